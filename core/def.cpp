@@ -1,0 +1,4 @@
+#include "def.h"
+
+int MajorVersion = 3;
+int MinorVersion = 4;

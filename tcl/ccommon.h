@@ -1,0 +1,37 @@
+// The common layer under every command: the engine's interpreter, the shared
+// message buffer and the guard that turns exceptions into Tcl errors.
+#ifndef TAV_CCOMMON_H
+#define TAV_CCOMMON_H
+
+#include <tcl.h>
+#include "def.h"
+#include "tavexceptions.h"
+
+namespace tav {
+
+// The interpreter of the latest package entry; null before it.
+TAV_API extern Tcl_Interp* TavInterp;
+
+// The shared message buffer: formatted bounded, valid until the next message.
+constexpr int kBufferSize = 256;
+TAV_API extern char buffer[kBufferSize];
+
+// Formats into buffer (cut at 255 characters) and returns it.
+TAV_API const char* FormatMsg(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// Wraps a command procedure: no exception leaves it, every throw becomes the
+// Tcl result through handleExceptions.
+template <Tcl_ObjCmdProc* Proc>
+int Guarded(ClientData cd, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    try {
+        return Proc(cd, interp, objc, objv);
+    } catch (...) {
+        return handleExceptions(interp, objv, objc);
+    }
+}
+
+}  // namespace tav
+
+TAV_API Tcl_Interp* GetInterp();
+
+#endif
