@@ -21,8 +21,39 @@ void evalArgs(Tcl_Interp* interp) {
     }
 }
 
+// The command areas in registration order. The first that answers TCL_ERROR
+// ends the entry.
+struct Area {
+    int (*init)(Tcl_Interp*);
+    bool unsafe;  // reads or writes files: left out of safe interpreters
+};
+
+const Area kAreas[] = {
+    // {station_Init, false},
+    // {job_Init, false},
+    // {source_Init, false},
+    // {branch_Init, false},
+    // {shift_Init, false},
+    // {plan_Init, false},
+    // {clock_Init, false},
+    // {method_Init, false},
+    // {stoch_Init, false},
+    // {tech_Init, false},
+    // {net_Init, false},
+    // {setup_Init, false},
+    // {event_Init, false},
+    // {cost_Init, false},
+    // {comment_Init, false},
+    // {view_Init, false},
+    // {log_Init, false},
+    // {tav_Init, false},
+    // {save_Init, false},
+    // {model_Init, false},
+    // {import_Init, true},
+    {nullptr, false},
+};
+
 int Init(Tcl_Interp* interp, bool safe) {
-    (void)safe;
     int major = 0, minor = 0;
     Tcl_GetVersion(&major, &minor, nullptr, nullptr);
     if (major != 8 || minor != 6) {
@@ -39,6 +70,12 @@ int Init(Tcl_Interp* interp, bool safe) {
     Tcl_SetVar2(interp, "tav_version", nullptr, version, TCL_GLOBAL_ONLY);
     Tcl_SetVar2(interp, "tav_patchLevel", nullptr, patch, TCL_GLOBAL_ONLY);
     Tcl_SetVar2(interp, "tav_build", nullptr, "20250227", TCL_GLOBAL_ONLY);
+
+    for (const Area& area : kAreas) {
+        if (!area.init || (safe && area.unsafe)) continue;
+        if (area.init(interp) == TCL_ERROR) return TCL_ERROR;
+    }
+    // date_Init(interp);
 
     const char* provided = Tcl_GetVar2(interp, "tav_version", nullptr, TCL_GLOBAL_ONLY);
     Tcl_PkgProvide(interp, "Tav", provided ? provided : version);
