@@ -8,6 +8,8 @@
 // Symbols are hidden by default; only the cross-library API carries TAV_API.
 #define TAV_API __attribute__((visibility("default")))
 
+namespace tav {
+
 TAV_API extern int MajorVersion;
 TAV_API extern int MinorVersion;
 
@@ -158,5 +160,7 @@ enum JobState { JsNone = -1, JsDown = 0, JsBlock = 1, JsReady = 2, JsBusy = 3 };
 enum CountType { CtEntered = 0, CtLeft = 1 };
 enum StationType { StMachine = 0, StQueue = 1, StBoth = 2 };
 enum JobLogType { JlOn = 0, JlDown = 1, JlBoth = 2 };
+
+}  // namespace tav
 
 #endif

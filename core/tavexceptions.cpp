@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+namespace tav {
+
 NullpointerException::NullpointerException(const char* name, int line)
     : TavException(line < 0 ? std::string(name ? name : "")
                             : std::string(name ? name : "") + " in line " + std::to_string(line)) {}
@@ -64,3 +66,5 @@ int handleExceptions(Tcl_Interp* interp, Tcl_Obj* const objv[], int objc) {
     }
     return TCL_ERROR;
 }
+
+}  // namespace tav

@@ -9,6 +9,8 @@
 #include <tcl.h>
 #include "def.h"
 
+namespace tav {
+
 class TAV_API TavException {
 public:
     explicit TavException(std::string message) : message_(std::move(message)) {}
@@ -59,5 +61,7 @@ public:
 // it into the interpreter result and returns TCL_ERROR. objc, when known, bounds
 // the words a wrong-number-of-arguments message repeats.
 TAV_API int handleExceptions(Tcl_Interp* interp, Tcl_Obj* const objv[], int objc = -1);
+
+}  // namespace tav
 
 #endif

@@ -16,6 +16,6 @@ const char* FormatMsg(const char* fmt, ...) {
     return buffer;
 }
 
-}  // namespace tav
+Tcl_Interp* GetInterp() { return TavInterp; }
 
-Tcl_Interp* GetInterp() { return tav::TavInterp; }
+}  // namespace tav

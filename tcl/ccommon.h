@@ -30,8 +30,8 @@ int Guarded(ClientData cd, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) 
     }
 }
 
-}  // namespace tav
-
 TAV_API Tcl_Interp* GetInterp();
+
+}  // namespace tav
 
 #endif

@@ -8,6 +8,8 @@
 
 namespace {
 
+using namespace tav;
+
 class HandleExceptions : public ::testing::Test {
 protected:
     void SetUp() override { interp = Tcl_CreateInterp(); }
