@@ -32,6 +32,9 @@ int Guarded(ClientData cd, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) 
 
 TAV_API Tcl_Interp* GetInterp();
 
+// True for tab, line feed, vertical tab, form feed, carriage return and blank.
+inline bool is_space(int c) { return c == ' ' || (c >= 9 && c <= 13); }
+
 }  // namespace tav
 
 #endif

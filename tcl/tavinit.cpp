@@ -23,37 +23,37 @@ void evalArgs(Tcl_Interp* interp) {
 
 // The command areas in registration order. The first that answers TCL_ERROR
 // ends the entry.
+// Areas whose commands touch files check Tcl_IsSafe themselves.
 struct Area {
     int (*init)(Tcl_Interp*);
-    bool unsafe;  // reads or writes files: left out of safe interpreters
 };
 
 const Area kAreas[] = {
-    // {station_Init, false},
-    // {job_Init, false},
-    // {source_Init, false},
-    // {branch_Init, false},
-    // {shift_Init, false},
-    // {plan_Init, false},
-    // {clock_Init, false},
-    // {method_Init, false},
-    // {stoch_Init, false},
-    // {tech_Init, false},
-    // {net_Init, false},
-    // {setup_Init, false},
-    // {event_Init, false},
-    // {cost_Init, false},
-    // {comment_Init, false},
-    // {view_Init, false},
-    // {log_Init, false},
-    // {tav_Init, false},
-    // {save_Init, false},
-    // {model_Init, false},
-    // {import_Init, true},
-    {nullptr, false},
+    // {station_Init},
+    // {job_Init},
+    // {source_Init},
+    // {branch_Init},
+    // {shift_Init},
+    // {plan_Init},
+    // {clock_Init},
+    // {method_Init},
+    // {stoch_Init},
+    // {tech_Init},
+    // {net_Init},
+    // {setup_Init},
+    // {event_Init},
+    // {cost_Init},
+    // {comment_Init},
+    // {view_Init},
+    // {log_Init},
+    // {tav_Init},
+    // {save_Init},
+    // {model_Init},
+    // {import_Init},
+    {nullptr},
 };
 
-int Init(Tcl_Interp* interp, bool safe) {
+int Init(Tcl_Interp* interp) {
     int major = 0, minor = 0;
     Tcl_GetVersion(&major, &minor, nullptr, nullptr);
     if (major != 8 || minor != 6) {
@@ -72,7 +72,7 @@ int Init(Tcl_Interp* interp, bool safe) {
     Tcl_SetVar2(interp, "tav_build", nullptr, "20250227", TCL_GLOBAL_ONLY);
 
     for (const Area& area : kAreas) {
-        if (!area.init || (safe && area.unsafe)) continue;
+        if (!area.init) continue;
         if (area.init(interp) == TCL_ERROR) return TCL_ERROR;
     }
     // date_Init(interp);
@@ -88,6 +88,6 @@ int Init(Tcl_Interp* interp, bool safe) {
 }  // namespace tav
 
 extern "C" {
-TAV_API int Tav_Init(Tcl_Interp* interp) { return tav::Init(interp, false); }
-TAV_API int Tav_SafeInit(Tcl_Interp* interp) { return tav::Init(interp, true); }
+TAV_API int Tav_Init(Tcl_Interp* interp) { return tav::Init(interp); }
+TAV_API int Tav_SafeInit(Tcl_Interp* interp) { return tav::Init(interp); }
 }
