@@ -13,6 +13,30 @@ namespace tav {
 TAV_API extern int MajorVersion;
 TAV_API extern int MinorVersion;
 
+// A small growable text buffer that also knows the null text.
+class TAV_API CString {
+public:
+    CString() = default;
+    CString(const CString& other);
+    CString(CString&& other) noexcept;
+    CString& operator=(const CString& other);
+    CString& operator=(CString&& other) noexcept;
+    ~CString();
+
+    // A non-null text is copied (the buffer grows to exactly its length plus
+    // one when too small); a null text makes the string null and keeps the
+    // buffer. Returns the buffer.
+    char* operator=(const char* text);
+    // Null while the string is null, else the buffer.
+    const char* GetString() const { return isNull_ ? nullptr : buffer_; }
+    int Capacity() const { return capacity_; }
+
+private:
+    char* buffer_ = nullptr;
+    int capacity_ = 0;
+    bool isNull_ = true;
+};
+
 // Times are signed 64-bit seconds; a negative value means Inf and is stored as -1.
 constexpr long long NULLTIME = 0;
 constexpr long long INFTIME = -1;
@@ -160,6 +184,7 @@ enum JobState { JsNone = -1, JsDown = 0, JsBlock = 1, JsReady = 2, JsBusy = 3 };
 enum CountType { CtEntered = 0, CtLeft = 1 };
 enum StationType { StMachine = 0, StQueue = 1, StBoth = 2 };
 enum JobLogType { JlOn = 0, JlDown = 1, JlBoth = 2 };
+enum BranchType { BtSort = 0, BtRandom = 1, BtLoad = 2, BtBalance = 3, BtStatic = 4 };
 
 }  // namespace tav
 

@@ -1,11 +1,53 @@
 #include "ccommon.h"
 
+#include <tclInt.h>
+
 #include <cstdarg>
 #include <cstdio>
+#include <vector>
 
 namespace tav {
 
 Tcl_Interp* TavInterp = nullptr;
+
+#define TAV_DEFINE_KEYWORD(suffix, word) Tcl_Obj* OBJ_##suffix = nullptr;
+TAV_KEYWORDS(TAV_DEFINE_KEYWORD)
+#undef TAV_DEFINE_KEYWORD
+
+void Torvane_InitCommon(Tcl_Interp* interp) {
+    TavInterp = interp;
+#define TAV_PIN_KEYWORD(suffix, word)                         \
+    if (!OBJ_##suffix) OBJ_##suffix = Tcl_NewStringObj(word, -1); \
+    Tcl_IncrRefCount(OBJ_##suffix);
+    TAV_KEYWORDS(TAV_PIN_KEYWORD)
+#undef TAV_PIN_KEYWORD
+}
+
+int tcl_EvalCommandList(Tcl_Interp* interp, Tcl_Obj* list) {
+    int n = 0;
+    Tcl_Obj** elems = nullptr;
+    if (Tcl_ListObjGetElements(interp, list, &n, &elems) != TCL_OK) return TCL_ERROR;
+    // Take the scripts out first: evaluating one may shimmer the list away.
+    std::vector<Tcl_Obj*> scripts(elems, elems + n);
+    for (Tcl_Obj* script : scripts) Tcl_IncrRefCount(script);
+    int code = TCL_OK;
+    for (Tcl_Obj* script : scripts) {
+        // break, continue and return go on with the next script
+        reinterpret_cast<Interp*>(interp)->evalFlags |= TCL_ALLOW_EXCEPTIONS;
+        code = Tcl_EvalObjEx(interp, script, TCL_EVAL_GLOBAL);
+        if (code == TCL_ERROR) break;
+    }
+    for (Tcl_Obj* script : scripts) Tcl_DecrRefCount(script);
+    return code == TCL_ERROR ? TCL_ERROR : TCL_OK;
+}
+
+void VerifyIndices(Tcl_Interp*, long long count, long long first, long long last) {
+    if (first < 1 || first > count) {
+        if (count <= 0) throw "error: no elements are included";
+        throw IndexOutOfRangeException("index1", 1, count);
+    }
+    if (last < first || last > count) throw IndexOutOfRangeException("index2", first, count);
+}
 char buffer[kBufferSize];
 
 const char* FormatMsg(const char* fmt, ...) {

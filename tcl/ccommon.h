@@ -6,8 +6,24 @@
 #include <tcl.h>
 #include "def.h"
 #include "tavexceptions.h"
+#include "keywords.def"
 
 namespace tav {
+
+#define TAV_DECLARE_KEYWORD(suffix, word) TAV_API extern Tcl_Obj* OBJ_##suffix;
+TAV_KEYWORDS(TAV_DECLARE_KEYWORD)
+#undef TAV_DECLARE_KEYWORD
+
+// Makes interp the engine's interpreter; creates the keyword objects on the
+// first call and pins them with one more reference on every call.
+TAV_API void Torvane_InitCommon(Tcl_Interp* interp);
+
+// Evaluates the elements of list one after the other at global level; the
+// first TCL_ERROR ends the walk.
+TAV_API int tcl_EvalCommandList(Tcl_Interp* interp, Tcl_Obj* list);
+
+// Checks the 1-based range first..last against a collection of count elements.
+TAV_API void VerifyIndices(Tcl_Interp* interp, long long count, long long first, long long last);
 
 // The interpreter of the latest package entry; null before it.
 TAV_API extern Tcl_Interp* TavInterp;

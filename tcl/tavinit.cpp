@@ -3,6 +3,10 @@
 #include <tcl.h>
 
 #include "ccommon.h"
+#include "cimport.h"
+#include "csave.h"
+#include "cview.h"
+#include "cdate.h"
 #include "def.h"
 
 namespace tav {
@@ -44,14 +48,19 @@ const Area kAreas[] = {
     // {event_Init},
     // {cost_Init},
     // {comment_Init},
-    // {view_Init},
+    {view_Init},
     // {log_Init},
     // {tav_Init},
-    // {save_Init},
+    {save_Init},
     // {model_Init},
-    // {import_Init},
+    {import_Init},
     {nullptr},
 };
+
+// The engine's interpreter goes away: a later entry may take another one.
+void InterpDeleted(ClientData, Tcl_Interp* interp) {
+    if (TavInterp == interp) TavInterp = nullptr;
+}
 
 int Init(Tcl_Interp* interp) {
     int major = 0, minor = 0;
@@ -60,7 +69,14 @@ int Init(Tcl_Interp* interp) {
         Tcl_SetObjResult(interp, Tcl_NewStringObj("Tav needs Tcl 8.6", -1));
         return TCL_ERROR;
     }
-    TavInterp = interp;
+    // The model lives in the process: one interpreter serves it at a time.
+    if (TavInterp && TavInterp != interp) {
+        Tcl_SetObjResult(interp, Tcl_NewStringObj(
+            "Tav is already loaded into another interpreter of this process", -1));
+        return TCL_ERROR;
+    }
+    if (TavInterp != interp) Tcl_CallWhenDeleted(interp, InterpDeleted, nullptr);
+    Torvane_InitCommon(interp);
     evalArgs(interp);
 
     char version[32];
@@ -75,13 +91,13 @@ int Init(Tcl_Interp* interp) {
         if (!area.init) continue;
         if (area.init(interp) == TCL_ERROR) return TCL_ERROR;
     }
-    // date_Init(interp);
+    date_Init(interp);
 
     const char* provided = Tcl_GetVar2(interp, "tav_version", nullptr, TCL_GLOBAL_ONLY);
     Tcl_PkgProvide(interp, "Tav", provided ? provided : version);
     if (!Tcl_GetVar2(interp, "tav_library", nullptr, TCL_GLOBAL_ONLY))
         Tcl_SetVar2(interp, "tav_library", nullptr, "../lib", TCL_GLOBAL_ONLY);
-    return TCL_OK;
+    return ResetModel(interp);
 }
 
 }  // namespace

@@ -1,0 +1,329 @@
+#include "cconv.h"
+
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+
+#include "ccommon.h"
+
+namespace tav {
+
+namespace {
+
+const char* const kSpaceWords[] = {"Inf", "job", nullptr};
+const char* const kOutputWords[] = {"all", "first", nullptr};
+const char* const kStationJobStates[] = {"ready", "setup", "busy", nullptr};
+const char* const kStationStates[] = {"empty", "ready", "busy", "rab", "block", "down", nullptr};
+const char* const kUnitWords[] = {"size", "quantity", nullptr};
+// indexed by InputStrategy code
+const char* const kInputWords[] = {nullptr,    "invers", "pctrl",    "invpctrl", "edd",
+                                   "slack",    "spt",    "strpt",    "stpt",     "minsteps",
+                                   "lpt",      "ltrpt",  "ltpt",     "maxsteps", "normal"};
+const char* const kBranchWords[] = {"sort", "random", "load", "balance", "static"};
+// indexed by EventType code
+const char* const kEventNames[] = {
+    "",       "start",  "stop",   "clock",  "forward", "ready",      "split",
+    "child",  "block",  "merge",  "parent", "transf",  "leave",      "enter",
+    "stack",  "supply", "failure", "repair", "turnon", "turnoff",    "block",
+    "unblock", "jobfailure", "jobrepair", "jobon", "joboff", "create", "kill",
+    "init"};
+const char* const kTransferWords[] = {
+    "able",      "error",  "recursion", "pass",      "branchdir",  "branchzero", "branchpass",
+    "tag",       "jobdisable", "block", "down",      "split",      "pdown",      "station",
+    "noforward", "busy",   "hold",      "splitcheck", "wait",      "last",       "toblock",
+    "todown",    "passsupply", "place", "need",      "jobsupply",  "passdisable", "space",
+    "constraint", "constrainterror", "setup"};
+
+char* Copy(char* buf, const char* word) {
+    snprintf(buf, kConvBufferSize, "%s", word);
+    return buf;
+}
+
+[[noreturn]] void ExpectedTime(Tcl_Obj* value) {
+    throw FormatMsg("error: expected time value but got %s", Tcl_GetString(value));
+}
+
+bool IsInfWord(Tcl_Obj* value) { return strcmp(Tcl_GetString(value), "Inf") == 0; }
+
+}  // namespace
+
+const char* const evTypeWords[] = {
+    "stop",   "start",   "clock",      "ready",     "forward", "split",  "child",
+    "merge",  "parent",  "transf",     "leave",     "enter",   "stack",  "supply",
+    "failure", "repair", "turnon",     "turnoff",   "jobfailure", "jobrepair", "jobon",
+    "joboff", "block",   "unblock",    "create",    "kill",    "init",   nullptr};
+const EventType evTypeCodes[] = {
+    EvStop,    EvStart,  EvClock,  EvReady,  EvForward, EvSplit,      EvChild,
+    EvMerge,   EvParent, EvTransf, EvLeave,  EvEnter,   EvStack,      EvSupply,
+    EvFailure, EvRepair, EvTurnOn, EvTurnOff, EvJobFailure, EvJobRepair, EvJobOn,
+    EvJobOff,  EvBlock,  EvUnblock, EvCreate, EvKill,   EvInit};
+
+void tclObj2Time(Tcl_Interp*, Tcl_Obj* value, long long* out) {
+    Tcl_WideInt w;
+    if (Tcl_GetWideIntFromObj(nullptr, value, &w) == TCL_OK) {
+        *out = w < 0 ? INFTIME : w;
+    } else if (IsInfWord(value)) {
+        *out = INFTIME;
+    } else {
+        ExpectedTime(value);
+    }
+}
+
+// Judged by value: the range Tcl accepts for 32-bit integers is +-4294967295,
+// but only 0..2147483647 and -1 are times.
+void tclObj2Time(Tcl_Interp*, Tcl_Obj* value, int* out) {
+    Tcl_WideInt w;
+    if (Tcl_GetWideIntFromObj(nullptr, value, &w) != TCL_OK) {
+        if (!IsInfWord(value)) ExpectedTime(value);
+        *out = INFTIME32;
+        return;
+    }
+    if (w == -1) {
+        *out = INFTIME32;
+    } else if (w >= 0 && w <= MAXTIME32) {
+        *out = static_cast<int>(w);
+    } else if (w >= -4294967295LL && w < -1) {
+        throw std::invalid_argument("time must be greater or equal 0");
+    } else if (w > MAXTIME32 && w <= 4294967295LL) {
+        throw IntegerOverflowException(value, MAXTIME32);
+    } else {
+        ExpectedTime(value);
+    }
+}
+
+char* ttoa(long long t, char* buf, bool infIfNegative) {
+    if (infIfNegative ? t < 0 : t == MAXTIME) return Copy(buf, "Inf");
+    if (!infIfNegative && t == MINTIME) return Copy(buf, "-Inf");
+    snprintf(buf, kConvBufferSize, "%lld", t);
+    return buf;
+}
+
+char* ttoa(int t, char* buf, bool infIfNegative) {
+    if (infIfNegative ? t < 0 : t == MAXTIME32) return Copy(buf, "Inf");
+    if (!infIfNegative && t == MINTIME32) return Copy(buf, "-Inf");
+    snprintf(buf, kConvBufferSize, "%d", t);
+    return buf;
+}
+
+Tcl_Obj* time2tclObj(long long t) {
+    if (t < 0) return Tcl_NewStringObj("Inf", 3);
+    return Tcl_NewWideIntObj(t);
+}
+
+int tclObj2Space(Tcl_Interp* interp, Tcl_Obj* value, double* out, int flags) {
+    double d;
+    bool readable = Tcl_GetDoubleFromObj(nullptr, value, &d) == TCL_OK;
+    if (readable && !(flags & SPACE_FRACTION)) {
+        readable = std::isfinite(d) && d >= INT32_MIN && d <= INT32_MAX && d == std::trunc(d);
+    }
+    if (!readable) {
+        int idx;
+        if (Tcl_GetIndexFromObj(interp, value, kSpaceWords, "option", 0, &idx) != TCL_OK)
+            return TCL_ERROR;
+        if (idx == 0 && (flags & SPACE_INF)) {
+            *out = -1;
+            return TCL_OK;
+        }
+        if (idx == 1 && (flags & SPACE_JOB)) {
+            *out = -2;
+            return TCL_OK;
+        }
+        // the word is not allowed here: Tcl's message about the number
+        Tcl_ResetResult(interp);
+        if (flags & SPACE_FRACTION) {
+            Tcl_GetDoubleFromObj(interp, value, &d);
+        } else {
+            int i;
+            Tcl_GetIntFromObj(interp, value, &i);
+        }
+        return TCL_ERROR;
+    }
+    if (d < 0) {
+        if (!(flags & SPACE_INF)) {
+            Tcl_SetObjResult(interp, Tcl_NewStringObj("error: value must not be less than 0", -1));
+            return TCL_ERROR;
+        }
+        d = -1;
+    }
+    *out = d;
+    return TCL_OK;
+}
+
+Tcl_Obj* space2tclObj(double v, int flags) {
+    if ((flags & SPACE_JOB) && v == -2) return OBJ_JOB;
+    if ((flags & SPACE_INF) && v < 0) return OBJ_INF;
+    if (flags & SPACE_FRACTION) return Tcl_NewDoubleObj(v);
+    // truncate toward zero, saturating at the 32-bit range
+    double t = std::isnan(v) ? 0 : std::trunc(v);
+    if (t > INT32_MAX) t = INT32_MAX;
+    if (t < INT32_MIN) t = INT32_MIN;
+    return Tcl_NewIntObj(static_cast<int>(t));
+}
+
+int tclObj2QInput(Tcl_Interp* interp, Tcl_Obj* value, InputStrategy* out) {
+    const char* text = Tcl_GetString(value);
+    for (int code = IsInvers; code <= IsNormal; code++) {
+        if (strcmp(text, kInputWords[code]) == 0) {
+            *out = static_cast<InputStrategy>(code);
+            return TCL_OK;
+        }
+    }
+    Tcl_SetObjResult(interp, Tcl_NewStringObj(FormatMsg("wrong input strategy: \"%s\"", text), -1));
+    return TCL_ERROR;
+}
+
+char* qin2a(int code, char* buf) {
+    return Copy(buf, code >= IsInvers && code <= IsNormal ? kInputWords[code] : "unknown");
+}
+
+int tclObj2QOutput(Tcl_Interp* interp, Tcl_Obj* value, int* out) {
+    int v;
+    if (Tcl_GetIntFromObj(nullptr, value, &v) == TCL_OK) {
+        *out = v;
+        return TCL_OK;
+    }
+    int idx;
+    if (Tcl_GetIndexFromObj(interp, value, kOutputWords, "option", 0, &idx) != TCL_OK)
+        return TCL_ERROR;
+    *out = idx == 0 ? -1 : 1;
+    return TCL_OK;
+}
+
+Tcl_Obj* qout2tclobj(int v) { return v < 0 ? OBJ_ALL : Tcl_NewIntObj(v); }
+
+void tclObj2EvType(Tcl_Interp* interp, Tcl_Obj* value, EventType* out) {
+    int len = 0;
+    Tcl_GetStringFromObj(value, &len);
+    if (len == 0) {
+        *out = EvNone;
+        return;
+    }
+    int idx;
+    if (Tcl_GetIndexFromObj(interp, value, evTypeWords, "event type", 0, &idx) != TCL_OK)
+        throw "";  // keeps Tcl's message as the result
+    *out = evTypeCodes[idx];
+}
+
+char* evtype2a(int code, char* buf) {
+    return Copy(buf, code >= EvNone && code <= EvInit ? kEventNames[code] : "");
+}
+
+char* transfer2a(int code, char* buf) {
+    return Copy(buf, code >= TsAble && code <= TsSetup ? kTransferWords[code] : "error");
+}
+
+Tcl_Obj* jobState2tclObj(int state) {
+    switch (state) {
+        case JsDown: return OBJ_DOWN;
+        case JsBlock: return OBJ_BLOCK;
+        case JsReady: return OBJ_READY;
+        case JsBusy: return OBJ_BUSY;
+        default: return Tcl_NewObj();
+    }
+}
+
+int tclObj2StationJobState(Tcl_Interp* interp, Tcl_Obj* value, StationJobState* out) {
+    int idx;
+    if (value && Tcl_GetIndexFromObj(interp, value, kStationJobStates, "state", 0, &idx) == TCL_OK) {
+        *out = static_cast<StationJobState>(idx);
+    } else {
+        if (value) Tcl_ResetResult(interp);
+        *out = SjBusyType;
+    }
+    return TCL_OK;
+}
+
+Tcl_Obj* stationJobState2tclObj(int state) {
+    switch (state) {
+        case SjReady: return OBJ_READY;
+        case SjSetup: return OBJ_SETUP;
+        case SjBusy: return OBJ_BUSY;
+        default: return nullptr;
+    }
+}
+
+int tclObj2StationState(Tcl_Interp* interp, Tcl_Obj* value, StationState* out) {
+    int idx;
+    if (value && Tcl_GetIndexFromObj(interp, value, kStationStates, "state", 0, &idx) == TCL_OK) {
+        *out = static_cast<StationState>(idx);
+    } else {
+        if (value) Tcl_ResetResult(interp);
+        *out = static_cast<StationState>(6);
+    }
+    return TCL_OK;
+}
+
+Tcl_Obj* stationState2tclObj(int state) {
+    switch (state) {
+        case SsEmpty: return OBJ_EMPTY;
+        case SsReady: return OBJ_READY;
+        case SsBusy: return OBJ_BUSY;
+        case SsRab: return OBJ_RAB;
+        case SsBlock: return OBJ_BLOCK;
+        case SsDown: return OBJ_DOWN;
+        default: return nullptr;
+    }
+}
+
+int tclObj2JobDown(Tcl_Interp*, Tcl_Obj* value, int* out) {
+    if (value) *out = -1;
+    return TCL_OK;
+}
+
+Tcl_Obj* unit2Obj(SpaceType unit) { return unit == SpaceQuantity ? OBJ_QUANTITY : OBJ_SIZE; }
+
+int obj2Unit(Tcl_Interp* interp, Tcl_Obj* value, SpaceType* out) {
+    int idx;
+    if (Tcl_GetIndexFromObj(interp, value, kUnitWords, "unit", 0, &idx) != TCL_OK) return TCL_ERROR;
+    *out = static_cast<SpaceType>(idx);
+    return TCL_OK;
+}
+
+Tcl_Obj* splitType2Obj(SplitMergeType t) {
+    switch (t) {
+        case SmSize: return OBJ_SIZE;
+        case SmQuantity: return OBJ_QUANTITY;
+        default: return OBJ_;
+    }
+}
+
+int obj2SplitType(Tcl_Interp* interp, Tcl_Obj* value, SplitMergeType* out) {
+    int len = 0;
+    Tcl_GetStringFromObj(value, &len);
+    if (len == 0) {
+        *out = SmNone;
+        return TCL_OK;
+    }
+    int idx;
+    if (Tcl_GetIndexFromObj(interp, value, kUnitWords, "unit", 0, &idx) != TCL_OK) return TCL_ERROR;
+    *out = static_cast<SplitMergeType>(idx + 1);
+    return TCL_OK;
+}
+
+int tclObj2BType(Tcl_Interp* interp, Tcl_Obj* value, BranchType* out) {
+    const char* text = Tcl_GetString(value);
+    for (int code = BtSort; code <= BtStatic; code++) {
+        if (strcmp(text, kBranchWords[code]) == 0) {
+            *out = static_cast<BranchType>(code);
+            return TCL_OK;
+        }
+    }
+    Tcl_SetObjResult(interp, Tcl_NewStringObj(FormatMsg("wrong branch type: \"%s\"", text), -1));
+    return TCL_ERROR;
+}
+
+char* btype2a(int code, char* buf) {
+    return Copy(buf, code >= BtSort && code <= BtStatic ? kBranchWords[code] : "unknown");
+}
+
+char* objtype2a(unsigned code, char* buf) {
+    static const char* const words[] = {"",       "ev",     "machine", "queue", "unknown",
+                                        "branch", "unknown", "job",    "distrib", "method",
+                                        "permut", "adjust", "shift",   "plan",  "unknown",
+                                        "tech",   "cost"};
+    return Copy(buf, code < sizeof words / sizeof words[0] ? words[code] : "unknown");
+}
+
+}  // namespace tav

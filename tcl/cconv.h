@@ -1,0 +1,60 @@
+// Conversions between Tcl values and the kernel's values: times with Inf,
+// spaces with Inf and "job", and the words of the kernel's enumerations.
+// Writers that take a buffer need at least kConvBufferSize bytes.
+#ifndef TAV_CCONV_H
+#define TAV_CCONV_H
+
+#include <tcl.h>
+#include "def.h"
+
+namespace tav {
+
+constexpr int kConvBufferSize = 24;
+
+// Space flags
+constexpr int SPACE_INF = 1;
+constexpr int SPACE_JOB = 2;
+constexpr int SPACE_FRACTION = 128;
+
+// Times: integer seconds (negative is Inf, -1) or "Inf"; throw on other text.
+TAV_API void tclObj2Time(Tcl_Interp* interp, Tcl_Obj* value, long long* out);
+TAV_API void tclObj2Time(Tcl_Interp* interp, Tcl_Obj* value, int* out);
+TAV_API char* ttoa(long long t, char* buf, bool infIfNegative);
+TAV_API char* ttoa(int t, char* buf, bool infIfNegative);
+// A new Tcl value of a time, "Inf" when negative.
+TAV_API Tcl_Obj* time2tclObj(long long t);
+
+TAV_API int tclObj2Space(Tcl_Interp* interp, Tcl_Obj* value, double* out, int flags);
+TAV_API Tcl_Obj* space2tclObj(double v, int flags);
+
+TAV_API int tclObj2QInput(Tcl_Interp* interp, Tcl_Obj* value, InputStrategy* out);
+TAV_API char* qin2a(int code, char* buf);
+TAV_API int tclObj2QOutput(Tcl_Interp* interp, Tcl_Obj* value, int* out);
+TAV_API Tcl_Obj* qout2tclobj(int v);
+
+TAV_API void tclObj2EvType(Tcl_Interp* interp, Tcl_Obj* value, EventType* out);
+TAV_API char* evtype2a(int code, char* buf);
+TAV_API char* transfer2a(int code, char* buf);
+
+TAV_API Tcl_Obj* jobState2tclObj(int state);
+TAV_API int tclObj2StationJobState(Tcl_Interp* interp, Tcl_Obj* value, StationJobState* out);
+TAV_API Tcl_Obj* stationJobState2tclObj(int state);
+TAV_API int tclObj2StationState(Tcl_Interp* interp, Tcl_Obj* value, StationState* out);
+TAV_API Tcl_Obj* stationState2tclObj(int state);
+TAV_API int tclObj2JobDown(Tcl_Interp* interp, Tcl_Obj* value, int* out);
+
+TAV_API Tcl_Obj* unit2Obj(SpaceType unit);
+TAV_API int obj2Unit(Tcl_Interp* interp, Tcl_Obj* value, SpaceType* out);
+TAV_API Tcl_Obj* splitType2Obj(SplitMergeType t);
+TAV_API int obj2SplitType(Tcl_Interp* interp, Tcl_Obj* value, SplitMergeType* out);
+TAV_API int tclObj2BType(Tcl_Interp* interp, Tcl_Obj* value, BranchType* out);
+TAV_API char* btype2a(int code, char* buf);
+TAV_API char* objtype2a(unsigned code, char* buf);
+
+// Word tables for index lookups, each ending in a null entry.
+TAV_API extern const char* const evTypeWords[];
+TAV_API extern const EventType evTypeCodes[];
+
+}  // namespace tav
+
+#endif

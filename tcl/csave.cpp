@@ -1,0 +1,70 @@
+#include "csave.h"
+
+#include "ccommon.h"
+#include "date.h"
+
+namespace tav {
+
+namespace {
+
+Tcl_Obj* modelNameObj = nullptr;
+
+const char* const optionStringsInit[] = {"all", "model", "comment", nullptr};
+enum { InitAll, InitModelOnly, InitComment };
+
+// init ?all|model|comment?
+// Resets the model; without a word or with "all" also deletes the snapshots.
+int InitCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    if (objc > 2) {
+        Tcl_WrongNumArgs(interp, 1, objv, "?model?");
+        return TCL_ERROR;
+    }
+    int index = InitAll;
+    if (objc == 2 &&
+        Tcl_GetIndexFromObj(interp, objv[1], optionStringsInit, "option", 0, &index) != TCL_OK)
+        return TCL_ERROR;
+    switch (index) {
+        case InitAll:
+            // model snapshots are deleted here when they exist
+            ResetModel(interp);
+            break;
+        case InitModelOnly:
+            ResetModel(interp);
+            break;
+        case InitComment:
+            break;
+    }
+    Tcl_ResetResult(interp);
+    return TCL_OK;
+}
+
+}  // namespace
+
+Tcl_Obj* GetModelName() { return modelNameObj; }
+
+void SetModelName(Tcl_Obj* value) {
+    if (value) Tcl_IncrRefCount(value);
+    if (modelNameObj) Tcl_DecrRefCount(modelNameObj);
+    modelNameObj = value;
+}
+
+void Init_ModelName() { SetModelName(nullptr); }
+
+int ResetModel(Tcl_Interp*) {
+    // The area resets run here in their fixed order as the areas land:
+    // machines, queues, sources, jobs, branches, technologies, need networks,
+    // setups, shifts, plans, clocks, distributions, methods, comments, costs,
+    // event objects, the event log, the run state.
+    Watch = 0;
+    Start = 0;
+    Stop.Put(INFTIME);
+    Init_ModelName();
+    return TCL_OK;
+}
+
+int save_Init(Tcl_Interp* interp) {
+    Tcl_CreateObjCommand(interp, "init", Guarded<InitCmd>, nullptr, nullptr);
+    return TCL_OK;
+}
+
+}  // namespace tav

@@ -1,0 +1,133 @@
+#include "cview.h"
+
+#include <stdexcept>
+
+#include "ccommon.h"
+#include "cconv.h"
+#include "cdate.h"
+#include "date.h"
+#include "object.h"
+
+namespace tav {
+
+void StatisticsClear() {
+    // Station and job statistics, the event log and the run start join here
+    // as their areas land.
+}
+
+namespace {
+
+Tcl_Obj* TimeText(long long t) {
+    char buf[kConvBufferSize];
+    return Tcl_NewStringObj(ttoa(t, buf, true), -1);
+}
+
+// start ?time?
+// Sets the start date; a change clears the statistics. Result: the start date.
+int StartCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    if (objc > 2) {
+        Tcl_WrongNumArgs(interp, 1, objv, "?time?");
+        return TCL_ERROR;
+    }
+    if (objc == 2) {
+        long long t = 0;
+        tclObj2Time(interp, objv[1], &t);
+        if (t < 0) throw std::invalid_argument("\"start\" must not be Inf");
+        if (t > Watch) throw std::invalid_argument("\"start\" must be less or equal \"watch\"");
+        if (!Stop.IsInf() && t > Stop.Get())
+            throw std::invalid_argument("\"start\" must be less or equal \"stop\"");
+        if (t != Start) StatisticsClear();
+        Start = t;
+    }
+    Tcl_SetObjResult(interp, TimeText(Start));
+    return TCL_OK;
+}
+
+// watch ?time?
+// Sets the model time; a change clears the statistics and resynchronises the
+// stations and clocks. Result: the model time.
+int WatchCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    if (objc > 2) {
+        Tcl_WrongNumArgs(interp, 1, objv, "?time?");
+        return TCL_ERROR;
+    }
+    if (objc == 2) {
+        long long t = 0;
+        tclObj2Time(interp, objv[1], &t);
+        if (t != Watch) {
+            if (t < 0) throw std::invalid_argument("\"watch\" must not be Inf");
+            if (Start >= 0 && t < Start)
+                throw std::invalid_argument("\"watch\" must be greater or equal \"start\"");
+            if (!Stop.IsInf() && t > Stop.Get())
+                throw std::invalid_argument("\"watch\" must be less or equal \"stop\"");
+            Watch = t;
+            StatisticsClear();
+            // Stations re-apply their down plans, loads and history, and the
+            // clocks recalculate, as those areas land.
+        }
+    }
+    Tcl_SetObjResult(interp, TimeText(Watch));
+    return TCL_OK;
+}
+
+// stop ?date words?
+// The date sub-grammar applied to the stop date.
+int StopCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    return DateCmd(&Stop, interp, 1, objc, objv);
+}
+
+// delta
+// Result: the model time run since the start date.
+int DeltaCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    if (objc != 1) {
+        Tcl_WrongNumArgs(interp, 1, objv, nullptr);
+        return TCL_ERROR;
+    }
+    Tcl_SetObjResult(interp, Tcl_NewWideIntObj(Watch - Start));
+    return TCL_OK;
+}
+
+// jobprio ?permutObj?
+// Accepted for old models; has no effect.
+int JobPrioCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    if (objc > 2) {
+        Tcl_WrongNumArgs(interp, 1, objv, "?permutObj?");
+        return TCL_ERROR;
+    }
+    return TCL_OK;
+}
+
+// count
+// Result: the number of model objects of the counted kinds.
+int CountAll(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    if (objc != 1) {
+        Tcl_WrongNumArgs(interp, 1, objv, nullptr);
+        return TCL_ERROR;
+    }
+    CAdmin* const counted[] = {MachineAdmin, QueueAdmin,   JobAdmin,    BranchAdmin,
+                               TechAdmin,    NetAdmin,     ShiftAdmin,  PlanAdmin,
+                               DistribAdmin, MethodAdmin,  CostAdmin,   EventAdmin};
+    long long n = 0;
+    for (CAdmin* admin : counted) n += CAdmin::Count(admin);
+    Tcl_SetObjResult(interp, Tcl_ObjPrintf("%lld", n));
+    return TCL_OK;
+}
+
+}  // namespace
+
+int view_Init(Tcl_Interp* interp) {
+    Tcl_CreateObjCommand(interp, "stop", Guarded<StopCmd>, nullptr, nullptr);
+    Tcl_CreateObjCommand(interp, "start", Guarded<StartCmd>, nullptr, nullptr);
+    Tcl_CreateObjCommand(interp, "watch", Guarded<WatchCmd>, nullptr, nullptr);
+    Tcl_CreateObjCommand(interp, "delta", Guarded<DeltaCmd>, nullptr, nullptr);
+    Tcl_CreateObjCommand(interp, "jobprio", Guarded<JobPrioCmd>, nullptr, nullptr);
+    Tcl_CreateObjCommand(interp, "count", Guarded<CountAll>, nullptr, nullptr);
+    if (Tcl_PkgPresentEx(interp, "Tk", nullptr, 0, nullptr)) {
+        Tcl_EvalEx(interp, "proc gui {} {\t\t\t\treturn [package require TavGui];\t\t\t}", -1,
+                   TCL_EVAL_GLOBAL);
+    }
+    Tcl_ResetResult(interp);
+    return TCL_OK;
+}
+
+}  // namespace tav
