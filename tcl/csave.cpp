@@ -1,6 +1,9 @@
 #include "csave.h"
 
 #include "ccommon.h"
+#include "ccomment.h"
+#include "cobject.h"
+#include "comment.h"
 #include "date.h"
 
 namespace tav {
@@ -38,7 +41,44 @@ int InitCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     return TCL_OK;
 }
 
+// RC ?word ...?
+// Appends the words to the text of the oldest comment, made when there is none.
+// Result: the comment's text.
+int RCCommentCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    CObject* comment = CAdmin::Last(CommentAdmin);
+    if (!comment) {
+        comment = new CComment;
+        if (CreateCommentCmd(comment, interp) != TCL_OK) return TCL_ERROR;
+    }
+    if (objc > 1) {
+        Tcl_Obj* text = Tcl_ConcatObj(objc - 1, objv + 1);
+        if (Tcl_Obj* old = GetNameObj(comment)) {
+            Tcl_Obj* joined = Tcl_DuplicateObj(old);
+            Tcl_AppendObjToObj(joined, text);
+            Tcl_IncrRefCount(text);
+            Tcl_DecrRefCount(text);
+            text = joined;
+        }
+        PutObjectName(comment, text);
+    }
+    if (Tcl_Obj* name = GetNameObj(comment)) Tcl_SetObjResult(interp, name);
+    else Tcl_ResetResult(interp);
+    return TCL_OK;
+}
+
 }  // namespace
+
+int WriteObjLine(Tcl_Interp*, Tcl_Obj* line, Tcl_Channel channel, Tcl_Obj* resultList) {
+    // the line may be new: hold it for both uses
+    Tcl_IncrRefCount(line);
+    if (channel) {
+        Tcl_WriteObj(channel, line);
+        Tcl_WriteChars(channel, "\n", 1);
+    }
+    if (resultList) Tcl_ListObjAppendElement(nullptr, resultList, line);
+    Tcl_DecrRefCount(line);
+    return 0;
+}
 
 Tcl_Obj* GetModelName() { return modelNameObj; }
 
@@ -50,11 +90,12 @@ void SetModelName(Tcl_Obj* value) {
 
 void Init_ModelName() { SetModelName(nullptr); }
 
-int ResetModel(Tcl_Interp*) {
+int ResetModel(Tcl_Interp* interp) {
     // The area resets run here in their fixed order as the areas land:
     // machines, queues, sources, jobs, branches, technologies, need networks,
     // setups, shifts, plans, clocks, distributions, methods, comments, costs,
     // event objects, the event log, the run state.
+    Init_Comment(interp);
     Watch = 0;
     Start = 0;
     Stop.Put(INFTIME);
@@ -63,6 +104,7 @@ int ResetModel(Tcl_Interp*) {
 }
 
 int save_Init(Tcl_Interp* interp) {
+    Tcl_CreateObjCommand(interp, "RC", Guarded<RCCommentCmd>, nullptr, nullptr);
     Tcl_CreateObjCommand(interp, "init", Guarded<InitCmd>, nullptr, nullptr);
     return TCL_OK;
 }

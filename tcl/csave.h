@@ -15,6 +15,11 @@ TAV_API Tcl_Obj* GetModelName();
 TAV_API void SetModelName(Tcl_Obj* value);
 TAV_API void Init_ModelName();
 
+// Writes line (a Tcl list) as one line to channel and appends it to
+// resultList; either may be null. Returns 0.
+TAV_API int WriteObjLine(Tcl_Interp* interp, Tcl_Obj* line, Tcl_Channel channel,
+                         Tcl_Obj* resultList);
+
 TAV_API int save_Init(Tcl_Interp* interp);
 
 }  // namespace tav

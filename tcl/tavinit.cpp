@@ -3,6 +3,7 @@
 #include <tcl.h>
 
 #include "ccommon.h"
+#include "ccomment.h"
 #include "cimport.h"
 #include "csave.h"
 #include "cview.h"
@@ -47,7 +48,7 @@ const Area kAreas[] = {
     // {setup_Init},
     // {event_Init},
     // {cost_Init},
-    // {comment_Init},
+    {comment_Init},
     {view_Init},
     // {log_Init},
     // {tav_Init},

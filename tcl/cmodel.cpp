@@ -1,0 +1,32 @@
+#include "cmodel.h"
+
+#include "krnlup.h"
+
+namespace tav {
+
+CModel::~CModel() { CleanUp(); }
+
+Tcl_Obj* CModel::Get(Tcl_Obj*& list) {
+    if (!list) {
+        list = Tcl_NewListObj(0, nullptr);
+        Tcl_IncrRefCount(list);
+    }
+    return list;
+}
+
+void CModel::Release(Tcl_Obj*& list) { SetObject(&list, nullptr); }
+
+void CModel::Reset() {
+    ResetObjList();
+    ResetParList();
+    ResetLogList();
+}
+
+void CModel::SetOrigin(Tcl_Obj* origin) { SetObject(&origin_, origin); }
+
+void CModel::CleanUp() {
+    Reset();
+    SetOrigin(nullptr);
+}
+
+}  // namespace tav

@@ -1,0 +1,47 @@
+// A model snapshot: a model's object, parameter and log lines held in memory,
+// and the name of its origin.
+#ifndef TAV_CMODEL_H
+#define TAV_CMODEL_H
+
+#include <tcl.h>
+
+#include <cstddef>
+
+#include "def.h"
+#include "object.h"
+
+namespace tav {
+
+class TAV_API CModel : public CObject {
+public:
+    static void* operator new(std::size_t size) { return CObject::operator new(size, ModelAdmin); }
+    static void operator delete(void* block) noexcept { CObject::operator delete(block); }
+
+    CModel() = default;
+    ~CModel() override;
+
+    // The lists, made empty on first use; callers append lines to them.
+    Tcl_Obj* GetObjList() { return Get(objList_); }
+    Tcl_Obj* GetParList() { return Get(parList_); }
+    Tcl_Obj* GetLogList() { return Get(logList_); }
+    void ResetObjList() { Release(objList_); }
+    void ResetParList() { Release(parList_); }
+    void ResetLogList() { Release(logList_); }
+    void Reset();
+    void SetOrigin(Tcl_Obj* origin);
+    Tcl_Obj* GetOrigin() const { return origin_; }
+    void CleanUp();
+
+private:
+    static Tcl_Obj* Get(Tcl_Obj*& list);
+    static void Release(Tcl_Obj*& list);
+
+    Tcl_Obj* objList_ = nullptr;
+    Tcl_Obj* parList_ = nullptr;
+    Tcl_Obj* logList_ = nullptr;
+    Tcl_Obj* origin_ = nullptr;
+};
+
+}  // namespace tav
+
+#endif

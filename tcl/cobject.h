@@ -1,0 +1,200 @@
+// The Tcl layer's view of a model object (CObjectFeatures: its command, full
+// name, display name and object namespace) and the object-command scheme
+// shared by every class: class words, automatic names, object commands and
+// their shared subcommands.
+#ifndef TAV_COBJECT_H
+#define TAV_COBJECT_H
+
+#include <tcl.h>
+
+#include <string>
+
+#include "def.h"
+#include "object.h"
+
+namespace tav {
+
+class CCheckContext;
+
+class TAV_API CObjectFeatures {
+public:
+    // A record for an object with a command of its own.
+    CObjectFeatures(Tcl_Interp* interp, Tcl_Command command);
+    // A record for a sub-object reached through the parent's command, a
+    // subcommand word and a 1-based index.
+    CObjectFeatures(Tcl_Interp* interp, Tcl_Command parent, Tcl_Obj* subcommand, const char* index);
+    ~CObjectFeatures();
+    CObjectFeatures(const CObjectFeatures&) = delete;
+    CObjectFeatures& operator=(const CObjectFeatures&) = delete;
+
+    Tcl_Command GetCmdToken() const { return command_; }
+    // The full command name (refreshed after a rename); null without command.
+    Tcl_Obj* GetCmdObj();
+    Tcl_Obj* GetObjName() const { return displayName_; }
+    void PutObjName(Tcl_Obj* value);
+    Tcl_Obj* GetSubCmd() const { return subcommand_; }
+    Tcl_Obj* GetIndexObj() const { return index_; }
+    bool IsSubObject() const { return subcommand_ != nullptr; }
+    // Words that name the object: 3 for a sub-object, else 1.
+    int GetNumArgs() const { return IsSubObject() ? 3 : 1; }
+
+    // The object namespace when it exists; never creates one.
+    Tcl_Namespace* GetNamespace();
+    // The object namespace, created with its commands when missing; null when
+    // Tcl refuses (the interpreter result then says why).
+    Tcl_Namespace* CreateNamespace();
+    // The value of a plain variable of the namespace (or of an array element
+    // named "a(k)"); null when missing, unset, an array or without namespace.
+    Tcl_Obj* GetVariableObj(const char* name);
+
+    // Keeps the namespace with a sub-object that moved to another index.
+    void MoveSubNamespace(const char* index);
+    // Two sub-objects traded places: they trade indices and namespaces.
+    void ExchangeNamespace(CObjectFeatures* other);
+
+    // Jobs passed from this station to each other station.
+    Tcl_HashTable* GetToStationTable() { return &toStation_; }
+    void AddToStation(const char* station, long count);
+
+    // The namespace as a script that rebuilds its variables and procedures;
+    // returns the number of variables, elements and procedures written.
+    int WriteNamespace(Tcl_DString* script);
+    // Writes the namespace line when there is something to write.
+    void SaveNamespace(Tcl_Channel channel, Tcl_Obj* resultList);
+
+    // Callbacks of Tcl: the namespace or the command `this` went away, the
+    // command was renamed.
+    void ResetNamespace() { nsValid_ = false; namespace_ = nullptr; }
+    void InvalidateCommands() {
+        thisCommand_ = nullptr;
+        commandsCreated_ = false;
+    }
+    void FollowRename(const char* oldName);
+    void ForgetContextCommand() { contextCommand_ = nullptr; }
+
+private:
+    void SetCmdObj();
+    void UpdateCmd();
+    void UpdateNamespace();
+    void Adopt(Tcl_Namespace* ns);
+    void CreateCommands();
+    // The namespace name the object's namespace has (fully qualified).
+    std::string NamespaceName(const char* index = nullptr) const;
+    // Moves the namespace ns, which is this record's, to the fully qualified
+    // name target; an existing namespace of that name receives the contents.
+    void MoveNamespace(Tcl_Namespace* ns, const std::string& target);
+
+    Tcl_Interp* interp_;
+    Tcl_Obj* fullName_ = nullptr;
+    Tcl_Obj* displayName_ = nullptr;
+    Tcl_Command command_ = nullptr;
+    Tcl_Command thisCommand_ = nullptr;
+    Tcl_Command contextCommand_ = nullptr;
+    int commandEpoch_ = 0;
+    Tcl_Namespace* namespace_ = nullptr;
+    bool nsValid_ = false;
+    bool commandsCreated_ = false;
+    Tcl_Obj* subcommand_ = nullptr;
+    Tcl_Obj* index_ = nullptr;
+    Tcl_HashTable toStation_;
+};
+
+// The record of an object; null for a null object or one without record.
+inline CObjectFeatures* GetFeatures(const CObject* object) {
+    return static_cast<CObjectFeatures*>(CObject::GetData(object));
+}
+
+// The full command name of an object; null without record or command.
+TAV_API Tcl_Obj* GetObjectCmdObj(const CObject* object);
+// The same, or a new empty value.
+TAV_API Tcl_Obj* GetFullCmdObj(const CObject* object);
+// The display name; null when unset.
+TAV_API Tcl_Obj* GetNameObj(const CObject* object);
+// Sets the display name; 1 for a null object, else 0.
+TAV_API int PutObjectName(CObject* object, Tcl_Obj* value);
+
+// ---- class commands ----
+
+// What the shared class words need to know about a class.
+struct ClassInfo {
+    const char* word;                        // class word and prefix of automatic names
+    CAdmin* admin;                           // registry
+    int* counter;                            // counter of automatic names
+    CObject* (*make)(Tcl_Interp*);           // a new object of the class
+    Tcl_ObjCmdProc* objectProc;              // object command (wrapped)
+    Tcl_CmdDeleteProc* deleteProc;           // destroys the object
+    // class word property; null when the class has no property store
+    int (*property)(Tcl_Interp*, int, Tcl_Obj* const[]);
+};
+
+// The words every class command begins with, in this order.
+enum ClassWord { CwUsed, CwTable, CwCount, CwCreate, CwProperty, CwShared };
+TAV_API extern const char* const kClassWords[];
+
+// Serves a class command's shared words (index from its word table).
+TAV_API int ClassCommand(const ClassInfo& cls, Tcl_Interp* interp, int index, int objc,
+                         Tcl_Obj* const objv[]);
+// Makes an object with an automatic name; the result is the name.
+TAV_API int CreateAutomatic(const ClassInfo& cls, Tcl_Interp* interp);
+// Creates an object under the given name (checked first); the result is the name.
+TAV_API int CreateNamed(const ClassInfo& cls, Tcl_Interp* interp, Tcl_Obj* name);
+
+TAV_API int Object_Used(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[], CAdmin* admin);
+TAV_API int Object_Table(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[], CAdmin* admin);
+// 0 when the name is free for a new object command; else throws.
+TAV_API int Object_CheckCreate(Tcl_Interp* interp, const char* name);
+// The first free name prefix<counter>; advances the counter.
+TAV_API Tcl_Obj* Object_FindCommandObj(Tcl_Interp* interp, const char* prefix, int* counter);
+// Creates the object command in the current namespace and attaches its
+// record. On failure the object is destroyed through deleteProc.
+TAV_API int Object_CreateCmd(Tcl_Interp* interp, Tcl_Obj* name, Tcl_ObjCmdProc* proc,
+                             CObject* object, Tcl_CmdDeleteProc* deleteProc);
+// Attaches a sub-object record.
+TAV_API int Object_CreateEntry(Tcl_Interp* interp, CObject* object, Tcl_Command parent,
+                               Tcl_Obj* subcommand, const char* index);
+
+// ---- object commands ----
+
+// The words every object command begins with, in this order.
+enum ObjectWord {
+    OwNamespace,
+    OwVariables,
+    OwProcs,
+    OwName,
+    OwRefcount,
+    OwRename,
+    OwDel,
+    OwObjtype,
+    OwShared
+};
+TAV_API extern const char* const kObjectWords[];
+
+// `::`, `variables`, `procs`, `name`, `refcount`.
+TAV_API int ImplementStandardCommands(CObject* object, Tcl_Interp* interp, int objc,
+                                      Tcl_Obj* const objv[], int index);
+// `rename` and `del`.
+TAV_API int ImplementTopCommands(CObject* object, Tcl_Interp* interp, int objc,
+                                 Tcl_Obj* const objv[], int index);
+// Serves the shared object words 0 to 7 (objtype answers word).
+TAV_API int ObjectCommand(CObject* object, const char* word, Tcl_Interp* interp, int index,
+                          int objc, Tcl_Obj* const objv[]);
+
+// Deletes every object of a registry with its command, newest first; objects
+// whose command cannot be deleted are destroyed directly with destroy.
+TAV_API void ResetArea(Tcl_Interp* interp, CAdmin* admin, void (*destroy)(CObject*));
+
+// ---- namespace scripts and object lines ----
+
+// Copies the variables and procedures of source's namespace into target (or
+// into the namespace of targetRecord, created when missing).
+TAV_API int CopyObjNamespace(Tcl_Interp* interp, CObjectFeatures* source,
+                             CObjectFeatures* targetRecord, Tcl_Namespace* target);
+// The other object's display name and namespace contents become object's.
+TAV_API void CopyObjectProperties(Tcl_Interp* interp, CObject* object, CObject* other);
+// Writes the display-name line and the namespace line of an object.
+TAV_API void SaveObjProperties(CObject* object, Tcl_Interp* interp, Tcl_Channel channel,
+                               Tcl_Obj* resultList);
+
+}  // namespace tav
+
+#endif
