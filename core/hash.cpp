@@ -1,0 +1,326 @@
+#include "hash.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+
+#include "krnlup.h"
+#include "object.h"
+#include "tavexceptions.h"
+
+namespace tav {
+
+// Nothing is allocated in it; kept for the registry report.
+constinit NoDestroy<CAdmin> HashEntryAdminStorage(-2);
+CAdmin* const HashEntryAdmin = &HashEntryAdminStorage.value;
+
+namespace {
+
+// Growth stops here: the one-word hash has no shift left below this size.
+constexpr int kMaxBuckets = 1 << 30;
+
+// True when key (as text) matches pattern.
+bool Matches(const void* text, const void* pattern) {
+    return StringMatch(static_cast<const char*>(text), static_cast<const char*>(pattern), 0) != 0;
+}
+
+}  // namespace
+
+bool CHashEntry::IsPattern(const char* text) {
+    if (!text) return false;
+    for (const char* p = text; *p; ++p) {
+        if (*p == '\\') {
+            if (!p[1]) break;
+            ++p;
+        } else if (*p == '*' || *p == '?' || *p == '[') {
+            return true;
+        }
+    }
+    return false;
+}
+
+uint32_t CHashTable::HashString(const char* text) {
+    uint32_t h = 0;
+    if (!text) return h;
+    for (const char* p = text; *p; ++p) {
+        // the byte counts as a signed value
+        h += (h << 3) + static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(*p)));
+    }
+    return h;
+}
+
+CHashTable::~CHashTable() {
+    for (int i = 0; i < bucketCount_; ++i) {
+        CHashEntry* e = buckets_[i];
+        while (e) {
+            CHashEntry* next = e->next_;
+            Release(e);
+            e = next;
+        }
+    }
+    if (buckets_ != staticBuckets_) delete[] buckets_;
+}
+
+uint32_t CHashTable::Index(const void* key) const {
+    if (keyKind_ == HashStringKeys) return HashString(static_cast<const char*>(key)) & mask_;
+    // the word, taken as signed, times 1103515245 (wrapping), shifted arithmetically
+    const uint64_t product =
+        static_cast<uint64_t>(reinterpret_cast<uintptr_t>(key)) * uint64_t{1103515245};
+    const int64_t shifted = static_cast<int64_t>(product) >> downShift_;
+    return static_cast<uint32_t>(shifted) & mask_;
+}
+
+CHashEntry* CHashTable::Find(const void* key) const {
+    if (!key && keyKind_ == HashStringKeys) return nullptr;
+    CHashEntry* e = buckets_[Index(key)];
+    if (keyKind_ == HashStringKeys) {
+        const char* text = static_cast<const char*>(key);
+        for (; e; e = e->next_)
+            if (std::strcmp(static_cast<const char*>(e->key_), text) == 0) return e;
+    } else {
+        for (; e; e = e->next_)
+            if (e->key_ == key) return e;
+    }
+    return nullptr;
+}
+
+void CHashTable::Link(CHashEntry* entry, uint32_t index) {
+    entry->table_ = this;
+    entry->bucket_ = &buckets_[index];
+    entry->next_ = buckets_[index];
+    buckets_[index] = entry;
+    ++entryCount_;
+    if (entryCount_ >= rebuildSize_) Grow();
+}
+
+CHashEntry* CHashTable::Create(const void* key, int* isNew) {
+    if (!key && keyKind_ == HashStringKeys) throw std::invalid_argument("key must not be null");
+    if (CHashEntry* found = Find(key)) {
+        if (isNew) *isNew = 0;
+        return found;
+    }
+    if (entryCount_ == INT_MAX) throw InternalErrorException("hash table is full");
+    CHashEntry* e;
+    if (keyKind_ == HashStringKeys) {
+        // the key text lives right behind the entry
+        const size_t length = std::strlen(static_cast<const char*>(key));
+        void* block = ::operator new(sizeof(CHashEntry) + length + 1);
+        e = new (block) CHashEntry;
+        char* text = reinterpret_cast<char*>(e + 1);
+        std::memcpy(text, key, length + 1);
+        e->key_ = text;
+        e->pattern_ = CHashEntry::IsPattern(text);
+    } else {
+        e = new CHashEntry;
+        e->key_ = key;
+    }
+    e->owned_ = true;
+    e->keyKind_ = keyKind_;
+    e->level_ = e->pattern_ ? 1 : 0;
+    if (e->pattern_) levelsDirty_ = true;
+    Link(e, Index(key));
+    if (isNew) *isNew = 1;
+    return e;
+}
+
+void CHashTable::LinkEntry(CHashEntry* entry, const void* key, void* value) {
+    if (!entry || entry->table_ || keyKind_ != HashWordKeys)
+        throw InternalErrorException("entry cannot be linked");
+    if (entryCount_ == INT_MAX) throw InternalErrorException("hash table is full");
+    entry->owned_ = false;
+    entry->keyKind_ = HashWordKeys;
+    entry->key_ = key;
+    entry->pattern_ = false;
+    entry->level_ = 0;
+    entry->SetValue(value);
+    Link(entry, Index(key));
+}
+
+void CHashTable::Grow() {
+    if (bucketCount_ >= kMaxBuckets) {
+        rebuildSize_ = INT_MAX;
+        return;
+    }
+    const int oldCount = bucketCount_;
+    CHashEntry** old = buckets_;
+    bucketCount_ *= 4;
+    rebuildSize_ = bucketCount_ >= kMaxBuckets ? INT_MAX : rebuildSize_ * 4;
+    downShift_ -= 2;
+    mask_ = mask_ * 4 + 3;
+    buckets_ = new CHashEntry*[bucketCount_]();
+    for (int i = 0; i < oldCount; ++i) {
+        CHashEntry* e = old[i];
+        while (e) {
+            CHashEntry* next = e->next_;
+            const uint32_t index = Index(e->key_);
+            e->bucket_ = &buckets_[index];
+            e->next_ = buckets_[index];
+            buckets_[index] = e;
+            e = next;
+        }
+    }
+    if (old != staticBuckets_) delete[] old;
+    // bucket order decides ties between patterns
+    levelsDirty_ = true;
+}
+
+void CHashTable::Unlink(CHashEntry* entry) {
+    CHashEntry** slot = entry->bucket_;
+    while (*slot && *slot != entry) slot = &(*slot)->next_;
+    if (*slot) *slot = entry->next_;
+    entry->next_ = nullptr;
+    entry->bucket_ = nullptr;
+    entry->table_ = nullptr;
+    --entryCount_;
+    if (entry->pattern_) levelsDirty_ = true;
+}
+
+void CHashTable::Release(CHashEntry* entry) {
+    if (entry->owned_) {
+        if (entry->keyKind_ == HashStringKeys) {
+            entry->~CHashEntry();
+            ::operator delete(static_cast<void*>(entry));
+        } else {
+            delete entry;
+        }
+    } else {
+        entry->next_ = nullptr;
+        entry->bucket_ = nullptr;
+        entry->table_ = nullptr;
+    }
+}
+
+void CHashTable::DeleteEntry(CHashEntry* entry) {
+    if (!entry || entry->table_ != this) return;
+    Unlink(entry);
+    Release(entry);
+}
+
+CHashEntry* CHashTable::NextHashEntry(const CHashEntry* entry) const {
+    int i = 0;
+    if (entry) {
+        if (entry->table_ != this) return nullptr;
+        if (entry->next_) return entry->next_;
+        i = static_cast<int>(entry->bucket_ - buckets_) + 1;
+    }
+    for (; i < bucketCount_; ++i)
+        if (buckets_[i]) return buckets_[i];
+    return nullptr;
+}
+
+void CHashTable::Clear() {
+    for (int i = 0; i < bucketCount_; ++i) {
+        CHashEntry* e = buckets_[i];
+        buckets_[i] = nullptr;
+        while (e) {
+            CHashEntry* next = e->next_;
+            Release(e);
+            e = next;
+        }
+    }
+    entryCount_ = 0;
+    levelsComputed_ = false;
+    levelsDirty_ = false;
+    highestLevel_ = 0;
+    patterns_.clear();
+}
+
+// Ranks the patterns. A pattern P is more general than Q when P matches Q's
+// text and Q does not match P's; two patterns that match each other share a
+// level. Plain keys keep level 0, a pattern stands at least at 1 and one above
+// every pattern it is more general than. Relations may not be transitive, so
+// the relaxation is bounded by the entry count.
+void CHashTable::RankPatterns() {
+    levelsComputed_ = true;
+    levelsDirty_ = false;
+    patterns_.clear();
+    highestLevel_ = 0;
+    if (keyKind_ != HashStringKeys) return;
+    for (CHashEntry* e = NextHashEntry(nullptr); e; e = NextHashEntry(e)) {
+        if (e->pattern_) {
+            e->level_ = 1;
+            patterns_.push_back(e);
+        } else {
+            e->level_ = 0;
+        }
+    }
+    const size_t m = patterns_.size();
+    if (m == 0) return;
+    enum : unsigned char { None, Above, Same };
+    std::vector<unsigned char> relation(m * m, None);  // relation of i to j
+    for (size_t i = 0; i < m; ++i) {
+        for (size_t j = i + 1; j < m; ++j) {
+            const bool iOverJ = Matches(patterns_[j]->key_, patterns_[i]->key_);
+            const bool jOverI = Matches(patterns_[i]->key_, patterns_[j]->key_);
+            if (iOverJ && jOverI) {
+                relation[i * m + j] = relation[j * m + i] = Same;
+            } else if (iOverJ) {
+                relation[i * m + j] = Above;
+            } else if (jOverI) {
+                relation[j * m + i] = Above;
+            }
+        }
+    }
+    const int cap = std::max(1, entryCount_);
+    for (size_t round = 0; round <= m; ++round) {
+        bool changed = false;
+        for (size_t i = 0; i < m; ++i) {
+            int level = patterns_[i]->level_;
+            for (size_t j = 0; j < m; ++j) {
+                const unsigned char r = relation[i * m + j];
+                if (r == Above)
+                    level = std::max(level, patterns_[j]->level_ + 1);
+                else if (r == Same)
+                    level = std::max(level, patterns_[j]->level_);
+            }
+            level = std::min(level, cap);
+            if (level != patterns_[i]->level_) {
+                patterns_[i]->level_ = level;
+                changed = true;
+            }
+        }
+        if (!changed) break;
+    }
+    std::stable_sort(
+        patterns_.begin(), patterns_.end(),
+        [](const CHashEntry* a, const CHashEntry* b) { return a->level_ < b->level_; });
+    highestLevel_ = patterns_.back()->level_;
+}
+
+int CHashTable::LevelOf(const CHashEntry* entry) {
+    if (!entry || entry->table_ != this) return 0;
+    if (!entry->pattern_) return 0;
+    if (!Ranked()) RankPatterns();
+    return entry->level_;
+}
+
+int CHashTable::HighestLevel() {
+    if (!Ranked()) RankPatterns();
+    return highestLevel_;
+}
+
+CHashEntry* CHashTable::FindMatch(const void* key, int* level) {
+    if (!level || *level <= 0) {
+        if (CHashEntry* e = Find(key)) {
+            if (level) *level = LevelOf(e);
+            return e;
+        }
+    }
+    if (keyKind_ != HashStringKeys || !key) return nullptr;
+    const int from = std::max(1, level ? *level : 1);
+    if (!Ranked()) RankPatterns();
+    auto first = std::lower_bound(patterns_.begin(), patterns_.end(), from,
+                                  [](const CHashEntry* e, int l) { return e->level_ < l; });
+    for (auto it = first; it != patterns_.end(); ++it) {
+        if (Matches(key, (*it)->key_)) {
+            if (level) *level = (*it)->level_;
+            return *it;
+        }
+    }
+    if (level) *level = from;
+    return nullptr;
+}
+
+}  // namespace tav

@@ -1,0 +1,29 @@
+// Functions tavcore calls and tavtcl defines (the kernel up-calls). The two
+// libraries are loaded into one process, where these resolve.
+#ifndef TAV_KRNLUP_H
+#define TAV_KRNLUP_H
+
+#include <tcl.h>
+
+#include "def.h"
+
+namespace tav {
+
+// Destroys the Tcl layer's per-object record; null does nothing.
+TAV_API void DeleteData(void* record);
+
+// Tcl glob matching of text against pattern; nocase ignores case. 1 or 0.
+TAV_API int StringMatch(const char* text, const char* pattern, int nocase);
+
+// Reference-counted assignment of *slot; value may be null.
+TAV_API void SetObject(Tcl_Obj** slot, Tcl_Obj* value);
+
+// Element i (from 0) of a list; null when out of range or not a list.
+TAV_API Tcl_Obj* ElementX(Tcl_Obj* list, int i);
+
+// Number of elements; 0 when the value is not a list.
+TAV_API int ListLength(Tcl_Obj* list);
+
+}  // namespace tav
+
+#endif

@@ -1,0 +1,365 @@
+#include "object.h"
+
+#include <cstring>
+#include <new>
+
+#include "krnlup.h"
+#include "tavexceptions.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define TAV_POISON(p, n) ASAN_POISON_MEMORY_REGION((p), (n))
+#define TAV_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION((p), (n))
+#else
+#define TAV_POISON(p, n) ((void)(p), (void)(n))
+#define TAV_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
+
+namespace tav {
+
+using detail::kHeaderSize;
+using detail::ObjHeader;
+
+namespace {
+
+// Blocks handed out by operator new whose CObject has not been constructed
+// yet. The constructor finds its block here (allocation and construction may
+// nest while constructor arguments or members create objects).
+constexpr int kMaxPending = 64;
+constinit ObjHeader* pending[kMaxPending] = {};
+constinit int pendingCount = 0;
+
+// Blocks of objects deleted while in no registry: kept, never reused.
+constinit ObjHeader* orphans = nullptr;
+
+constinit ReleaseListener* listeners = nullptr;
+
+void* Payload(ObjHeader* hdr) {
+    return reinterpret_cast<char*>(hdr) + kHeaderSize;
+}
+
+ObjHeader* TakePending(const void* object) {
+    for (int i = pendingCount - 1; i >= 0; --i) {
+        if (Payload(pending[i]) == object) {
+            ObjHeader* hdr = pending[i];
+            for (int j = i + 1; j < pendingCount; ++j) pending[j - 1] = pending[j];
+            --pendingCount;
+            return hdr;
+        }
+    }
+    return nullptr;
+}
+
+bool DropPending(ObjHeader* hdr) {
+    for (int i = pendingCount - 1; i >= 0; --i) {
+        if (pending[i] == hdr) {
+            for (int j = i + 1; j < pendingCount; ++j) pending[j - 1] = pending[j];
+            --pendingCount;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::size_t RoundUp(std::size_t size) {
+    return (size + 15) & ~std::size_t{15};
+}
+
+}  // namespace
+
+void AddReleaseListener(ReleaseListener* listener) {
+    if (!listener) return;
+    listener->next = listeners;
+    listeners = listener;
+}
+
+void RemoveReleaseListener(ReleaseListener* listener) {
+    for (ReleaseListener** at = &listeners; *at; at = &(*at)->next) {
+        if (*at == listener) {
+            *at = listener->next;
+            listener->next = nullptr;
+            return;
+        }
+    }
+}
+
+// ---- CObject ----
+
+CObject::CObject() noexcept : hdr_(TakePending(this)) {
+    if (hdr_) {
+        hdr_->object = this;
+        hdr_->home->Link(hdr_, this);
+    }
+}
+
+CObject::CObject(const CObject& other) noexcept : CObject() {
+    objType_ = other.objType_;
+}
+
+CObject::~CObject() {
+    CleanUp();
+    for (ReleaseListener* l = listeners; l; l = l->next) l->release(l->context, this);
+}
+
+void CObject::CleanUp() {
+    void* record = data_;
+    data_ = nullptr;
+    if (record) DeleteData(record);
+}
+
+void CObject::StoreData(CObject* o, void* record) {
+    if (!o) throw NullpointerException("StoreData", 500);
+    o->StoreData(record);
+}
+
+void* CObject::operator new(std::size_t size, CAdmin* admin) {
+    if (!admin) throw InternalErrorException("object without registry");
+    if (admin->Limit()) throw "object-limit reached";
+    if (pendingCount == kMaxPending) throw InternalErrorException("objects nested too deep");
+    ObjHeader* hdr = admin->TakeBlock(size);
+    hdr->home = admin;
+    pending[pendingCount++] = hdr;
+    return Payload(hdr);
+}
+
+void CObject::operator delete(void* block) noexcept {
+    if (!block) return;
+    ObjHeader* hdr = detail::HeaderOfBlock(block);
+    if (CAdmin* admin = hdr->admin) {
+        admin->Unlink(hdr);
+        admin->PushFree(hdr);
+        ++admin->deleteCount_;
+    } else if (DropPending(hdr)) {
+        // never constructed
+        hdr->home->PushFree(hdr);
+        ++hdr->home->deleteCount_;
+    } else {
+        // deleted while in no registry: the block is kept but never reused
+        hdr->object = nullptr;
+        hdr->nextFree = orphans;
+        orphans = hdr;
+        TAV_POISON(block, hdr->size);
+    }
+}
+
+void CObject::operator delete(void* block, CAdmin*) noexcept {
+    operator delete(block);
+}
+
+// ---- CAdmin ----
+
+ObjHeader* CAdmin::TakeBlock(std::size_t size) {
+    const std::size_t needed = RoundUp(size == 0 ? 1 : size);
+    ++newCount_;
+    ObjHeader* hdr = freeList_;
+    if (hdr && hdr->size >= needed) {
+        // the block freed last is reused first
+        freeList_ = hdr->nextFree;
+        hdr->nextFree = nullptr;
+        ++hdr->reincarnation;
+        TAV_UNPOISON(Payload(hdr), hdr->size);
+    } else {
+        // no block, or the latest is too small for this class: a fresh one
+        void* raw = ::operator new(kHeaderSize + needed);
+        hdr = new (raw) ObjHeader;
+        hdr->size = needed;
+        ++mallocCount_;
+    }
+    hdr->object = nullptr;
+    hdr->next = nullptr;
+    hdr->before = nullptr;
+    hdr->admin = nullptr;
+    return hdr;
+}
+
+void CAdmin::PushFree(ObjHeader* hdr) {
+    hdr->object = nullptr;
+    hdr->nextFree = freeList_;
+    freeList_ = hdr;
+    TAV_POISON(Payload(hdr), hdr->size);
+}
+
+void CAdmin::Link(ObjHeader* hdr, CObject* object) {
+    hdr->next = newest_;
+    hdr->before = nullptr;
+    if (newest_)
+        newest_->hdr_->before = object;
+    else
+        oldest_ = object;
+    newest_ = object;
+    hdr->admin = this;
+    table_.LinkEntry(&hdr->entry, object, object);
+    ++count_;
+}
+
+void CAdmin::Unlink(ObjHeader* hdr) {
+    CObject* next = hdr->next;
+    CObject* before = hdr->before;
+    if (before)
+        before->hdr_->next = next;
+    else
+        newest_ = next;
+    if (next)
+        next->hdr_->before = before;
+    else
+        oldest_ = before;
+    // next stays as it was
+    hdr->before = nullptr;
+    hdr->admin = nullptr;
+    table_.DeleteEntry(&hdr->entry);
+    if (count_ > 0) --count_;
+}
+
+void CAdmin::RegNewObj(CObject* object) {
+    if (!object) return;
+    if (!object->hdr_) throw InternalErrorException("object has no registry block");
+    if (object->hdr_->admin) throw InternalErrorException("object is registered already");
+    Link(object->hdr_, object);
+}
+
+bool CAdmin::UnregObj(CObject* object) {
+    if (!object || !object->hdr_ || object->hdr_->admin != this) return false;
+    Unlink(object->hdr_);
+    return true;
+}
+
+bool CAdmin::Remove(CObject** object) {
+    if (!object || !Has(*object)) return false;
+    delete *object;
+    *object = nullptr;
+    return true;
+}
+
+void CAdmin::Add(CObject* object) {
+    if (!object || !object->hdr_ || !object->hdr_->admin)
+        throw InternalErrorException("object conversion failed");
+    object->hdr_->admin->Unlink(object->hdr_);
+    Link(object->hdr_, object);
+}
+
+int CAdmin::FreeCount() const {
+    int n = 0;
+    for (const ObjHeader* h = freeList_; h; h = h->nextFree) ++n;
+    return n;
+}
+
+int CAdmin::GetIndex(const CObject* object) const {
+    if (!Has(object)) return 0;
+    int i = 1;
+    for (const CObject* o = newest_; o; o = o->hdr_->next, ++i)
+        if (o == object) return i;
+    return 0;
+}
+
+// ---- the registries ----
+
+#define TAV_REGISTRY(name, limit)                     \
+    constinit NoDestroy<CAdmin> name##Storage(limit); \
+    CAdmin* const name = &name##Storage.value;
+
+TAV_REGISTRY(BranchAdmin, -1)
+TAV_REGISTRY(BranchDirAdmin, -1)
+TAV_REGISTRY(BranchPassAdmin, -1)
+TAV_REGISTRY(DirCheckAdmin, -1)
+TAV_REGISTRY(DistribAdmin, -2)
+TAV_REGISTRY(Distrib01Admin, -2)
+TAV_REGISTRY(DistribObjAdmin, -2)
+TAV_REGISTRY(EventAdmin, -2)
+TAV_REGISTRY(JobAdmin, -1)
+TAV_REGISTRY(JobChildContAdmin, -2)
+TAV_REGISTRY(MachineAdmin, -1)
+TAV_REGISTRY(QueueAdmin, -1)
+TAV_REGISTRY(MethodAdmin, -1)
+TAV_REGISTRY(NetAdmin, -1)
+TAV_REGISTRY(NetNeedAdmin, -2)
+TAV_REGISTRY(NetNeedChecked, -2)
+TAV_REGISTRY(StationLoadAdmin, -2)
+TAV_REGISTRY(JobLogAdmin, -2)
+TAV_REGISTRY(JobContAdmin, -2)
+TAV_REGISTRY(StackAdmin, -2)
+TAV_REGISTRY(StackEntryAdmin, -2)
+TAV_REGISTRY(StackChildAdmin, -2)
+TAV_REGISTRY(SetupEntryAdmin, -2)
+TAV_REGISTRY(SetupListAdmin, -2)
+TAV_REGISTRY(SetupAdmin, -2)
+TAV_REGISTRY(StationSetupAdmin, -2)
+TAV_REGISTRY(UsedSetupAdmin, -2)
+TAV_REGISTRY(PlanAdmin, -1)
+TAV_REGISTRY(PlanContainerAdmin, -2)
+TAV_REGISTRY(ShiftAdmin, -1)
+TAV_REGISTRY(SwitchAdmin, -2)
+TAV_REGISTRY(ClockAdmin, -1)
+TAV_REGISTRY(SampleAdmin, -2)
+TAV_REGISTRY(SourceAdmin, -2)
+TAV_REGISTRY(TechSpecAdmin, -2)
+TAV_REGISTRY(TechStepAdmin, -2)
+TAV_REGISTRY(TechPassAdmin, -2)
+TAV_REGISTRY(TechAdmin, -1)
+TAV_REGISTRY(CommentAdmin, -1)
+// registries of the Tcl layer's own objects
+TAV_REGISTRY(CostAdmin, -1)
+TAV_REGISTRY(RessourceAdmin, -2)
+TAV_REGISTRY(ModelAdmin, -1)
+TAV_REGISTRY(ContextStackEntryAdmin, -1)
+
+#undef TAV_REGISTRY
+
+// defined in the hash unit
+extern NoDestroy<CAdmin> HashEntryAdminStorage;
+
+const AdminName AllAdmins[] = {
+    {"BranchAdmin", &BranchAdminStorage.value},
+    {"BranchDirAdmin", &BranchDirAdminStorage.value},
+    {"BranchPassAdmin", &BranchPassAdminStorage.value},
+    {"DirCheckAdmin", &DirCheckAdminStorage.value},
+    {"DistribAdmin", &DistribAdminStorage.value},
+    {"Distrib01Admin", &Distrib01AdminStorage.value},
+    {"DistribObjAdmin", &DistribObjAdminStorage.value},
+    {"EventAdmin", &EventAdminStorage.value},
+    {"HashEntryAdmin", &HashEntryAdminStorage.value},
+    {"JobAdmin", &JobAdminStorage.value},
+    {"JobChildContAdmin", &JobChildContAdminStorage.value},
+    {"MachineAdmin", &MachineAdminStorage.value},
+    {"QueueAdmin", &QueueAdminStorage.value},
+    {"MethodAdmin", &MethodAdminStorage.value},
+    {"NetAdmin", &NetAdminStorage.value},
+    {"NetNeedAdmin", &NetNeedAdminStorage.value},
+    {"NetNeedChecked", &NetNeedCheckedStorage.value},
+    {"StationLoadAdmin", &StationLoadAdminStorage.value},
+    {"JobLogAdmin", &JobLogAdminStorage.value},
+    {"JobContAdmin", &JobContAdminStorage.value},
+    {"StackAdmin", &StackAdminStorage.value},
+    {"StackEntryAdmin", &StackEntryAdminStorage.value},
+    {"StackChildAdmin", &StackChildAdminStorage.value},
+    {"SetupEntryAdmin", &SetupEntryAdminStorage.value},
+    {"SetupListAdmin", &SetupListAdminStorage.value},
+    {"SetupAdmin", &SetupAdminStorage.value},
+    {"StationSetupAdmin", &StationSetupAdminStorage.value},
+    {"UsedSetupAdmin", &UsedSetupAdminStorage.value},
+    {"PlanAdmin", &PlanAdminStorage.value},
+    {"PlanContainerAdmin", &PlanContainerAdminStorage.value},
+    {"ShiftAdmin", &ShiftAdminStorage.value},
+    {"SwitchAdmin", &SwitchAdminStorage.value},
+    {"ClockAdmin", &ClockAdminStorage.value},
+    {"SampleAdmin", &SampleAdminStorage.value},
+    {"SourceAdmin", &SourceAdminStorage.value},
+    {"TechSpecAdmin", &TechSpecAdminStorage.value},
+    {"TechStepAdmin", &TechStepAdminStorage.value},
+    {"TechPassAdmin", &TechPassAdminStorage.value},
+    {"TechAdmin", &TechAdminStorage.value},
+    {"CommentAdmin", &CommentAdminStorage.value},
+    {"CostAdmin", &CostAdminStorage.value},
+    {"RessourceAdmin", &RessourceAdminStorage.value},
+    {"ModelAdmin", &ModelAdminStorage.value},
+    {"ContextStackEntryAdmin", &ContextStackEntryAdminStorage.value},
+};
+const int AllAdminsCount = sizeof AllAdmins / sizeof AllAdmins[0];
+
+CAdmin* FindAdmin(const char* name) {
+    if (!name) return nullptr;
+    for (const AdminName& a : AllAdmins)
+        if (std::strcmp(a.name, name) == 0) return a.admin;
+    return nullptr;
+}
+
+}  // namespace tav

@@ -1,0 +1,465 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "object.h"
+#include "tavexceptions.h"
+
+namespace {
+
+using namespace tav;
+
+int destroyed = 0;
+
+struct Item : CObject {
+    explicit Item(int v = 0) : value(v) { PutObjType(OtJob); }
+    ~Item() override { ++destroyed; }
+    int value;
+};
+
+struct BigItem : CObject {
+    ~BigItem() override { ++destroyed; }
+    char payload[200] = {};
+};
+
+struct Throwing : Item {
+    Throwing() { throw std::runtime_error("no"); }
+};
+
+// An object holding another CObject as a member, and creating more objects
+// while it is built.
+struct Holder : CObject {
+    Holder(CAdmin* admin, Item* given) : inner(given), made(new (admin) Item(2)) {}
+    Item embedded{9};
+    Item* inner;
+    Item* made;
+};
+
+// Registries of the tests; never destroyed, like the engine's.
+class Registry : public ::testing::Test {
+protected:
+    static CAdmin* Fresh(int limit = -1) {
+        // reachable to the end, with every block they hold
+        static auto* kept = new std::vector<NoDestroy<CAdmin>*>;
+        kept->push_back(new NoDestroy<CAdmin>(limit));
+        return &kept->back()->value;
+    }
+    void SetUp() override { destroyed = 0; }
+
+    // The live objects newest first, checked against the walk oldest first.
+    static std::vector<CObject*> Walk(CAdmin* a) {
+        std::vector<CObject*> forward, backward;
+        for (CObject* o = a->First(); o; o = o->Next()) forward.push_back(o);
+        for (CObject* o = a->Last(); o; o = o->Before()) backward.insert(backward.begin(), o);
+        EXPECT_EQ(forward, backward);
+        EXPECT_EQ(static_cast<int>(forward.size()), a->Count());
+        return forward;
+    }
+};
+
+TEST_F(Registry, NewestFirstAndOldestLast) {
+    CAdmin* a = Fresh();
+    EXPECT_EQ(a->First(), nullptr);
+    EXPECT_EQ(a->Last(), nullptr);
+    Item* x = new (a) Item(1);
+    Item* y = new (a) Item(2);
+    Item* z = new (a) Item(3);
+    EXPECT_EQ(Walk(a), (std::vector<CObject*>{z, y, x}));
+    EXPECT_EQ(a->First(), z);
+    EXPECT_EQ(a->Last(), x);
+    EXPECT_EQ(x->GetAdmin(), a);
+    EXPECT_EQ(x->GetObjType(), unsigned{OtJob});
+    EXPECT_EQ(a->GetIndex(z), 1);
+    EXPECT_EQ(a->GetIndex(x), 3);
+
+    delete z;  // the newest: its next older becomes the newest
+    EXPECT_EQ(Walk(a), (std::vector<CObject*>{y, x}));
+    delete x;  // the oldest: its newer neighbour becomes the last
+    EXPECT_EQ(Walk(a), (std::vector<CObject*>{y}));
+    EXPECT_EQ(a->Last(), y);
+    Item* w = new (a) Item;
+    Item* v = new (a) Item;
+    delete w;  // from the middle
+    EXPECT_EQ(Walk(a), (std::vector<CObject*>{v, y}));
+    delete v;
+    delete y;
+    EXPECT_EQ(Walk(a), std::vector<CObject*>{});
+    EXPECT_EQ(a->Count(), 0);
+    EXPECT_EQ(a->FreeCount(), 3);
+    EXPECT_EQ(destroyed, 5);
+}
+
+TEST_F(Registry, RecyclesTheLatestBlock) {
+    CAdmin* a = Fresh();
+    Item* x = new (a) Item;
+    x->IncRef();
+    x->StoreData(nullptr);
+    EXPECT_EQ(x->ReIncarnation(), 0u);
+    void* where = x;
+    delete x;
+    EXPECT_EQ(a->Count(), 0);
+    EXPECT_EQ(a->FreeCount(), 1);
+    EXPECT_FALSE(a->Has(static_cast<CObject*>(where)));
+
+    Item* y = new (a) Item(5);
+    EXPECT_EQ(static_cast<void*>(y), where);
+    EXPECT_EQ(y->ReIncarnation(), 1u);
+    EXPECT_EQ(y->RefCount(), 0);
+    EXPECT_EQ(y->GetData(), nullptr);
+    EXPECT_TRUE(a->Has(y));
+    EXPECT_EQ(a->FreeCount(), 0);
+
+    // the block freed last is reused first
+    Item* z = new (a) Item;
+    void* zWhere = z;
+    delete z;
+    delete y;
+    EXPECT_EQ(static_cast<void*>(new (a) Item), where);
+    Item* again = new (a) Item;
+    EXPECT_EQ(static_cast<void*>(again), zWhere);
+    EXPECT_EQ(again->ReIncarnation(), 1u);
+
+    EXPECT_EQ(a->MallocCount(), 2);
+    EXPECT_EQ(a->NewCount(), 5);
+    EXPECT_EQ(a->DeleteCount(), 3);
+}
+
+TEST_F(Registry, BlockTooSmallIsNotReused) {
+    CAdmin* a = Fresh();
+    Item* small = new (a) Item;
+    void* smallWhere = small;
+    delete small;
+    BigItem* big = new (a) BigItem;
+    EXPECT_NE(static_cast<void*>(big), smallWhere);
+    std::memset(big->payload, 0x5a, sizeof big->payload);
+    EXPECT_EQ(a->MallocCount(), 2);
+    // the small block waits for a class it fits
+    EXPECT_EQ(static_cast<void*>(new (a) Item), smallWhere);
+    void* bigWhere = big;
+    delete big;
+    Item* inBig = new (a) Item;  // a large block serves a smaller class
+    EXPECT_EQ(static_cast<void*>(inBig), bigWhere);
+    EXPECT_EQ(a->MallocCount(), 2);
+}
+
+TEST_F(Registry, LimitsRefuseBeforeCounting) {
+    for (int limit : {-1, -2}) {
+        CAdmin* a = Fresh(limit);
+        for (int i = 0; i < 100; ++i) new (a) Item;
+        EXPECT_FALSE(a->Limit());
+        EXPECT_EQ(a->Count(), 100);
+    }
+    CAdmin* none = Fresh(0);
+    EXPECT_TRUE(none->Limit());
+    try {
+        new (none) Item;
+        FAIL() << "created in a full registry";
+    } catch (const char* text) {
+        EXPECT_STREQ(text, "object-limit reached");
+    }
+    EXPECT_EQ(none->NewCount(), 0);
+    EXPECT_EQ(none->MallocCount(), 0);
+    EXPECT_EQ(none->Count(), 0);
+
+    CAdmin* two = Fresh(2);
+    Item* first = new (two) Item;
+    new (two) Item;
+    EXPECT_THROW(new (two) Item, const char*);
+    EXPECT_EQ(two->Count(), 2);
+    delete first;
+    EXPECT_NO_THROW(new (two) Item);
+
+    EXPECT_TRUE(CAdmin::Limit(nullptr));
+    EXPECT_THROW(new (static_cast<CAdmin*>(nullptr)) Item, InternalErrorException);
+}
+
+TEST_F(Registry, ReferencesAndRecords) {
+    CAdmin* a = Fresh();
+    Item* x = new (a) Item;
+    x->DecRef();
+    EXPECT_EQ(x->RefCount(), 0);
+    x->IncRef();
+    x->IncRef();
+    x->DecRef();
+    EXPECT_EQ(x->RefCount(), 1);
+    int record = 0;
+    x->StoreData(&record);
+    EXPECT_EQ(x->GetData(), &record);
+
+    // null objects answer neutrally; StoreData throws
+    const CObject* none = nullptr;
+    EXPECT_EQ(CObject::RefCount(none), 0);
+    EXPECT_EQ(CObject::GetData(none), nullptr);
+    EXPECT_EQ(CObject::GetObjType(none), 0u);
+    EXPECT_EQ(CObject::ReIncarnation(none), 0u);
+    EXPECT_EQ(CObject::Next(none), nullptr);
+    EXPECT_EQ(CObject::Before(none), nullptr);
+    EXPECT_EQ(CObject::GetAdmin(none), nullptr);
+    CObject::IncRef(nullptr);
+    CObject::DecRef(nullptr);
+    try {
+        CObject::StoreData(nullptr, &record);
+        FAIL();
+    } catch (const NullpointerException& e) {
+        EXPECT_STREQ(e.what(), "StoreData in line 500");
+    }
+    EXPECT_EQ(CAdmin::Count(nullptr), 0);
+    EXPECT_EQ(CAdmin::First(nullptr), nullptr);
+    EXPECT_EQ(CAdmin::Last(nullptr), nullptr);
+    EXPECT_EQ(CAdmin::FreeCount(nullptr), 0);
+    EXPECT_FALSE(CAdmin::Has(nullptr, x));
+    x->StoreData(nullptr);
+    delete x;
+}
+
+TEST_F(Registry, UnregisterRemoveAndForeignObjects) {
+    CAdmin* a = Fresh();
+    CAdmin* b = Fresh();
+    Item* x = new (a) Item;
+    Item* y = new (b) Item;
+    EXPECT_FALSE(a->Has(y));
+    EXPECT_EQ(a->GetIndex(y), 0);
+    EXPECT_FALSE(a->UnregObj(y));  // another registry's object is refused
+    EXPECT_TRUE(b->Has(y));
+    EXPECT_FALSE(a->UnregObj(nullptr));
+
+    CObject* p = y;
+    EXPECT_FALSE(a->Remove(&p));
+    EXPECT_EQ(p, y);
+    EXPECT_TRUE(b->Remove(&p));
+    EXPECT_EQ(p, nullptr);
+    EXPECT_EQ(destroyed, 1);
+    EXPECT_EQ(b->Count(), 0);
+    EXPECT_EQ(b->DeleteCount(), 1);
+    EXPECT_FALSE(b->Remove(&p));
+
+    // an unregistered object keeps its next link; deleting it changes nothing
+    Item* older = x;
+    Item* z = new (a) Item;
+    EXPECT_TRUE(a->UnregObj(z));
+    EXPECT_FALSE(a->UnregObj(z));
+    EXPECT_EQ(z->Next(), older);
+    EXPECT_EQ(z->Before(), nullptr);
+    EXPECT_EQ(z->GetAdmin(), nullptr);
+    EXPECT_FALSE(a->Has(z));
+    EXPECT_EQ(a->Count(), 1);
+    const long long deletes = a->DeleteCount();
+    ObjRef ref(z);
+    delete z;
+    EXPECT_EQ(a->DeleteCount(), deletes);
+    EXPECT_EQ(a->FreeCount(), 0);
+    EXPECT_FALSE(ref.IsAlive());
+    a->RegNewObj(nullptr);
+    EXPECT_EQ(Walk(a), std::vector<CObject*>{x});
+}
+
+TEST_F(Registry, AddMovesWithoutCopying) {
+    CAdmin* tech = Fresh();
+    CAdmin* branch = Fresh();
+    Item* other = new (branch) Item;
+    Item* x = new (tech) Item;
+    new (tech) Item;
+    x->IncRef();
+    int record;
+    x->StoreData(&record);
+    branch->Add(x);
+    EXPECT_FALSE(tech->Has(x));
+    EXPECT_TRUE(branch->Has(x));
+    EXPECT_EQ(branch->First(), x);
+    EXPECT_EQ(x->GetAdmin(), branch);
+    EXPECT_EQ(x->RefCount(), 1);
+    EXPECT_EQ(x->GetData(), &record);
+    EXPECT_EQ(Walk(branch), (std::vector<CObject*>{x, other}));
+    EXPECT_EQ(Walk(tech).size(), 1u);
+    x->StoreData(nullptr);
+
+    // deleting it gives the block to the registry that holds it now
+    void* where = x;
+    delete x;
+    EXPECT_EQ(branch->FreeCount(), 1);
+    EXPECT_EQ(tech->FreeCount(), 0);
+    EXPECT_EQ(static_cast<void*>(new (branch) Item), where);
+
+    Item* loose = new (tech) Item;
+    tech->UnregObj(loose);
+    try {
+        branch->Add(loose);
+        FAIL();
+    } catch (const InternalErrorException& e) {
+        EXPECT_STREQ(e.what(), "object conversion failed");
+    }
+    EXPECT_THROW(branch->Add(nullptr), InternalErrorException);
+    // a registered object cannot be registered a second time
+    Item* twice = new (tech) Item;
+    EXPECT_THROW(branch->RegNewObj(twice), InternalErrorException);
+    EXPECT_TRUE(tech->Has(twice));
+    tech->RegNewObj(loose);
+    EXPECT_EQ(tech->First(), loose);
+}
+
+TEST_F(Registry, DeletionRunsDerivedDestructorsOnce) {
+    CAdmin* a = Fresh();
+    CObject* base = new (a) BigItem;
+    delete base;
+    EXPECT_EQ(destroyed, 1);
+}
+
+TEST_F(Registry, ThrowingConstructorLeavesNothingBehind) {
+    CAdmin* a = Fresh();
+    Item* keep = new (a) Item;
+    EXPECT_THROW(new (a) Throwing, std::runtime_error);
+    EXPECT_EQ(Walk(a), std::vector<CObject*>{keep});
+    EXPECT_EQ(a->FreeCount(), 1);
+    // the block serves the next creation
+    EXPECT_EQ(a->MallocCount(), 2);
+    new (a) Item;
+    EXPECT_EQ(a->MallocCount(), 2);
+}
+
+TEST_F(Registry, NestedCreationAndMembers) {
+    CAdmin* a = Fresh();
+    Holder* h = new (a) Holder(a, new (a) Item(1));
+    EXPECT_TRUE(a->Has(h));
+    EXPECT_TRUE(a->Has(h->inner));
+    EXPECT_TRUE(a->Has(h->made));
+    // a member is in no registry
+    EXPECT_FALSE(a->Has(&h->embedded));
+    EXPECT_FALSE(h->embedded.IsPooled());
+    EXPECT_EQ(h->embedded.GetAdmin(), nullptr);
+    EXPECT_EQ(h->embedded.Next(), nullptr);
+    EXPECT_FALSE(ObjRef(&h->embedded).IsAlive());
+    EXPECT_EQ(a->Count(), 3);
+    // the holder was registered before the object it made in its constructor
+    EXPECT_EQ(Walk(a), (std::vector<CObject*>{h->made, h, h->inner}));
+    Item* inner = h->inner;
+    Item* made = h->made;
+    delete h;
+    EXPECT_EQ(destroyed, 1);  // the member
+    delete inner;
+    delete made;
+    EXPECT_EQ(a->Count(), 0);
+
+    Item local;
+    EXPECT_FALSE(local.IsPooled());
+    EXPECT_FALSE(a->Has(&local));
+}
+
+TEST_F(Registry, CopyIsANewObject) {
+    CAdmin* a = Fresh();
+    Item* x = new (a) Item(4);
+    x->IncRef();
+    Item* copy = new (a) Item(*x);
+    EXPECT_EQ(copy->value, 4);
+    EXPECT_EQ(copy->RefCount(), 0);
+    EXPECT_EQ(copy->GetObjType(), unsigned{OtJob});
+    EXPECT_TRUE(a->Has(copy));
+    EXPECT_EQ(a->First(), copy);
+}
+
+TEST_F(Registry, ObjRefSurvivesReuse) {
+    CAdmin* a = Fresh();
+    CAdmin* b = Fresh();
+    Item* x = new (a) Item;
+    ObjRef ref(x);
+    EXPECT_TRUE(ref.IsAlive());
+    EXPECT_EQ(ref.GetAs<Item>(), x);
+    b->Add(x);
+    EXPECT_TRUE(ref.IsAlive());
+    delete x;
+    EXPECT_FALSE(ref.IsAlive());
+    EXPECT_EQ(ref.Get(), nullptr);
+    Item* y = new (b) Item;  // same block, next incarnation
+    ASSERT_EQ(static_cast<CObject*>(y), ref.Address());
+    EXPECT_FALSE(ref.IsAlive());
+    EXPECT_TRUE(ObjRef(y).IsAlive());
+    EXPECT_FALSE(ObjRef().IsAlive());
+    EXPECT_FALSE(ObjRef(nullptr).IsAlive());
+}
+
+TEST_F(Registry, PointerTableWalk) {
+    CAdmin* a = Fresh();
+    std::set<CObject*> made;
+    for (int i = 0; i < 50; ++i) made.insert(new (a) Item);
+    std::set<CObject*> seen;
+    for (CHashEntry* e = a->NextEntry(nullptr); e; e = a->NextEntry(e))
+        seen.insert(static_cast<CObject*>(e->GetPointerValue()));
+    EXPECT_EQ(seen, made);
+    for (CObject* o : made) EXPECT_TRUE(a->Has(o));
+    // an address that is no object of the registry (never dereferenced)
+    EXPECT_FALSE(a->Has(reinterpret_cast<CObject*>(&seen)));
+}
+
+TEST(Registries, TableOfRegistries) {
+    struct Case {
+        const char* name;
+        CAdmin* admin;
+        int limit;
+    } cases[] = {
+        {"BranchAdmin", BranchAdmin, -1},
+        {"BranchDirAdmin", BranchDirAdmin, -1},
+        {"BranchPassAdmin", BranchPassAdmin, -1},
+        {"DirCheckAdmin", DirCheckAdmin, -1},
+        {"DistribAdmin", DistribAdmin, -2},
+        {"Distrib01Admin", Distrib01Admin, -2},
+        {"DistribObjAdmin", DistribObjAdmin, -2},
+        {"EventAdmin", EventAdmin, -2},
+        {"HashEntryAdmin", HashEntryAdmin, -2},
+        {"JobAdmin", JobAdmin, -1},
+        {"JobChildContAdmin", JobChildContAdmin, -2},
+        {"MachineAdmin", MachineAdmin, -1},
+        {"QueueAdmin", QueueAdmin, -1},
+        {"MethodAdmin", MethodAdmin, -1},
+        {"NetAdmin", NetAdmin, -1},
+        {"NetNeedAdmin", NetNeedAdmin, -2},
+        {"NetNeedChecked", NetNeedChecked, -2},
+        {"StationLoadAdmin", StationLoadAdmin, -2},
+        {"JobLogAdmin", JobLogAdmin, -2},
+        {"JobContAdmin", JobContAdmin, -2},
+        {"StackAdmin", StackAdmin, -2},
+        {"StackEntryAdmin", StackEntryAdmin, -2},
+        {"StackChildAdmin", StackChildAdmin, -2},
+        {"SetupEntryAdmin", SetupEntryAdmin, -2},
+        {"SetupListAdmin", SetupListAdmin, -2},
+        {"SetupAdmin", SetupAdmin, -2},
+        {"StationSetupAdmin", StationSetupAdmin, -2},
+        {"UsedSetupAdmin", UsedSetupAdmin, -2},
+        {"PlanAdmin", PlanAdmin, -1},
+        {"PlanContainerAdmin", PlanContainerAdmin, -2},
+        {"ShiftAdmin", ShiftAdmin, -1},
+        {"SwitchAdmin", SwitchAdmin, -2},
+        {"ClockAdmin", ClockAdmin, -1},
+        {"SampleAdmin", SampleAdmin, -2},
+        {"SourceAdmin", SourceAdmin, -2},
+        {"TechSpecAdmin", TechSpecAdmin, -2},
+        {"TechStepAdmin", TechStepAdmin, -2},
+        {"TechPassAdmin", TechPassAdmin, -2},
+        {"TechAdmin", TechAdmin, -1},
+        {"CommentAdmin", CommentAdmin, -1},
+        {"CostAdmin", CostAdmin, -1},
+        {"RessourceAdmin", RessourceAdmin, -2},
+        {"ModelAdmin", ModelAdmin, -1},
+        {"ContextStackEntryAdmin", ContextStackEntryAdmin, -1},
+    };
+    ASSERT_EQ(AllAdminsCount, 44);
+    ASSERT_EQ(sizeof cases / sizeof cases[0], 44u);
+    std::set<CAdmin*> distinct;
+    for (int i = 0; i < AllAdminsCount; ++i) {
+        const Case& c = cases[i];
+        EXPECT_STREQ(AllAdmins[i].name, c.name);
+        EXPECT_EQ(AllAdmins[i].admin, c.admin) << c.name;
+        EXPECT_EQ(FindAdmin(c.name), c.admin) << c.name;
+        ASSERT_NE(c.admin, nullptr) << c.name;
+        EXPECT_EQ(c.admin->GetLimit(), c.limit) << c.name;
+        EXPECT_FALSE(c.admin->Limit()) << c.name;
+        distinct.insert(c.admin);
+    }
+    EXPECT_EQ(distinct.size(), 44u);
+    EXPECT_EQ(FindAdmin("NoAdmin"), nullptr);
+    EXPECT_EQ(FindAdmin(nullptr), nullptr);
+}
+
+}  // namespace
