@@ -26,3 +26,26 @@ proc finishTests {} {
     ::tcltest::cleanupTests
     if {$failed > 0} {exit 1}
 }
+
+# lpbind: loads the GLPK binding of this build into the interpreter.
+proc lpbindLoad {} {
+    load [file join $::env(TAV_BUILD_DIR) lib lpbind1.0 liblpbind[info sharedlibextension]] Lpbind
+}
+
+# lpbind: runs script in a fresh tclsh that has loaded the binding and made
+# the problem $P (2 rows, 3 columns) and the block $I (GLPK's defaults,
+# quiet, presolver on); returns {exitcode output}.
+proc lpbindChild {script} {
+    set lib [file join $::env(TAV_BUILD_DIR) lib lpbind1.0 liblpbind[info sharedlibextension]]
+    childTclsh [string map [list @LIB@ [list $lib] @SCRIPT@ $script] {
+        load @LIB@ Lpbind
+        set P [glp_create_prob]
+        glp_add_rows $P 2
+        glp_add_cols $P 3
+        set I [glp_iocp]
+        glp_init_iocp $I
+        $I msg_lev GLP_MSG_OFF
+        $I presolve GLP_ON
+        @SCRIPT@
+    }]
+}
