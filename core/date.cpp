@@ -1,0 +1,116 @@
+#include "date.h"
+
+#include <stdexcept>
+
+#include "tavexceptions.h"
+
+namespace tav {
+
+long long Watch = 0;
+long long Start = 0;
+
+namespace {
+
+// Storage of Stop that is constant-initialised (usable before any dynamic
+// initialiser runs) and never destroyed.
+union StopStorage {
+    CStopDate date;
+    constexpr StopStorage() : date() {}
+    ~StopStorage() {}
+};
+
+constinit StopStorage stopStorage;
+
+}  // namespace
+
+CStopDate& Stop = stopStorage.date;
+
+CDate::CDate(const CDate& other)
+    : objType_(other.objType_),
+      obj_(other.obj_),
+      formCurrent_(other.formCurrent_),
+      value_(other.value_),
+      infAllowed_(other.infAllowed_) {
+    if (obj_) Tcl_IncrRefCount(obj_);
+}
+
+CDate& CDate::operator=(const CDate& other) {
+    if (this == &other) return *this;
+    if (other.obj_) Tcl_IncrRefCount(other.obj_);
+    if (obj_) Tcl_DecrRefCount(obj_);
+    objType_ = other.objType_;
+    obj_ = other.obj_;
+    formCurrent_ = other.formCurrent_;
+    value_ = other.value_;
+    infAllowed_ = other.infAllowed_;
+    return *this;
+}
+
+CDate::~CDate() {
+    if (obj_) Tcl_DecrRefCount(obj_);
+}
+
+int CDate::Check(DateUnion) { return 0; }
+
+void CDate::Put(long long v) {
+    if (v < 0 && !infAllowed_) throw std::invalid_argument("Time must not be Inf");
+    value_ = v;
+    formCurrent_ = false;
+}
+
+int CDate::Add(long long step, int add) {
+    const long long v = value_;
+    long long result;
+    if (step < 0) {
+        // Inf step: Inf when adding, 0 when subtracting (also from Inf)
+        result = add ? INFTIME : 0;
+    } else if (v < 0) {
+        result = v;
+    } else if (add) {
+        if (step > MAXTIME - v) {
+            Tcl_Obj* text = Tcl_NewWideIntObj(step);
+            Tcl_IncrRefCount(text);
+            IntegerOverflowException overflow(text, MAXTIME - v);
+            Tcl_DecrRefCount(text);
+            throw overflow;
+        }
+        result = v + step;
+    } else {
+        // a finite subtraction never reaches Inf
+        result = step >= v ? 0 : v - step;
+    }
+    if (result < 0 && !infAllowed_) return 1;
+    if (Check(DateUnion{result}) != 0) return 1;
+    value_ = result;
+    formCurrent_ = false;
+    return 0;
+}
+
+int CDate::Compare(long long x) const {
+    const long long d = value_;
+    if (d < 0) return x < 0 ? 0 : -1;
+    if (x < 0) return 1;
+    if (x < d) return -1;
+    return x == d ? 0 : 1;
+}
+
+int CDate::Compare(const CDate* other) const { return Compare(other->value_); }
+
+void CPeriod::Go(long long step) {
+    if (step < 0) throw InternalErrorException("step must not be less than 0");
+    if (value_ < 0) return;
+    value_ = step >= value_ ? 0 : value_ - step;
+    formCurrent_ = false;
+}
+
+int CStopDate::Check(DateUnion value) {
+    const long long v = value.value;
+    if (v < 0) return 0;
+    if (Watch >= 0 && v < Watch) return 1;
+    if (Start >= 0 && v < Start) return 1;
+    return 0;
+}
+
+int CEnterDate::Check(DateUnion value) { return value.value > Watch ? 1 : 0; }
+
+}  // namespace tav

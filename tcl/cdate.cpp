@@ -1,0 +1,246 @@
+// The Tcl conversions of CDate, the date sub-grammar and clockscan.
+#include "cdate.h"
+
+#include <climits>
+#include <cstring>
+#include <stdexcept>
+
+#include "ccommon.h"
+#include "tavexceptions.h"
+
+namespace tav {
+namespace {
+
+// The interpreter in which date texts are scanned; null before date_Init and
+// after that interpreter is deleted.
+Tcl_Interp* dateInterp = nullptr;
+
+void ForgetDateInterp(ClientData, Tcl_Interp* interp) {
+    if (dateInterp == interp) dateInterp = nullptr;
+}
+
+// Evaluates "::clock scan text" with the text as one word, never as a script.
+int EvalClockScan(Tcl_Interp* interp, Tcl_Obj* text) {
+    Tcl_Obj* words[3] = {Tcl_NewStringObj("::clock", -1), Tcl_NewStringObj("scan", -1), text};
+    for (Tcl_Obj* w : words) Tcl_IncrRefCount(w);
+    int code = Tcl_EvalObjv(interp, 3, words, TCL_EVAL_GLOBAL);
+    for (Tcl_Obj* w : words) Tcl_DecrRefCount(w);
+    return code;
+}
+
+}  // namespace
+
+bool ScanDateText(const char* text, long long* seconds) {
+    Tcl_Interp* interp = dateInterp;
+    if (!interp || !text || Tcl_InterpDeleted(interp)) return false;
+    Tcl_Preserve(interp);
+    Tcl_InterpState saved = Tcl_SaveInterpState(interp, TCL_OK);
+    Tcl_Obj* word = Tcl_NewStringObj(text, -1);
+    Tcl_IncrRefCount(word);
+    bool ok = false;
+    Tcl_WideInt w = -1;
+    if (EvalClockScan(interp, word) == TCL_OK &&
+        Tcl_GetWideIntFromObj(nullptr, Tcl_GetObjResult(interp), &w) == TCL_OK) {
+        ok = w >= 0 && w <= INT_MAX;
+    }
+    Tcl_DecrRefCount(word);
+    Tcl_RestoreInterpState(interp, saved);
+    Tcl_Release(interp);
+    if (ok) *seconds = w;
+    return ok;
+}
+
+// ---- CDate conversions ----
+
+int CDate::ConvertDateString(const char* text) {
+    long long seconds = -1;
+    if (!ScanDateText(text, &seconds)) return 1;
+    value_ = seconds;
+    formCurrent_ = false;
+    return 0;
+}
+
+int CDate::Convert(Tcl_Obj* obj) {
+    if (!obj) throw std::invalid_argument("argument is null");
+    Tcl_WideInt w;
+    if (Tcl_GetWideIntFromObj(nullptr, obj, &w) == TCL_OK) {
+        if (w < 0) {
+            if (!infAllowed_) throw "error: inf is not allowed";
+            w = INFTIME;
+        }
+        value_ = w;
+        formCurrent_ = false;
+        return 0;
+    }
+    const char* text = Tcl_GetString(obj);
+    if (ConvertDateString(text) == 0) return 0;
+    if (infAllowed_ && std::strcmp(text, "Inf") == 0) {
+        value_ = INFTIME;
+        formCurrent_ = false;
+        return 0;
+    }
+    return 1;
+}
+
+// The given value becomes the Tcl form. When the form was shown since the last
+// change it stays the shown form, so the date reads back as written; an Inf
+// date always reads "Inf".
+int CDate::Put(Tcl_Obj* obj) {
+    const bool current = formCurrent_;
+    if (Convert(obj) != 0) return 1;
+    PutDateObj(obj);
+    formCurrent_ = current && value_ >= 0;
+    return 0;
+}
+
+void CDate::ConvertTime() {
+    PutDateObj(value_ < 0 ? Tcl_NewStringObj("Inf", -1) : Tcl_NewWideIntObj(value_));
+    formCurrent_ = true;
+}
+
+void CDate::PutDateObj(Tcl_Obj* obj) {
+    if (obj) Tcl_IncrRefCount(obj);
+    if (obj_) Tcl_DecrRefCount(obj_);
+    obj_ = obj;
+}
+
+Tcl_Obj* CDate::GetObj() {
+    if (!formCurrent_ || !obj_) ConvertTime();
+    return obj_;
+}
+
+// ---- the date sub-grammar ----
+
+namespace {
+
+enum DateWord { DwAdd, DwSubtract, DwPlus, DwMinus, DwIn, DwBefore, DwValidate, DwValue };
+
+const char* const kDateWords[] = {"add", "subtract", "+", "-", "in", "before",
+                                  "validate", "value", nullptr};
+
+int SetMessage(Tcl_Interp* interp, const char* message) {
+    Tcl_SetObjResult(interp, Tcl_NewStringObj(message, -1));
+    return TCL_ERROR;
+}
+
+int DateWords(CDate* date, Tcl_Interp* interp, int index, int objc, Tcl_Obj* const objv[]) {
+    if (!date) throw NullpointerException("DateCmd", -1);
+    const int n = objc - index;
+    if (n < 0) throw WrongNumArgsException("?value?", index);
+
+    // $date
+    if (n == 0) {
+        Tcl_SetObjResult(interp, date->GetObj());
+        return TCL_OK;
+    }
+
+    int word = 0;
+    if (Tcl_GetIndexFromObj(interp, objv[index], kDateWords, "option", 0, &word) != TCL_OK) {
+        if (n > 1) return TCL_ERROR;
+        // $date VALUE
+        Tcl_ResetResult(interp);
+        if (date->Put(objv[index]) != 0) {
+            return SetMessage(interp, FormatMsg("unable to convert date-time string \"%s\"",
+                                                Tcl_GetString(objv[index])));
+        }
+        Tcl_SetObjResult(interp, date->GetObj());
+        return TCL_OK;
+    }
+
+    switch (word) {
+        // $date value
+        case DwValue: {
+            if (n != 1) throw WrongNumArgsException("", index + 1);
+            Tcl_SetObjResult(interp, Tcl_NewWideIntObj(date->IsInf() ? INFTIME : date->Get()));
+            return TCL_OK;
+        }
+        // $date validate TIME
+        case DwValidate: {
+            if (n != 2) throw WrongNumArgsException("time", index + 1);
+            CDate scratch;
+            Tcl_SetObjResult(interp, Tcl_NewIntObj(scratch.Convert(objv[index + 1]) == 0));
+            return TCL_OK;
+        }
+        default:
+            break;
+    }
+
+    // $date add|subtract|+|-|in|before TIME
+    if (n != 2) throw WrongNumArgsException("time", index + 1);
+    CPeriod period;
+    if (period.Convert(objv[index + 1]) != 0) {
+        return SetMessage(interp, FormatMsg("expected period format but got \"%s\"",
+                                            Tcl_GetString(objv[index + 1])));
+    }
+    switch (word) {
+        case DwIn:
+        case DwBefore: {
+            CDate from;
+            from.Put(Watch);
+            from.Add(period.Get(), word == DwIn);
+            date->Put(from.Get());
+            break;
+        }
+        default: {
+            const bool add = word == DwAdd || word == DwPlus;
+            if (date->Add(period.Get(), add) != 0) {
+                return SetMessage(interp, FormatMsg("can not %s \"%s\"", add ? "add" : "subtract",
+                                                    Tcl_GetString(objv[index + 1])));
+            }
+            break;
+        }
+    }
+    Tcl_SetObjResult(interp, date->GetObj());
+    return TCL_OK;
+}
+
+// clockscan TEXT
+//   Scans a free-form date text with the clock command.
+// Results: the seconds; an error when the scan fails or the seconds do not fit
+//   a 32-bit integer.
+// Side effects: none.
+int DateScanCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    if (objc != 2) {
+        Tcl_WrongNumArgs(interp, 1, objv, "free form string");
+        return TCL_ERROR;
+    }
+    const int code = EvalClockScan(interp, objv[1]);
+    Tcl_Obj* result = Tcl_GetObjResult(interp);
+    Tcl_IncrRefCount(result);
+    Tcl_WideInt w;
+    int status = code;
+    if (code == TCL_OK && Tcl_GetWideIntFromObj(nullptr, result, &w) == TCL_OK) {
+        if (w < INT_MIN || w > INT_MAX) {
+            Tcl_SetObjResult(interp, Tcl_NewStringObj("integer value too large to represent", -1));
+            Tcl_SetErrorCode(interp, "ARITH", "IOVERFLOW", "integer value too large to represent",
+                             (char*)nullptr);
+            status = TCL_ERROR;
+        }
+    } else {
+        // no integer: the integer conversion's own message
+        int i;
+        if (Tcl_GetIntFromObj(interp, result, &i) != TCL_OK) status = TCL_ERROR;
+    }
+    Tcl_DecrRefCount(result);
+    return status;
+}
+
+}  // namespace
+
+int DateCmd(void* date, Tcl_Interp* interp, int index, int objc, Tcl_Obj* const objv[]) {
+    try {
+        return DateWords(static_cast<CDate*>(date), interp, index, objc, objv);
+    } catch (...) {
+        return handleExceptions(interp, objv, objc);
+    }
+}
+
+void date_Init(Tcl_Interp* interp) {
+    Tcl_CreateObjCommand(interp, "clockscan", Guarded<DateScanCmd>, nullptr, nullptr);
+    if (dateInterp == interp) return;
+    if (dateInterp) Tcl_DontCallWhenDeleted(dateInterp, ForgetDateInterp, nullptr);
+    Tcl_CallWhenDeleted(interp, ForgetDateInterp, nullptr);
+    dateInterp = interp;
+}
+
+}  // namespace tav
