@@ -86,6 +86,18 @@ public:
     // Removes every declaration, default and value.
     void clearAll();
 
+    // The Tcl side, defined in the command layer.
+    // $class property ?-type name default | -del name?
+    int evaluateCmd(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]);
+    // $obj property name ?value?
+    int evaluateObjCmd(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[], CObject* object);
+    // "-integer", "-double", "-bool" or "-string"; "" when undeclared.
+    Tcl_Obj* getPropTypeAsTcl(const std::string& name) const;
+    // The default as a Tcl value; null when undeclared.
+    Tcl_Obj* getPropDefaultAsTcl(const std::string& name) const;
+    // The object's value (own or default) as a Tcl value; null when undeclared.
+    Tcl_Obj* getProp(const CObject* object, const std::string& name) const;
+
 private:
     union Value {
         long long i;

@@ -574,8 +574,8 @@ int ClassCommand(const ClassInfo& cls, Tcl_Interp* interp, int index, int objc,
             return CreateNamed(cls, interp, objv[2]);
         // $class property ...
         case CwProperty:
-            if (!cls.property) throw FormatMsg("%s objects have no properties", cls.word);
-            return cls.property(interp, objc, objv);
+            if (!cls.properties) throw FormatMsg("%s objects have no properties", cls.word);
+            return cls.properties().evaluateCmd(interp, objc, objv);
         default:
             return TCL_ERROR;
     }

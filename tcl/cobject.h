@@ -11,6 +11,7 @@
 
 #include "def.h"
 #include "object.h"
+#include "property.h"
 
 namespace tav {
 
@@ -123,8 +124,8 @@ struct ClassInfo {
     CObject* (*make)(Tcl_Interp*);           // a new object of the class
     Tcl_ObjCmdProc* objectProc;              // object command (wrapped)
     Tcl_CmdDeleteProc* deleteProc;           // destroys the object
-    // class word property; null when the class has no property store
-    int (*property)(Tcl_Interp*, int, Tcl_Obj* const[]);
+    // the class's property store; null when the class has none
+    PropertyStore& (*properties)();
 };
 
 // The words every class command begins with, in this order.
