@@ -1,0 +1,175 @@
+// Object records seen from C++: namespace scripts, object lines, sub-object
+// namespaces that move with their index, and copies between objects.
+#include <gtest/gtest.h>
+#include <tcl.h>
+
+#include <string>
+
+#include "cobject.h"
+#include "comment.h"
+#include "csearch.h"
+
+extern "C" int Tav_Init(Tcl_Interp*);
+
+namespace {
+
+using namespace tav;
+
+class Features : public ::testing::Test {
+protected:
+    void SetUp() override {
+        interp = Tcl_CreateInterp();
+        ASSERT_EQ(Tcl_Init(interp), TCL_OK);
+        ASSERT_EQ(Tav_Init(interp), TCL_OK) << Tcl_GetStringResult(interp);
+    }
+    void TearDown() override { Tcl_DeleteInterp(interp); }
+
+    std::string Eval(const char* script) {
+        int code = Tcl_Eval(interp, script);
+        std::string r = Tcl_GetStringResult(interp);
+        EXPECT_EQ(code, TCL_OK) << script << ": " << r;
+        return r;
+    }
+    CObject* Comment(const char* name) {
+        return static_cast<CObject*>(Get_Object(interp, name));
+    }
+    std::string Lines(CObject* o) {
+        Tcl_Obj* list = Tcl_NewObj();
+        Tcl_IncrRefCount(list);
+        SaveObjProperties(o, interp, nullptr, list);
+        std::string r = Tcl_GetString(list);
+        Tcl_DecrRefCount(list);
+        return r;
+    }
+
+    Tcl_Interp* interp = nullptr;
+};
+
+TEST_F(Features, NamespaceScript) {
+    Eval("comment create c1; c1 :: {variable x 5; array set a {k v}; proc p {y {z 2}} {return $y}}");
+    CObjectFeatures* f = GetFeatures(Comment("c1"));
+    Tcl_DString ds;
+    Tcl_DStringInit(&ds);
+    EXPECT_EQ(f->WriteNamespace(&ds), 3);
+    EXPECT_EQ(std::string(Tcl_DStringValue(&ds)),
+              "\nvariable x 5\nvariable a\nset a(k) v\nproc p {y {z 2}} {return $y}");
+    Tcl_DStringFree(&ds);
+}
+
+TEST_F(Features, EmptyArrayAndThisAreNotWritten) {
+    Eval("comment create c1; c1 :: {variable a; array set a {}}");
+    EXPECT_EQ(Lines(Comment("c1")), "");
+    Eval("comment create c2; c2 name {Lathe 2}; c2 :: set x 5");
+    EXPECT_EQ(Lines(Comment("c2")), "{c2 name {Lathe 2}} {c2 :: {\nvariable x 5}}");
+}
+
+TEST_F(Features, ImportedProceduresAndLinks) {
+    Eval("namespace eval ::lib {namespace export q; proc q {a {b {}}} {list $a $b}}");
+    Eval("comment create c1; c1 :: {namespace import ::lib::q; upvar #0 ::g link}; set ::g 1");
+    CObjectFeatures* f = GetFeatures(Comment("c1"));
+    Tcl_DString ds;
+    Tcl_DStringInit(&ds);
+    f->WriteNamespace(&ds);
+    // the imported procedure is written under its name here; a link to a
+    // scalar is written with the value it reaches
+    EXPECT_NE(std::string(Tcl_DStringValue(&ds)).find("\nproc q {a {b {}}} {list $a $b}"),
+              std::string::npos);
+    EXPECT_NE(std::string(Tcl_DStringValue(&ds)).find("\nvariable link 1"), std::string::npos);
+    Tcl_DStringFree(&ds);
+    EXPECT_EQ(Eval("lsort [c1 procs]"), "q");
+}
+
+TEST_F(Features, ObjectLinesUseResolvableNames) {
+    Eval("namespace eval ::x::y {comment create m1}; x::y::m1 name n; x::y::m1 :: set v 1");
+    EXPECT_EQ(Lines(Comment("::x::y::m1")), "{x::y::m1 name n} {x::y::m1 :: {\nvariable v 1}}");
+    // evaluating the lines rebuilds what they describe
+    Eval("x::y::m1 name {}; namespace delete ::x::y::m1");
+    Eval("x::y::m1 name n; x::y::m1 :: {\nvariable v 1}");
+    EXPECT_EQ(Eval("list [x::y::m1 name] [x::y::m1 :: set v]"), "n 1");
+}
+
+TEST_F(Features, CopyObjectProperties) {
+    Eval("comment create a; a name src; a :: {variable x 1; proc p {} {return hi}}");
+    Eval("comment create b");
+    CopyObjectProperties(interp, Comment("a"), Comment("b"));
+    EXPECT_EQ(Eval("list [b name] [b :: p] [b :: set x] [a :: p]"), "src hi 1 hi");
+}
+
+// Sub-objects reached through a parent command, a word and an index.
+class SubObjects : public Features {
+protected:
+    void SetUp() override {
+        Features::SetUp();
+        Eval("comment create t1");
+        Tcl_Command parent = GetFeatures(Comment("t1"))->GetCmdToken();
+        Tcl_Obj* word = Tcl_NewStringObj("pass", -1);
+        Tcl_IncrRefCount(word);
+        for (int i = 0; i < 4; i++) {
+            steps[i] = new CComment;
+            ASSERT_EQ(Object_CreateEntry(interp, steps[i], parent, word,
+                                         std::to_string(i + 1).c_str()),
+                      TCL_OK);
+        }
+        Tcl_DecrRefCount(word);
+    }
+    void TearDown() override {
+        for (CComment* s : steps) delete s;
+        Features::TearDown();
+    }
+    std::string Var(int i) {
+        Tcl_Obj* v = GetFeatures(steps[i])->GetVariableObj("v");
+        return v ? Tcl_GetString(v) : "-";
+    }
+    CComment* steps[4] = {};
+};
+
+TEST_F(SubObjects, NamespaceBelowTheParent) {
+    CObjectFeatures* f = GetFeatures(steps[2]);
+    EXPECT_EQ(f->GetNumArgs(), 3);
+    ASSERT_NE(f->CreateNamespace(), nullptr);
+    EXPECT_EQ(Eval("namespace exists ::t1::pass::3"), "1");
+    EXPECT_EQ(Eval("info commands ::t1::pass::3::*"), "");
+    EXPECT_EQ(Tcl_GetString(f->GetCmdObj()), std::string("t1"));
+}
+
+TEST_F(SubObjects, MovesWithItsIndex) {
+    for (int i : {2, 3}) {
+        GetFeatures(steps[i])->CreateNamespace();
+        Eval(("set ::t1::pass::" + std::to_string(i + 1) + "::v s" + std::to_string(i + 1)).c_str());
+    }
+    // the step at 2 is removed; 3 and 4 move down
+    delete steps[1];
+    steps[1] = nullptr;
+    GetFeatures(steps[2])->MoveSubNamespace("2");
+    GetFeatures(steps[3])->MoveSubNamespace("3");
+    EXPECT_EQ(Var(2), "s3");
+    EXPECT_EQ(Var(3), "s4");
+    EXPECT_EQ(Eval("lsort [namespace children ::t1::pass]"), "::t1::pass::2 ::t1::pass::3");
+    EXPECT_EQ(Eval("set ::t1::pass::2::v"), "s3");
+}
+
+TEST_F(SubObjects, Exchange) {
+    GetFeatures(steps[0])->CreateNamespace();
+    GetFeatures(steps[1])->CreateNamespace();
+    Eval("set ::t1::pass::1::v one; set ::t1::pass::2::v two");
+    GetFeatures(steps[0])->ExchangeNamespace(GetFeatures(steps[1]));
+    EXPECT_EQ(Tcl_GetString(GetFeatures(steps[0])->GetIndexObj()), std::string("2"));
+    EXPECT_EQ(Var(0), "one");
+    EXPECT_EQ(Var(1), "two");
+    EXPECT_EQ(Eval("set ::t1::pass::2::v"), "one");
+    EXPECT_EQ(Eval("set ::t1::pass::1::v"), "two");
+    // neither has a namespace: only the indices move
+    GetFeatures(steps[2])->ExchangeNamespace(GetFeatures(steps[3]));
+    EXPECT_EQ(Tcl_GetString(GetFeatures(steps[2])->GetIndexObj()), std::string("4"));
+    GetFeatures(steps[2])->CreateNamespace();
+    EXPECT_EQ(Eval("namespace exists ::t1::pass::4"), "1");
+}
+
+TEST_F(SubObjects, FollowTheParentsRename) {
+    GetFeatures(steps[0])->CreateNamespace();
+    Eval("set ::t1::pass::1::v one; rename t1 t2");
+    EXPECT_EQ(Var(0), "one");
+    EXPECT_EQ(Eval("namespace exists ::t1"), "0");
+}
+
+}  // namespace
