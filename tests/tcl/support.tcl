@@ -11,7 +11,6 @@ package require Tav
 proc childTclsh {script {args {}}} {
     set f [::tcltest::makeFile $script child[pid][clock clicks].tcl]
     set code 0
-    set err {}
     if {[catch {exec [info nameofexecutable] $f {*}$args 2>@1} out opts]} {
         set code [lindex [dict get $opts -errorcode] 2]
         if {$code eq {}} {set code 1}
