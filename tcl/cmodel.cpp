@@ -6,10 +6,16 @@ namespace tav {
 
 CModel::~CModel() { CleanUp(); }
 
+// Callers append to the list: one handed out elsewhere is copied first.
 Tcl_Obj* CModel::Get(Tcl_Obj*& list) {
     if (!list) {
         list = Tcl_NewListObj(0, nullptr);
         Tcl_IncrRefCount(list);
+    } else if (Tcl_IsShared(list)) {
+        Tcl_Obj* copy = Tcl_DuplicateObj(list);
+        Tcl_IncrRefCount(copy);
+        Tcl_DecrRefCount(list);
+        list = copy;
     }
     return list;
 }

@@ -20,7 +20,9 @@ public:
     CModel() = default;
     ~CModel() override;
 
-    // The lists, made empty on first use; callers append lines to them.
+    // The lists, made empty on first use; callers append lines to them (a
+    // list that is shared elsewhere is copied first, so the other holder keeps
+    // its value).
     Tcl_Obj* GetObjList() { return Get(objList_); }
     Tcl_Obj* GetParList() { return Get(parList_); }
     Tcl_Obj* GetLogList() { return Get(logList_); }
