@@ -4,7 +4,9 @@
 #include "ccomment.h"
 #include "cobject.h"
 #include "comment.h"
+#include "cstoch.h"
 #include "date.h"
+#include "property.h"
 
 namespace tav {
 
@@ -95,7 +97,10 @@ int ResetModel(Tcl_Interp* interp) {
     // machines, queues, sources, jobs, branches, technologies, need networks,
     // setups, shifts, plans, clocks, distributions, methods, comments, costs,
     // event objects, the event log, the run state.
+    Init_Stoch(interp);
     Init_Comment(interp);
+    // the run state: model time, start and stop dates, all properties
+    ClearAllProperties();
     Watch = 0;
     Start = 0;
     Stop.Put(INFTIME);

@@ -6,6 +6,7 @@
 #include "ccomment.h"
 #include "cimport.h"
 #include "csave.h"
+#include "cstoch.h"
 #include "cview.h"
 #include "cdate.h"
 #include "def.h"
@@ -42,7 +43,7 @@ const Area kAreas[] = {
     // {plan_Init},
     // {clock_Init},
     // {method_Init},
-    // {stoch_Init},
+    {stoch_Init},
     // {tech_Init},
     // {net_Init},
     // {setup_Init},

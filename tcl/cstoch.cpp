@@ -1,0 +1,627 @@
+// The `distrib` class command, the object command of a named distribution,
+// and the conversions of the distribution value.
+#include "cstoch.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "ccommon.h"
+#include "cobject.h"
+#include "csearch.h"
+#include "property.h"
+
+namespace tav {
+
+namespace {
+
+int stochCounter = 1;
+
+// Most draws one `calc` returns: the list is built in memory at once.
+constexpr int kMaxDraws = 1000000;
+
+// An inline distribution value taken apart.
+struct InlineValue {
+    bool empty = false;
+    RNTYPE type = RnNone;
+    std::vector<double> par;
+};
+
+void SetMsg(Tcl_Interp* interp, const char* text) {
+    if (interp) Tcl_SetObjResult(interp, Tcl_NewStringObj(text, -1));
+}
+
+// Whether n parameters fit the type: DpOk, or DpNumber with the message.
+int CheckCount(Tcl_Interp* interp, RNTYPE type, int n) {
+    const int count = DistribNumPar(type);
+    const bool atLeast = count < 0;
+    const int need = std::abs(count);
+    if (n > kDistribMaxPar) {
+        if (interp)
+            SetMsg(interp, FormatMsg("wrong number of parameters: expected at most %d but got %d",
+                                     kDistribMaxPar, n));
+        return DpNumber;
+    }
+    if (n >= 1 && (atLeast ? n >= need : n == need)) return DpOk;
+    if (interp)
+        SetMsg(interp, FormatMsg("wrong number of parameters: expected %s%d but got %d",
+                                 atLeast ? "at least " : "", need, n));
+    return DpNumber;
+}
+
+// Takes a value apart as an inline distribution. Returns a DistribParCode;
+// index is the list position of the fault (-1 when it has none).
+int ParseInline(Tcl_Interp* interp, Tcl_Obj* value, InlineValue& out, int& index) {
+    index = -1;
+    int len = 0;
+    Tcl_Obj** elems = nullptr;
+    if (Tcl_ListObjGetElements(interp, value, &len, &elems) != TCL_OK) return DpError;
+    if (len == 0) {
+        out.empty = true;
+        return DpOk;
+    }
+    // position of the first parameter: 0 for a single number
+    int first = 1;
+    int type = RnDeterministic;
+    if (Tcl_GetIndexFromObj(nullptr, elems[0], DistribType, "distribution", 0, &type) != TCL_OK) {
+        double x = 0.0;
+        if (len == 1 && Tcl_GetDoubleFromObj(interp, elems[0], &x) == TCL_OK) {
+            type = RnDeterministic;
+            first = 0;
+        } else {
+            if (len > 1 && interp)
+                Tcl_GetIndexFromObj(interp, elems[0], DistribType, "distribution", 0, &type);
+            index = 0;
+            return DpType;
+        }
+    }
+    out.type = static_cast<RNTYPE>(type);
+    const int n = len - first;
+    if (int code = CheckCount(interp, out.type, n)) {
+        index = len - 1;
+        return code;
+    }
+    out.par.assign(static_cast<size_t>(n), 0.0);
+    for (int i = 0; i < n; i++) {
+        double& x = out.par[static_cast<size_t>(i)];
+        if (Tcl_GetDoubleFromObj(interp, elems[first + i], &x) != TCL_OK) return DpType;
+        if (int code = DistribVerifyPar(out.type, i + 1, x)) {
+            SetMsg(interp, DistribParError[code]);
+            index = first + i;
+            return code;
+        }
+    }
+    return DpOk;
+}
+
+// Holds a reference for the time of one command: an anonymous distribution
+// made for the command dies with it, a named one stays as it was.
+class DistribHold {
+public:
+    explicit DistribHold(CDistrib* d) : d_(d) { CObject::IncRef(d); }
+    ~DistribHold() { CDistrib::DecRef(d_); }
+    DistribHold(const DistribHold&) = delete;
+    DistribHold& operator=(const DistribHold&) = delete;
+
+private:
+    CDistrib* d_;
+};
+
+// count draws of d (null: the factor itself), each times factor.
+Tcl_Obj* Draws(CDistrib* d, double factor, int count) {
+    // drawn first: a sampler that gives up throws before any list exists
+    std::vector<double> values;
+    values.reserve(static_cast<size_t>(count > 0 ? count : 0));
+    for (int i = 0; i < count; i++) values.push_back(CDistrib::Modify(d, factor));
+    Tcl_Obj* list = Tcl_NewListObj(0, nullptr);
+    for (double v : values) Tcl_ListObjAppendElement(nullptr, list, Tcl_NewDoubleObj(v));
+    return list;
+}
+
+int ReadCount(Tcl_Interp* interp, Tcl_Obj* value, int* count) {
+    if (Tcl_GetIntFromObj(interp, value, count) != TCL_OK) return TCL_ERROR;
+    if (*count > kMaxDraws) throw FormatMsg("count must be <= %d", kMaxDraws);
+    return TCL_OK;
+}
+
+// The parameter names of a type as a keyword table (ends at its null slot).
+const char* const* ParNames(RNTYPE type) {
+    static const char* const none[] = {nullptr};
+    return type >= 0 && type < DistribNumTypes ? DistribParName[type] : none;
+}
+
+// What a parameter must be, for the message of a refused value.
+const char* Restriction(RNTYPE type, int i, double x) {
+    if (!std::isfinite(x)) return "a finite number";
+    if (type < 0 || type >= DistribNumTypes || i < 1 || i > 3) return "";
+    return DistribParRestrict[type][i - 1];
+}
+
+// ---- the class command ----
+
+const char* const kStochClassWords[] = {"used",    "table",    "count", "create",
+                                        "property", "calc",    "dice",  "check",
+                                        "length",   "default", "parnames", nullptr};
+enum StochClassWord { ScCalc = CwShared, ScDice, ScCheck, ScLength, ScDefault, ScParnames };
+
+CObject* MakeStoch(Tcl_Interp*) { return new (DistribAdmin) CDistrib; }
+
+PropertyStore& StochProperties() { return DistribProperties(); }
+
+int StochCmd(ClientData cd, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]);
+
+const ClassInfo kStochClass = {"distrib",       DistribAdmin, &stochCounter,    MakeStoch,
+                               Guarded<StochCmd>, DeleteStoch, StochProperties};
+
+// distrib calc ?VALUE ?FACTOR ?COUNT???
+// Without a value one uniform (0,1) draw; else a list of count draws of the
+// value times factor (no distribution: the factor itself).
+int ClassCalc(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    if (objc > 5) {
+        Tcl_WrongNumArgs(interp, 2, objv, "?list double count?");
+        return TCL_ERROR;
+    }
+    if (objc == 2) {
+        Tcl_SetObjResult(interp, Tcl_NewDoubleObj(NextRnd01()));
+        return TCL_OK;
+    }
+    int count = 1;
+    double factor = 1.0;
+    if (objc > 4 && ReadCount(interp, objv[4], &count) != TCL_OK) return TCL_ERROR;
+    if (count < 1) throw "count must be > 0";
+    if (objc > 3 && Tcl_GetDoubleFromObj(interp, objv[3], &factor) != TCL_OK) return TCL_ERROR;
+    CDistrib* d = nullptr;
+    if (GetDistribFromObject(interp, objv[2], &d) != TCL_OK) return TCL_ERROR;
+    DistribHold hold(d);
+    Tcl_SetObjResult(interp, Draws(d, factor, count));
+    return TCL_OK;
+}
+
+// distrib dice LIST
+// LIST holds cumulative probabilities; the result is the 0-based position of
+// the first one that reaches a uniform draw, or the length when none does.
+int ClassDice(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    if (objc != 3) {
+        Tcl_WrongNumArgs(interp, 2, objv, "list");
+        return TCL_ERROR;
+    }
+    int n = 0;
+    Tcl_Obj** elems = nullptr;
+    if (Tcl_ListObjGetElements(interp, objv[2], &n, &elems) != TCL_OK) return TCL_ERROR;
+    if (n == 0) throw FormatMsg("%s: list is empty", Tcl_GetString(objv[0]));
+    std::vector<double> p(static_cast<size_t>(n));
+    for (int i = 0; i < n; i++)
+        if (Tcl_GetDoubleFromObj(interp, elems[i], &p[static_cast<size_t>(i)]) != TCL_OK)
+            return TCL_ERROR;
+    for (size_t i = 1; i < p.size(); i++)
+        if (p[i] < p[i - 1])
+            throw FormatMsg("%s: list is not in correct arranged", Tcl_GetString(objv[0]));
+    const double u = NextRnd01();
+    int k = 0;
+    while (k < n && p[static_cast<size_t>(k)] < u) k++;
+    Tcl_SetObjResult(interp, Tcl_NewIntObj(k));
+    return TCL_OK;
+}
+
+// distrib check LIST ?VAR?
+// The key word of the value's check; VAR receives the fault's position.
+int ClassCheck(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    if (objc != 3 && objc != 4) {
+        Tcl_WrongNumArgs(interp, 2, objv, "list ?var?");
+        return TCL_ERROR;
+    }
+    int index = -1;
+    const int code = CheckDistribObj(nullptr, objv[2], &index);
+    if (objc == 4) {
+        Tcl_Obj* position = Tcl_NewIntObj(index);
+        Tcl_IncrRefCount(position);
+        Tcl_Obj* set = Tcl_ObjSetVar2(interp, objv[3], nullptr, position, TCL_LEAVE_ERR_MSG);
+        Tcl_DecrRefCount(position);
+        if (!set) return TCL_ERROR;
+    }
+    Tcl_SetObjResult(interp, Tcl_NewStringObj(DistribParErrorType[code], -1));
+    return TCL_OK;
+}
+
+// distrib length TYPE
+// The signed parameter count: -2 "at least 2", -1 "at least 1".
+int ClassLength(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    if (objc != 3) {
+        Tcl_WrongNumArgs(interp, 2, objv, "type");
+        return TCL_ERROR;
+    }
+    RNTYPE type = RnNone;
+    if (tclObj2RNtype(interp, objv[2], &type) != TCL_OK) return TCL_ERROR;
+    Tcl_SetObjResult(interp, Tcl_NewIntObj(DistribNumPar(type)));
+    return TCL_OK;
+}
+
+// distrib default TYPE ?INDEX?
+int ClassDefault(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    if (objc != 3 && objc != 4) {
+        Tcl_WrongNumArgs(interp, 2, objv, "type ?index?");
+        return TCL_ERROR;
+    }
+    RNTYPE type = RnNone;
+    if (tclObj2RNtype(interp, objv[2], &type) != TCL_OK) return TCL_ERROR;
+    Tcl_ResetResult(interp);
+    return DistribGetDefaultValues(interp, type, objc == 4 ? objv[3] : nullptr);
+}
+
+// distrib parnames TYPE
+int ClassParnames(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    if (objc != 3) {
+        Tcl_WrongNumArgs(interp, 2, objv, "type");
+        return TCL_ERROR;
+    }
+    RNTYPE type = RnNone;
+    if (tclObj2RNtype(interp, objv[2], &type) != TCL_OK) return TCL_ERROR;
+    Tcl_Obj* list = Tcl_NewListObj(0, nullptr);
+    for (const char* const* name = ParNames(type); *name; name++)
+        Tcl_ListObjAppendElement(nullptr, list, Tcl_NewStringObj(*name, -1));
+    Tcl_SetObjResult(interp, list);
+    return TCL_OK;
+}
+
+// distrib ?used|table|count|create|property|calc|dice|check|length|default|parnames ...?
+// Without a word a named distribution (deterministic 0.0) with an automatic
+// name; the result is its name.
+int Create_Stoch(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    if (objc == 1) return CreateAutomatic(kStochClass, interp);
+    int index = 0;
+    if (Tcl_GetIndexFromObj(interp, objv[1], kStochClassWords, "option", 0, &index) != TCL_OK)
+        return TCL_ERROR;
+    switch (index) {
+        case ScCalc: return ClassCalc(interp, objc, objv);
+        case ScDice: return ClassDice(interp, objc, objv);
+        case ScCheck: return ClassCheck(interp, objc, objv);
+        case ScLength: return ClassLength(interp, objc, objv);
+        case ScDefault: return ClassDefault(interp, objc, objv);
+        case ScParnames: return ClassParnames(interp, objc, objv);
+        default: return ClassCommand(kStochClass, interp, index, objc, objv);
+    }
+}
+
+// ---- the object command ----
+
+const char* const kStochWords[] = {"::",        "variables", "procs",   "name",   "refcount",
+                                   "rename",    "del",       "objtype", "type",   "par",
+                                   "parameter", "pars",      "parameters", "default", "length",
+                                   "calc",      "dice",      "property", nullptr};
+enum StochWord {
+    SwType = OwShared,
+    SwPar,
+    SwParameter,
+    SwPars,
+    SwParameters,
+    SwDefault,
+    SwLength,
+    SwCalc,
+    SwDice,
+    SwProperty
+};
+
+// The parameters held as the result (empty when none).
+int ParListResult(Tcl_Interp* interp, const CDistrib* d) {
+    if (Tcl_Obj* list = DistribGetValueList(d)) Tcl_SetObjResult(interp, list);
+    else Tcl_ResetResult(interp);
+    return TCL_OK;
+}
+
+// $d type ?TYPE?
+// Another type replaces the parameters by its defaults; the result is the type word.
+int ObjType(CDistrib* d, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    if (objc > 3) {
+        Tcl_WrongNumArgs(interp, 2, objv, "?value?");
+        return TCL_ERROR;
+    }
+    if (objc == 3) {
+        RNTYPE type = RnNone;
+        if (tclObj2RNtype(interp, objv[2], &type) != TCL_OK) return TCL_ERROR;
+        d->PutType(type);
+    }
+    char word[kRnTypeWordSize];
+    Tcl_SetObjResult(interp, Tcl_NewStringObj(rntype2a(d->GetType(), word), -1));
+    return TCL_OK;
+}
+
+// A parameter position: an integer (saturated to int) or a parameter name of
+// the type, counted from 1.
+int ParIndex(Tcl_Interp* interp, const CDistrib* d, Tcl_Obj* word, int* index) {
+    Tcl_WideInt w = 0;
+    if (Tcl_GetWideIntFromObj(nullptr, word, &w) == TCL_OK) {
+        *index = w > INT32_MAX ? INT32_MAX : w < 0 ? 0 : static_cast<int>(w);
+        return TCL_OK;
+    }
+    int k = 0;
+    if (Tcl_GetIndexFromObj(interp, word, ParNames(d->GetType()), "parameter name", 0, &k) !=
+        TCL_OK)
+        return TCL_ERROR;
+    *index = k + 1;
+    return TCL_OK;
+}
+
+// $d par ?INDEX ?VALUE??
+// All parameters, or one, after setting it to VALUE.
+int ObjPar(CDistrib* d, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    if (objc > 4) {
+        Tcl_WrongNumArgs(interp, 2, objv, "?index?, ?float?");
+        return TCL_ERROR;
+    }
+    if (objc == 2) return ParListResult(interp, d);
+    int i = 0;
+    if (ParIndex(interp, d, objv[2], &i) != TCL_OK) return TCL_ERROR;
+    if (d->ValidIndex(i) > 0) throw "wrong index";
+    if (objc == 4) {
+        double x = 0.0;
+        if (Tcl_GetDoubleFromObj(interp, objv[3], &x) != TCL_OK) return TCL_ERROR;
+        if (int code = d->VerifyPar(i, x))
+            throw FormatMsg("%s, must be: %s", DistribParError[code],
+                            Restriction(d->GetType(), i, x));
+        if (d->PutPar(i, x)) throw "error while setting parameter";
+    }
+    if (i > d->GetNumPar()) throw "wrong index";
+    Tcl_SetObjResult(interp, Tcl_NewDoubleObj(d->GetPar(i)));
+    return TCL_OK;
+}
+
+// $d pars ?LIST?
+// All parameters, after replacing them by LIST.
+int ObjPars(CDistrib* d, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    if (objc > 3) {
+        Tcl_WrongNumArgs(interp, 2, objv, "?list?");
+        return TCL_ERROR;
+    }
+    if (objc == 3) {
+        int n = 0;
+        Tcl_Obj** elems = nullptr;
+        if (Tcl_ListObjGetElements(interp, objv[2], &n, &elems) != TCL_OK) return TCL_ERROR;
+        if (CheckCount(interp, d->GetType(), n) != DpOk) return TCL_ERROR;
+        std::vector<double> values(static_cast<size_t>(n));
+        for (int i = 0; i < n; i++) {
+            double& x = values[static_cast<size_t>(i)];
+            if (Tcl_GetDoubleFromObj(interp, elems[i], &x) != TCL_OK) return TCL_ERROR;
+            if (int code = d->VerifyPar(i + 1, x)) throw DistribParError[code];
+        }
+        if (d->PutParList(n, values.data())) throw "error while setting parameter list";
+    }
+    return ParListResult(interp, d);
+}
+
+// $d default ?INDEX?
+int ObjDefault(CDistrib* d, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    if (objc > 3) {
+        Tcl_WrongNumArgs(interp, 2, objv, "?index?");
+        return TCL_ERROR;
+    }
+    Tcl_ResetResult(interp);
+    return DistribGetDefaultValues(interp, d->GetType(), objc == 3 ? objv[2] : nullptr);
+}
+
+// $d length
+// The number of parameters held; a "list" answers 2 (index and first value).
+int ObjLength(CDistrib* d, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    if (objc != 2) {
+        Tcl_WrongNumArgs(interp, 2, objv, nullptr);
+        return TCL_ERROR;
+    }
+    Tcl_SetObjResult(interp, Tcl_NewIntObj(d->GetType() == RnList ? 2 : d->GetNumPar()));
+    return TCL_OK;
+}
+
+// $d calc ?FACTOR ?COUNT??
+// A list of count draws times factor; empty for a count below 1.
+int ObjCalc(CDistrib* d, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    if (objc > 4) {
+        Tcl_WrongNumArgs(interp, 2, objv, "?float? ?count?");
+        return TCL_ERROR;
+    }
+    int count = 1;
+    double factor = 1.0;
+    if (objc > 3 && ReadCount(interp, objv[3], &count) != TCL_OK) return TCL_ERROR;
+    if (objc > 2 && Tcl_GetDoubleFromObj(interp, objv[2], &factor) != TCL_OK) return TCL_ERROR;
+    Tcl_SetObjResult(interp, Draws(d, factor, count));
+    return TCL_OK;
+}
+
+// $d dice LIST
+// The 0-based position of the first element above one draw, or the length;
+// an element that is no number is never above it.
+int ObjDice(CDistrib* d, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    if (objc != 3) {
+        Tcl_WrongNumArgs(interp, 2, objv, "list");
+        return TCL_ERROR;
+    }
+    int n = 0;
+    Tcl_Obj** elems = nullptr;
+    if (Tcl_ListObjGetElements(interp, objv[2], &n, &elems) != TCL_OK) return TCL_ERROR;
+    int k = 0;
+    if (n > 0) {
+        const double x = d->NextRnd();
+        for (; k < n; k++) {
+            double v = 0.0;
+            if (Tcl_GetDoubleFromObj(nullptr, elems[k], &v) == TCL_OK && v > x) break;
+        }
+    }
+    Tcl_SetObjResult(interp, Tcl_NewIntObj(k));
+    return TCL_OK;
+}
+
+// $d ?option ...?
+// The shared object words, then the distribution's own.
+int StochCmd(ClientData cd, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    auto* d = static_cast<CDistrib*>(cd);
+    int index = OwNamespace;
+    if (objc > 1 &&
+        Tcl_GetIndexFromObj(interp, objv[1], kStochWords, "option", 0, &index) != TCL_OK)
+        return TCL_ERROR;
+    switch (index) {
+        case SwType: return ObjType(d, interp, objc, objv);
+        case SwPar:
+        case SwParameter: return ObjPar(d, interp, objc, objv);
+        case SwPars:
+        case SwParameters: return ObjPars(d, interp, objc, objv);
+        case SwDefault: return ObjDefault(d, interp, objc, objv);
+        case SwLength: return ObjLength(d, interp, objc, objv);
+        case SwCalc: return ObjCalc(d, interp, objc, objv);
+        case SwDice: return ObjDice(d, interp, objc, objv);
+        // $d property NAME ?VALUE?
+        case SwProperty: return DistribProperties().evaluateObjCmd(interp, objc, objv, d);
+        default: return ObjectCommand(d, "distrib", interp, index, objc, objv);
+    }
+}
+
+void DestroyStoch(CObject* object) { DeleteStoch(object); }
+
+}  // namespace
+
+// ---- the distribution value ----
+
+int CheckDistribObj(Tcl_Interp* interp, Tcl_Obj* value, int* index) {
+    if (!value) {
+        SetMsg(interp, DistribParError[DpError]);
+        return DpError;
+    }
+    InlineValue parsed;
+    int at = -1;
+    const int code = ParseInline(interp, value, parsed, at);
+    if (index) *index = at;
+    return code;
+}
+
+int GetDistribFromObject(Tcl_Interp* interp, Tcl_Obj* value, CDistrib** out) {
+    if (!value || !out || !interp) {
+        if (interp) SetMsg(interp, DistribParError[DpError]);
+        return TCL_ERROR;
+    }
+    InlineValue parsed;
+    int at = -1;
+    if (ParseInline(nullptr, value, parsed, at) == DpOk) {
+        Tcl_ResetResult(interp);
+        if (parsed.empty) {
+            *out = nullptr;
+            return TCL_OK;
+        }
+        auto* d = new (DistribObjAdmin) CDistrib;
+        if (d->PutType(parsed.type) != 0 ||
+            d->PutParList(static_cast<int>(parsed.par.size()), parsed.par.data()) != 0) {
+            delete d;
+            SetMsg(interp, "error while setting parameter list");
+            return TCL_ERROR;
+        }
+        *out = d;
+        return TCL_OK;
+    }
+    // not inline: the name of a distrib object, else the lookup's message
+    CObject* named = nullptr;
+    tcl_GetPtrFromAdmin(interp, Tcl_GetString(value), DistribAdmin, &named);
+    *out = static_cast<CDistrib*>(named);
+    return TCL_OK;
+}
+
+Tcl_Obj* GetObjFromDistrib(CDistrib* distribution) {
+    if (!distribution) return nullptr;
+    if (DistribAdmin->Has(distribution))
+        if (Tcl_Obj* name = GetObjectCmdObj(distribution)) return name;
+    char word[kRnTypeWordSize];
+    Tcl_Obj* list = Tcl_NewListObj(0, nullptr);
+    Tcl_ListObjAppendElement(nullptr, list,
+                             Tcl_NewStringObj(rntype2a(distribution->GetType(), word), -1));
+    for (int i = 1; i <= distribution->GetNumPar(); i++)
+        Tcl_ListObjAppendElement(nullptr, list, Tcl_NewDoubleObj(distribution->GetPar(i)));
+    return list;
+}
+
+int tclObj2RNtype(Tcl_Interp* interp, Tcl_Obj* word, RNTYPE* type) {
+    if (!word || !type) return TCL_ERROR;
+    int index = 0;
+    if (Tcl_GetIndexFromObj(interp, word, DistribType, "distribution", 0, &index) != TCL_OK)
+        return TCL_ERROR;
+    *type = static_cast<RNTYPE>(index);
+    return TCL_OK;
+}
+
+char* rntype2a(RNTYPE type, char* buffer) {
+    if (!buffer) return nullptr;
+    const char* word = type >= 0 && type < DistribNumTypes ? DistribType[type] : "unknown";
+    snprintf(buffer, kRnTypeWordSize, "%s", word);
+    return buffer;
+}
+
+Tcl_Obj* DistribGetValueList(const CDistrib* distribution) {
+    const int n = CDistrib::GetNumPar(distribution);
+    if (n == 0) return nullptr;
+    Tcl_Obj* list = Tcl_NewListObj(0, nullptr);
+    for (int i = 1; i <= n; i++)
+        Tcl_ListObjAppendElement(nullptr, list, Tcl_NewDoubleObj(distribution->GetPar(i)));
+    return list;
+}
+
+int DistribGetDefaultValues(Tcl_Interp* interp, RNTYPE type, Tcl_Obj* index) {
+    const int count = DistribNumPar(type);
+    auto append = [interp](double x) {
+        Tcl_Obj* value = Tcl_NewDoubleObj(x);
+        Tcl_IncrRefCount(value);
+        Tcl_AppendElement(interp, Tcl_GetString(value));
+        Tcl_DecrRefCount(value);
+    };
+    if (!index) {
+        for (int i = 1; i <= std::abs(count); i++) append(DistribDefaultPar(type, i));
+        return TCL_OK;
+    }
+    int i = 0;
+    if (Tcl_GetIntFromObj(interp, index, &i) != TCL_OK) return TCL_ERROR;
+    if (i < 1 || (count >= 0 && i > count)) {
+        SetMsg(interp, FormatMsg("wrong index: should be in the range of 1 to %d", count));
+        return TCL_ERROR;
+    }
+    append(DistribDefaultPar(type, i));
+    return TCL_OK;
+}
+
+// ---- registration, commands and reset ----
+
+int CreateStochCmd(CDistrib* object, Tcl_Interp* interp) {
+    if (!object) {
+        Tcl_AppendResult(interp, "object-limit reached", (char*)nullptr);
+        return TCL_ERROR;
+    }
+    if (!DistribAdmin->Has(object) || GetFeatures(object)) {
+        SetMsg(interp, "error: not a named distribution without command");
+        return TCL_ERROR;
+    }
+    Tcl_Obj* name = Object_FindCommandObj(interp, "distrib", &stochCounter);
+    Tcl_IncrRefCount(name);
+    int code = Object_CreateCmd(interp, name, Guarded<StochCmd>, object, DeleteStoch);
+    Tcl_DecrRefCount(name);
+    return code;
+}
+
+void DeleteStoch(ClientData object) {
+    auto* d = static_cast<CDistrib*>(object);
+    if (!d || !DistribAdmin->Has(d)) return;
+    if (d->RefCount() > 0) {
+        // Still held by stations, steps, downs or samples: they keep it as an
+        // anonymous distribution, which dies with their last reference.
+        d->CleanUp();
+        DistribProperties().clear(d);
+        DistribObjAdmin->Add(d);
+        return;
+    }
+    delete d;
+}
+
+void StochIdReset() { stochCounter = 1; }
+
+void Init_Stoch(Tcl_Interp* interp) {
+    ResetArea(interp, DistribAdmin, DestroyStoch);
+    StochIdReset();
+}
+
+int stoch_Init(Tcl_Interp* interp) {
+    Tcl_CreateObjCommand(interp, "distrib", Guarded<Create_Stoch>, nullptr, nullptr);
+    return TCL_OK;
+}
+
+}  // namespace tav
