@@ -8,28 +8,14 @@
 #include "cobject.h"
 #include "comment.h"
 #include "csearch.h"
-
-extern "C" int Tav_Init(Tcl_Interp*);
+#include "engine_fixture.h"
 
 namespace {
 
 using namespace tav;
 
-class Features : public ::testing::Test {
+class Features : public EngineTest {
 protected:
-    void SetUp() override {
-        interp = Tcl_CreateInterp();
-        ASSERT_EQ(Tcl_Init(interp), TCL_OK);
-        ASSERT_EQ(Tav_Init(interp), TCL_OK) << Tcl_GetStringResult(interp);
-    }
-    void TearDown() override { Tcl_DeleteInterp(interp); }
-
-    std::string Eval(const char* script) {
-        int code = Tcl_Eval(interp, script);
-        std::string r = Tcl_GetStringResult(interp);
-        EXPECT_EQ(code, TCL_OK) << script << ": " << r;
-        return r;
-    }
     CObject* Comment(const char* name) {
         return static_cast<CObject*>(Get_Object(interp, name));
     }
@@ -41,8 +27,6 @@ protected:
         Tcl_DecrRefCount(list);
         return r;
     }
-
-    Tcl_Interp* interp = nullptr;
 };
 
 TEST_F(Features, NamespaceScript) {
@@ -135,7 +119,7 @@ TEST_F(SubObjects, NamespaceBelowTheParent) {
 TEST_F(SubObjects, MovesWithItsIndex) {
     for (int i : {2, 3}) {
         GetFeatures(steps[i])->CreateNamespace();
-        Eval(("set ::t1::pass::" + std::to_string(i + 1) + "::v s" + std::to_string(i + 1)).c_str());
+        Eval("set ::t1::pass::" + std::to_string(i + 1) + "::v s" + std::to_string(i + 1));
     }
     // the step at 2 is removed; 3 and 4 move down
     delete steps[1];

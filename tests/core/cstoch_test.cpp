@@ -8,38 +8,19 @@
 #include <vector>
 
 #include "ccommon.h"
+#include "engine_fixture.h"
 #include "cobject.h"
 #include "csearch.h"
 #include "cstoch.h"
 #include "distrib.h"
 #include "property.h"
 
-extern "C" int Tav_Init(Tcl_Interp*);
-
 namespace {
 
 using namespace tav;
 
-class StochValue : public ::testing::Test {
+class StochValue : public EngineTest {
 protected:
-    void SetUp() override {
-        interp = Tcl_CreateInterp();
-        ASSERT_EQ(Tcl_Init(interp), TCL_OK);
-        ASSERT_EQ(Tav_Init(interp), TCL_OK) << Tcl_GetStringResult(interp);
-    }
-    void TearDown() override { Tcl_DeleteInterp(interp); }
-
-    std::string Eval(const char* script) {
-        int code = Tcl_Eval(interp, script);
-        std::string r = Tcl_GetStringResult(interp);
-        EXPECT_EQ(code, TCL_OK) << script << ": " << r;
-        return r;
-    }
-    // The message of a script that must fail.
-    std::string Error(const char* script) {
-        EXPECT_EQ(Tcl_Eval(interp, script), TCL_ERROR) << script;
-        return Tcl_GetStringResult(interp);
-    }
     CDistrib* Named(const char* name) { return static_cast<CDistrib*>(Get_Object(interp, name)); }
 
     // Converts text as a holder's command would; errors come back as the
@@ -66,8 +47,6 @@ protected:
         Tcl_DecrRefCount(value);
         return r;
     }
-
-    Tcl_Interp* interp = nullptr;
 };
 
 TEST_F(StochValue, InlineValuesReadBackCanonical) {
