@@ -203,7 +203,8 @@ TEST_F(StochValue, HeldDistributionOutlivesItsCommand) {
         held->NextRnd();
         CDistrib::DecRef(held);
         EXPECT_FALSE(ref.IsAlive()) << removal;
-        Eval("distrib property -del p; catch {namespace delete ::a}");
+        // the reset removes the declaration itself
+        Eval("catch {distrib property -del p}; catch {namespace delete ::a}");
     }
 }
 
