@@ -6,18 +6,14 @@
 
 #include "ccommon.h"
 #include "cconv.h"
+#include "engine_fixture.h"
 
 namespace {
 
 using namespace tav;
 
-class Conv : public ::testing::Test {
+class Conv : public EngineTest {
 protected:
-    void SetUp() override {
-        interp = Tcl_CreateInterp();
-        Torvane_InitCommon(interp);
-    }
-    void TearDown() override { Tcl_DeleteInterp(interp); }
 
     // Runs f with the text as a Tcl value; returns "ok" or the error text.
     template <typename F>
@@ -35,8 +31,6 @@ protected:
         Tcl_DecrRefCount(v);
         return answer;
     }
-
-    Tcl_Interp* interp = nullptr;
 };
 
 TEST_F(Conv, Time64) {
