@@ -60,9 +60,13 @@ const EventType evTypeCodes[] = {
     EvFailure, EvRepair, EvTurnOn, EvTurnOff, EvJobFailure, EvJobRepair, EvJobOn,
     EvJobOff,  EvBlock,  EvUnblock, EvCreate, EvKill,   EvInit};
 
+bool IsBigInteger(Tcl_Obj* value) {
+    return value->typePtr && strcmp(value->typePtr->name, "bignum") == 0;
+}
+
 void tclObj2Time(Tcl_Interp*, Tcl_Obj* value, long long* out) {
     Tcl_WideInt w;
-    if (Tcl_GetWideIntFromObj(nullptr, value, &w) == TCL_OK) {
+    if (Tcl_GetWideIntFromObj(nullptr, value, &w) == TCL_OK && !IsBigInteger(value)) {
         *out = w < 0 ? INFTIME : w;
     } else if (IsInfWord(value)) {
         *out = INFTIME;
@@ -75,7 +79,7 @@ void tclObj2Time(Tcl_Interp*, Tcl_Obj* value, long long* out) {
 // but only 0..2147483647 and -1 are times.
 void tclObj2Time(Tcl_Interp*, Tcl_Obj* value, int* out) {
     Tcl_WideInt w;
-    if (Tcl_GetWideIntFromObj(nullptr, value, &w) != TCL_OK) {
+    if (Tcl_GetWideIntFromObj(nullptr, value, &w) != TCL_OK || IsBigInteger(value)) {
         if (!IsInfWord(value)) ExpectedTime(value);
         *out = INFTIME32;
         return;
@@ -179,9 +183,14 @@ char* qin2a(int code, char* buf) {
 }
 
 int tclObj2QOutput(Tcl_Interp* interp, Tcl_Obj* value, int* out) {
-    int v;
-    if (Tcl_GetIntFromObj(nullptr, value, &v) == TCL_OK) {
-        *out = v;
+    Tcl_WideInt w;
+    if (Tcl_GetWideIntFromObj(nullptr, value, &w) == TCL_OK) {
+        // judged by value: Tcl would wrap 2^31..2^32-1 to negative counts
+        if (IsBigInteger(value) || w < INT32_MIN || w > INT32_MAX) {
+            Tcl_SetObjResult(interp, Tcl_NewStringObj("integer value too large to represent", -1));
+            return TCL_ERROR;
+        }
+        *out = static_cast<int>(w);
         return TCL_OK;
     }
     int idx;

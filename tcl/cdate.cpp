@@ -1,6 +1,8 @@
 // The Tcl conversions of CDate, the date sub-grammar and clockscan.
 #include "cdate.h"
 
+#include "cconv.h"
+
 #include <climits>
 #include <cstring>
 #include <stdexcept>
@@ -63,7 +65,10 @@ int CDate::ConvertDateString(const char* text) {
 int CDate::Convert(Tcl_Obj* obj) {
     if (!obj) throw std::invalid_argument("argument is null");
     Tcl_WideInt w;
-    if (Tcl_GetWideIntFromObj(nullptr, obj, &w) == TCL_OK) {
+    const bool integer = Tcl_GetWideIntFromObj(nullptr, obj, &w) == TCL_OK;
+    // an integer beyond 64 bits is no date (nor, through clock scan, some other one)
+    if (IsBigInteger(obj)) return 1;
+    if (integer) {
         if (w < 0) {
             if (!infAllowed_) throw "error: inf is not allowed";
             w = INFTIME;

@@ -28,12 +28,9 @@ void DeleteThisCommand(ClientData object) {
     if (CObjectFeatures* f = GetFeatures(static_cast<CObject*>(object))) f->InvalidateCommands();
 }
 
-// Follows Tcl's own rename as well as the subcommand: the namespace moves with
-// the command.
-void RenameTrace(ClientData object, Tcl_Interp*, const char* oldName, const char* newName,
-                 int flags) {
-    if (!(flags & TCL_TRACE_RENAME) || !newName || !*newName) return;
-    if (CObjectFeatures* f = GetFeatures(static_cast<CObject*>(object))) f->FollowRename(oldName);
+// The namespace left under an object's old name was deleted before it followed.
+void NSPendingDeleted(ClientData record) {
+    static_cast<CObjectFeatures*>(record)->ForgetPending();
 }
 
 void DeleteContextCommand(ClientData record) {
@@ -137,6 +134,10 @@ void MoveContents(Tcl_Interp* interp, Tcl_Namespace* src, Tcl_Namespace* dst) {
             scalars.emplace_back(name, v);
         }
     });
+    // hold the values: traces of the target may unset the sources meanwhile
+    for (auto& [name, value] : scalars) Tcl_IncrRefCount(value);
+    for (auto& [name, elements] : arrays)
+        for (auto& [key, value] : elements) Tcl_IncrRefCount(value);
     for (auto& [name, value] : scalars) {
         Tcl_Obj* n = Tcl_NewStringObj((to + "::" + name).c_str(), -1);
         Tcl_IncrRefCount(n);
@@ -154,6 +155,9 @@ void MoveContents(Tcl_Interp* interp, Tcl_Namespace* src, Tcl_Namespace* dst) {
         }
         Tcl_DecrRefCount(n);
     }
+    for (auto& [name, value] : scalars) Tcl_DecrRefCount(value);
+    for (auto& [name, elements] : arrays)
+        for (auto& [key, value] : elements) Tcl_DecrRefCount(value);
     Tcl_ResetResult(interp);
 
     Tcl_Obj* exports = Tcl_NewObj();
@@ -211,7 +215,17 @@ CObjectFeatures::CObjectFeatures(Tcl_Interp* interp, Tcl_Command parent, Tcl_Obj
 }
 
 CObjectFeatures::~CObjectFeatures() {
+    *alive_ = false;
     Tcl_Namespace* ns = GetNamespace();
+    if (ns == pending_) ns = nullptr;
+    if (Tcl_Namespace* old = pending_) {
+        // the object's variables never followed its last rename: they go too
+        pending_ = nullptr;
+        Namespace* n = AsNs(old);
+        n->deleteProc = nullptr;
+        n->clientData = nullptr;
+        if (!(n->flags & (NS_DYING | NS_DEAD))) Tcl_DeleteNamespace(old);
+    }
     Tcl_Command thisCommand = thisCommand_;
     Tcl_Command contextCommand = contextCommand_;
     thisCommand_ = contextCommand_ = nullptr;
@@ -240,7 +254,8 @@ void CObjectFeatures::SetCmdObj() {
     Tcl_Obj* value = Tcl_NewStringObj(strncmp(text, "::", 2) == 0 ? text + 2 : text, -1);
     Tcl_DecrRefCount(qualified);
     SetObject(&fullName_, value);
-    nsValid_ = false;
+    // the namespace of the old name stays where it is, without this record
+    Detach();
     UpdateNamespace();
     if (commandsCreated_) {
         commandsCreated_ = false;
@@ -249,11 +264,36 @@ void CObjectFeatures::SetCmdObj() {
     commandEpoch_ = AsCmd(command_)->cmdEpoch;
 }
 
+// Every reader comes here first: a changed epoch means a new name. The
+// namespace under the old name is remembered and follows when the object is
+// next used through its command (Settle); no script runs here.
 void CObjectFeatures::UpdateCmd() {
     if (!command_) return;
     Command* cmd = AsCmd(command_);
     if (cmd->flags & CMD_IS_DELETED) return;
-    if (cmd->cmdEpoch != commandEpoch_) SetCmdObj();
+    if (cmd->cmdEpoch == commandEpoch_) return;
+    if (!pending_) {
+        Tcl_Namespace* old = nsValid_ ? namespace_ : nullptr;
+        if (!old && fullName_) old = FindNs(interp_, NamespaceNameOf(Tcl_GetString(fullName_)));
+        if (old && AsNs(old)->parentPtr && !(AsNs(old)->flags & (NS_DYING | NS_DEAD))) {
+            pending_ = old;
+            AsNs(old)->clientData = this;
+            AsNs(old)->deleteProc = NSPendingDeleted;
+        }
+    }
+    namespace_ = nullptr;
+    nsValid_ = false;
+    SetCmdObj();
+}
+
+bool CObjectFeatures::Settle() {
+    UpdateCmd();
+    if (!pending_) return true;
+    Tcl_Namespace* old = pending_;
+    pending_ = nullptr;
+    std::shared_ptr<bool> alive = alive_;
+    MoveNamespace(old, NamespaceName());
+    return *alive;
 }
 
 Tcl_Obj* CObjectFeatures::GetCmdObj() {
@@ -262,6 +302,17 @@ Tcl_Obj* CObjectFeatures::GetCmdObj() {
 }
 
 void CObjectFeatures::PutObjName(Tcl_Obj* value) { SetObject(&displayName_, value); }
+
+std::string CObjectFeatures::NamespaceNameOf(const char* fullName) const {
+    std::string name = std::string("::") + fullName;
+    if (IsSubObject()) {
+        name += "::";
+        name += Tcl_GetString(subcommand_);
+        name += "::";
+        name += Tcl_GetString(index_);
+    }
+    return name;
+}
 
 std::string CObjectFeatures::NamespaceName(const char* index) const {
     Command* cmd = AsCmd(command_);
@@ -284,21 +335,36 @@ void CObjectFeatures::Adopt(Tcl_Namespace* ns) {
     nsValid_ = true;
 }
 
+void CObjectFeatures::Detach() {
+    if (nsValid_ && namespace_) {
+        Namespace* n = AsNs(namespace_);
+        if (n->clientData == this) {
+            n->deleteProc = nullptr;
+            n->clientData = nullptr;
+        }
+    }
+    nsValid_ = false;
+    namespace_ = nullptr;
+}
+
 void CObjectFeatures::UpdateNamespace() {
     if (nsValid_) return;
     namespace_ = nullptr;
-    if (!command_ || (AsCmd(command_)->flags & CMD_IS_DELETED)) return;
+    // a command being deleted still has its name while its object goes
+    if (!command_ || !AsCmd(command_)->hPtr) return;
     Tcl_Namespace* ns = FindNs(interp_, NamespaceName());
     if (ns && !(AsNs(ns)->flags & (NS_DYING | NS_DEAD))) Adopt(ns);
 }
 
 Tcl_Namespace* CObjectFeatures::GetNamespace() {
     UpdateCmd();
+    if (pending_) return pending_;
     UpdateNamespace();
     return nsValid_ ? namespace_ : nullptr;
 }
 
 Tcl_Namespace* CObjectFeatures::CreateNamespace() {
+    if (!Settle()) return nullptr;
     Tcl_Namespace* ns = GetNamespace();
     if (!ns) {
         if (!command_ || (AsCmd(command_)->flags & CMD_IS_DELETED)) return nullptr;
@@ -348,8 +414,26 @@ void CObjectFeatures::AddToStation(const char* station, long count) {
 
 void CObjectFeatures::MoveNamespace(Tcl_Namespace* src, const std::string& target) {
     if (!src || !AsNs(src)->parentPtr) return;
+    const std::string from = AsNs(src)->fullName;
+    if (target == from) {
+        Adopt(src);
+        return;
+    }
+    if (target.compare(0, from.size() + 2, from + "::") == 0) {
+        // into itself: impossible; the namespace stays behind, detached
+        Namespace* s = AsNs(src);
+        if (s->clientData == this) {
+            s->deleteProc = nullptr;
+            s->clientData = nullptr;
+        }
+        if (namespace_ == src) {
+            namespace_ = nullptr;
+            nsValid_ = false;
+            commandsCreated_ = false;
+        }
+        return;
+    }
     Tcl_Namespace* dst = FindNs(interp_, target);
-    if (dst == src) return;
     if (!dst) dst = Tcl_CreateNamespace(interp_, target.c_str(), nullptr, nullptr);
     if (!dst) {
         Tcl_ResetResult(interp_);
@@ -360,25 +444,19 @@ void CObjectFeatures::MoveNamespace(Tcl_Namespace* src, const std::string& targe
     s->clientData = nullptr;
     namespace_ = nullptr;
     nsValid_ = false;
+    std::shared_ptr<bool> alive = alive_;
     MoveContents(interp_, src, dst);
+    if (!*alive) return;
+    // traces may have deleted the target meanwhile
+    dst = FindNs(interp_, target);
+    if (!dst || (AsNs(dst)->flags & (NS_DYING | NS_DEAD))) return;
     Adopt(dst);
     commandsCreated_ = false;
     CreateCommands();
 }
 
-void CObjectFeatures::FollowRename(const char* oldName) {
-    // The command has its new name already; the namespace still its old one.
-    Tcl_Namespace* ns = nsValid_ ? namespace_ : nullptr;
-    if (!ns && oldName) {
-        ns = FindNs(interp_, oldName);
-        if (ns && (!AsNs(ns)->parentPtr || (AsNs(ns)->flags & (NS_DYING | NS_DEAD)))) ns = nullptr;
-    }
-    if (ns) MoveNamespace(ns, NamespaceName());
-    UpdateCmd();
-}
-
 void CObjectFeatures::MoveSubNamespace(const char* index) {
-    if (!IsSubObject()) return;
+    if (!IsSubObject() || !Settle()) return;
     Tcl_Namespace* ns = GetNamespace();
     SetObject(&index_, Tcl_NewStringObj(index ? index : "", -1));
     if (ns) MoveNamespace(ns, NamespaceName());
@@ -387,6 +465,7 @@ void CObjectFeatures::MoveSubNamespace(const char* index) {
 
 void CObjectFeatures::ExchangeNamespace(CObjectFeatures* other) {
     if (!other || other == this || !IsSubObject() || !other->IsSubObject()) return;
+    if (!Settle() || !other->Settle()) return;
     Tcl_Namespace* mine = GetNamespace();
     Tcl_Namespace* theirs = other->GetNamespace();
     std::swap(index_, other->index_);
@@ -517,11 +596,6 @@ int Object_CreateCmd(Tcl_Interp* interp, Tcl_Obj* name, Tcl_ObjCmdProc* proc, CO
     Tcl_SetObjResult(interp, name);
     Tcl_DecrRefCount(name);
     object->StoreData(new CObjectFeatures(interp, token));
-    Tcl_Obj* full = Tcl_NewObj();
-    Tcl_IncrRefCount(full);
-    Tcl_GetCommandFullName(interp, token, full);
-    Tcl_TraceCommand(interp, Tcl_GetString(full), TCL_TRACE_RENAME, RenameTrace, object);
-    Tcl_DecrRefCount(full);
     return TCL_OK;
 }
 
@@ -643,6 +717,13 @@ int ImplementStandardCommands(CObject* object, Tcl_Interp* interp, int objc,
         return TCL_ERROR;
     }
     const int n = f->GetNumArgs();
+    // a renamed object's namespace follows it now; a trace may delete the object
+    if (!f->Settle()) {
+        Tcl_ResetResult(interp);
+        Tcl_AppendResult(interp, "bad object \"", objc > 0 ? Tcl_GetString(objv[0]) : "",
+                         "\": does not exist", (char*)nullptr);
+        return TCL_ERROR;
+    }
     if (objc == n) {
         Tcl_SetObjResult(interp, GetFullCmdObj(object));
         return TCL_OK;
@@ -723,9 +804,12 @@ int ImplementTopCommands(CObject* object, Tcl_Interp* interp, int objc, Tcl_Obj*
             Tcl_Obj* old = Tcl_NewStringObj("::", 2);
             Tcl_IncrRefCount(old);
             Tcl_AppendObjToObj(old, GetFullCmdObj(object));
-            // the rename trace moves the namespace along
             int code = TclRenameCommand(interp, Tcl_GetString(old), Tcl_GetString(objv[2]));
             Tcl_DecrRefCount(old);
+            // the namespace follows at once
+            if (code == TCL_OK) {
+                if (CObjectFeatures* g = GetFeatures(object)) g->Settle();
+            }
             return code;
         }
         default:
@@ -766,11 +850,16 @@ void ResetArea(Tcl_Interp* interp, CAdmin* admin, void (*destroy)(CObject*)) {
         CObject* o = ref.Get();
         if (!o) continue;
         CObjectFeatures* f = GetFeatures(o);
-        if (f && f->GetCmdToken() && !f->IsSubObject() &&
-            !(AsCmd(f->GetCmdToken())->flags & CMD_IS_DELETED))
-            Tcl_DeleteCommandFromToken(interp, f->GetCmdToken());
-        // no command left to delete it: destroyed directly
-        if (ref.IsAlive() && destroy) destroy(ref.Get());
+        // without record, or with its command being deleted, the object is
+        // being destroyed already (a trace called the reset)
+        if (!f) continue;
+        Tcl_Command token = f->GetCmdToken();
+        if (token && !f->IsSubObject()) {
+            if (!(AsCmd(token)->flags & CMD_IS_DELETED)) Tcl_DeleteCommandFromToken(interp, token);
+            continue;
+        }
+        // a record without a command of its own: nothing else frees it
+        if (destroy) destroy(o);
     }
 }
 
@@ -832,6 +921,7 @@ int CObjectFeatures::WriteNamespace(Tcl_DString* script) {
 }
 
 void CObjectFeatures::SaveNamespace(Tcl_Channel channel, Tcl_Obj* resultList) {
+    if (!Settle() || !GetCmdObj()) return;
     Tcl_DString script;
     Tcl_DStringInit(&script);
     if (WriteNamespace(&script) > 0) {
@@ -854,7 +944,7 @@ void CObjectFeatures::SaveNamespace(Tcl_Channel channel, Tcl_Obj* resultList) {
 
 int CopyObjNamespace(Tcl_Interp* interp, CObjectFeatures* source, CObjectFeatures* targetRecord,
                      Tcl_Namespace* target) {
-    if (!source) return TCL_OK;
+    if (!source || !source->Settle()) return TCL_OK;
     Tcl_DString script;
     Tcl_DStringInit(&script);
     int code = TCL_OK;

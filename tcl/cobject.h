@@ -7,6 +7,7 @@
 
 #include <tcl.h>
 
+#include <memory>
 #include <string>
 
 #include "def.h"
@@ -65,22 +66,33 @@ public:
 
     // Callbacks of Tcl: the namespace or the command `this` went away, the
     // command was renamed.
-    void ResetNamespace() { nsValid_ = false; namespace_ = nullptr; }
+    void ResetNamespace() {
+        nsValid_ = false;
+        namespace_ = nullptr;
+        commandsCreated_ = false;
+    }
     void InvalidateCommands() {
         thisCommand_ = nullptr;
         commandsCreated_ = false;
     }
-    void FollowRename(const char* oldName);
     void ForgetContextCommand() { contextCommand_ = nullptr; }
+    void ForgetPending() { pending_ = nullptr; }
+    // After a rename the namespace under the old name follows the object
+    // (scripts of traces may run). False when that destroyed the record.
+    bool Settle();
 
 private:
     void SetCmdObj();
     void UpdateCmd();
     void UpdateNamespace();
     void Adopt(Tcl_Namespace* ns);
+    // Forgets the namespace and clears its callback into this record.
+    void Detach();
     void CreateCommands();
     // The namespace name the object's namespace has (fully qualified).
     std::string NamespaceName(const char* index = nullptr) const;
+    // The namespace name an object of that full name has.
+    std::string NamespaceNameOf(const char* fullName) const;
     // Moves the namespace ns, which is this record's, to the fully qualified
     // name target; an existing namespace of that name receives the contents.
     void MoveNamespace(Tcl_Namespace* ns, const std::string& target);
@@ -93,11 +105,15 @@ private:
     Tcl_Command contextCommand_ = nullptr;
     int commandEpoch_ = 0;
     Tcl_Namespace* namespace_ = nullptr;
+    Tcl_Namespace* pending_ = nullptr;  // under the old name, until Settle
     bool nsValid_ = false;
     bool commandsCreated_ = false;
     Tcl_Obj* subcommand_ = nullptr;
     Tcl_Obj* index_ = nullptr;
     Tcl_HashTable toStation_;
+    // Cleared by the destructor: scripts run by Tcl (traces) may destroy the
+    // record while one of its operations waits for Tcl.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 // The record of an object; null for a null object or one without record.

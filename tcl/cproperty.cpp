@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "ccommon.h"
+#include "cconv.h"
 #include "property.h"
 
 namespace tav {
@@ -15,8 +16,7 @@ const char* const kTypeWords[] = {"-integer", "-double", "-bool", "-string"};
 
 // Tcl folds integers up to 2^64-1 into 64 bits; they arrive as big numbers.
 void CheckWide(Tcl_Obj* value) {
-    if (value->typePtr && strcmp(value->typePtr->name, "bignum") == 0)
-        throw "integer value too large to represent";
+    if (IsBigInteger(value)) throw "integer value too large to represent";
 }
 
 long long ReadInteger(Tcl_Interp* interp, Tcl_Obj* value) {

@@ -54,14 +54,16 @@ int RCCommentCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]
     }
     if (objc > 1) {
         Tcl_Obj* text = Tcl_ConcatObj(objc - 1, objv + 1);
+        Tcl_IncrRefCount(text);
         if (Tcl_Obj* old = GetNameObj(comment)) {
             Tcl_Obj* joined = Tcl_DuplicateObj(old);
             Tcl_AppendObjToObj(joined, text);
-            Tcl_IncrRefCount(text);
+            Tcl_IncrRefCount(joined);
             Tcl_DecrRefCount(text);
             text = joined;
         }
         PutObjectName(comment, text);
+        Tcl_DecrRefCount(text);
     }
     if (Tcl_Obj* name = GetNameObj(comment)) Tcl_SetObjResult(interp, name);
     else Tcl_ResetResult(interp);
@@ -71,6 +73,8 @@ int RCCommentCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]
 }  // namespace
 
 int WriteObjLine(Tcl_Interp*, Tcl_Obj* line, Tcl_Channel channel, Tcl_Obj* resultList) {
+    if (resultList && Tcl_IsShared(resultList))
+        throw InternalErrorException("the result list is shared");
     // the line may be new: hold it for both uses
     Tcl_IncrRefCount(line);
     if (channel) {

@@ -436,13 +436,12 @@ int ObjDice(CDistrib* d, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     int n = 0;
     Tcl_Obj** elems = nullptr;
     if (Tcl_ListObjGetElements(interp, objv[2], &n, &elems) != TCL_OK) return TCL_ERROR;
+    // the draw is made even for an empty list: it is part of the sequence
+    const double x = d->NextRnd();
     int k = 0;
-    if (n > 0) {
-        const double x = d->NextRnd();
-        for (; k < n; k++) {
-            double v = 0.0;
-            if (Tcl_GetDoubleFromObj(nullptr, elems[k], &v) == TCL_OK && v > x) break;
-        }
+    for (; k < n; k++) {
+        double v = 0.0;
+        if (Tcl_GetDoubleFromObj(nullptr, elems[k], &v) == TCL_OK && v > x) break;
     }
     Tcl_SetObjResult(interp, Tcl_NewIntObj(k));
     return TCL_OK;

@@ -44,6 +44,8 @@ TEST_F(Conv, Time64) {
         {"Inf", "ok", -1},
         {"-5", "ok", -1},
         {"9223372036854775807", "ok", INT64_MAX},
+        {"9223372036854775808", "error: expected time value but got 9223372036854775808", 7},
+        {"0xFFFFFFFFFFFFFFFF", "error: expected time value but got 0xFFFFFFFFFFFFFFFF", 7},
         {"inf", "error: expected time value but got inf", 7},
         {"abc", "error: expected time value but got abc", 7},
         {"1e3", "error: expected time value but got 1e3", 7},
@@ -194,6 +196,9 @@ TEST_F(Conv, OutputsStatesUnits) {
     EXPECT_EQ(Try("x", [&](Tcl_Obj* v) { return tclObj2QOutput(interp, v, &out); }),
               "bad option \"x\": must be all or first");
     EXPECT_STREQ(Tcl_GetString(qout2tclobj(-3)), "all");
+    for (const char* wraps : {"3000000000", "4294967295", "-2147483649"})
+        EXPECT_EQ(Try(wraps, [&](Tcl_Obj* v) { return tclObj2QOutput(interp, v, &out); }),
+                  "integer value too large to represent") << wraps;
 
     StationJobState sj = SjReady;
     EXPECT_EQ(Try("bogus", [&](Tcl_Obj* v) { return tclObj2StationJobState(interp, v, &sj); }), "ok");
@@ -262,6 +267,28 @@ TEST_F(Conv, EvalCommandList) {
     EXPECT_EQ(tcl_EvalCommandList(interp, list), TCL_ERROR);
     EXPECT_STREQ(Tcl_GetStringResult(interp), "unmatched open brace in list");
     Tcl_DecrRefCount(list);
+}
+
+// The keyword objects: pinned by the entry, so a result that is one of them
+// outlives the reset of the result.
+TEST_F(Conv, KeywordObjects) {
+    int count = 0;
+#define TAV_COUNT_KEYWORD(suffix, word) count++;
+    TAV_KEYWORDS(TAV_COUNT_KEYWORD)
+#undef TAV_COUNT_KEYWORD
+    EXPECT_EQ(count, 131);
+    struct {
+        Tcl_Obj* obj;
+        const char* word;
+    } named[] = {{OBJ_, ""},           {OBJ_INF, "Inf"},      {OBJ_OBJCONTEXT, "::"},
+                 {OBJ_1STREADY, "ready1st"}, {OBJ_SET, "ldd"}, {OBJ_FET, "edd"},
+                 {OBJ_FBT, "esd"},     {OBJ_STOCH, "distrib"}, {OBJ_SOURCE, "src"},
+                 {OBJ_NET, "need"},    {OBJ_MAXIDLETIME, "maxidletime"}};
+    for (auto& k : named) EXPECT_STREQ(Tcl_GetString(k.obj), k.word);
+    Tcl_SetObjResult(interp, OBJ_INF);
+    Tcl_ResetResult(interp);
+    EXPECT_GE(OBJ_INF->refCount, 1);
+    EXPECT_STREQ(Tcl_GetString(OBJ_INF), "Inf");
 }
 
 TEST(Common, IsSpace) {

@@ -151,7 +151,7 @@ TEST_F(SubObjects, Exchange) {
 
 TEST_F(SubObjects, FollowTheParentsRename) {
     GetFeatures(steps[0])->CreateNamespace();
-    Eval("set ::t1::pass::1::v one; rename t1 t2");
+    Eval("set ::t1::pass::1::v one; rename t1 t2; t2 ::");
     EXPECT_EQ(Var(0), "one");
     EXPECT_EQ(Eval("namespace exists ::t1"), "0");
 }
