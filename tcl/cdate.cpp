@@ -99,7 +99,7 @@ int CDate::Put(Tcl_Obj* obj) {
 }
 
 void CDate::ConvertTime() {
-    PutDateObj(value_ < 0 ? Tcl_NewStringObj("Inf", -1) : Tcl_NewWideIntObj(value_));
+    PutDateObj(time2tclObj(value_));
     formCurrent_ = true;
 }
 

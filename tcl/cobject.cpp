@@ -254,8 +254,7 @@ void CObjectFeatures::SetCmdObj() {
     Tcl_Obj* value = Tcl_NewStringObj(strncmp(text, "::", 2) == 0 ? text + 2 : text, -1);
     Tcl_DecrRefCount(qualified);
     SetObject(&fullName_, value);
-    // the namespace of the old name stays where it is, without this record
-    Detach();
+    // callers have put the namespace of the old name aside (UpdateCmd)
     UpdateNamespace();
     if (commandsCreated_) {
         commandsCreated_ = false;
@@ -333,18 +332,6 @@ void CObjectFeatures::Adopt(Tcl_Namespace* ns) {
     n->deleteProc = NSDeleteMessage;
     namespace_ = ns;
     nsValid_ = true;
-}
-
-void CObjectFeatures::Detach() {
-    if (nsValid_ && namespace_) {
-        Namespace* n = AsNs(namespace_);
-        if (n->clientData == this) {
-            n->deleteProc = nullptr;
-            n->clientData = nullptr;
-        }
-    }
-    nsValid_ = false;
-    namespace_ = nullptr;
 }
 
 void CObjectFeatures::UpdateNamespace() {

@@ -86,8 +86,6 @@ private:
     void UpdateCmd();
     void UpdateNamespace();
     void Adopt(Tcl_Namespace* ns);
-    // Forgets the namespace and clears its callback into this record.
-    void Detach();
     void CreateCommands();
     // The namespace name the object's namespace has (fully qualified).
     std::string NamespaceName(const char* index = nullptr) const;
