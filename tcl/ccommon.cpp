@@ -4,6 +4,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <stdexcept>
 #include <vector>
 
 namespace tav {
@@ -59,5 +60,40 @@ const char* FormatMsg(const char* fmt, ...) {
 }
 
 Tcl_Interp* GetInterp() { return TavInterp; }
+
+void ThrowUsage(int words, const char* usage) { throw WrongNumArgsException(usage, words); }
+
+void CheckArity(int objc, int min, int max, int words, const char* usage) {
+    if (objc < min || objc > max) ThrowUsage(words, usage);
+}
+
+#define TAV_FORMAT_INTO_BUFFER(fmt)              \
+    do {                                         \
+        va_list ap;                              \
+        va_start(ap, fmt);                       \
+        vsnprintf(buffer, sizeof buffer, fmt, ap); \
+        va_end(ap);                              \
+    } while (0)
+
+void ThrowMessage(const char* fmt, ...) {
+    TAV_FORMAT_INTO_BUFFER(fmt);
+    // an empty text would keep the old result: say something
+    if (!*buffer) throw InternalErrorException("empty message");
+    throw static_cast<const char*>(buffer);
+}
+
+void ThrowInvalidArgument(const char* fmt, ...) {
+    TAV_FORMAT_INTO_BUFFER(fmt);
+    throw std::invalid_argument(buffer);
+}
+
+void ThrowInternalError(const char* fmt, ...) {
+    TAV_FORMAT_INTO_BUFFER(fmt);
+    throw InternalErrorException(buffer);
+}
+
+#undef TAV_FORMAT_INTO_BUFFER
+
+void ThrowKeepResult() { throw ""; }
 
 }  // namespace tav

@@ -48,6 +48,32 @@ int Guarded(ClientData cd, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) 
 
 TAV_API Tcl_Interp* GetInterp();
 
+// ---- the one error path ----
+// Every command reports a refusal by one of these; each name says what the
+// user reads. They throw, and the command's Guarded<> wrapper turns the throw
+// into the Tcl result and TCL_ERROR.
+
+// Tcl's usage form: wrong # args: should be "<first `words` words> usage".
+// usage may be null (no usage text).
+[[noreturn]] TAV_API void ThrowUsage(int words, const char* usage = nullptr);
+// Throws ThrowUsage(words, usage) unless min <= objc <= max.
+TAV_API void CheckArity(int objc, int min, int max, int words, const char* usage = nullptr);
+// The formatted text, used as it stands (formatted bounded into buffer).
+[[noreturn]] TAV_API void ThrowMessage(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// "invalid argument: " followed by the formatted text.
+[[noreturn]] TAV_API void ThrowInvalidArgument(const char* fmt, ...)
+    __attribute__((format(printf, 1, 2)));
+// "internal error: " followed by the formatted text.
+[[noreturn]] TAV_API void ThrowInternalError(const char* fmt, ...)
+    __attribute__((format(printf, 1, 2)));
+// Keeps the message Tcl already left in the interpreter result.
+[[noreturn]] TAV_API void ThrowKeepResult();
+// Turns a TCL_ERROR from a Tcl call into ThrowKeepResult; passes other codes on.
+inline int CheckTcl(int code) {
+    if (code == TCL_ERROR) ThrowKeepResult();
+    return code;
+}
+
 // True for tab, line feed, vertical tab, form feed, carriage return and blank.
 inline bool is_space(int c) { return c == ' ' || (c >= 9 && c <= 13); }
 
