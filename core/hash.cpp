@@ -12,10 +12,6 @@
 
 namespace tav {
 
-// Nothing is allocated in it; kept for the registry report.
-constinit NoDestroy<CAdmin> HashEntryAdminStorage(-2);
-CAdmin* const HashEntryAdmin = &HashEntryAdminStorage.value;
-
 namespace {
 
 // Growth stops here: the one-word hash has no shift left below this size.

@@ -253,106 +253,15 @@ int CAdmin::GetIndex(const CObject* object) const {
 
 // ---- the registries ----
 
-#define TAV_REGISTRY(name, limit)                     \
+#define TAV_DEFINE_REGISTRY(name, limit)              \
     constinit NoDestroy<CAdmin> name##Storage(limit); \
     CAdmin* const name = &name##Storage.value;
+TAV_REGISTRIES(TAV_DEFINE_REGISTRY)
+#undef TAV_DEFINE_REGISTRY
 
-TAV_REGISTRY(BranchAdmin, -1)
-TAV_REGISTRY(BranchDirAdmin, -1)
-TAV_REGISTRY(BranchPassAdmin, -1)
-TAV_REGISTRY(DirCheckAdmin, -1)
-TAV_REGISTRY(DistribAdmin, -2)
-TAV_REGISTRY(Distrib01Admin, -2)
-TAV_REGISTRY(DistribObjAdmin, -2)
-TAV_REGISTRY(EventAdmin, -2)
-TAV_REGISTRY(JobAdmin, -1)
-TAV_REGISTRY(JobChildContAdmin, -2)
-TAV_REGISTRY(MachineAdmin, -1)
-TAV_REGISTRY(QueueAdmin, -1)
-TAV_REGISTRY(MethodAdmin, -1)
-TAV_REGISTRY(NetAdmin, -1)
-TAV_REGISTRY(NetNeedAdmin, -2)
-TAV_REGISTRY(NetNeedChecked, -2)
-TAV_REGISTRY(StationLoadAdmin, -2)
-TAV_REGISTRY(JobLogAdmin, -2)
-TAV_REGISTRY(JobContAdmin, -2)
-TAV_REGISTRY(StackAdmin, -2)
-TAV_REGISTRY(StackEntryAdmin, -2)
-TAV_REGISTRY(StackChildAdmin, -2)
-TAV_REGISTRY(SetupEntryAdmin, -2)
-TAV_REGISTRY(SetupListAdmin, -2)
-TAV_REGISTRY(SetupAdmin, -2)
-TAV_REGISTRY(StationSetupAdmin, -2)
-TAV_REGISTRY(UsedSetupAdmin, -2)
-TAV_REGISTRY(PlanAdmin, -1)
-TAV_REGISTRY(PlanContainerAdmin, -2)
-TAV_REGISTRY(ShiftAdmin, -1)
-TAV_REGISTRY(SwitchAdmin, -2)
-TAV_REGISTRY(ClockAdmin, -1)
-TAV_REGISTRY(SampleAdmin, -2)
-TAV_REGISTRY(SourceAdmin, -2)
-TAV_REGISTRY(TechSpecAdmin, -2)
-TAV_REGISTRY(TechStepAdmin, -2)
-TAV_REGISTRY(TechPassAdmin, -2)
-TAV_REGISTRY(TechAdmin, -1)
-TAV_REGISTRY(CommentAdmin, -1)
-// registries of the Tcl layer's own objects
-TAV_REGISTRY(CostAdmin, -1)
-TAV_REGISTRY(RessourceAdmin, -2)
-TAV_REGISTRY(ModelAdmin, -1)
-TAV_REGISTRY(ContextStackEntryAdmin, -1)
-
-#undef TAV_REGISTRY
-
-// defined in the hash unit
-extern NoDestroy<CAdmin> HashEntryAdminStorage;
-
-const AdminName AllAdmins[] = {
-    {"BranchAdmin", &BranchAdminStorage.value},
-    {"BranchDirAdmin", &BranchDirAdminStorage.value},
-    {"BranchPassAdmin", &BranchPassAdminStorage.value},
-    {"DirCheckAdmin", &DirCheckAdminStorage.value},
-    {"DistribAdmin", &DistribAdminStorage.value},
-    {"Distrib01Admin", &Distrib01AdminStorage.value},
-    {"DistribObjAdmin", &DistribObjAdminStorage.value},
-    {"EventAdmin", &EventAdminStorage.value},
-    {"HashEntryAdmin", &HashEntryAdminStorage.value},
-    {"JobAdmin", &JobAdminStorage.value},
-    {"JobChildContAdmin", &JobChildContAdminStorage.value},
-    {"MachineAdmin", &MachineAdminStorage.value},
-    {"QueueAdmin", &QueueAdminStorage.value},
-    {"MethodAdmin", &MethodAdminStorage.value},
-    {"NetAdmin", &NetAdminStorage.value},
-    {"NetNeedAdmin", &NetNeedAdminStorage.value},
-    {"NetNeedChecked", &NetNeedCheckedStorage.value},
-    {"StationLoadAdmin", &StationLoadAdminStorage.value},
-    {"JobLogAdmin", &JobLogAdminStorage.value},
-    {"JobContAdmin", &JobContAdminStorage.value},
-    {"StackAdmin", &StackAdminStorage.value},
-    {"StackEntryAdmin", &StackEntryAdminStorage.value},
-    {"StackChildAdmin", &StackChildAdminStorage.value},
-    {"SetupEntryAdmin", &SetupEntryAdminStorage.value},
-    {"SetupListAdmin", &SetupListAdminStorage.value},
-    {"SetupAdmin", &SetupAdminStorage.value},
-    {"StationSetupAdmin", &StationSetupAdminStorage.value},
-    {"UsedSetupAdmin", &UsedSetupAdminStorage.value},
-    {"PlanAdmin", &PlanAdminStorage.value},
-    {"PlanContainerAdmin", &PlanContainerAdminStorage.value},
-    {"ShiftAdmin", &ShiftAdminStorage.value},
-    {"SwitchAdmin", &SwitchAdminStorage.value},
-    {"ClockAdmin", &ClockAdminStorage.value},
-    {"SampleAdmin", &SampleAdminStorage.value},
-    {"SourceAdmin", &SourceAdminStorage.value},
-    {"TechSpecAdmin", &TechSpecAdminStorage.value},
-    {"TechStepAdmin", &TechStepAdminStorage.value},
-    {"TechPassAdmin", &TechPassAdminStorage.value},
-    {"TechAdmin", &TechAdminStorage.value},
-    {"CommentAdmin", &CommentAdminStorage.value},
-    {"CostAdmin", &CostAdminStorage.value},
-    {"RessourceAdmin", &RessourceAdminStorage.value},
-    {"ModelAdmin", &ModelAdminStorage.value},
-    {"ContextStackEntryAdmin", &ContextStackEntryAdminStorage.value},
-};
+#define TAV_NAME_REGISTRY(name, limit) {#name, &name##Storage.value},
+const AdminName AllAdmins[] = {TAV_REGISTRIES(TAV_NAME_REGISTRY)};
+#undef TAV_NAME_REGISTRY
 const int AllAdminsCount = sizeof AllAdmins / sizeof AllAdmins[0];
 
 CAdmin* FindAdmin(const char* name) {

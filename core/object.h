@@ -235,53 +235,61 @@ struct ReleaseListener {
 TAV_API void AddReleaseListener(ReleaseListener* listener);
 TAV_API void RemoveReleaseListener(ReleaseListener* listener);
 
-// The registries, created at library load and never destroyed.
-TAV_API extern CAdmin* const BranchAdmin;
-TAV_API extern CAdmin* const BranchDirAdmin;
-TAV_API extern CAdmin* const BranchPassAdmin;
-TAV_API extern CAdmin* const DirCheckAdmin;
-TAV_API extern CAdmin* const DistribAdmin;
-TAV_API extern CAdmin* const Distrib01Admin;
-TAV_API extern CAdmin* const DistribObjAdmin;
-TAV_API extern CAdmin* const EventAdmin;
-TAV_API extern CAdmin* const HashEntryAdmin;
-TAV_API extern CAdmin* const JobAdmin;
-TAV_API extern CAdmin* const JobChildContAdmin;
-TAV_API extern CAdmin* const MachineAdmin;
-TAV_API extern CAdmin* const QueueAdmin;
-TAV_API extern CAdmin* const MethodAdmin;
-TAV_API extern CAdmin* const NetAdmin;
-TAV_API extern CAdmin* const NetNeedAdmin;
-TAV_API extern CAdmin* const NetNeedChecked;
-TAV_API extern CAdmin* const StationLoadAdmin;
-TAV_API extern CAdmin* const JobLogAdmin;
-TAV_API extern CAdmin* const JobContAdmin;
-TAV_API extern CAdmin* const StackAdmin;
-TAV_API extern CAdmin* const StackEntryAdmin;
-TAV_API extern CAdmin* const StackChildAdmin;
-TAV_API extern CAdmin* const SetupEntryAdmin;
-TAV_API extern CAdmin* const SetupListAdmin;
-TAV_API extern CAdmin* const SetupAdmin;
-TAV_API extern CAdmin* const StationSetupAdmin;
-TAV_API extern CAdmin* const UsedSetupAdmin;
-TAV_API extern CAdmin* const PlanAdmin;
-TAV_API extern CAdmin* const PlanContainerAdmin;
-TAV_API extern CAdmin* const ShiftAdmin;
-TAV_API extern CAdmin* const SwitchAdmin;
-TAV_API extern CAdmin* const ClockAdmin;
-TAV_API extern CAdmin* const SampleAdmin;
-TAV_API extern CAdmin* const SourceAdmin;
-TAV_API extern CAdmin* const TechSpecAdmin;
-TAV_API extern CAdmin* const TechStepAdmin;
-TAV_API extern CAdmin* const TechPassAdmin;
-TAV_API extern CAdmin* const TechAdmin;
-TAV_API extern CAdmin* const CommentAdmin;
-TAV_API extern CAdmin* const CostAdmin;
-TAV_API extern CAdmin* const RessourceAdmin;
-TAV_API extern CAdmin* const ModelAdmin;
-TAV_API extern CAdmin* const ContextStackEntryAdmin;
+// The registries, created at library load and never destroyed: name and
+// limit of each, in report order. The list makes the declarations here, the
+// definitions and AllAdmins in object.cpp.
+#define TAV_REGISTRIES(X)          \
+    X(BranchAdmin, -1)             \
+    X(BranchDirAdmin, -1)          \
+    X(BranchPassAdmin, -1)         \
+    X(DirCheckAdmin, -1)           \
+    X(DistribAdmin, -2)            \
+    X(Distrib01Admin, -2)          \
+    X(DistribObjAdmin, -2)         \
+    X(EventAdmin, -2)              \
+    X(HashEntryAdmin, -2) /* none allocated in it; kept for the report */ \
+    X(JobAdmin, -1)                \
+    X(JobChildContAdmin, -2)       \
+    X(MachineAdmin, -1)            \
+    X(QueueAdmin, -1)              \
+    X(MethodAdmin, -1)             \
+    X(NetAdmin, -1)                \
+    X(NetNeedAdmin, -2)            \
+    X(NetNeedChecked, -2)          \
+    X(StationLoadAdmin, -2)        \
+    X(JobLogAdmin, -2)             \
+    X(JobContAdmin, -2)            \
+    X(StackAdmin, -2)              \
+    X(StackEntryAdmin, -2)         \
+    X(StackChildAdmin, -2)         \
+    X(SetupEntryAdmin, -2)         \
+    X(SetupListAdmin, -2)          \
+    X(SetupAdmin, -2)              \
+    X(StationSetupAdmin, -2)       \
+    X(UsedSetupAdmin, -2)          \
+    X(PlanAdmin, -1)               \
+    X(PlanContainerAdmin, -2)      \
+    X(ShiftAdmin, -1)              \
+    X(SwitchAdmin, -2)             \
+    X(ClockAdmin, -1)              \
+    X(SampleAdmin, -2)             \
+    X(SourceAdmin, -2)             \
+    X(TechSpecAdmin, -2)           \
+    X(TechStepAdmin, -2)           \
+    X(TechPassAdmin, -2)           \
+    X(TechAdmin, -1)               \
+    X(CommentAdmin, -1)            \
+    /* the Tcl layer's own objects */ \
+    X(CostAdmin, -1)               \
+    X(RessourceAdmin, -2)          \
+    X(ModelAdmin, -1)              \
+    X(ContextStackEntryAdmin, -1)
 
-// Every registry with its name, in the order above.
+#define TAV_DECLARE_REGISTRY(name, limit) TAV_API extern CAdmin* const name;
+TAV_REGISTRIES(TAV_DECLARE_REGISTRY)
+#undef TAV_DECLARE_REGISTRY
+
+// Every registry with its name, in the order of the list.
 struct AdminName {
     const char* name;
     CAdmin* admin;

@@ -393,71 +393,40 @@ TEST_F(Registry, PointerTableWalk) {
     EXPECT_FALSE(a->Has(reinterpret_cast<CObject*>(&seen)));
 }
 
+// The list makes the declarations, the definitions and AllAdmins: each entry
+// is its own registry, found by its name, with its limit, in list order.
 TEST(Registries, TableOfRegistries) {
-    struct Case {
+    struct Entry {
         const char* name;
         CAdmin* admin;
         int limit;
-    } cases[] = {
-        {"BranchAdmin", BranchAdmin, -1},
-        {"BranchDirAdmin", BranchDirAdmin, -1},
-        {"BranchPassAdmin", BranchPassAdmin, -1},
-        {"DirCheckAdmin", DirCheckAdmin, -1},
-        {"DistribAdmin", DistribAdmin, -2},
-        {"Distrib01Admin", Distrib01Admin, -2},
-        {"DistribObjAdmin", DistribObjAdmin, -2},
-        {"EventAdmin", EventAdmin, -2},
-        {"HashEntryAdmin", HashEntryAdmin, -2},
-        {"JobAdmin", JobAdmin, -1},
-        {"JobChildContAdmin", JobChildContAdmin, -2},
-        {"MachineAdmin", MachineAdmin, -1},
-        {"QueueAdmin", QueueAdmin, -1},
-        {"MethodAdmin", MethodAdmin, -1},
-        {"NetAdmin", NetAdmin, -1},
-        {"NetNeedAdmin", NetNeedAdmin, -2},
-        {"NetNeedChecked", NetNeedChecked, -2},
-        {"StationLoadAdmin", StationLoadAdmin, -2},
-        {"JobLogAdmin", JobLogAdmin, -2},
-        {"JobContAdmin", JobContAdmin, -2},
-        {"StackAdmin", StackAdmin, -2},
-        {"StackEntryAdmin", StackEntryAdmin, -2},
-        {"StackChildAdmin", StackChildAdmin, -2},
-        {"SetupEntryAdmin", SetupEntryAdmin, -2},
-        {"SetupListAdmin", SetupListAdmin, -2},
-        {"SetupAdmin", SetupAdmin, -2},
-        {"StationSetupAdmin", StationSetupAdmin, -2},
-        {"UsedSetupAdmin", UsedSetupAdmin, -2},
-        {"PlanAdmin", PlanAdmin, -1},
-        {"PlanContainerAdmin", PlanContainerAdmin, -2},
-        {"ShiftAdmin", ShiftAdmin, -1},
-        {"SwitchAdmin", SwitchAdmin, -2},
-        {"ClockAdmin", ClockAdmin, -1},
-        {"SampleAdmin", SampleAdmin, -2},
-        {"SourceAdmin", SourceAdmin, -2},
-        {"TechSpecAdmin", TechSpecAdmin, -2},
-        {"TechStepAdmin", TechStepAdmin, -2},
-        {"TechPassAdmin", TechPassAdmin, -2},
-        {"TechAdmin", TechAdmin, -1},
-        {"CommentAdmin", CommentAdmin, -1},
-        {"CostAdmin", CostAdmin, -1},
-        {"RessourceAdmin", RessourceAdmin, -2},
-        {"ModelAdmin", ModelAdmin, -1},
-        {"ContextStackEntryAdmin", ContextStackEntryAdmin, -1},
     };
+#define TAV_ENTRY(name, limit) {#name, name, limit},
+    const Entry entries[] = {TAV_REGISTRIES(TAV_ENTRY)};
+#undef TAV_ENTRY
     ASSERT_EQ(AllAdminsCount, 44);
-    ASSERT_EQ(sizeof cases / sizeof cases[0], 44u);
+    ASSERT_EQ(sizeof entries / sizeof entries[0], 44u);
     std::set<CAdmin*> distinct;
+    std::set<std::string> names;
     for (int i = 0; i < AllAdminsCount; ++i) {
-        const Case& c = cases[i];
-        EXPECT_STREQ(AllAdmins[i].name, c.name);
-        EXPECT_EQ(AllAdmins[i].admin, c.admin) << c.name;
-        EXPECT_EQ(FindAdmin(c.name), c.admin) << c.name;
-        ASSERT_NE(c.admin, nullptr) << c.name;
-        EXPECT_EQ(c.admin->GetLimit(), c.limit) << c.name;
-        EXPECT_FALSE(c.admin->Limit()) << c.name;
-        distinct.insert(c.admin);
+        const Entry& e = entries[i];
+        SCOPED_TRACE(e.name);
+        EXPECT_STREQ(AllAdmins[i].name, e.name);
+        EXPECT_EQ(AllAdmins[i].admin, e.admin);
+        EXPECT_EQ(FindAdmin(e.name), e.admin);
+        ASSERT_NE(e.admin, nullptr);
+        EXPECT_TRUE(e.limit == -1 || e.limit == -2);
+        EXPECT_EQ(e.admin->GetLimit(), e.limit);
+        EXPECT_FALSE(e.admin->Limit());
+        distinct.insert(e.admin);
+        names.insert(e.name);
     }
     EXPECT_EQ(distinct.size(), 44u);
+    EXPECT_EQ(names.size(), 44u);
+    // the report begins and ends as it always did
+    EXPECT_STREQ(AllAdmins[0].name, "BranchAdmin");
+    EXPECT_STREQ(AllAdmins[8].name, "HashEntryAdmin");
+    EXPECT_STREQ(AllAdmins[43].name, "ContextStackEntryAdmin");
     EXPECT_EQ(FindAdmin("NoAdmin"), nullptr);
     EXPECT_EQ(FindAdmin(nullptr), nullptr);
 }
