@@ -223,29 +223,32 @@ void PropertyStore::clearAll() {
 // Made on first use and never destroyed: they hold Tcl values, and Tcl may be
 // gone when static destructors run.
 
+// The stores in reset order: accessor, class, registry. The list makes the
+// accessors and kStores.
+#define TAV_STORES(X)                                \
+    X(JobProperties, CJob, JobAdmin)                 \
+    X(BranchProperties, CBranch, BranchAdmin)        \
+    X(ShiftProperties, CShift, ShiftAdmin)           \
+    X(PlanProperties, CPlan, PlanAdmin)              \
+    X(SourceProperties, CSource, SourceAdmin)        \
+    X(MachineProperties, CMachine, MachineAdmin)     \
+    X(QueueProperties, CQueue, QueueAdmin)           \
+    X(SetupProperties, CSetup, SetupAdmin)           \
+    X(TechProperties, CTech, TechAdmin)              \
+    X(PassProperties, CPass, TechPassAdmin)          \
+    X(StepProperties, CStep, TechStepAdmin)          \
+    X(ClockProperties, CClock, ClockAdmin)           \
+    X(CostProperties, CCost, CostAdmin)              \
+    X(NetProperties, CNet, NetAdmin)                 \
+    X(MethodProperties, CTclMethod, MethodAdmin)     \
+    X(DistribProperties, CDistrib, DistribAdmin)
+
 #define TAV_STORE(Function, Class, Registry)                                         \
     PropertyManager<Class>& Function() {                                             \
         static PropertyManager<Class>* store = new PropertyManager<Class>(Registry); \
         return *store;                                                               \
     }
-
-TAV_STORE(JobProperties, CJob, JobAdmin)
-TAV_STORE(BranchProperties, CBranch, BranchAdmin)
-TAV_STORE(ShiftProperties, CShift, ShiftAdmin)
-TAV_STORE(PlanProperties, CPlan, PlanAdmin)
-TAV_STORE(SourceProperties, CSource, SourceAdmin)
-TAV_STORE(MachineProperties, CMachine, MachineAdmin)
-TAV_STORE(QueueProperties, CQueue, QueueAdmin)
-TAV_STORE(SetupProperties, CSetup, SetupAdmin)
-TAV_STORE(TechProperties, CTech, TechAdmin)
-TAV_STORE(PassProperties, CPass, TechPassAdmin)
-TAV_STORE(StepProperties, CStep, TechStepAdmin)
-TAV_STORE(ClockProperties, CClock, ClockAdmin)
-TAV_STORE(CostProperties, CCost, CostAdmin)
-TAV_STORE(NetProperties, CNet, NetAdmin)
-TAV_STORE(MethodProperties, CTclMethod, MethodAdmin)
-TAV_STORE(DistribProperties, CDistrib, DistribAdmin)
-
+TAV_STORES(TAV_STORE)
 #undef TAV_STORE
 
 namespace {
@@ -257,16 +260,9 @@ PropertyStore& AsStore() {
     return F();
 }
 
-const StoreFunction kStores[] = {
-    AsStore<CJob, JobProperties>,          AsStore<CBranch, BranchProperties>,
-    AsStore<CShift, ShiftProperties>,      AsStore<CPlan, PlanProperties>,
-    AsStore<CSource, SourceProperties>,    AsStore<CMachine, MachineProperties>,
-    AsStore<CQueue, QueueProperties>,      AsStore<CSetup, SetupProperties>,
-    AsStore<CTech, TechProperties>,        AsStore<CPass, PassProperties>,
-    AsStore<CStep, StepProperties>,        AsStore<CClock, ClockProperties>,
-    AsStore<CCost, CostProperties>,        AsStore<CNet, NetProperties>,
-    AsStore<CTclMethod, MethodProperties>, AsStore<CDistrib, DistribProperties>,
-};
+#define TAV_AS_STORE(Function, Class, Registry) AsStore<Class, Function>,
+const StoreFunction kStores[] = {TAV_STORES(TAV_AS_STORE)};
+#undef TAV_AS_STORE
 
 // The stores are made at library load (no Tcl value is made here).
 [[maybe_unused]] const bool kStoresMade = [] {
