@@ -76,20 +76,21 @@ namespace {
 
 const char* const kRule = "-----------------------------------------------------";
 
+// The debugging print names only some types; the others read "UNKNOWN".
 const char* PrintName(EventType type) {
     switch (type) {
         case EvNone: return "nop";
-        case EvStart: return "start";
-        case EvStop: return "stop";
-        case EvClock: return "clock";
-        case EvReady: return "ready";
-        case EvTransf: return "transf";
-        case EvFailure: return "failure";
-        case EvRepair: return "repair";
-        case EvTurnOn: return "turnon";
-        case EvTurnOff: return "turnoff";
-        case EvCreate: return "create";
-        case EvKill: return "kill";
+        case EvStart:
+        case EvStop:
+        case EvClock:
+        case EvReady:
+        case EvTransf:
+        case EvFailure:
+        case EvRepair:
+        case EvTurnOn:
+        case EvTurnOff:
+        case EvCreate:
+        case EvKill: return EventTypeWord(type);
         default: return "UNKNOWN";
     }
 }

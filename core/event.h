@@ -5,6 +5,7 @@
 #ifndef TAV_EVENT_H
 #define TAV_EVENT_H
 
+#include <array>
 #include <cstddef>
 
 #include "date.h"
@@ -24,6 +25,58 @@ class CConstraint;
 TAV_API extern CConstraint* ErrorConstraint;
 // Called by a handler's destructor: forgets the handler if it is the one held.
 TAV_API void ForgetErrorConstraint(CConstraint* handler);
+
+// The word of an event type, as the commands and the event log write it; 0
+// (no type) is the empty word. The split stop writes "block" like EvBlock,
+// which is what "block" reads back as. One case per type and no default, so
+// that a new type cannot go without its word.
+constexpr const char* EventTypeWord(EventType type) {
+    switch (type) {
+        case EvNone: return "";
+        case EvStart: return "start";
+        case EvStop: return "stop";
+        case EvClock: return "clock";
+        case EvForward: return "forward";
+        case EvReady: return "ready";
+        case EvSplit: return "split";
+        case EvChild: return "child";
+        case EvSplitStop: return "block";
+        case EvMerge: return "merge";
+        case EvParent: return "parent";
+        case EvTransf: return "transf";
+        case EvLeave: return "leave";
+        case EvEnter: return "enter";
+        case EvStack: return "stack";
+        case EvSupply: return "supply";
+        case EvFailure: return "failure";
+        case EvRepair: return "repair";
+        case EvTurnOn: return "turnon";
+        case EvTurnOff: return "turnoff";
+        case EvBlock: return "block";
+        case EvUnblock: return "unblock";
+        case EvJobFailure: return "jobfailure";
+        case EvJobRepair: return "jobrepair";
+        case EvJobOn: return "jobon";
+        case EvJobOff: return "joboff";
+        case EvCreate: return "create";
+        case EvKill: return "kill";
+        case EvInit: return "init";
+    }
+    return nullptr;
+}
+
+// The words of all event types, indexed by code.
+inline constexpr auto kEventTypeWords = [] {
+    std::array<const char*, EvInit + 1> words{};
+    for (int code = EvNone; code <= EvInit; ++code)
+        words[code] = EventTypeWord(static_cast<EventType>(code));
+    return words;
+}();
+static_assert(kEventTypeWords.size() == EvInit + 1 && [] {
+    for (const char* word : kEventTypeWords)
+        if (!word) return false;
+    return true;
+}(), "every event type up to EvInit has its word");
 
 enum EventState : unsigned {
     EsNotExecuted = 0,

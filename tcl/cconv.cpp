@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "ccommon.h"
+#include "event.h"
 
 namespace tav {
 
@@ -22,13 +23,6 @@ const char* const kInputWords[] = {nullptr,    "invers", "pctrl",    "invpctrl",
                                    "slack",    "spt",    "strpt",    "stpt",     "minsteps",
                                    "lpt",      "ltrpt",  "ltpt",     "maxsteps", "normal"};
 const char* const kBranchWords[] = {"sort", "random", "load", "balance", "static"};
-// indexed by EventType code
-const char* const kEventNames[] = {
-    "",       "start",  "stop",   "clock",  "forward", "ready",      "split",
-    "child",  "block",  "merge",  "parent", "transf",  "leave",      "enter",
-    "stack",  "supply", "failure", "repair", "turnon", "turnoff",    "block",
-    "unblock", "jobfailure", "jobrepair", "jobon", "joboff", "create", "kill",
-    "init"};
 const char* const kTransferWords[] = {
     "able",      "error",  "recursion", "pass",      "branchdir",  "branchzero", "branchpass",
     "tag",       "jobdisable", "block", "down",      "split",      "pdown",      "station",
@@ -49,16 +43,22 @@ bool IsInfWord(Tcl_Obj* value) { return strcmp(Tcl_GetString(value), "Inf") == 0
 
 }  // namespace
 
-const char* const evTypeWords[] = {
-    "stop",   "start",   "clock",      "ready",     "forward", "split",  "child",
-    "merge",  "parent",  "transf",     "leave",     "enter",   "stack",  "supply",
-    "failure", "repair", "turnon",     "turnoff",   "jobfailure", "jobrepair", "jobon",
-    "joboff", "block",   "unblock",    "create",    "kill",    "init",   nullptr};
-const EventType evTypeCodes[] = {
-    EvStop,    EvStart,  EvClock,  EvReady,  EvForward, EvSplit,      EvChild,
-    EvMerge,   EvParent, EvTransf, EvLeave,  EvEnter,   EvStack,      EvSupply,
-    EvFailure, EvRepair, EvTurnOn, EvTurnOff, EvJobFailure, EvJobRepair, EvJobOn,
-    EvJobOff,  EvBlock,  EvUnblock, EvCreate, EvKill,   EvInit};
+// The event types as they are looked up, in this order (Tcl's bad-word
+// message lists them so); the split stop is read as "block", EvBlock.
+#define TAV_EVENT_LOOKUP(X)                                                              \
+    X(EvStop) X(EvStart) X(EvClock) X(EvReady) X(EvForward) X(EvSplit) X(EvChild)        \
+    X(EvMerge) X(EvParent) X(EvTransf) X(EvLeave) X(EvEnter) X(EvStack) X(EvSupply)      \
+    X(EvFailure) X(EvRepair) X(EvTurnOn) X(EvTurnOff) X(EvJobFailure) X(EvJobRepair)     \
+    X(EvJobOn) X(EvJobOff) X(EvBlock) X(EvUnblock) X(EvCreate) X(EvKill) X(EvInit)
+#define TAV_EVENT_WORD(code) EventTypeWord(code),
+#define TAV_EVENT_CODE(code) code,
+const char* const evTypeWords[] = {TAV_EVENT_LOOKUP(TAV_EVENT_WORD) nullptr};
+const EventType evTypeCodes[] = {TAV_EVENT_LOOKUP(TAV_EVENT_CODE)};
+static_assert(sizeof evTypeCodes / sizeof evTypeCodes[0] == EvInit - 1,
+              "every type but none and the split stop is looked up");
+#undef TAV_EVENT_WORD
+#undef TAV_EVENT_CODE
+#undef TAV_EVENT_LOOKUP
 
 bool IsBigInteger(Tcl_Obj* value) {
     return value->typePtr && strcmp(value->typePtr->name, "bignum") == 0;
@@ -216,7 +216,7 @@ void tclObj2EvType(Tcl_Interp* interp, Tcl_Obj* value, EventType* out) {
 }
 
 char* evtype2a(int code, char* buf) {
-    return Copy(buf, code >= EvNone && code <= EvInit ? kEventNames[code] : "");
+    return Copy(buf, code >= EvNone && code <= EvInit ? kEventTypeWords[code] : "");
 }
 
 char* transfer2a(int code, char* buf) {

@@ -153,6 +153,13 @@ TEST_F(Conv, EventTypes) {
         EXPECT_STREQ(evtype2a(evTypeCodes[i], buf), evTypeWords[i]);
     }
     char buf[kConvBufferSize];
+    // the written word of each code, 0 to 28, as the log files hold them
+    std::string written;
+    for (int code = EvNone; code <= EvInit; code++) written += std::string(evtype2a(code, buf)) + "|";
+    EXPECT_EQ(written,
+              "|start|stop|clock|forward|ready|split|child|block|merge|parent|transf|leave|enter|"
+              "stack|supply|failure|repair|turnon|turnoff|block|unblock|jobfailure|jobrepair|jobon|"
+              "joboff|create|kill|init|");
     EXPECT_STREQ(evtype2a(EvSplitStop, buf), "block");
     EXPECT_STREQ(evtype2a(0, buf), "");
     EXPECT_STREQ(evtype2a(99, buf), "");
