@@ -497,8 +497,6 @@ int PutObjectName(CObject* object, Tcl_Obj* value) {
 
 // ---- class commands ----
 
-const char* const kClassWords[] = {"used", "table", "count", "create", "property", nullptr};
-
 namespace {
 
 // `used` and `table`: full names of the live objects, all or those matching.
@@ -643,9 +641,6 @@ int ClassCommand(const ClassInfo& cls, Tcl_Interp* interp, int index, int objc,
 }
 
 // ---- object commands ----
-
-const char* const kObjectWords[] = {"::",     "variables", "procs", "name",
-                                    "refcount", "rename",  "del",   "objtype", nullptr};
 
 namespace {
 

@@ -7,6 +7,7 @@
 
 #include <tcl.h>
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -128,6 +129,37 @@ TAV_API Tcl_Obj* GetNameObj(const CObject* object);
 // Sets the display name; 1 for a null object, else 0.
 TAV_API int PutObjectName(CObject* object, Tcl_Obj* value);
 
+// ---- word tables ----
+
+// A null-ended word table as Tcl_GetIndexFromObj takes it; size() counts the
+// words without the null entry.
+template <std::size_t N>
+struct WordTable {
+    const char* words[N + 1];
+    constexpr operator const char* const*() const { return words; }
+    static constexpr std::size_t size() { return N; }
+};
+
+// The shared words of a class or object command followed by the class's own,
+// joined at compile time so that the shared words are written once. The own
+// words' enum starts at CwShared or OwShared and ends with an entry that a
+// static_assert checks against size().
+template <std::size_t S, std::size_t M>
+constexpr WordTable<S + M> JoinWords(const char* const (&shared)[S], const char* const (&own)[M]) {
+    WordTable<S + M> table{};
+    for (std::size_t i = 0; i < S; ++i) table.words[i] = shared[i];
+    for (std::size_t i = 0; i < M; ++i) table.words[S + i] = own[i];
+    table.words[S + M] = nullptr;
+    return table;
+}
+template <std::size_t S>
+constexpr WordTable<S> JoinWords(const char* const (&shared)[S]) {
+    WordTable<S> table{};
+    for (std::size_t i = 0; i < S; ++i) table.words[i] = shared[i];
+    table.words[S] = nullptr;
+    return table;
+}
+
 // ---- class commands ----
 
 // What the shared class words need to know about a class.
@@ -144,7 +176,11 @@ struct ClassInfo {
 
 // The words every class command begins with, in this order.
 enum ClassWord { CwUsed, CwTable, CwCount, CwCreate, CwProperty, CwShared };
-TAV_API extern const char* const kClassWords[];
+inline constexpr const char* kSharedClassWords[] = {"used", "table", "count", "create",
+                                                    "property"};
+static_assert(sizeof kSharedClassWords / sizeof kSharedClassWords[0] == CwShared);
+// The table of a class without words of its own.
+inline constexpr auto kClassWords = JoinWords(kSharedClassWords);
 
 // Serves a class command's shared words (index from its word table).
 TAV_API int ClassCommand(const ClassInfo& cls, Tcl_Interp* interp, int index, int objc,
@@ -182,7 +218,11 @@ enum ObjectWord {
     OwObjtype,
     OwShared
 };
-TAV_API extern const char* const kObjectWords[];
+inline constexpr const char* kSharedObjectWords[] = {"::",       "variables", "procs", "name",
+                                                     "refcount", "rename",    "del",   "objtype"};
+static_assert(sizeof kSharedObjectWords / sizeof kSharedObjectWords[0] == OwShared);
+// The table of an object command without words of its own.
+inline constexpr auto kObjectWords = JoinWords(kSharedObjectWords);
 
 // `::`, `variables`, `procs`, `name`, `refcount`.
 TAV_API int ImplementStandardCommands(CObject* object, Tcl_Interp* interp, int objc,

@@ -140,10 +140,10 @@ const char* Restriction(RNTYPE type, int i, double x) {
 
 // ---- the class command ----
 
-const char* const kStochClassWords[] = {"used",    "table",    "count", "create",
-                                        "property", "calc",    "dice",  "check",
-                                        "length",   "default", "parnames", nullptr};
-enum StochClassWord { ScCalc = CwShared, ScDice, ScCheck, ScLength, ScDefault, ScParnames };
+constexpr auto kStochClassWords =
+    JoinWords(kSharedClassWords, {"calc", "dice", "check", "length", "default", "parnames"});
+enum StochClassWord { ScCalc = CwShared, ScDice, ScCheck, ScLength, ScDefault, ScParnames, ScEnd };
+static_assert(kStochClassWords.size() == ScEnd);
 
 CObject* MakeStoch(Tcl_Interp*) { return new (DistribAdmin) CDistrib; }
 
@@ -285,10 +285,9 @@ int Create_Stoch(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]
 
 // ---- the object command ----
 
-const char* const kStochWords[] = {"::",        "variables", "procs",   "name",   "refcount",
-                                   "rename",    "del",       "objtype", "type",   "par",
-                                   "parameter", "pars",      "parameters", "default", "length",
-                                   "calc",      "dice",      "property", nullptr};
+constexpr auto kStochWords =
+    JoinWords(kSharedObjectWords, {"type", "par", "parameter", "pars", "parameters", "default",
+                                   "length", "calc", "dice", "property"});
 enum StochWord {
     SwType = OwShared,
     SwPar,
@@ -299,8 +298,10 @@ enum StochWord {
     SwLength,
     SwCalc,
     SwDice,
-    SwProperty
+    SwProperty,
+    SwEnd
 };
+static_assert(kStochWords.size() == SwEnd);
 
 // The parameters held as the result (empty when none).
 int ParListResult(Tcl_Interp* interp, const CDistrib* d) {
