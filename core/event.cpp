@@ -47,10 +47,10 @@ void CEvent::SetStationJob(CStationJob* stationJob) {
     stationJob_ = stationJob;
 }
 
-// Station jobs are wired in here: roll back the whole check list of the held
-// station job (CStationJob::CheckRollback with no stopping container and
-// status 1), which withdraws and deletes its tentative station jobs. Until
-// then there are no station jobs and nothing to withdraw.
+// LATER(kernel): roll back the whole check list of the held station job
+// (CStationJob::CheckRollback with no stopping container and status 1), which
+// withdraws and deletes its tentative station jobs; the held station job
+// becomes an ObjRef. Until then there are no station jobs to withdraw.
 void CEvent::RollbackHeld() {}
 
 long long CEvent::GetStep() const {

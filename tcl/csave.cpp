@@ -1,5 +1,6 @@
 #include "csave.h"
 
+#include "careas.h"
 #include "ccommon.h"
 #include "ccomment.h"
 #include "cobject.h"
@@ -21,6 +22,7 @@ enum { InitAll, InitModelOnly, InitComment };
 // Resets the model; without a word or with "all" also deletes the snapshots.
 int InitCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     if (objc > 2) {
+        // the message's usage text has always named only "model"
         Tcl_WrongNumArgs(interp, 1, objv, "?model?");
         return TCL_ERROR;
     }
@@ -30,13 +32,14 @@ int InitCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
         return TCL_ERROR;
     switch (index) {
         case InitAll:
-            // model snapshots are deleted here when they exist
+            // LATER(models): Init_Model(interp) deletes the model snapshots first.
             ResetModel(interp);
             break;
         case InitModelOnly:
             ResetModel(interp);
             break;
         case InitComment:
+            // comments and everything else stay
             break;
     }
     Tcl_ResetResult(interp);
@@ -97,18 +100,13 @@ void SetModelName(Tcl_Obj* value) {
 void Init_ModelName() { SetModelName(nullptr); }
 
 int ResetModel(Tcl_Interp* interp) {
-    // The area resets run here in their fixed order as the areas land:
-    // machines, queues, sources, jobs, branches, technologies, need networks,
-    // setups, shifts, plans, clocks, distributions, methods, comments, costs,
-    // event objects, the event log, the run state.
-    Init_Stoch(interp);
-    Init_Comment(interp);
-    // the run state: model time, start and stop dates, all properties
-    ClearAllProperties();
-    Watch = 0;
-    Start = 0;
-    Stop.Put(INFTIME);
-    Init_ModelName();
+    // the reset steps of all areas by rank
+    for (int rank = 1; rank <= kLastResetRank; ++rank) {
+        for (const Area& area : Areas()) {
+            for (const AreaReset& step : area.resets)
+                if (step.reset && step.rank == rank) step.reset(interp);
+        }
+    }
     return TCL_OK;
 }
 

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "careas.h"
 #include "ccommon.h"
 #include "cconv.h"
 #include "cdate.h"
@@ -11,8 +12,10 @@
 namespace tav {
 
 void StatisticsClear() {
-    // Station and job statistics, the event log and the run start join here
-    // as their areas land.
+    // LATER(stations): StationStatisticsClear();
+    // LATER(jobs): JobStatisticsClear();
+    // LATER(log): the event log emptied (CLog::CleanUp);
+    // LATER(kernel): ResetTavStart(): the next step begins a new run.
 }
 
 namespace {
@@ -62,8 +65,9 @@ int WatchCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
                 throw std::invalid_argument("\"watch\" must be less or equal \"stop\"");
             Watch = t;
             StatisticsClear();
-            // Stations re-apply their down plans, loads and history, and the
-            // clocks recalculate, as those areas land.
+            // LATER(stations): StationSynchronizePlan(); StationRecalcLoad();
+            // StationRecalcHistory();
+            // LATER(clocks): ClockResetForRecalc();
         }
     }
     Tcl_SetObjResult(interp, TimeText(Watch));
@@ -104,11 +108,11 @@ int CountAll(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
         Tcl_WrongNumArgs(interp, 1, objv, nullptr);
         return TCL_ERROR;
     }
-    CAdmin* const counted[] = {MachineAdmin, QueueAdmin,   JobAdmin,    BranchAdmin,
-                               TechAdmin,    NetAdmin,     ShiftAdmin,  PlanAdmin,
-                               DistribAdmin, MethodAdmin,  CostAdmin,   EventAdmin};
     long long n = 0;
-    for (CAdmin* admin : counted) n += CAdmin::Count(admin);
+    for (const Area& area : Areas()) {
+        for (CAdmin* const* admin : area.counted)
+            if (admin) n += CAdmin::Count(*admin);
+    }
     Tcl_SetObjResult(interp, Tcl_ObjPrintf("%lld", n));
     return TCL_OK;
 }

@@ -2,13 +2,9 @@
 #include <cstdio>
 #include <tcl.h>
 
+#include "careas.h"
 #include "ccommon.h"
-#include "ccomment.h"
-#include "cimport.h"
 #include "csave.h"
-#include "cstoch.h"
-#include "cview.h"
-#include "cdate.h"
 #include "def.h"
 
 namespace tav {
@@ -26,38 +22,6 @@ void evalArgs(Tcl_Interp* interp) {
         fflush(stdout);
     }
 }
-
-// The command areas in registration order. The first that answers TCL_ERROR
-// ends the entry.
-// Areas whose commands touch files check Tcl_IsSafe themselves.
-struct Area {
-    int (*init)(Tcl_Interp*);
-};
-
-const Area kAreas[] = {
-    // {station_Init},
-    // {job_Init},
-    // {source_Init},
-    // {branch_Init},
-    // {shift_Init},
-    // {plan_Init},
-    // {clock_Init},
-    // {method_Init},
-    {stoch_Init},
-    // {tech_Init},
-    // {net_Init},
-    // {setup_Init},
-    // {event_Init},
-    // {cost_Init},
-    {comment_Init},
-    {view_Init},
-    // {log_Init},
-    // {tav_Init},
-    {save_Init},
-    // {model_Init},
-    {import_Init},
-    {nullptr},
-};
 
 // The engine's interpreter goes away: a later entry may take another one.
 void InterpDeleted(ClientData, Tcl_Interp* interp) {
@@ -89,11 +53,11 @@ int Init(Tcl_Interp* interp) {
     Tcl_SetVar2(interp, "tav_patchLevel", nullptr, patch, TCL_GLOBAL_ONLY);
     Tcl_SetVar2(interp, "tav_build", nullptr, "20250227", TCL_GLOBAL_ONLY);
 
-    for (const Area& area : kAreas) {
-        if (!area.init) continue;
-        if (area.init(interp) == TCL_ERROR) return TCL_ERROR;
+    // the areas register their commands; the first failure ends the entry
+    // (areas whose commands touch files check Tcl_IsSafe themselves)
+    for (const Area& area : Areas()) {
+        if (area.init && area.init(interp) == TCL_ERROR) return TCL_ERROR;
     }
-    date_Init(interp);
 
     const char* provided = Tcl_GetVar2(interp, "tav_version", nullptr, TCL_GLOBAL_ONLY);
     Tcl_PkgProvide(interp, "Tav", provided ? provided : version);

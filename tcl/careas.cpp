@@ -1,0 +1,84 @@
+#include "careas.h"
+
+#include "ccomment.h"
+#include "cdate.h"
+#include "cimport.h"
+#include "csave.h"
+#include "cstoch.h"
+#include "cview.h"
+#include "date.h"
+#include "property.h"
+
+namespace tav {
+
+namespace {
+
+// clockscan registers without a result and cannot stop the entry.
+int DateInit(Tcl_Interp* interp) {
+    date_Init(interp);
+    return TCL_OK;
+}
+
+// The run state: model time, start and stop dates, all properties.
+// LATER(kernel): Init_Tav takes this over, with the run mode and the run start.
+void ResetRunState(Tcl_Interp*) {
+    ClearAllProperties();
+    Watch = 0;
+    Start = 0;
+    Stop.Put(INFTIME);
+}
+
+void ResetModelName(Tcl_Interp*) { Init_ModelName(); }
+
+// Registration order; the reset order is the ranks': machines, queues,
+// sources, jobs, branches, technologies, need networks, setups, shifts,
+// plans, clocks, distributions, methods, comments, costs (which makes the
+// standard cost objects anew), event objects, the event log, the run state,
+// the model name.
+constexpr Area kAreas[] = {
+    // LATER(stations): {station_Init, {{1, Init_Machine}, {2, Init_Queue}},
+    //                   {&MachineAdmin, &QueueAdmin}},
+    // LATER(jobs): {job_Init, {{4, Init_Job}}, {&JobAdmin}},
+    // LATER(sources): {source_Init, {{3, Init_Source}}, {}},
+    // LATER(branches): {branch_Init, {{5, Init_Branch}}, {&BranchAdmin}},
+    // LATER(shifts): {shift_Init, {{9, Init_Shift}}, {&ShiftAdmin}},
+    // LATER(plans): {plan_Init, {{10, Init_Plan}}, {&PlanAdmin}},
+    // LATER(clocks): {clock_Init, {{11, Init_Clock}}, {}},
+    // LATER(methods): {method_Init, {{13, Init_Method}}, {&MethodAdmin}},
+    {stoch_Init, {{12, Init_Stoch}}, {&DistribAdmin}},
+    // LATER(techs): {tech_Init, {{6, Init_Tech}}, {&TechAdmin}},
+    // LATER(nets): {net_Init, {{7, Init_Net}}, {&NetAdmin}},
+    // LATER(setups): {setup_Init, {{8, Init_Setup}}, {}},
+    // LATER(kernel): {event_Init, {{16, Init_Event}}, {&EventAdmin}},
+    // LATER(costs): {cost_Init, {{15, Init_Cost}}, {&CostAdmin}},
+    {comment_Init, {{14, Init_Comment}}, {}},
+    {view_Init, {}, {}},
+    // LATER(log): {log_Init, {{17, Init_Log}}, {}},
+    // LATER(kernel): {tav_Init, {{18, Init_Tav}}, {}} replaces this row.
+    {nullptr, {{18, ResetRunState}}, {}},
+    {save_Init, {{19, ResetModelName}}, {}},
+    // LATER(models): {model_Init, {}, {}},
+    {import_Init, {}, {}},
+    {DateInit, {}, {}},
+};
+
+// Every rank used at most once and within 1..kLastResetRank, so that the
+// reset order does not depend on the rows' order.
+constexpr bool RanksDistinct() {
+    bool seen[kLastResetRank + 1] = {};
+    for (const Area& area : kAreas) {
+        for (const AreaReset& step : area.resets) {
+            if (!step.reset) continue;
+            if (step.rank < 1 || step.rank > kLastResetRank || seen[step.rank]) return false;
+            seen[step.rank] = true;
+        }
+    }
+    return true;
+}
+static_assert(RanksDistinct(), "each reset step has a rank of its own");
+
+}  // namespace
+
+std::span<const Area> Areas() { return kAreas; }
+
+}  // namespace tav

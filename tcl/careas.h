@@ -1,0 +1,41 @@
+// The command areas of the package, each described once: the function that
+// registers its commands, its steps of the model reset and the registries
+// that `count` counts. The package entry, ResetModel and `count` walk the
+// table; an area not built yet is a commented row marked LATER(area).
+#ifndef TAV_CAREAS_H
+#define TAV_CAREAS_H
+
+#include <tcl.h>
+
+#include <span>
+
+#include "def.h"
+#include "object.h"
+
+namespace tav {
+
+// One step of the model reset. The steps run by rank, which is not the
+// registration order; ranks are 1 to kLastResetRank, each used once.
+struct AreaReset {
+    int rank = 0;
+    void (*reset)(Tcl_Interp*) = nullptr;
+};
+
+constexpr int kLastResetRank = 19;
+
+struct Area {
+    // Registers the area's commands; TCL_ERROR ends the package entry. Null
+    // while the area has no commands yet.
+    int (*init)(Tcl_Interp*) = nullptr;
+    // The area's reset steps; unused entries have no function.
+    AreaReset resets[2] = {};
+    // The registries whose live objects `count` adds up; unused entries null.
+    CAdmin* const* counted[2] = {};
+};
+
+// The areas in registration order.
+TAV_API std::span<const Area> Areas();
+
+}  // namespace tav
+
+#endif
