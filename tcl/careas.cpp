@@ -68,7 +68,7 @@ constexpr bool RanksDistinct() {
     bool seen[kLastResetRank + 1] = {};
     for (const Area& area : kAreas) {
         for (const AreaReset& step : area.resets) {
-            if (!step.reset) continue;
+            if (step.rank == 0) continue;  // unused
             if (step.rank < 1 || step.rank > kLastResetRank || seen[step.rank]) return false;
             seen[step.rank] = true;
         }

@@ -15,7 +15,8 @@
 namespace tav {
 
 // One step of the model reset. The steps run by rank, which is not the
-// registration order; ranks are 1 to kLastResetRank, each used once.
+// registration order; ranks are 1 to kLastResetRank, each used once; rank 0
+// marks an unused entry.
 struct AreaReset {
     int rank = 0;
     void (*reset)(Tcl_Interp*) = nullptr;
@@ -27,7 +28,7 @@ struct Area {
     // Registers the area's commands; TCL_ERROR ends the package entry. Null
     // while the area has no commands yet.
     int (*init)(Tcl_Interp*) = nullptr;
-    // The area's reset steps; unused entries have no function.
+    // The area's reset steps.
     AreaReset resets[2] = {};
     // The registries whose live objects `count` adds up; unused entries null.
     CAdmin* const* counted[2] = {};
