@@ -1,0 +1,46 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "careas.h"
+#include "object.h"
+
+namespace tav {
+namespace {
+
+// What the walkers rely on: each registry counted once, each step a function
+// with a rank, each area registered once.
+TEST(Areas, TableIsConsistent) {
+    std::set<CAdmin*> counted;
+    std::set<int (*)(Tcl_Interp*)> inits;
+    std::set<int> ranks;
+    int areas = 0;
+    for (const Area& area : Areas()) {
+        SCOPED_TRACE(areas++);
+        if (area.init) {
+            EXPECT_TRUE(inits.insert(area.init).second);
+        }
+        for (const AreaReset& step : area.resets) {
+            EXPECT_EQ(step.rank == 0, step.reset == nullptr);
+            if (step.rank == 0) continue;
+            EXPECT_GE(step.rank, 1);
+            EXPECT_LE(step.rank, kLastResetRank);
+            EXPECT_TRUE(ranks.insert(step.rank).second);
+        }
+        for (CAdmin* const* admin : area.counted) {
+            if (!admin) continue;
+            ASSERT_NE(*admin, nullptr);
+            EXPECT_TRUE(counted.insert(*admin).second);
+            bool named = false;
+            for (int i = 0; i < AllAdminsCount; ++i) named = named || AllAdmins[i].admin == *admin;
+            EXPECT_TRUE(named);
+        }
+    }
+    EXPECT_FALSE(inits.empty());
+    // the model name is forgotten last
+    ASSERT_FALSE(ranks.empty());
+    EXPECT_EQ(*ranks.rbegin(), kLastResetRank);
+}
+
+}  // namespace
+}  // namespace tav
