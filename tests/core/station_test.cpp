@@ -364,6 +364,12 @@ TEST_F(StationTest, RecalcHistoryAfterTimeSetBack) {
     Watch = 300;
     m->RecalcHistory();
     EXPECT_EQ(history->ListFirst()->GetDate(), 200);
+    // a first switch after the time becomes a turn-on at the time
+    history->ListFirst()->SetOnOff(OnOffTurnOff);
+    history->ListFirst()->SetSwitchDate(900);
+    m->RecalcHistory();
+    EXPECT_EQ(history->ListFirst()->GetDate(), 300);
+    EXPECT_EQ(history->ListFirst()->GetOnOff(), OnOffTurnOn);
     // the switches go back to their registry with the station
     const int before = SwitchAdmin->Count();
     delete m;
