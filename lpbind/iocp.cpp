@@ -187,11 +187,7 @@ int UnknownProperty(Tcl_Interp* interp, Tcl_Obj* word) {
     return TCL_ERROR;
 }
 
-void SetCallbackProb(LpIocp* block, Tcl_Obj* handle) {
-    if (handle != nullptr) Tcl_IncrRefCount(handle);
-    if (block->cbProbObj != nullptr) Tcl_DecrRefCount(block->cbProbObj);
-    block->cbProbObj = handle;
-}
+void SetCallbackProb(LpIocp* block, Tcl_Obj* handle) { block->cbProbObj.reset(handle); }
 
 }  // namespace
 
@@ -223,7 +219,7 @@ int IocpObjCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) 
         }
         LpProb* rec = GetProbFromObj(interp, objv[2]);
         if (rec == nullptr) return TCL_ERROR;
-        SetCallbackProb(block, rec->handleObj);
+        SetCallbackProb(block, rec->handleObj.get());
         return Empty(interp);
     }
     if (objc > 3) {
@@ -313,8 +309,8 @@ int GlpIntoptCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]
     glp_iocp parm = block->parm;
     parm.cb_func = nullptr;
     parm.cb_info = nullptr;
-    if (block->cbProbObj != nullptr) {
-        LpProb* cbRec = GetProbFromObj(nullptr, block->cbProbObj);
+    if (block->cbProbObj) {
+        LpProb* cbRec = GetProbFromObj(nullptr, block->cbProbObj.get());
         if (cbRec != nullptr) {
             parm.cb_func = IntoptCallback;
             parm.cb_info = cbRec;

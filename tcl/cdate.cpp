@@ -103,15 +103,11 @@ void CDate::ConvertTime() {
     formCurrent_ = true;
 }
 
-void CDate::PutDateObj(Tcl_Obj* obj) {
-    if (obj) Tcl_IncrRefCount(obj);
-    if (obj_) Tcl_DecrRefCount(obj_);
-    obj_ = obj;
-}
+void CDate::PutDateObj(Tcl_Obj* obj) { obj_.reset(obj); }
 
 Tcl_Obj* CDate::GetObj() {
     if (!formCurrent_ || !obj_) ConvertTime();
-    return obj_;
+    return obj_.get();
 }
 
 // ---- the date sub-grammar ----

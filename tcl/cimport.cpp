@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "ccommon.h"
+#include "tclobjptr.h"
 
 namespace tav {
 namespace {
@@ -333,19 +334,14 @@ private:
 
     Tcl_Obj* TakeRow() {
         if (row_.size() > static_cast<size_t>(INT_MAX)) throw "too many cells in a row";
-        std::vector<Tcl_Obj*> cells;
-        cells.reserve(row_.size());
-        for (const std::string& cell : row_) {
-            if (cell.size() > static_cast<size_t>(INT_MAX - 1)) {
-                for (Tcl_Obj* obj : cells) Tcl_DecrRefCount(obj);
-                throw "cell too long for a Tcl value";
-            }
-            Tcl_Obj* obj = Tcl_NewStringObj(cell.data(), static_cast<int>(cell.size()));
-            Tcl_IncrRefCount(obj);
-            cells.push_back(obj);
-        }
-        Tcl_Obj* row = Tcl_NewListObj(static_cast<int>(cells.size()), cells.data());
-        for (Tcl_Obj* obj : cells) Tcl_DecrRefCount(obj);
+        // every cell is checked before any value exists
+        for (const std::string& cell : row_)
+            if (cell.size() > static_cast<size_t>(INT_MAX - 1))
+                ThrowMessage("cell too long for a Tcl value");
+        Tcl_Obj* row = Tcl_NewListObj(0, nullptr);
+        for (const std::string& cell : row_)
+            Tcl_ListObjAppendElement(
+                nullptr, row, Tcl_NewStringObj(cell.data(), static_cast<int>(cell.size())));
         return row;
     }
 
@@ -354,19 +350,6 @@ private:
     bool single_[256] = {};
     std::vector<std::string> multi_;
     std::vector<std::string> row_;
-};
-
-// Holds one reference to a Tcl value for the life of a scope.
-class ObjRef {
-public:
-    explicit ObjRef(Tcl_Obj* obj) : obj_(obj) { Tcl_IncrRefCount(obj_); }
-    ~ObjRef() { Tcl_DecrRefCount(obj_); }
-    ObjRef(const ObjRef&) = delete;
-    ObjRef& operator=(const ObjRef&) = delete;
-    Tcl_Obj* get() const { return obj_; }
-
-private:
-    Tcl_Obj* obj_;
 };
 
 // Carries the separator set of a call that succeeded.
@@ -412,7 +395,7 @@ int ReadTable(Tcl_Interp* interp, FILE* f, const char* name, const ImportSetting
             }
             text = &nulFree;
         }
-        ObjRef row(splitter.Split(text->c_str(), text->size()));
+        TclObjPtr row(splitter.Split(text->c_str(), text->size()));
         line.clear();
         return Tcl_ListObjAppendElement(interp, result, row.get());
     };
@@ -472,7 +455,7 @@ int ImportCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     if (!f) return Fail(interp, "couldn't open \"%s\": no such file or directory", name);
     if (InterpreteCmdOptions(interp, objc, objv, true, s) != TCL_OK) return TCL_ERROR;
 
-    ObjRef result(Tcl_NewObj());
+    TclObjPtr result(Tcl_NewObj());
     if (ReadTable(interp, f.get(), name, s, result.get()) != TCL_OK) return TCL_ERROR;
     KeepSettings(s);
     Tcl_SetObjResult(interp, result.get());
