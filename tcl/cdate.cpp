@@ -23,11 +23,10 @@ void ForgetDateInterp(ClientData, Tcl_Interp* interp) {
 
 // Evaluates "::clock scan text" with the text as one word, never as a script.
 int EvalClockScan(Tcl_Interp* interp, Tcl_Obj* text) {
-    Tcl_Obj* words[3] = {Tcl_NewStringObj("::clock", -1), Tcl_NewStringObj("scan", -1), text};
-    for (Tcl_Obj* w : words) Tcl_IncrRefCount(w);
-    int code = Tcl_EvalObjv(interp, 3, words, TCL_EVAL_GLOBAL);
-    for (Tcl_Obj* w : words) Tcl_DecrRefCount(w);
-    return code;
+    const TclObjPtr held[3] = {TclObjPtr(Tcl_NewStringObj("::clock", -1)),
+                               TclObjPtr(Tcl_NewStringObj("scan", -1)), TclObjPtr(text)};
+    Tcl_Obj* words[3] = {held[0].get(), held[1].get(), held[2].get()};
+    return Tcl_EvalObjv(interp, 3, words, TCL_EVAL_GLOBAL);
 }
 
 }  // namespace
@@ -37,15 +36,13 @@ bool ScanDateText(const char* text, long long* seconds) {
     if (!interp || !text || Tcl_InterpDeleted(interp)) return false;
     Tcl_Preserve(interp);
     Tcl_InterpState saved = Tcl_SaveInterpState(interp, TCL_OK);
-    Tcl_Obj* word = Tcl_NewStringObj(text, -1);
-    Tcl_IncrRefCount(word);
+    TclObjPtr word(Tcl_NewStringObj(text, -1));
     bool ok = false;
     Tcl_WideInt w = -1;
-    if (EvalClockScan(interp, word) == TCL_OK &&
+    if (EvalClockScan(interp, word.get()) == TCL_OK &&
         Tcl_GetWideIntFromObj(nullptr, Tcl_GetObjResult(interp), &w) == TCL_OK) {
         ok = w >= 0 && w <= INT_MAX;
     }
-    Tcl_DecrRefCount(word);
     Tcl_RestoreInterpState(interp, saved);
     Tcl_Release(interp);
     if (ok) *seconds = w;
@@ -201,29 +198,17 @@ int DateWords(CDate* date, Tcl_Interp* interp, int index, int objc, Tcl_Obj* con
 //   a 32-bit integer.
 // Side effects: none.
 int DateScanCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
-    if (objc != 2) {
-        Tcl_WrongNumArgs(interp, 1, objv, "free form string");
-        return TCL_ERROR;
-    }
+    CheckArity(objc, 2, 2, 1, "free form string");
     const int code = EvalClockScan(interp, objv[1]);
-    Tcl_Obj* result = Tcl_GetObjResult(interp);
-    Tcl_IncrRefCount(result);
-    Tcl_WideInt w;
-    int status = code;
-    if (code == TCL_OK && Tcl_GetWideIntFromObj(nullptr, result, &w) == TCL_OK) {
-        if (w < INT_MIN || w > INT_MAX) {
-            Tcl_SetObjResult(interp, Tcl_NewStringObj("integer value too large to represent", -1));
-            Tcl_SetErrorCode(interp, "ARITH", "IOVERFLOW", "integer value too large to represent",
-                             (char*)nullptr);
-            status = TCL_ERROR;
-        }
-    } else {
-        // no integer: the integer conversion's own message
-        int i;
-        if (Tcl_GetIntFromObj(interp, result, &i) != TCL_OK) status = TCL_ERROR;
-    }
-    Tcl_DecrRefCount(result);
-    return status;
+    // the seconds, judged by value; no integer (a failed scan's message):
+    // the integer conversion's own message
+    TclObjPtr result(Tcl_GetObjResult(interp));
+    int wrapped = 0;
+    long long seconds = 0;
+    if (Tcl_GetIntFromObj(interp, result.get(), &wrapped) != TCL_OK ||
+        tclObj2Wide(interp, result.get(), INT_MIN, INT_MAX, &seconds) != TCL_OK)
+        ThrowKeepResult();
+    return code;
 }
 
 }  // namespace

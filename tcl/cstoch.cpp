@@ -2,15 +2,19 @@
 // and the conversions of the distribution value.
 #include "cstoch.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
 #include "ccommon.h"
+#include "cconv.h"
 #include "cobject.h"
 #include "csearch.h"
 #include "property.h"
+#include "tclobjptr.h"
 
 namespace tav {
 
@@ -20,6 +24,9 @@ int stochCounter = 1;
 
 // Most draws one `calc` returns: the list is built in memory at once.
 constexpr int kMaxDraws = 1000000;
+// Most uniform draws one `calc` may take: an erlang draw of order k takes k,
+// so a call is bounded by its work, not only by its count.
+constexpr long long kMaxDrawWork = 10000000;
 
 // An inline distribution value taken apart.
 struct InlineValue {
@@ -108,21 +115,28 @@ private:
     CDistrib* d_;
 };
 
-// count draws of d (null: the factor itself), each times factor.
-Tcl_Obj* Draws(CDistrib* d, double factor, int count) {
+// The uniform draws one draw of d takes, at least 1 (null: the factor itself).
+long long DrawWork(const CDistrib* d) {
+    if (!d || d->GetType() != RnErlang || d->GetNumPar() < 2) return 1;
+    const double k = d->GetPar(2);
+    return k > 1 ? static_cast<long long>(std::min(k, double(kMaxDrawWork))) : 1;
+}
+
+// count draws of d (null: the factor itself), each times factor; none for a
+// count below 1. A count whose work exceeds kMaxDrawWork is refused before
+// anything is drawn, so the draw sequence is as if the call had not been made.
+Tcl_Obj* Draws(CDistrib* d, double factor, long long count) {
+    if (count < 1) return Tcl_NewListObj(0, nullptr);
+    const long long work = DrawWork(d);
+    if (count > kMaxDrawWork / work)
+        ThrowMessage("count must be <= %lld for this distribution", kMaxDrawWork / work);
     // drawn first: a sampler that gives up throws before any list exists
     std::vector<double> values;
-    values.reserve(static_cast<size_t>(count > 0 ? count : 0));
-    for (int i = 0; i < count; i++) values.push_back(CDistrib::Modify(d, factor));
+    values.reserve(static_cast<size_t>(count));
+    for (long long i = 0; i < count; i++) values.push_back(CDistrib::Modify(d, factor));
     Tcl_Obj* list = Tcl_NewListObj(0, nullptr);
     for (double v : values) Tcl_ListObjAppendElement(nullptr, list, Tcl_NewDoubleObj(v));
     return list;
-}
-
-int ReadCount(Tcl_Interp* interp, Tcl_Obj* value, int* count) {
-    if (Tcl_GetIntFromObj(interp, value, count) != TCL_OK) return TCL_ERROR;
-    if (*count > kMaxDraws) throw FormatMsg("count must be <= %d", kMaxDraws);
-    return TCL_OK;
 }
 
 // The parameter names of a type as a keyword table (ends at its null slot).
@@ -158,21 +172,18 @@ const ClassInfo kStochClass = {"distrib",       DistribAdmin, &stochCounter,    
 // Without a value one uniform (0,1) draw; else a list of count draws of the
 // value times factor (no distribution: the factor itself).
 int ClassCalc(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
-    if (objc > 5) {
-        Tcl_WrongNumArgs(interp, 2, objv, "?list double count?");
-        return TCL_ERROR;
-    }
+    CheckArity(objc, 2, 5, 2, "?list double count?");
     if (objc == 2) {
         Tcl_SetObjResult(interp, Tcl_NewDoubleObj(NextRnd01()));
         return TCL_OK;
     }
-    int count = 1;
+    long long count = 1;
     double factor = 1.0;
-    if (objc > 4 && ReadCount(interp, objv[4], &count) != TCL_OK) return TCL_ERROR;
-    if (count < 1) throw "count must be > 0";
-    if (objc > 3 && Tcl_GetDoubleFromObj(interp, objv[3], &factor) != TCL_OK) return TCL_ERROR;
+    if (objc > 4) count = ReadCount(interp, objv[4], kMaxDraws);
+    if (count < 1) ThrowMessage("count must be > 0");
+    if (objc > 3) CheckTcl(Tcl_GetDoubleFromObj(interp, objv[3], &factor));
     CDistrib* d = nullptr;
-    if (GetDistribFromObject(interp, objv[2], &d) != TCL_OK) return TCL_ERROR;
+    CheckTcl(GetDistribFromObject(interp, objv[2], &d));
     DistribHold hold(d);
     Tcl_SetObjResult(interp, Draws(d, factor, count));
     return TCL_OK;
@@ -214,11 +225,9 @@ int ClassCheck(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     int index = -1;
     const int code = CheckDistribObj(nullptr, objv[2], &index);
     if (objc == 4) {
-        Tcl_Obj* position = Tcl_NewIntObj(index);
-        Tcl_IncrRefCount(position);
-        Tcl_Obj* set = Tcl_ObjSetVar2(interp, objv[3], nullptr, position, TCL_LEAVE_ERR_MSG);
-        Tcl_DecrRefCount(position);
-        if (!set) return TCL_ERROR;
+        TclObjPtr position(Tcl_NewIntObj(index));
+        if (!Tcl_ObjSetVar2(interp, objv[3], nullptr, position.get(), TCL_LEAVE_ERR_MSG))
+            ThrowKeepResult();
     }
     Tcl_SetObjResult(interp, Tcl_NewStringObj(DistribParErrorType[code], -1));
     return TCL_OK;
@@ -326,22 +335,6 @@ int ObjType(CDistrib* d, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     return TCL_OK;
 }
 
-// A parameter position: an integer (saturated to int) or a parameter name of
-// the type, counted from 1.
-int ParIndex(Tcl_Interp* interp, const CDistrib* d, Tcl_Obj* word, int* index) {
-    Tcl_WideInt w = 0;
-    if (Tcl_GetWideIntFromObj(nullptr, word, &w) == TCL_OK) {
-        *index = w > INT32_MAX ? INT32_MAX : w < 0 ? 0 : static_cast<int>(w);
-        return TCL_OK;
-    }
-    int k = 0;
-    if (Tcl_GetIndexFromObj(interp, word, ParNames(d->GetType()), "parameter name", 0, &k) !=
-        TCL_OK)
-        return TCL_ERROR;
-    *index = k + 1;
-    return TCL_OK;
-}
-
 // $d par ?INDEX ?VALUE??
 // All parameters, or one, after setting it to VALUE.
 int ObjPar(CDistrib* d, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
@@ -350,8 +343,9 @@ int ObjPar(CDistrib* d, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
         return TCL_ERROR;
     }
     if (objc == 2) return ParListResult(interp, d);
+    // a position counted from 1: an integer or a parameter name of the type
     int i = 0;
-    if (ParIndex(interp, d, objv[2], &i) != TCL_OK) return TCL_ERROR;
+    CheckTcl(tclObj2Position(interp, objv[2], ParNames(d->GetType()), "parameter name", &i));
     if (d->ValidIndex(i) > 0) throw "wrong index";
     if (objc == 4) {
         double x = 0.0;
@@ -413,14 +407,11 @@ int ObjLength(CDistrib* d, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) 
 // $d calc ?FACTOR ?COUNT??
 // A list of count draws times factor; empty for a count below 1.
 int ObjCalc(CDistrib* d, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
-    if (objc > 4) {
-        Tcl_WrongNumArgs(interp, 2, objv, "?float? ?count?");
-        return TCL_ERROR;
-    }
-    int count = 1;
+    CheckArity(objc, 2, 4, 2, "?float? ?count?");
+    long long count = 1;
     double factor = 1.0;
-    if (objc > 3 && ReadCount(interp, objv[3], &count) != TCL_OK) return TCL_ERROR;
-    if (objc > 2 && Tcl_GetDoubleFromObj(interp, objv[2], &factor) != TCL_OK) return TCL_ERROR;
+    if (objc > 3) count = ReadCount(interp, objv[3], kMaxDraws);
+    if (objc > 2) CheckTcl(Tcl_GetDoubleFromObj(interp, objv[2], &factor));
     Tcl_SetObjResult(interp, Draws(d, factor, count));
     return TCL_OK;
 }
@@ -560,22 +551,25 @@ Tcl_Obj* DistribGetValueList(const CDistrib* distribution) {
 int DistribGetDefaultValues(Tcl_Interp* interp, RNTYPE type, Tcl_Obj* index) {
     const int count = DistribNumPar(type);
     auto append = [interp](double x) {
-        Tcl_Obj* value = Tcl_NewDoubleObj(x);
-        Tcl_IncrRefCount(value);
-        Tcl_AppendElement(interp, Tcl_GetString(value));
-        Tcl_DecrRefCount(value);
+        TclObjPtr value(Tcl_NewDoubleObj(x));
+        Tcl_AppendElement(interp, Tcl_GetString(value.get()));
     };
     if (!index) {
         for (int i = 1; i <= std::abs(count); i++) append(DistribDefaultPar(type, i));
         return TCL_OK;
     }
-    int i = 0;
-    if (Tcl_GetIntFromObj(interp, index, &i) != TCL_OK) return TCL_ERROR;
-    if (i < 1 || (count >= 0 && i > count)) {
+    // judged by value; "list" and "select" take any index from 1 up
+    long long i = 0;
+    if (tclObj2Wide(interp, index, LLONG_MIN, LLONG_MAX, &i) != TCL_OK) return TCL_ERROR;
+    if (count < 0 && i < 1) {
+        SetMsg(interp, "wrong index: should be at least 1");
+        return TCL_ERROR;
+    }
+    if (count >= 0 && (i < 1 || i > count)) {
         SetMsg(interp, FormatMsg("wrong index: should be in the range of 1 to %d", count));
         return TCL_ERROR;
     }
-    append(DistribDefaultPar(type, i));
+    append(DistribDefaultPar(type, i > INT32_MAX ? INT32_MAX : static_cast<int>(i)));
     return TCL_OK;
 }
 
@@ -590,11 +584,8 @@ int CreateStochCmd(CDistrib* object, Tcl_Interp* interp) {
         SetMsg(interp, "error: not a named distribution without command");
         return TCL_ERROR;
     }
-    Tcl_Obj* name = Object_FindCommandObj(interp, "distrib", &stochCounter);
-    Tcl_IncrRefCount(name);
-    int code = Object_CreateCmd(interp, name, Guarded<StochCmd>, object, DeleteStoch);
-    Tcl_DecrRefCount(name);
-    return code;
+    TclObjPtr name(Object_FindCommandObj(interp, "distrib", &stochCounter));
+    return Object_CreateCmd(interp, name.get(), Guarded<StochCmd>, object, DeleteStoch);
 }
 
 void DeleteStoch(ClientData object) {

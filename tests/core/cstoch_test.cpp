@@ -284,7 +284,7 @@ TEST_F(StochValue, TypeWordsAndDefaults) {
         {RnErlang, "2", TCL_OK, "1.0"},
         {RnList, "9", TCL_OK, "0.0"},
         {RnNormal, "3", TCL_ERROR, "wrong index: should be in the range of 1 to 2"},
-        {RnList, "0", TCL_ERROR, "wrong index: should be in the range of 1 to -2"},
+        {RnList, "0", TCL_ERROR, "wrong index: should be at least 1"},
         {RnNormal, "x", TCL_ERROR, "expected integer but got \"x\""},
     };
     for (const Case& c : cases) {
