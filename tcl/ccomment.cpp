@@ -3,6 +3,7 @@
 #include "ccommon.h"
 #include "cobject.h"
 #include "comment.h"
+#include "tclobjptr.h"
 
 namespace tav {
 
@@ -25,7 +26,7 @@ int CommentCmd(ClientData cd, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[
     if (objc > 1 &&
         Tcl_GetIndexFromObj(interp, objv[1], kObjectWords, "option", 0, &index) != TCL_OK)
         return TCL_ERROR;
-    if (index == OwRename) throw "comments cannot be renamed";
+    if (index == OwRename) ThrowMessage("comments cannot be renamed");
     return ObjectCommand(comment, "comment", interp, index, objc, objv);
 }
 
@@ -48,11 +49,8 @@ void DestroyComment(CObject* object) { DeleteComment(object); }
 }  // namespace
 
 int CreateCommentCmd(CObject* comment, Tcl_Interp* interp) {
-    Tcl_Obj* name = Object_FindCommandObj(interp, "comment", &commentCounter);
-    Tcl_IncrRefCount(name);
-    int code = Object_CreateCmd(interp, name, Guarded<CommentCmd>, comment, DeleteComment);
-    Tcl_DecrRefCount(name);
-    return code;
+    TclObjPtr name(Object_FindCommandObj(interp, "comment", &commentCounter));
+    return Object_CreateCmd(interp, name.get(), Guarded<CommentCmd>, comment, DeleteComment);
 }
 
 void Init_Comment(Tcl_Interp* interp) {

@@ -44,7 +44,7 @@ int tcl_EvalCommandList(Tcl_Interp* interp, Tcl_Obj* list) {
 
 void VerifyIndices(Tcl_Interp*, long long count, long long first, long long last) {
     if (first < 1 || first > count) {
-        if (count <= 0) throw "error: no elements are included";
+        if (count <= 0) ThrowMessage("error: no elements are included");
         throw IndexOutOfRangeException("index1", 1, count);
     }
     if (last < first || last > count) throw IndexOutOfRangeException("index2", first, count);

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <stdexcept>
 
 #include "ccommon.h"
 
@@ -43,7 +42,7 @@ char* Copy(char* buf, const char* word) {
 }
 
 [[noreturn]] void ExpectedTime(Tcl_Obj* value) {
-    throw FormatMsg("error: expected time value but got %s", Tcl_GetString(value));
+    ThrowMessage("error: expected time value but got %s", Tcl_GetString(value));
 }
 
 bool IsInfWord(Tcl_Obj* value) { return strcmp(Tcl_GetString(value), "Inf") == 0; }
@@ -90,7 +89,7 @@ void tclObj2Time(Tcl_Interp*, Tcl_Obj* value, int* out) {
     } else if (w >= 0 && w <= MAXTIME32) {
         *out = static_cast<int>(w);
     } else if (w >= -4294967295LL && w < -1) {
-        throw std::invalid_argument("time must be greater or equal 0");
+        ThrowInvalidArgument("time must be greater or equal 0");
     } else if (w > MAXTIME32 && w <= 4294967295LL) {
         throw IntegerOverflowException(value, MAXTIME32);
     } else {
@@ -210,7 +209,7 @@ void tclObj2EvType(Tcl_Interp* interp, Tcl_Obj* value, EventType* out) {
     }
     int idx;
     if (Tcl_GetIndexFromObj(interp, value, evTypeWords, "event type", 0, &idx) != TCL_OK)
-        throw "";  // keeps Tcl's message as the result
+        ThrowKeepResult();
     *out = evTypeCodes[idx];
 }
 

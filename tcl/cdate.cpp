@@ -5,7 +5,6 @@
 
 #include <climits>
 #include <cstring>
-#include <stdexcept>
 
 #include "ccommon.h"
 #include "tavexceptions.h"
@@ -60,14 +59,14 @@ int CDate::ConvertDateString(const char* text) {
 }
 
 int CDate::Convert(Tcl_Obj* obj) {
-    if (!obj) throw std::invalid_argument("argument is null");
+    if (!obj) ThrowInvalidArgument("argument is null");
     Tcl_WideInt w;
     const bool integer = Tcl_GetWideIntFromObj(nullptr, obj, &w) == TCL_OK;
     // an integer beyond 64 bits is no date (nor, through clock scan, some other one)
     if (IsBigInteger(obj)) return 1;
     if (integer) {
         if (w < 0) {
-            if (!infAllowed_) throw "error: inf is not allowed";
+            if (!infAllowed_) ThrowMessage("error: inf is not allowed");
             w = INFTIME;
         }
         value_ = w;
@@ -116,15 +115,10 @@ enum DateWord { DwAdd, DwSubtract, DwPlus, DwMinus, DwIn, DwBefore, DwValidate, 
 const char* const kDateWords[] = {"add", "subtract", "+", "-", "in", "before",
                                   "validate", "value", nullptr};
 
-int SetMessage(Tcl_Interp* interp, const char* message) {
-    Tcl_SetObjResult(interp, Tcl_NewStringObj(message, -1));
-    return TCL_ERROR;
-}
-
 int DateWords(CDate* date, Tcl_Interp* interp, int index, int objc, Tcl_Obj* const objv[]) {
     if (!date) throw NullpointerException("DateCmd", -1);
     const int n = objc - index;
-    if (n < 0) throw WrongNumArgsException("?value?", index);
+    if (n < 0) ThrowUsage(index, "?value?");
 
     // $date
     if (n == 0) {
@@ -134,13 +128,11 @@ int DateWords(CDate* date, Tcl_Interp* interp, int index, int objc, Tcl_Obj* con
 
     int word = 0;
     if (Tcl_GetIndexFromObj(interp, objv[index], kDateWords, "option", 0, &word) != TCL_OK) {
-        if (n > 1) return TCL_ERROR;
+        if (n > 1) ThrowKeepResult();
         // $date VALUE
         Tcl_ResetResult(interp);
-        if (date->Put(objv[index]) != 0) {
-            return SetMessage(interp, FormatMsg("unable to convert date-time string \"%s\"",
-                                                Tcl_GetString(objv[index])));
-        }
+        if (date->Put(objv[index]) != 0)
+            ThrowMessage("unable to convert date-time string \"%s\"", Tcl_GetString(objv[index]));
         Tcl_SetObjResult(interp, date->GetObj());
         return TCL_OK;
     }
@@ -148,13 +140,13 @@ int DateWords(CDate* date, Tcl_Interp* interp, int index, int objc, Tcl_Obj* con
     switch (word) {
         // $date value
         case DwValue: {
-            if (n != 1) throw WrongNumArgsException("", index + 1);
+            if (n != 1) ThrowUsage(index + 1);
             Tcl_SetObjResult(interp, Tcl_NewWideIntObj(date->IsInf() ? INFTIME : date->Get()));
             return TCL_OK;
         }
         // $date validate TIME
         case DwValidate: {
-            if (n != 2) throw WrongNumArgsException("time", index + 1);
+            if (n != 2) ThrowUsage(index + 1, "time");
             CDate scratch;
             Tcl_SetObjResult(interp, Tcl_NewIntObj(scratch.Convert(objv[index + 1]) == 0));
             return TCL_OK;
@@ -164,12 +156,10 @@ int DateWords(CDate* date, Tcl_Interp* interp, int index, int objc, Tcl_Obj* con
     }
 
     // $date add|subtract|+|-|in|before TIME
-    if (n != 2) throw WrongNumArgsException("time", index + 1);
+    if (n != 2) ThrowUsage(index + 1, "time");
     CPeriod period;
-    if (period.Convert(objv[index + 1]) != 0) {
-        return SetMessage(interp, FormatMsg("expected period format but got \"%s\"",
-                                            Tcl_GetString(objv[index + 1])));
-    }
+    if (period.Convert(objv[index + 1]) != 0)
+        ThrowMessage("expected period format but got \"%s\"", Tcl_GetString(objv[index + 1]));
     switch (word) {
         case DwIn:
         case DwBefore: {
@@ -181,10 +171,9 @@ int DateWords(CDate* date, Tcl_Interp* interp, int index, int objc, Tcl_Obj* con
         }
         default: {
             const bool add = word == DwAdd || word == DwPlus;
-            if (date->Add(period.Get(), add) != 0) {
-                return SetMessage(interp, FormatMsg("can not %s \"%s\"", add ? "add" : "subtract",
-                                                    Tcl_GetString(objv[index + 1])));
-            }
+            if (date->Add(period.Get(), add) != 0)
+                ThrowMessage("can not %s \"%s\"", add ? "add" : "subtract",
+                             Tcl_GetString(objv[index + 1]));
             break;
         }
     }

@@ -193,21 +193,17 @@ int ClassCalc(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
 // LIST holds cumulative probabilities; the result is the 0-based position of
 // the first one that reaches a uniform draw, or the length when none does.
 int ClassDice(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
-    if (objc != 3) {
-        Tcl_WrongNumArgs(interp, 2, objv, "list");
-        return TCL_ERROR;
-    }
+    CheckArity(objc, 3, 3, 2, "list");
     int n = 0;
     Tcl_Obj** elems = nullptr;
-    if (Tcl_ListObjGetElements(interp, objv[2], &n, &elems) != TCL_OK) return TCL_ERROR;
-    if (n == 0) throw FormatMsg("%s: list is empty", Tcl_GetString(objv[0]));
+    CheckTcl(Tcl_ListObjGetElements(interp, objv[2], &n, &elems));
+    if (n == 0) ThrowMessage("%s: list is empty", Tcl_GetString(objv[0]));
     std::vector<double> p(static_cast<size_t>(n));
     for (int i = 0; i < n; i++)
-        if (Tcl_GetDoubleFromObj(interp, elems[i], &p[static_cast<size_t>(i)]) != TCL_OK)
-            return TCL_ERROR;
+        CheckTcl(Tcl_GetDoubleFromObj(interp, elems[i], &p[static_cast<size_t>(i)]));
     for (size_t i = 1; i < p.size(); i++)
         if (p[i] < p[i - 1])
-            throw FormatMsg("%s: list is not in correct arranged", Tcl_GetString(objv[0]));
+            ThrowMessage("%s: list is not in correct arranged", Tcl_GetString(objv[0]));
     const double u = NextRnd01();
     int k = 0;
     while (k < n && p[static_cast<size_t>(k)] < u) k++;
@@ -218,10 +214,7 @@ int ClassDice(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
 // distrib check LIST ?VAR?
 // The key word of the value's check; VAR receives the fault's position.
 int ClassCheck(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
-    if (objc != 3 && objc != 4) {
-        Tcl_WrongNumArgs(interp, 2, objv, "list ?var?");
-        return TCL_ERROR;
-    }
+    CheckArity(objc, 3, 4, 2, "list ?var?");
     int index = -1;
     const int code = CheckDistribObj(nullptr, objv[2], &index);
     if (objc == 4) {
@@ -236,36 +229,28 @@ int ClassCheck(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
 // distrib length TYPE
 // The signed parameter count: -2 "at least 2", -1 "at least 1".
 int ClassLength(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
-    if (objc != 3) {
-        Tcl_WrongNumArgs(interp, 2, objv, "type");
-        return TCL_ERROR;
-    }
+    CheckArity(objc, 3, 3, 2, "type");
     RNTYPE type = RnNone;
-    if (tclObj2RNtype(interp, objv[2], &type) != TCL_OK) return TCL_ERROR;
+    CheckTcl(tclObj2RNtype(interp, objv[2], &type));
     Tcl_SetObjResult(interp, Tcl_NewIntObj(DistribNumPar(type)));
     return TCL_OK;
 }
 
 // distrib default TYPE ?INDEX?
 int ClassDefault(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
-    if (objc != 3 && objc != 4) {
-        Tcl_WrongNumArgs(interp, 2, objv, "type ?index?");
-        return TCL_ERROR;
-    }
+    CheckArity(objc, 3, 4, 2, "type ?index?");
     RNTYPE type = RnNone;
-    if (tclObj2RNtype(interp, objv[2], &type) != TCL_OK) return TCL_ERROR;
+    CheckTcl(tclObj2RNtype(interp, objv[2], &type));
     Tcl_ResetResult(interp);
-    return DistribGetDefaultValues(interp, type, objc == 4 ? objv[3] : nullptr);
+    CheckTcl(DistribGetDefaultValues(interp, type, objc == 4 ? objv[3] : nullptr));
+    return TCL_OK;
 }
 
 // distrib parnames TYPE
 int ClassParnames(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
-    if (objc != 3) {
-        Tcl_WrongNumArgs(interp, 2, objv, "type");
-        return TCL_ERROR;
-    }
+    CheckArity(objc, 3, 3, 2, "type");
     RNTYPE type = RnNone;
-    if (tclObj2RNtype(interp, objv[2], &type) != TCL_OK) return TCL_ERROR;
+    CheckTcl(tclObj2RNtype(interp, objv[2], &type));
     Tcl_Obj* list = Tcl_NewListObj(0, nullptr);
     for (const char* const* name = ParNames(type); *name; name++)
         Tcl_ListObjAppendElement(nullptr, list, Tcl_NewStringObj(*name, -1));
@@ -321,13 +306,10 @@ int ParListResult(Tcl_Interp* interp, const CDistrib* d) {
 // $d type ?TYPE?
 // Another type replaces the parameters by its defaults; the result is the type word.
 int ObjType(CDistrib* d, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
-    if (objc > 3) {
-        Tcl_WrongNumArgs(interp, 2, objv, "?value?");
-        return TCL_ERROR;
-    }
+    CheckArity(objc, 2, 3, 2, "?value?");
     if (objc == 3) {
         RNTYPE type = RnNone;
-        if (tclObj2RNtype(interp, objv[2], &type) != TCL_OK) return TCL_ERROR;
+        CheckTcl(tclObj2RNtype(interp, objv[2], &type));
         d->PutType(type);
     }
     char word[kRnTypeWordSize];
@@ -338,24 +320,21 @@ int ObjType(CDistrib* d, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
 // $d par ?INDEX ?VALUE??
 // All parameters, or one, after setting it to VALUE.
 int ObjPar(CDistrib* d, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
-    if (objc > 4) {
-        Tcl_WrongNumArgs(interp, 2, objv, "?index?, ?float?");
-        return TCL_ERROR;
-    }
+    CheckArity(objc, 2, 4, 2, "?index?, ?float?");
     if (objc == 2) return ParListResult(interp, d);
     // a position counted from 1: an integer or a parameter name of the type
     int i = 0;
     CheckTcl(tclObj2Position(interp, objv[2], ParNames(d->GetType()), "parameter name", &i));
-    if (d->ValidIndex(i) > 0) throw "wrong index";
+    if (d->ValidIndex(i) > 0) ThrowMessage("wrong index");
     if (objc == 4) {
         double x = 0.0;
-        if (Tcl_GetDoubleFromObj(interp, objv[3], &x) != TCL_OK) return TCL_ERROR;
+        CheckTcl(Tcl_GetDoubleFromObj(interp, objv[3], &x));
         if (int code = d->VerifyPar(i, x))
-            throw FormatMsg("%s, must be: %s", DistribParError[code],
-                            Restriction(d->GetType(), i, x));
-        if (d->PutPar(i, x)) throw "error while setting parameter";
+            ThrowMessage("%s, must be: %s", DistribParError[code],
+                         Restriction(d->GetType(), i, x));
+        if (d->PutPar(i, x)) ThrowMessage("error while setting parameter");
     }
-    if (i > d->GetNumPar()) throw "wrong index";
+    if (i > d->GetNumPar()) ThrowMessage("wrong index");
     Tcl_SetObjResult(interp, Tcl_NewDoubleObj(d->GetPar(i)));
     return TCL_OK;
 }
@@ -363,43 +342,35 @@ int ObjPar(CDistrib* d, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
 // $d pars ?LIST?
 // All parameters, after replacing them by LIST.
 int ObjPars(CDistrib* d, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
-    if (objc > 3) {
-        Tcl_WrongNumArgs(interp, 2, objv, "?list?");
-        return TCL_ERROR;
-    }
+    CheckArity(objc, 2, 3, 2, "?list?");
     if (objc == 3) {
         int n = 0;
         Tcl_Obj** elems = nullptr;
-        if (Tcl_ListObjGetElements(interp, objv[2], &n, &elems) != TCL_OK) return TCL_ERROR;
-        if (CheckCount(interp, d->GetType(), n) != DpOk) return TCL_ERROR;
+        CheckTcl(Tcl_ListObjGetElements(interp, objv[2], &n, &elems));
+        if (CheckCount(interp, d->GetType(), n) != DpOk) ThrowKeepResult();
         std::vector<double> values(static_cast<size_t>(n));
         for (int i = 0; i < n; i++) {
             double& x = values[static_cast<size_t>(i)];
-            if (Tcl_GetDoubleFromObj(interp, elems[i], &x) != TCL_OK) return TCL_ERROR;
-            if (int code = d->VerifyPar(i + 1, x)) throw DistribParError[code];
+            CheckTcl(Tcl_GetDoubleFromObj(interp, elems[i], &x));
+            if (int code = d->VerifyPar(i + 1, x)) ThrowMessage("%s", DistribParError[code]);
         }
-        if (d->PutParList(n, values.data())) throw "error while setting parameter list";
+        if (d->PutParList(n, values.data())) ThrowMessage("error while setting parameter list");
     }
     return ParListResult(interp, d);
 }
 
 // $d default ?INDEX?
 int ObjDefault(CDistrib* d, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
-    if (objc > 3) {
-        Tcl_WrongNumArgs(interp, 2, objv, "?index?");
-        return TCL_ERROR;
-    }
+    CheckArity(objc, 2, 3, 2, "?index?");
     Tcl_ResetResult(interp);
-    return DistribGetDefaultValues(interp, d->GetType(), objc == 3 ? objv[2] : nullptr);
+    CheckTcl(DistribGetDefaultValues(interp, d->GetType(), objc == 3 ? objv[2] : nullptr));
+    return TCL_OK;
 }
 
 // $d length
 // The number of parameters held; a "list" answers 2 (index and first value).
-int ObjLength(CDistrib* d, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
-    if (objc != 2) {
-        Tcl_WrongNumArgs(interp, 2, objv, nullptr);
-        return TCL_ERROR;
-    }
+int ObjLength(CDistrib* d, Tcl_Interp* interp, int objc, Tcl_Obj* const[]) {
+    CheckArity(objc, 2, 2, 2);
     Tcl_SetObjResult(interp, Tcl_NewIntObj(d->GetType() == RnList ? 2 : d->GetNumPar()));
     return TCL_OK;
 }
@@ -420,13 +391,10 @@ int ObjCalc(CDistrib* d, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
 // The 0-based position of the first element above one draw, or the length;
 // an element that is no number is never above it.
 int ObjDice(CDistrib* d, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
-    if (objc != 3) {
-        Tcl_WrongNumArgs(interp, 2, objv, "list");
-        return TCL_ERROR;
-    }
+    CheckArity(objc, 3, 3, 2, "list");
     int n = 0;
     Tcl_Obj** elems = nullptr;
-    if (Tcl_ListObjGetElements(interp, objv[2], &n, &elems) != TCL_OK) return TCL_ERROR;
+    CheckTcl(Tcl_ListObjGetElements(interp, objv[2], &n, &elems));
     // the draw is made even for an empty list: it is part of the sequence
     const double x = d->NextRnd();
     int k = 0;
