@@ -355,4 +355,23 @@ TEST_F(StochValue, CommandsForExistingDistributions) {
     DeleteStoch(nullptr);
 }
 
+// One calc is bounded by its uniform draws (count times an erlang's order);
+// a refused call draws nothing, so the sequence goes on as if it had not
+// been made.
+TEST_F(StochValue, CalcWorkIsBoundedAndARefusalDrawsNothing) {
+    Eval("distrib create e; e type erlang; e pars {1 1000000}");
+    CDistrib* e = Named("e");
+    ASSERT_NE(e, nullptr);
+    const int32_t state = e->GetState();
+    for (const char* script : {"e calc 1 11", "distrib calc e 1 11"}) {
+        EXPECT_EQ(Error(script), "count must be <= 10 for this distribution") << script;
+        EXPECT_EQ(e->GetState(), state) << script;
+    }
+    const std::string first = Eval("e calc 1 2");
+    EXPECT_NE(e->GetState(), state);
+    e->PutState(state);
+    EXPECT_EQ(Eval("e calc 1 2"), first);
+    EXPECT_EQ(Eval("llength [distrib calc e 1 10]"), "10");
+}
+
 }  // namespace
