@@ -144,10 +144,7 @@ void DeleteProb(LpProb* rec) {
  * Side effects: every cached problem reference turns stale.
  */
 int GlpDeleteProbCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
-    if (objc != 2) {
-        Tcl_WrongNumArgs(interp, 1, objv, "glpkProbCmd");
-        return TCL_ERROR;
-    }
+    if (!ArgCount(interp, objc, objv, 2, "glpkProbCmd")) return TCL_ERROR;
     LpProb* rec = GetProbFromObj(interp, objv[1]);
     if (rec == nullptr) return TCL_ERROR;
     DeleteProb(rec);

@@ -124,6 +124,15 @@ int CheckName(Tcl_Interp* interp, Tcl_Obj* obj);
 // Sets the result to a fixed message and returns TCL_ERROR.
 int Fail(Tcl_Interp* interp, const char* message);
 
+// True when the command has want words; else Tcl's usage message after the
+// command word (usage may be null) and false.
+inline bool ArgCount(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[], int want,
+                     const char* usage) {
+    if (objc == want) return true;
+    Tcl_WrongNumArgs(interp, 1, objv, usage);
+    return false;
+}
+
 // Appends value to ds in Tcl's double format.
 void AppendDouble(Tcl_DString* ds, double value);
 

@@ -38,12 +38,6 @@ private:
     Tcl_Obj** elems_ = nullptr;
 };
 
-bool ArgCount(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[], int want, const char* usage) {
-    if (objc == want) return true;
-    Tcl_WrongNumArgs(interp, 1, objv, usage);
-    return false;
-}
-
 void SetResult(Tcl_Interp* interp, int value) { Tcl_SetObjResult(interp, Tcl_NewIntObj(value)); }
 void SetResult(Tcl_Interp* interp, double value) { Tcl_SetObjResult(interp, Tcl_NewDoubleObj(value)); }
 void SetResult(Tcl_Interp* interp, const char* value) {
