@@ -353,10 +353,11 @@ bool IntegerByValue(Tcl_Obj* value, long long* out, bool* big) {
     return true;
 }
 
-// Leaves Tcl's message about a value that is no integer.
+// Leaves Tcl's message about a value that is no integer (the 32-bit
+// conversion's, which shows the whole value).
 int NoInteger(Tcl_Interp* interp, Tcl_Obj* value) {
-    Tcl_WideInt w;
-    if (Tcl_GetWideIntFromObj(interp, value, &w) != TCL_OK) return TCL_ERROR;
+    int i;
+    if (Tcl_GetIntFromObj(interp, value, &i) != TCL_OK) return TCL_ERROR;
     return TooLargeError(interp);
 }
 
@@ -382,6 +383,9 @@ int tclObj2Wide(Tcl_Interp* interp, Tcl_Obj* value, long long min, long long max
 }
 
 long long ReadInteger(Tcl_Interp* interp, Tcl_Obj* value) {
+    // no integer: the 64-bit conversion's own message
+    Tcl_WideInt w = 0;
+    CheckTcl(Tcl_GetWideIntFromObj(interp, value, &w));
     long long v = 0;
     CheckTcl(tclObj2Wide(interp, value, LLONG_MIN, LLONG_MAX, &v));
     return v;

@@ -67,13 +67,15 @@ TAV_API extern const EventType evTypeCodes[];
 // result and returns TCL_ERROR.
 TAV_API int TooLargeError(Tcl_Interp* interp);
 // Reads an integer into *out: TCL_ERROR with Tcl's message when the value is
-// no integer, with TooLargeError when it lies outside min..max.
+// no integer (that of its 32-bit conversion, which shows the whole value),
+// with TooLargeError when it lies outside min..max.
 TAV_API int tclObj2Wide(Tcl_Interp* interp, Tcl_Obj* value, long long min, long long max,
                         long long* out);
 
 // The readers of a user's value: each throws, keeping Tcl's message when the
 // value is no number of the kind.
-// A signed 64-bit integer; beyond: "integer value too large to represent".
+// A signed 64-bit integer (Tcl's 64-bit message when it is no integer);
+// beyond: "integer value too large to represent".
 TAV_API long long ReadInteger(Tcl_Interp* interp, Tcl_Obj* value);
 // A finite double; Inf or NaN: invalid argument "value is inf or NaN".
 TAV_API double ReadFiniteDouble(Tcl_Interp* interp, Tcl_Obj* value);

@@ -192,11 +192,8 @@ int DateScanCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
     // the seconds, judged by value; no integer (a failed scan's message):
     // the integer conversion's own message
     TclObjPtr result(Tcl_GetObjResult(interp));
-    int wrapped = 0;
     long long seconds = 0;
-    if (Tcl_GetIntFromObj(interp, result.get(), &wrapped) != TCL_OK ||
-        tclObj2Wide(interp, result.get(), INT_MIN, INT_MAX, &seconds) != TCL_OK)
-        ThrowKeepResult();
+    CheckTcl(tclObj2Wide(interp, result.get(), INT_MIN, INT_MAX, &seconds));
     return code;
 }
 

@@ -69,7 +69,7 @@ int RCCommentCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]
 
 int WriteObjLine(Tcl_Interp*, Tcl_Obj* line, Tcl_Channel channel, Tcl_Obj* resultList) {
     if (resultList && Tcl_IsShared(resultList))
-        throw InternalErrorException("the result list is shared");
+        ThrowInternalError("the result list is shared");
     // the line may be new: hold it for both uses
     TclObjPtr held(line);
     if (channel) {
