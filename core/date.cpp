@@ -25,31 +25,6 @@ constinit StopStorage stopStorage;
 
 CStopDate& Stop = stopStorage.date;
 
-CDate::CDate(const CDate& other)
-    : objType_(other.objType_),
-      obj_(other.obj_),
-      formCurrent_(other.formCurrent_),
-      value_(other.value_),
-      infAllowed_(other.infAllowed_) {
-    if (obj_) Tcl_IncrRefCount(obj_);
-}
-
-CDate& CDate::operator=(const CDate& other) {
-    if (this == &other) return *this;
-    if (other.obj_) Tcl_IncrRefCount(other.obj_);
-    if (obj_) Tcl_DecrRefCount(obj_);
-    objType_ = other.objType_;
-    obj_ = other.obj_;
-    formCurrent_ = other.formCurrent_;
-    value_ = other.value_;
-    infAllowed_ = other.infAllowed_;
-    return *this;
-}
-
-CDate::~CDate() {
-    if (obj_) Tcl_DecrRefCount(obj_);
-}
-
 int CDate::Check(DateUnion) { return 0; }
 
 void CDate::Put(long long v) {
@@ -68,11 +43,8 @@ int CDate::Add(long long step, int add) {
         result = v;
     } else if (add) {
         if (step > MAXTIME - v) {
-            Tcl_Obj* text = Tcl_NewWideIntObj(step);
-            Tcl_IncrRefCount(text);
-            IntegerOverflowException overflow(text, MAXTIME - v);
-            Tcl_DecrRefCount(text);
-            throw overflow;
+            TclObjPtr text(Tcl_NewWideIntObj(step));
+            throw IntegerOverflowException(text.get(), MAXTIME - v);
         }
         result = v + step;
     } else {

@@ -6,6 +6,7 @@
 
 #include <tcl.h>
 #include "def.h"
+#include "tclobjptr.h"
 
 namespace tav {
 
@@ -17,9 +18,9 @@ struct DateUnion {
 class TAV_API CDate {
 public:
     constexpr CDate() = default;
-    CDate(const CDate& other);
-    CDate& operator=(const CDate& other);
-    virtual ~CDate();
+    CDate(const CDate& other) = default;
+    CDate& operator=(const CDate& other) = default;
+    virtual ~CDate() = default;
 
     // Scans a date text and stores its seconds; 0 on success, 1 on failure
     // (a failed scan, or seconds outside 0..2147483647). Defined in tavtcl.
@@ -62,7 +63,7 @@ protected:
         : objType_(objType), value_(value) {}
 
     unsigned objType_ = OtDate;
-    Tcl_Obj* obj_ = nullptr;  // Tcl form, one reference held
+    TclObjPtr obj_;  // Tcl form
     bool formCurrent_ = false;
     long long value_ = 0;
     bool infAllowed_ = true;

@@ -4,9 +4,32 @@
 #define TAV_DEF_H
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 
 // Symbols are hidden by default; only the cross-library API carries TAV_API.
 #define TAV_API __attribute__((visibility("default")))
+
+// An invariant whose breach the release build survives (it clamps or ignores)
+// but the test builds must see: with TAV_ASSERTS defined (the CMake option of
+// the same name) a breach reports the condition and aborts; without it the
+// condition is not evaluated. Independent of NDEBUG.
+#ifdef TAV_ASSERTS
+#define TAV_ASSERT(condition) \
+    ((condition) ? (void)0 : ::tav::AssertionFailed(#condition, __FILE__, __LINE__))
+#else
+#define TAV_ASSERT(condition) ((void)sizeof(!(condition)))
+#endif
+
+namespace tav {
+
+[[noreturn]] inline void AssertionFailed(const char* condition, const char* file, int line) {
+    std::fprintf(stderr, "%s:%d: invariant broken: %s\n", file, line, condition);
+    std::fflush(stderr);
+    std::abort();
+}
+
+}  // namespace tav
 
 namespace tav {
 

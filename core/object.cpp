@@ -207,6 +207,7 @@ void CAdmin::Unlink(ObjHeader* hdr) {
     hdr->before = nullptr;
     hdr->admin = nullptr;
     table_.DeleteEntry(&hdr->entry);
+    TAV_ASSERT(count_ > 0);
     if (count_ > 0) --count_;
 }
 

@@ -88,10 +88,13 @@ public:
     void* GetData() const { return data_; }
     unsigned GetObjType() const { return objType_; }
 
+    // Saturating in the release build; the test builds assert the bounds.
     void IncRef() {
+        TAV_ASSERT(refCount_ < INT32_MAX);
         if (refCount_ < INT32_MAX) ++refCount_;
     }
     void DecRef() {
+        TAV_ASSERT(refCount_ > 0);
         if (refCount_ > 0) --refCount_;
     }
     int RefCount() const { return refCount_; }

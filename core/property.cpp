@@ -1,5 +1,8 @@
 #include "property.h"
 
+#include <stdexcept>
+#include <utility>
+
 #include "tavexceptions.h"
 
 namespace tav {
@@ -26,10 +29,6 @@ void PropertyStore::OnRelease(void* store, const CObject* object) {
     static_cast<PropertyStore*>(store)->clear(object);
 }
 
-void PropertyStore::Release(const Prop& p, Value v) {
-    if (p.type == PropString && v.s) Tcl_DecrRefCount(v.s);
-}
-
 PropertyStore::Prop* PropertyStore::Declared(const std::string& name, PropType type) const {
     auto it = byName_.find(name);
     if (it == byName_.end() || it->second->type != type) return nullptr;
@@ -37,24 +36,20 @@ PropertyStore::Prop* PropertyStore::Declared(const std::string& name, PropType t
 }
 
 void PropertyStore::Declare(const std::string& name, PropType type, Value def) {
+    if (name.empty()) throw std::invalid_argument("property name must not be empty");
     if (byName_.count(name)) throw "property already exists";
-    Prop* p = new Prop{name, type, def, {}};
-    if (type == PropString && def.s) Tcl_IncrRefCount(def.s);
+    Prop* p = new Prop{name, type, std::move(def), {}};
     try {
         byName_.emplace(name, p);
         order_.push_back(p);
         if (order_.size() == 1) Listen(true);
     } catch (...) {
         byName_.erase(name);
-        Release(*p, p->def);
         delete p;
         throw;
     }
     // the live objects take the default as their own value
-    for (CObject* o = CAdmin::First(registry_); o; o = o->Next()) {
-        p->values[o] = def;
-        if (type == PropString && def.s) Tcl_IncrRefCount(def.s);
-    }
+    for (CObject* o = CAdmin::First(registry_); o; o = o->Next()) p->values[o] = p->def;
 }
 
 void PropertyStore::createProp(const std::string& name, long long value) {
@@ -77,8 +72,8 @@ void PropertyStore::createProp(const std::string& name, double value) {
 
 void PropertyStore::createProp(const std::string& name, Tcl_Obj* value) {
     Value v;
-    v.s = value;
-    Declare(name, PropString, v);
+    v.s.reset(value);
+    Declare(name, PropString, std::move(v));
 }
 
 void PropertyStore::deleteProp(const std::string& name) {
@@ -92,8 +87,6 @@ void PropertyStore::deleteProp(const std::string& name) {
             break;
         }
     }
-    for (const auto& [object, value] : p->values) Release(*p, value);
-    Release(*p, p->def);
     delete p;
     if (order_.empty()) Listen(false);
 }
@@ -134,12 +127,7 @@ bool PropertyStore::setProp(const CObject* object, const std::string& name, doub
 bool PropertyStore::setProp(const CObject* object, const std::string& name, Tcl_Obj* value) {
     Prop* p = Declared(name, PropString);
     if (!p || !object) return false;
-    // hold the new value before the old one goes: they may be the same
-    if (value) Tcl_IncrRefCount(value);
-    auto [it, added] = p->values.try_emplace(object);
-    Tcl_Obj* old = added ? nullptr : it->second.s;
-    it->second.s = value;
-    if (old) Tcl_DecrRefCount(old);
+    p->values[object].s.reset(value);
     return true;
 }
 
@@ -168,7 +156,7 @@ Tcl_Obj* PropertyStore::getPropStr(const CObject* object, const std::string& nam
     const Prop* p = Declared(name, PropString);
     if (!p) return nullptr;
     auto it = p->values.find(object);
-    return it == p->values.end() ? p->def.s : it->second.s;
+    return (it == p->values.end() ? p->def.s : it->second.s).get();
 }
 
 long long PropertyStore::getDefaultInt(const std::string& name) const {
@@ -188,7 +176,7 @@ bool PropertyStore::getDefaultBln(const std::string& name) const {
 
 Tcl_Obj* PropertyStore::getDefaultStr(const std::string& name) const {
     const Prop* p = Declared(name, PropString);
-    return p ? p->def.s : nullptr;
+    return p ? p->def.s.get() : nullptr;
 }
 
 bool PropertyStore::hasOwnValue(const CObject* object, const std::string& name) const {
@@ -197,13 +185,7 @@ bool PropertyStore::hasOwnValue(const CObject* object, const std::string& name) 
 }
 
 void PropertyStore::clear(const CObject* object) {
-    for (Prop* p : order_) {
-        auto it = p->values.find(object);
-        if (it == p->values.end()) continue;
-        const Value v = it->second;
-        p->values.erase(it);
-        Release(*p, v);
-    }
+    for (Prop* p : order_) p->values.erase(object);
 }
 
 void PropertyStore::clearAll() {
@@ -212,11 +194,7 @@ void PropertyStore::clearAll() {
     props.swap(order_);
     byName_.clear();
     Listen(false);
-    for (Prop* p : props) {
-        for (const auto& [object, value] : p->values) Release(*p, value);
-        Release(*p, p->def);
-        delete p;
-    }
+    for (Prop* p : props) delete p;
 }
 
 // ---- the sixteen stores ----

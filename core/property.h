@@ -19,6 +19,7 @@
 
 #include "def.h"
 #include "object.h"
+#include "tclobjptr.h"
 
 namespace tav {
 
@@ -33,7 +34,9 @@ public:
 
     CAdmin* GetRegistry() const { return registry_; }
 
-    // Declares a property; throws "property already exists" for a declared name.
+    // Declares a property; throws "property already exists" for a declared
+    // name and std::invalid_argument for the empty name (which -del could
+    // never name).
     void createProp(const std::string& name, long long value);
     void createProp(const std::string& name, int value) { createProp(name, (long long)value); }
     void createProp(const std::string& name, bool value);
@@ -99,11 +102,14 @@ public:
     Tcl_Obj* getProp(const CObject* object, const std::string& name) const;
 
 private:
-    union Value {
-        long long i;
-        double d;
-        bool b;
-        Tcl_Obj* s;
+    // One value of the declared type; a string holds its Tcl value.
+    struct Value {
+        union {
+            long long i = 0;
+            double d;
+            bool b;
+        };
+        TclObjPtr s;
     };
     struct Prop {
         std::string name;
@@ -114,7 +120,6 @@ private:
 
     Prop* Declared(const std::string& name, PropType type) const;
     void Declare(const std::string& name, PropType type, Value def);
-    static void Release(const Prop& p, Value v);
     static void OnRelease(void* store, const CObject* object);
     void Listen(bool on);
 

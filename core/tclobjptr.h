@@ -51,6 +51,12 @@ public:
     }
     // Gives up ownership without releasing: the caller now holds the reference.
     [[nodiscard]] Tcl_Obj* release() noexcept { return std::exchange(value_, nullptr); }
+    // Takes over a reference the caller holds already (the reverse of release).
+    [[nodiscard]] static TclObjPtr Adopt(Tcl_Obj* value) noexcept {
+        TclObjPtr p;
+        p.value_ = value;
+        return p;
+    }
 
     Tcl_Obj* get() const noexcept { return value_; }
     explicit operator bool() const noexcept { return value_ != nullptr; }

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include "lpbind.h"
 
 namespace lpbind {
@@ -45,7 +46,7 @@ void CacheRef(Tcl_Obj* obj, const Tcl_ObjType* type, void* record, std::uint64_t
 }
 
 // Makes the handle value and the table entry of a new record; sets the
-// value as the interpreter's result. Returns the value.
+// value as the interpreter's result. Returns the value (held by the result).
 Tcl_Obj* MakeHandle(Tcl_Interp* interp, const char* format, std::uint64_t* counter,
                     Tcl_HashTable* table, const Tcl_ObjType* type, void* record,
                     std::uint64_t epoch, Tcl_HashEntry** entry) {
@@ -53,7 +54,6 @@ Tcl_Obj* MakeHandle(Tcl_Interp* interp, const char* format, std::uint64_t* count
     std::snprintf(name, sizeof name, format, (*counter)++);
     Tcl_Obj* obj = Tcl_NewStringObj(name, -1);
     CacheRef(obj, type, record, epoch);
-    Tcl_IncrRefCount(obj);
     int isNew = 0;
     *entry = Tcl_CreateHashEntry(table, name, &isNew);
     Tcl_SetHashValue(*entry, record);
@@ -92,23 +92,21 @@ void InitHandleTables() {
 }
 
 LpProb* NewProbObj(Tcl_Interp* interp, glp_prob* prob) {
-    LpProb* rec = static_cast<LpProb*>(Allocate(sizeof(LpProb)));
+    LpProb* rec = new (Allocate(sizeof(LpProb))) LpProb{};
     rec->interp = interp;
     rec->prob = prob;
-    rec->initSol = nullptr;
-    rec->initSolLen = 0;
-    rec->handleObj = MakeHandle(interp, "glpkProb%" PRIu64, &probCounter, &probTable, &probType,
-                                rec, probEpoch, &rec->entry);
+    rec->handleObj.reset(MakeHandle(interp, "glpkProb%" PRIu64, &probCounter, &probTable,
+                                    &probType, rec, probEpoch, &rec->entry));
     return rec;
 }
 
 LpIocp* NewIocpObj(Tcl_Interp* interp) {
-    LpIocp* rec = static_cast<LpIocp*>(Allocate(sizeof(LpIocp)));
-    std::memset(rec, 0, sizeof *rec);
+    LpIocp* rec = new (Allocate(sizeof(LpIocp))) LpIocp{};
     rec->interp = interp;
-    rec->handleObj = MakeHandle(interp, "glpkIocp%" PRIu64, &iocpCounter, &iocpTable, &iocpType,
-                                rec, iocpEpoch, &rec->entry);
-    Tcl_CreateObjCommand(interp, Tcl_GetString(rec->handleObj), IocpObjCmd, nullptr, nullptr);
+    rec->handleObj.reset(MakeHandle(interp, "glpkIocp%" PRIu64, &iocpCounter, &iocpTable,
+                                    &iocpType, rec, iocpEpoch, &rec->entry));
+    Tcl_CreateObjCommand(interp, Tcl_GetString(rec->handleObj.get()), IocpObjCmd, nullptr,
+                         nullptr);
     return rec;
 }
 
@@ -133,7 +131,7 @@ void DeleteProb(LpProb* rec) {
     glp_delete_prob(rec->prob);
     Tcl_DeleteHashEntry(rec->entry);
     Release(rec->initSol);
-    Tcl_DecrRefCount(rec->handleObj);
+    rec->~LpProb();
     Release(rec);
     ++probEpoch;
 }
@@ -146,10 +144,7 @@ void DeleteProb(LpProb* rec) {
  * Side effects: every cached problem reference turns stale.
  */
 int GlpDeleteProbCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
-    if (objc != 2) {
-        Tcl_WrongNumArgs(interp, 1, objv, "glpkProbCmd");
-        return TCL_ERROR;
-    }
+    if (!ArgCount(interp, objc, objv, 2, "glpkProbCmd")) return TCL_ERROR;
     LpProb* rec = GetProbFromObj(interp, objv[1]);
     if (rec == nullptr) return TCL_ERROR;
     DeleteProb(rec);

@@ -187,11 +187,7 @@ int UnknownProperty(Tcl_Interp* interp, Tcl_Obj* word) {
     return TCL_ERROR;
 }
 
-void SetCallbackProb(LpIocp* block, Tcl_Obj* handle) {
-    if (handle != nullptr) Tcl_IncrRefCount(handle);
-    if (block->cbProbObj != nullptr) Tcl_DecrRefCount(block->cbProbObj);
-    block->cbProbObj = handle;
-}
+void SetCallbackProb(LpIocp* block, Tcl_Obj* handle) { block->cbProbObj.reset(handle); }
 
 }  // namespace
 
@@ -223,7 +219,7 @@ int IocpObjCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) 
         }
         LpProb* rec = GetProbFromObj(interp, objv[2]);
         if (rec == nullptr) return TCL_ERROR;
-        SetCallbackProb(block, rec->handleObj);
+        SetCallbackProb(block, rec->handleObj.get());
         return Empty(interp);
     }
     if (objc > 3) {
@@ -273,20 +269,14 @@ int IocpObjCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) 
  * Results: the new handle, glpkIocp0, glpkIocp1, ...
  */
 int GlpIocpCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
-    if (objc != 1) {
-        Tcl_WrongNumArgs(interp, 1, objv, nullptr);
-        return TCL_ERROR;
-    }
+    if (!ArgCount(interp, objc, objv, 1, nullptr)) return TCL_ERROR;
     NewIocpObj(interp);
     return TCL_OK;
 }
 
 // glp_init_iocp I: GLPK's defaults in every field; removes the callback.
 int GlpInitIocpCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
-    if (objc != 2) {
-        Tcl_WrongNumArgs(interp, 1, objv, "glpkIocpCmd");
-        return TCL_ERROR;
-    }
+    if (!ArgCount(interp, objc, objv, 2, "glpkIocpCmd")) return TCL_ERROR;
     LpIocp* block = GetIocpFromObj(interp, objv[1]);
     if (block == nullptr) return TCL_ERROR;
     glp_init_iocp(&block->parm);
@@ -302,10 +292,7 @@ int GlpInitIocpCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv
  * Results: GLPK's return code, whatever it is.
  */
 int GlpIntoptCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
-    if (objc != 3) {
-        Tcl_WrongNumArgs(interp, 1, objv, "glpkProbCmd glpkIocpCmd");
-        return TCL_ERROR;
-    }
+    if (!ArgCount(interp, objc, objv, 3, "glpkProbCmd glpkIocpCmd")) return TCL_ERROR;
     LpProb* rec = GetProbFromObj(interp, objv[1]);
     if (rec == nullptr) return TCL_ERROR;
     LpIocp* block = GetIocpFromObj(interp, objv[2]);
@@ -313,8 +300,8 @@ int GlpIntoptCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]
     glp_iocp parm = block->parm;
     parm.cb_func = nullptr;
     parm.cb_info = nullptr;
-    if (block->cbProbObj != nullptr) {
-        LpProb* cbRec = GetProbFromObj(nullptr, block->cbProbObj);
+    if (block->cbProbObj) {
+        LpProb* cbRec = GetProbFromObj(nullptr, block->cbProbObj.get());
         if (cbRec != nullptr) {
             parm.cb_func = IntoptCallback;
             parm.cb_info = cbRec;
@@ -331,10 +318,7 @@ int GlpIntoptCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]
  * Results: empty; on any error the earlier solution stays.
  */
 int GlpSetInitSolCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
-    if (objc != 3) {
-        Tcl_WrongNumArgs(interp, 1, objv, "glpkProbCmd doubleList");
-        return TCL_ERROR;
-    }
+    if (!ArgCount(interp, objc, objv, 3, "glpkProbCmd doubleList")) return TCL_ERROR;
     LpProb* rec = GetProbFromObj(interp, objv[1]);
     if (rec == nullptr) return TCL_ERROR;
     int n = glp_get_num_cols(rec->prob);
@@ -358,10 +342,7 @@ int GlpSetInitSolCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const ob
 
 // glp_get_init_sol P: {v1 v2 ...}, or empty when none is stored.
 int GlpGetInitSolCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
-    if (objc != 2) {
-        Tcl_WrongNumArgs(interp, 1, objv, "glpkProbCmd");
-        return TCL_ERROR;
-    }
+    if (!ArgCount(interp, objc, objv, 2, "glpkProbCmd")) return TCL_ERROR;
     LpProb* rec = GetProbFromObj(interp, objv[1]);
     if (rec == nullptr) return TCL_ERROR;
     if (rec->initSol == nullptr) return Empty(interp);

@@ -9,31 +9,35 @@
 #include <cstdint>
 #include <tcl.h>
 #include <glpk.h>
+// header only: the one owner of kept Tcl values; links nothing of the engine
+#include "../core/tclobjptr.h"
 
 #define LPBIND_EXPORT __attribute__((visibility("default")))
 
 namespace lpbind {
 
+using tav::TclObjPtr;
+
 // One problem handle. Owns its GLPK problem and its initial solution.
 struct LpProb {
-    Tcl_Interp* interp;       // where the handle was made; never called back
-    Tcl_Obj* handleObj;       // the handle value (one reference held)
-    Tcl_HashEntry* entry;     // in probTable
-    glp_prob* prob;
-    double* initSol;          // indexed 1..initSolLen, element 0 unused; or null
-    int initSolLen;
+    Tcl_Interp* interp = nullptr;  // where the handle was made; never called back
+    TclObjPtr handleObj;           // the handle value
+    Tcl_HashEntry* entry = nullptr;  // in probTable
+    glp_prob* prob = nullptr;
+    double* initSol = nullptr;     // indexed 1..initSolLen, element 0 unused; or null
+    int initSolLen = 0;
 };
 
 // One parameter block. Lives until the process ends.
 struct LpIocp {
-    Tcl_Interp* interp;
-    Tcl_Obj* handleObj;
-    Tcl_HashEntry* entry;     // in iocpTable
-    glp_iocp parm;            // zero-filled until glp_init_iocp
+    Tcl_Interp* interp = nullptr;
+    TclObjPtr handleObj;
+    Tcl_HashEntry* entry = nullptr;  // in iocpTable
+    glp_iocp parm{};                 // zero-filled until glp_init_iocp
     // The problem named by cb_func, kept as its handle value and resolved
     // when glp_intopt starts, so a deleted problem is never reached; null
     // when no callback is set. parm.cb_func and parm.cb_info stay null.
-    Tcl_Obj* cbProbObj;
+    TclObjPtr cbProbObj;
 };
 
 // Memory of the binding comes from the C library, where the sanitizers see
@@ -119,6 +123,15 @@ int CheckName(Tcl_Interp* interp, Tcl_Obj* obj);
 
 // Sets the result to a fixed message and returns TCL_ERROR.
 int Fail(Tcl_Interp* interp, const char* message);
+
+// True when the command has want words; else Tcl's usage message after the
+// command word (usage may be null) and false.
+inline bool ArgCount(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[], int want,
+                     const char* usage) {
+    if (objc == want) return true;
+    Tcl_WrongNumArgs(interp, 1, objv, usage);
+    return false;
+}
 
 // Appends value to ds in Tcl's double format.
 void AppendDouble(Tcl_DString* ds, double value);

@@ -22,34 +22,21 @@ constexpr int kMaxNonZeros = 500000000;
 // conversion can shimmer away while they are read.
 class ListElements {
 public:
-    ListElements() = default;
-    ~ListElements() {
-        if (copy_ != nullptr) Tcl_DecrRefCount(copy_);
-    }
-    ListElements(const ListElements&) = delete;
-    ListElements& operator=(const ListElements&) = delete;
     int Read(Tcl_Interp* interp, Tcl_Obj* list) {
         int count = 0;
         Tcl_Obj** elems = nullptr;
         if (Tcl_ListObjGetElements(interp, list, &count, &elems) != TCL_OK) return TCL_ERROR;
-        copy_ = Tcl_NewListObj(count, elems);
-        Tcl_IncrRefCount(copy_);
-        return Tcl_ListObjGetElements(interp, copy_, &count_, &elems_);
+        copy_.reset(Tcl_NewListObj(count, elems));
+        return Tcl_ListObjGetElements(interp, copy_.get(), &count_, &elems_);
     }
     int Count() const { return count_; }
     Tcl_Obj* operator[](int k) const { return elems_[k]; }
 
 private:
-    Tcl_Obj* copy_ = nullptr;
+    TclObjPtr copy_;
     int count_ = 0;
     Tcl_Obj** elems_ = nullptr;
 };
-
-bool ArgCount(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[], int want, const char* usage) {
-    if (objc == want) return true;
-    Tcl_WrongNumArgs(interp, 1, objv, usage);
-    return false;
-}
 
 void SetResult(Tcl_Interp* interp, int value) { Tcl_SetObjResult(interp, Tcl_NewIntObj(value)); }
 void SetResult(Tcl_Interp* interp, double value) { Tcl_SetObjResult(interp, Tcl_NewDoubleObj(value)); }

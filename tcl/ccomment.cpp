@@ -3,6 +3,7 @@
 #include "ccommon.h"
 #include "cobject.h"
 #include "comment.h"
+#include "tclobjptr.h"
 
 namespace tav {
 
@@ -22,10 +23,8 @@ void DeleteComment(ClientData object) {
 int CommentCmd(ClientData cd, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     auto* comment = static_cast<CComment*>(cd);
     int index = OwNamespace;
-    if (objc > 1 &&
-        Tcl_GetIndexFromObj(interp, objv[1], kObjectWords, "option", 0, &index) != TCL_OK)
-        return TCL_ERROR;
-    if (index == OwRename) throw "comments cannot be renamed";
+    if (objc > 1) CheckTcl(Tcl_GetIndexFromObj(interp, objv[1], kObjectWords, "option", 0, &index));
+    if (index == OwRename) ThrowMessage("comments cannot be renamed");
     return ObjectCommand(comment, "comment", interp, index, objc, objv);
 }
 
@@ -38,8 +37,7 @@ const ClassInfo kCommentClass = {
 int Create_Comment(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     if (objc == 1) return CreateAutomatic(kCommentClass, interp);
     int index = 0;
-    if (Tcl_GetIndexFromObj(interp, objv[1], kClassWords, "option", 0, &index) != TCL_OK)
-        return TCL_ERROR;
+    CheckTcl(Tcl_GetIndexFromObj(interp, objv[1], kClassWords, "option", 0, &index));
     return ClassCommand(kCommentClass, interp, index, objc, objv);
 }
 
@@ -48,11 +46,8 @@ void DestroyComment(CObject* object) { DeleteComment(object); }
 }  // namespace
 
 int CreateCommentCmd(CObject* comment, Tcl_Interp* interp) {
-    Tcl_Obj* name = Object_FindCommandObj(interp, "comment", &commentCounter);
-    Tcl_IncrRefCount(name);
-    int code = Object_CreateCmd(interp, name, Guarded<CommentCmd>, comment, DeleteComment);
-    Tcl_DecrRefCount(name);
-    return code;
+    TclObjPtr name(Object_FindCommandObj(interp, "comment", &commentCounter));
+    return Object_CreateCmd(interp, name.get(), Guarded<CommentCmd>, comment, DeleteComment);
 }
 
 void Init_Comment(Tcl_Interp* interp) {

@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "tclobjptr.h"
+
 namespace tav {
 
 Tcl_Interp* TavInterp = nullptr;
@@ -29,22 +31,20 @@ int tcl_EvalCommandList(Tcl_Interp* interp, Tcl_Obj* list) {
     Tcl_Obj** elems = nullptr;
     if (Tcl_ListObjGetElements(interp, list, &n, &elems) != TCL_OK) return TCL_ERROR;
     // Take the scripts out first: evaluating one may shimmer the list away.
-    std::vector<Tcl_Obj*> scripts(elems, elems + n);
-    for (Tcl_Obj* script : scripts) Tcl_IncrRefCount(script);
+    const std::vector<TclObjPtr> scripts(elems, elems + n);
     int code = TCL_OK;
-    for (Tcl_Obj* script : scripts) {
+    for (const TclObjPtr& script : scripts) {
         // break, continue and return go on with the next script
         reinterpret_cast<Interp*>(interp)->evalFlags |= TCL_ALLOW_EXCEPTIONS;
-        code = Tcl_EvalObjEx(interp, script, TCL_EVAL_GLOBAL);
+        code = Tcl_EvalObjEx(interp, script.get(), TCL_EVAL_GLOBAL);
         if (code == TCL_ERROR) break;
     }
-    for (Tcl_Obj* script : scripts) Tcl_DecrRefCount(script);
     return code == TCL_ERROR ? TCL_ERROR : TCL_OK;
 }
 
 void VerifyIndices(Tcl_Interp*, long long count, long long first, long long last) {
     if (first < 1 || first > count) {
-        if (count <= 0) throw "error: no elements are included";
+        if (count <= 0) ThrowMessage("error: no elements are included");
         throw IndexOutOfRangeException("index1", 1, count);
     }
     if (last < first || last > count) throw IndexOutOfRangeException("index2", first, count);

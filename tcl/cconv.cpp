@@ -1,10 +1,10 @@
 #include "cconv.h"
 
 #include <cinttypes>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <stdexcept>
 
 #include "ccommon.h"
 #include "event.h"
@@ -36,7 +36,7 @@ char* Copy(char* buf, const char* word) {
 }
 
 [[noreturn]] void ExpectedTime(Tcl_Obj* value) {
-    throw FormatMsg("error: expected time value but got %s", Tcl_GetString(value));
+    ThrowMessage("error: expected time value but got %s", Tcl_GetString(value));
 }
 
 bool IsInfWord(Tcl_Obj* value) { return strcmp(Tcl_GetString(value), "Inf") == 0; }
@@ -89,7 +89,7 @@ void tclObj2Time(Tcl_Interp*, Tcl_Obj* value, int* out) {
     } else if (w >= 0 && w <= MAXTIME32) {
         *out = static_cast<int>(w);
     } else if (w >= -4294967295LL && w < -1) {
-        throw std::invalid_argument("time must be greater or equal 0");
+        ThrowInvalidArgument("time must be greater or equal 0");
     } else if (w > MAXTIME32 && w <= 4294967295LL) {
         throw IntegerOverflowException(value, MAXTIME32);
     } else {
@@ -186,11 +186,9 @@ int tclObj2QOutput(Tcl_Interp* interp, Tcl_Obj* value, int* out) {
     Tcl_WideInt w;
     if (Tcl_GetWideIntFromObj(nullptr, value, &w) == TCL_OK) {
         // judged by value: Tcl would wrap 2^31..2^32-1 to negative counts
-        if (IsBigInteger(value) || w < INT32_MIN || w > INT32_MAX) {
-            Tcl_SetObjResult(interp, Tcl_NewStringObj("integer value too large to represent", -1));
-            return TCL_ERROR;
-        }
-        *out = static_cast<int>(w);
+        long long v = 0;
+        if (tclObj2Wide(interp, value, INT32_MIN, INT32_MAX, &v) != TCL_OK) return TCL_ERROR;
+        *out = static_cast<int>(v);
         return TCL_OK;
     }
     int idx;
@@ -211,7 +209,7 @@ void tclObj2EvType(Tcl_Interp* interp, Tcl_Obj* value, EventType* out) {
     }
     int idx;
     if (Tcl_GetIndexFromObj(interp, value, evTypeWords, "event type", 0, &idx) != TCL_OK)
-        throw "";  // keeps Tcl's message as the result
+        ThrowKeepResult();
     *out = evTypeCodes[idx];
 }
 
@@ -333,6 +331,102 @@ char* objtype2a(unsigned code, char* buf) {
                                         "permut", "adjust", "shift",   "plan",  "unknown",
                                         "tech",   "cost"};
     return Copy(buf, code < sizeof words / sizeof words[0] ? words[code] : "unknown");
+}
+
+// ---- numbers judged by value ----
+
+namespace {
+
+// An integer of any size: its value when it fits 64 bits, else the largest
+// or smallest 64-bit value of its sign (*big set). False for no integer.
+bool IntegerByValue(Tcl_Obj* value, long long* out, bool* big) {
+    Tcl_WideInt w = 0;
+    const bool wide = Tcl_GetWideIntFromObj(nullptr, value, &w) == TCL_OK;
+    *big = IsBigInteger(value);
+    if (!*big) {
+        if (wide) *out = w;
+        return wide;
+    }
+    double d = 0.0;
+    if (Tcl_GetDoubleFromObj(nullptr, value, &d) != TCL_OK) return false;
+    *out = d < 0 ? LLONG_MIN : LLONG_MAX;
+    return true;
+}
+
+// Leaves Tcl's message about a value that is no integer (the 32-bit
+// conversion's, which shows the whole value).
+int NoInteger(Tcl_Interp* interp, Tcl_Obj* value) {
+    int i;
+    if (Tcl_GetIntFromObj(interp, value, &i) != TCL_OK) return TCL_ERROR;
+    return TooLargeError(interp);
+}
+
+}  // namespace
+
+int TooLargeError(Tcl_Interp* interp) {
+    static const char* const kTooLarge = "integer value too large to represent";
+    if (interp) {
+        Tcl_SetObjResult(interp, Tcl_NewStringObj(kTooLarge, -1));
+        Tcl_SetErrorCode(interp, "ARITH", "IOVERFLOW", kTooLarge, (char*)nullptr);
+    }
+    return TCL_ERROR;
+}
+
+int tclObj2Wide(Tcl_Interp* interp, Tcl_Obj* value, long long min, long long max,
+                long long* out) {
+    long long v = 0;
+    bool big = false;
+    if (!IntegerByValue(value, &v, &big)) return NoInteger(interp, value);
+    if (big || v < min || v > max) return TooLargeError(interp);
+    *out = v;
+    return TCL_OK;
+}
+
+long long ReadInteger(Tcl_Interp* interp, Tcl_Obj* value) {
+    // no integer: the 64-bit conversion's own message
+    Tcl_WideInt w = 0;
+    CheckTcl(Tcl_GetWideIntFromObj(interp, value, &w));
+    long long v = 0;
+    CheckTcl(tclObj2Wide(interp, value, LLONG_MIN, LLONG_MAX, &v));
+    return v;
+}
+
+double ReadFiniteDouble(Tcl_Interp* interp, Tcl_Obj* value) {
+    double d = 0.0;
+    CheckTcl(Tcl_GetDoubleFromObj(interp, value, &d));
+    if (!std::isfinite(d)) ThrowInvalidArgument("value is inf or NaN");
+    return d;
+}
+
+bool ReadBoolean(Tcl_Interp* interp, Tcl_Obj* value) {
+    int b = 0;
+    CheckTcl(Tcl_GetBooleanFromObj(interp, value, &b));
+    return b != 0;
+}
+
+long long ReadCount(Tcl_Interp* interp, Tcl_Obj* value, long long max) {
+    long long v = 0;
+    bool big = false;
+    if (!IntegerByValue(value, &v, &big)) {
+        NoInteger(interp, value);
+        ThrowKeepResult();
+    }
+    if (v > max) ThrowMessage("count must be <= %lld", max);
+    return v;
+}
+
+int tclObj2Position(Tcl_Interp* interp, Tcl_Obj* value, const char* const* names,
+                    const char* entity, int* out) {
+    long long v = 0;
+    bool big = false;
+    if (IntegerByValue(value, &v, &big)) {
+        *out = v > INT32_MAX ? INT32_MAX : v < 0 ? 0 : static_cast<int>(v);
+        return TCL_OK;
+    }
+    int k = 0;
+    if (Tcl_GetIndexFromObj(interp, value, names, entity, 0, &k) != TCL_OK) return TCL_ERROR;
+    *out = k + 1;
+    return TCL_OK;
 }
 
 }  // namespace tav

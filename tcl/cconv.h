@@ -59,6 +59,38 @@ TAV_API char* objtype2a(unsigned code, char* buf);
 TAV_API extern const char* const evTypeWords[];
 TAV_API extern const EventType evTypeCodes[];
 
+// ---- numbers judged by value ----
+// Tcl reads 2147483648..4294967295 as 32-bit integers that wrap, and folds
+// 2^63..2^64-1 into negative 64-bit ones; these readers judge the value.
+
+// Sets "integer value too large to represent" (with Tcl's error code) as the
+// result and returns TCL_ERROR.
+TAV_API int TooLargeError(Tcl_Interp* interp);
+// Reads an integer into *out: TCL_ERROR with Tcl's message when the value is
+// no integer (that of its 32-bit conversion, which shows the whole value),
+// with TooLargeError when it lies outside min..max.
+TAV_API int tclObj2Wide(Tcl_Interp* interp, Tcl_Obj* value, long long min, long long max,
+                        long long* out);
+
+// The readers of a user's value: each throws, keeping Tcl's message when the
+// value is no number of the kind.
+// A signed 64-bit integer (Tcl's 64-bit message when it is no integer);
+// beyond: "integer value too large to represent".
+TAV_API long long ReadInteger(Tcl_Interp* interp, Tcl_Obj* value);
+// A finite double; Inf or NaN: invalid argument "value is inf or NaN".
+TAV_API double ReadFiniteDouble(Tcl_Interp* interp, Tcl_Obj* value);
+// A Tcl boolean.
+TAV_API bool ReadBoolean(Tcl_Interp* interp, Tcl_Obj* value);
+// A count of at most max ("count must be <= max" above it); an integer
+// beyond 64 bits counts as the largest or smallest 64-bit value of its sign.
+// A count below 1 is returned for the caller to judge.
+TAV_API long long ReadCount(Tcl_Interp* interp, Tcl_Obj* value, long long max);
+// A 1-based position: an integer, saturated to 0..2147483647, or one of the
+// names (unique prefix, Tcl's lookup message naming entity), the first being 1.
+// TCL_OK or TCL_ERROR.
+TAV_API int tclObj2Position(Tcl_Interp* interp, Tcl_Obj* value, const char* const* names,
+                            const char* entity, int* out);
+
 }  // namespace tav
 
 #endif

@@ -5,7 +5,6 @@
 
 #include <climits>
 #include <cstring>
-#include <stdexcept>
 
 #include "ccommon.h"
 #include "tavexceptions.h"
@@ -23,11 +22,10 @@ void ForgetDateInterp(ClientData, Tcl_Interp* interp) {
 
 // Evaluates "::clock scan text" with the text as one word, never as a script.
 int EvalClockScan(Tcl_Interp* interp, Tcl_Obj* text) {
-    Tcl_Obj* words[3] = {Tcl_NewStringObj("::clock", -1), Tcl_NewStringObj("scan", -1), text};
-    for (Tcl_Obj* w : words) Tcl_IncrRefCount(w);
-    int code = Tcl_EvalObjv(interp, 3, words, TCL_EVAL_GLOBAL);
-    for (Tcl_Obj* w : words) Tcl_DecrRefCount(w);
-    return code;
+    const TclObjPtr held[3] = {TclObjPtr(Tcl_NewStringObj("::clock", -1)),
+                               TclObjPtr(Tcl_NewStringObj("scan", -1)), TclObjPtr(text)};
+    Tcl_Obj* words[3] = {held[0].get(), held[1].get(), held[2].get()};
+    return Tcl_EvalObjv(interp, 3, words, TCL_EVAL_GLOBAL);
 }
 
 }  // namespace
@@ -37,15 +35,13 @@ bool ScanDateText(const char* text, long long* seconds) {
     if (!interp || !text || Tcl_InterpDeleted(interp)) return false;
     Tcl_Preserve(interp);
     Tcl_InterpState saved = Tcl_SaveInterpState(interp, TCL_OK);
-    Tcl_Obj* word = Tcl_NewStringObj(text, -1);
-    Tcl_IncrRefCount(word);
+    TclObjPtr word(Tcl_NewStringObj(text, -1));
     bool ok = false;
     Tcl_WideInt w = -1;
-    if (EvalClockScan(interp, word) == TCL_OK &&
+    if (EvalClockScan(interp, word.get()) == TCL_OK &&
         Tcl_GetWideIntFromObj(nullptr, Tcl_GetObjResult(interp), &w) == TCL_OK) {
         ok = w >= 0 && w <= INT_MAX;
     }
-    Tcl_DecrRefCount(word);
     Tcl_RestoreInterpState(interp, saved);
     Tcl_Release(interp);
     if (ok) *seconds = w;
@@ -63,14 +59,14 @@ int CDate::ConvertDateString(const char* text) {
 }
 
 int CDate::Convert(Tcl_Obj* obj) {
-    if (!obj) throw std::invalid_argument("argument is null");
+    if (!obj) ThrowInvalidArgument("argument is null");
     Tcl_WideInt w;
     const bool integer = Tcl_GetWideIntFromObj(nullptr, obj, &w) == TCL_OK;
     // an integer beyond 64 bits is no date (nor, through clock scan, some other one)
     if (IsBigInteger(obj)) return 1;
     if (integer) {
         if (w < 0) {
-            if (!infAllowed_) throw "error: inf is not allowed";
+            if (!infAllowed_) ThrowMessage("error: inf is not allowed");
             w = INFTIME;
         }
         value_ = w;
@@ -103,15 +99,11 @@ void CDate::ConvertTime() {
     formCurrent_ = true;
 }
 
-void CDate::PutDateObj(Tcl_Obj* obj) {
-    if (obj) Tcl_IncrRefCount(obj);
-    if (obj_) Tcl_DecrRefCount(obj_);
-    obj_ = obj;
-}
+void CDate::PutDateObj(Tcl_Obj* obj) { obj_.reset(obj); }
 
 Tcl_Obj* CDate::GetObj() {
     if (!formCurrent_ || !obj_) ConvertTime();
-    return obj_;
+    return obj_.get();
 }
 
 // ---- the date sub-grammar ----
@@ -123,15 +115,10 @@ enum DateWord { DwAdd, DwSubtract, DwPlus, DwMinus, DwIn, DwBefore, DwValidate, 
 const char* const kDateWords[] = {"add", "subtract", "+", "-", "in", "before",
                                   "validate", "value", nullptr};
 
-int SetMessage(Tcl_Interp* interp, const char* message) {
-    Tcl_SetObjResult(interp, Tcl_NewStringObj(message, -1));
-    return TCL_ERROR;
-}
-
 int DateWords(CDate* date, Tcl_Interp* interp, int index, int objc, Tcl_Obj* const objv[]) {
     if (!date) throw NullpointerException("DateCmd", -1);
     const int n = objc - index;
-    if (n < 0) throw WrongNumArgsException("?value?", index);
+    if (n < 0) ThrowUsage(index, "?value?");
 
     // $date
     if (n == 0) {
@@ -141,13 +128,11 @@ int DateWords(CDate* date, Tcl_Interp* interp, int index, int objc, Tcl_Obj* con
 
     int word = 0;
     if (Tcl_GetIndexFromObj(interp, objv[index], kDateWords, "option", 0, &word) != TCL_OK) {
-        if (n > 1) return TCL_ERROR;
+        if (n > 1) ThrowKeepResult();
         // $date VALUE
         Tcl_ResetResult(interp);
-        if (date->Put(objv[index]) != 0) {
-            return SetMessage(interp, FormatMsg("unable to convert date-time string \"%s\"",
-                                                Tcl_GetString(objv[index])));
-        }
+        if (date->Put(objv[index]) != 0)
+            ThrowMessage("unable to convert date-time string \"%s\"", Tcl_GetString(objv[index]));
         Tcl_SetObjResult(interp, date->GetObj());
         return TCL_OK;
     }
@@ -155,13 +140,13 @@ int DateWords(CDate* date, Tcl_Interp* interp, int index, int objc, Tcl_Obj* con
     switch (word) {
         // $date value
         case DwValue: {
-            if (n != 1) throw WrongNumArgsException("", index + 1);
+            if (n != 1) ThrowUsage(index + 1);
             Tcl_SetObjResult(interp, Tcl_NewWideIntObj(date->IsInf() ? INFTIME : date->Get()));
             return TCL_OK;
         }
         // $date validate TIME
         case DwValidate: {
-            if (n != 2) throw WrongNumArgsException("time", index + 1);
+            if (n != 2) ThrowUsage(index + 1, "time");
             CDate scratch;
             Tcl_SetObjResult(interp, Tcl_NewIntObj(scratch.Convert(objv[index + 1]) == 0));
             return TCL_OK;
@@ -171,12 +156,10 @@ int DateWords(CDate* date, Tcl_Interp* interp, int index, int objc, Tcl_Obj* con
     }
 
     // $date add|subtract|+|-|in|before TIME
-    if (n != 2) throw WrongNumArgsException("time", index + 1);
+    if (n != 2) ThrowUsage(index + 1, "time");
     CPeriod period;
-    if (period.Convert(objv[index + 1]) != 0) {
-        return SetMessage(interp, FormatMsg("expected period format but got \"%s\"",
-                                            Tcl_GetString(objv[index + 1])));
-    }
+    if (period.Convert(objv[index + 1]) != 0)
+        ThrowMessage("expected period format but got \"%s\"", Tcl_GetString(objv[index + 1]));
     switch (word) {
         case DwIn:
         case DwBefore: {
@@ -188,10 +171,9 @@ int DateWords(CDate* date, Tcl_Interp* interp, int index, int objc, Tcl_Obj* con
         }
         default: {
             const bool add = word == DwAdd || word == DwPlus;
-            if (date->Add(period.Get(), add) != 0) {
-                return SetMessage(interp, FormatMsg("can not %s \"%s\"", add ? "add" : "subtract",
-                                                    Tcl_GetString(objv[index + 1])));
-            }
+            if (date->Add(period.Get(), add) != 0)
+                ThrowMessage("can not %s \"%s\"", add ? "add" : "subtract",
+                             Tcl_GetString(objv[index + 1]));
             break;
         }
     }
@@ -205,29 +187,14 @@ int DateWords(CDate* date, Tcl_Interp* interp, int index, int objc, Tcl_Obj* con
 //   a 32-bit integer.
 // Side effects: none.
 int DateScanCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
-    if (objc != 2) {
-        Tcl_WrongNumArgs(interp, 1, objv, "free form string");
-        return TCL_ERROR;
-    }
+    CheckArity(objc, 2, 2, 1, "free form string");
     const int code = EvalClockScan(interp, objv[1]);
-    Tcl_Obj* result = Tcl_GetObjResult(interp);
-    Tcl_IncrRefCount(result);
-    Tcl_WideInt w;
-    int status = code;
-    if (code == TCL_OK && Tcl_GetWideIntFromObj(nullptr, result, &w) == TCL_OK) {
-        if (w < INT_MIN || w > INT_MAX) {
-            Tcl_SetObjResult(interp, Tcl_NewStringObj("integer value too large to represent", -1));
-            Tcl_SetErrorCode(interp, "ARITH", "IOVERFLOW", "integer value too large to represent",
-                             (char*)nullptr);
-            status = TCL_ERROR;
-        }
-    } else {
-        // no integer: the integer conversion's own message
-        int i;
-        if (Tcl_GetIntFromObj(interp, result, &i) != TCL_OK) status = TCL_ERROR;
-    }
-    Tcl_DecrRefCount(result);
-    return status;
+    // the seconds, judged by value; no integer (a failed scan's message):
+    // the integer conversion's own message
+    TclObjPtr result(Tcl_GetObjResult(interp));
+    long long seconds = 0;
+    CheckTcl(tclObj2Wide(interp, result.get(), INT_MIN, INT_MAX, &seconds));
+    return code;
 }
 
 }  // namespace

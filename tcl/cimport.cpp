@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "ccommon.h"
+#include "tclobjptr.h"
 
 namespace tav {
 namespace {
@@ -74,11 +75,6 @@ int FindOption(const char* word) {
     return -1;
 }
 
-int Fail(Tcl_Interp* interp, const char* fmt, const char* word) {
-    Tcl_AppendResult(interp, FormatMsg(fmt, word), (char*)nullptr);
-    return TCL_ERROR;
-}
-
 bool BeginsWithMinus(Tcl_Obj* obj) { return Tcl_GetString(obj)[0] == '-'; }
 
 // A separator or quote word: the empty word or one character.
@@ -87,85 +83,80 @@ bool IsCharWord(Tcl_Obj* obj) { return Tcl_GetCharLength(obj) <= 1; }
 // InterpreteCmdOptions --
 //     Reads the option words from objv[2] on into s.
 // Results:
-//     TCL_OK, or TCL_ERROR with the message in the interpreter result.
+//     None; a refused option throws its message.
 // Side effects:
 //     None beyond s.
-int InterpreteCmdOptions(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[], bool isImport,
+void InterpreteCmdOptions(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[], bool isImport,
                          ImportSettings& s) {
     int i = 2;
     while (i < objc) {
         const char* word = Tcl_GetString(objv[i]);
-        if (word[0] != '-') return Fail(interp, "bad option \"%s\"", word);
+        if (word[0] != '-') ThrowMessage("bad option \"%s\"", word);
         if (i + 1 >= objc || strcmp(Tcl_GetString(objv[i + 1]), "-") == 0)
-            return Fail(interp, "missing argument for option \"%s\"", word);
+            ThrowMessage("missing argument for option \"%s\"", word);
         int option = FindOption(word);
         if (option < 0 || (!isImport && (option == OptFrom || option == OptTo)))
-            return Fail(interp, "bad option \"%s\"", word);
+            ThrowMessage("bad option \"%s\"", word);
         i++;
         switch (option) {
         case OptSeparators:
             // -separators char ?char ...?
             if (s.fixed)
-                return Fail(interp, "option \"%s\" can not be used with option \"-fixed\"", word);
+                ThrowMessage("option \"%s\" can not be used with option \"-fixed\"", word);
             s.separatorsGiven = true;
             s.separators.clear();
             for (; i < objc && !BeginsWithMinus(objv[i]); i++) {
                 if (!IsCharWord(objv[i]))
-                    return Fail(interp, "only characters allowed for option \"%s\"", word);
+                    ThrowMessage("only characters allowed for option \"%s\"", word);
                 s.separators.emplace_back(Tcl_GetString(objv[i]));
             }
             break;
         case OptFixed:
             // -fixed position ?position ...?
             if (s.separatorsGiven)
-                return Fail(interp, "option \"%s\" can not be used with option \"-separators\"",
+                ThrowMessage("option \"%s\" can not be used with option \"-separators\"",
                             word);
             s.fixed = true;
             s.positions.clear();
             for (; i < objc && !BeginsWithMinus(objv[i]); i++) {
                 int position = 0;
-                if (Tcl_GetIntFromObj(interp, objv[i], &position) != TCL_OK) return TCL_ERROR;
-                if (position < 0) {
-                    Tcl_AppendResult(interp,
-                                     FormatMsg("bad position \"%s\" for option \"-fixed\": "
-                                               "must be 0 or greater",
-                                               Tcl_GetString(objv[i])),
-                                     (char*)nullptr);
-                    return TCL_ERROR;
-                }
+                CheckTcl(Tcl_GetIntFromObj(interp, objv[i], &position));
+                if (position < 0)
+                    ThrowMessage("bad position \"%s\" for option \"-fixed\": must be 0 or greater",
+                                 Tcl_GetString(objv[i]));
                 s.positions.push_back(position);
             }
             break;
         case OptString:
             // -string open close
             if (!IsCharWord(objv[i]))
-                return Fail(interp, "only characters allowed for option \"%s\"", word);
+                ThrowMessage("only characters allowed for option \"%s\"", word);
             if (i + 1 >= objc)
-                return Fail(interp, "missing second argument for option \"%s\"", word);
+                ThrowMessage("missing second argument for option \"%s\"", word);
             if (!IsCharWord(objv[i + 1]))
-                return Fail(interp, "only characters allowed for option \"%s\"", word);
+                ThrowMessage("only characters allowed for option \"%s\"", word);
             s.stringIn = Tcl_GetString(objv[i]);
             s.stringOut = Tcl_GetString(objv[i + 1]);
             i += 2;
             break;
         case OptFrom:
             // -from line
-            if (Tcl_GetIntFromObj(interp, objv[i], &s.startLine) != TCL_OK) return TCL_ERROR;
+            CheckTcl(Tcl_GetIntFromObj(interp, objv[i], &s.startLine));
             i++;
             break;
         case OptTo:
             // -to line|end
             if (strcmp(Tcl_GetString(objv[i]), "end") == 0) {
                 s.endLine = -1;
-            } else if (Tcl_GetIntFromObj(interp, objv[i], &s.endLine) != TCL_OK) {
-                return TCL_ERROR;
+            } else {
+                CheckTcl(Tcl_GetIntFromObj(interp, objv[i], &s.endLine));
             }
             i++;
             break;
         default: {
             // -ignoreRepeat, -trunc*, -trim* boolean
             int flag = 0;
-            if (Tcl_GetBooleanFromObj(interp, objv[i], &flag) != TCL_OK) return TCL_ERROR;
+            CheckTcl(Tcl_GetBooleanFromObj(interp, objv[i], &flag));
             i++;
             switch (option) {
             case OptIgnoreRepeat:
@@ -194,7 +185,6 @@ int InterpreteCmdOptions(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[], bo
         }
         }
     }
-    return TCL_OK;
 }
 
 // Splits lines into rows by the settings of one call.
@@ -332,20 +322,15 @@ private:
     }
 
     Tcl_Obj* TakeRow() {
-        if (row_.size() > static_cast<size_t>(INT_MAX)) throw "too many cells in a row";
-        std::vector<Tcl_Obj*> cells;
-        cells.reserve(row_.size());
-        for (const std::string& cell : row_) {
-            if (cell.size() > static_cast<size_t>(INT_MAX - 1)) {
-                for (Tcl_Obj* obj : cells) Tcl_DecrRefCount(obj);
-                throw "cell too long for a Tcl value";
-            }
-            Tcl_Obj* obj = Tcl_NewStringObj(cell.data(), static_cast<int>(cell.size()));
-            Tcl_IncrRefCount(obj);
-            cells.push_back(obj);
-        }
-        Tcl_Obj* row = Tcl_NewListObj(static_cast<int>(cells.size()), cells.data());
-        for (Tcl_Obj* obj : cells) Tcl_DecrRefCount(obj);
+        if (row_.size() > static_cast<size_t>(INT_MAX)) ThrowMessage("too many cells in a row");
+        // every cell is checked before any value exists
+        for (const std::string& cell : row_)
+            if (cell.size() > static_cast<size_t>(INT_MAX - 1))
+                ThrowMessage("cell too long for a Tcl value");
+        Tcl_Obj* row = Tcl_NewListObj(0, nullptr);
+        for (const std::string& cell : row_)
+            Tcl_ListObjAppendElement(
+                nullptr, row, Tcl_NewStringObj(cell.data(), static_cast<int>(cell.size())));
         return row;
     }
 
@@ -354,19 +339,6 @@ private:
     bool single_[256] = {};
     std::vector<std::string> multi_;
     std::vector<std::string> row_;
-};
-
-// Holds one reference to a Tcl value for the life of a scope.
-class ObjRef {
-public:
-    explicit ObjRef(Tcl_Obj* obj) : obj_(obj) { Tcl_IncrRefCount(obj_); }
-    ~ObjRef() { Tcl_DecrRefCount(obj_); }
-    ObjRef(const ObjRef&) = delete;
-    ObjRef& operator=(const ObjRef&) = delete;
-    Tcl_Obj* get() const { return obj_; }
-
-private:
-    Tcl_Obj* obj_;
 };
 
 // Carries the separator set of a call that succeeded.
@@ -412,7 +384,7 @@ int ReadTable(Tcl_Interp* interp, FILE* f, const char* name, const ImportSetting
             }
             text = &nulFree;
         }
-        ObjRef row(splitter.Split(text->c_str(), text->size()));
+        TclObjPtr row(splitter.Split(text->c_str(), text->size()));
         line.clear();
         return Tcl_ListObjAppendElement(interp, result, row.get());
     };
@@ -440,11 +412,7 @@ int ReadTable(Tcl_Interp* interp, FILE* f, const char* name, const ImportSetting
             p = nl + 1;
         }
     }
-    if (ferror(f)) {
-        Tcl_AppendResult(interp, FormatMsg("error reading \"%s\": ", name), Tcl_ErrnoMsg(readError),
-                         (char*)nullptr);
-        return TCL_ERROR;
-    }
+    if (ferror(f)) ThrowMessage("error reading \"%s\": %s", name, Tcl_ErrnoMsg(readError));
     // A last line without a line feed is read like the others.
     if (pending && !(s.endLine >= 0 && counter > s.endLine) && counter >= s.startLine)
         return lineDone();
@@ -459,21 +427,18 @@ int ReadTable(Tcl_Interp* interp, FILE* f, const char* name, const ImportSetting
 //     A call that succeeds leaves its separator set (one tab unless
 //     "-separators" is given) for later parse calls.
 int ImportCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
-    if (objc < 2) {
-        Tcl_WrongNumArgs(interp, 1, objv, "fileName ?options?");
-        return TCL_ERROR;
-    }
+    CheckArity(objc, 2, INT_MAX, 1, "fileName ?options?");
     ImportSettings s;
     s.separators = {"\t"};
     int length = 0;
     const char* name = Tcl_GetStringFromObj(objv[1], &length);
     // The file is opened first, so a wrong name is reported before a wrong option.
     File f = OpenTable(name, length);
-    if (!f) return Fail(interp, "couldn't open \"%s\": no such file or directory", name);
-    if (InterpreteCmdOptions(interp, objc, objv, true, s) != TCL_OK) return TCL_ERROR;
+    if (!f) ThrowMessage("couldn't open \"%s\": no such file or directory", name);
+    InterpreteCmdOptions(interp, objc, objv, true, s);
 
-    ObjRef result(Tcl_NewObj());
-    if (ReadTable(interp, f.get(), name, s, result.get()) != TCL_OK) return TCL_ERROR;
+    TclObjPtr result(Tcl_NewObj());
+    CheckTcl(ReadTable(interp, f.get(), name, s, result.get()));
     KeepSettings(s);
     Tcl_SetObjResult(interp, result.get());
     return TCL_OK;
@@ -487,13 +452,10 @@ int ImportCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
 //     A call that succeeds with "-separators" leaves that separator set for
 //     later parse calls.
 int ParseCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
-    if (objc < 2) {
-        Tcl_WrongNumArgs(interp, 1, objv, "string ?options?");
-        return TCL_ERROR;
-    }
+    CheckArity(objc, 2, INT_MAX, 1, "string ?options?");
     ImportSettings s;
     s.separators = separatorList;
-    if (InterpreteCmdOptions(interp, objc, objv, false, s) != TCL_OK) return TCL_ERROR;
+    InterpreteCmdOptions(interp, objc, objv, false, s);
     int length = 0;
     const char* text = Tcl_GetStringFromObj(objv[1], &length);
     Tcl_Obj* row = LineSplitter(s).Split(text, static_cast<size_t>(length));

@@ -2,6 +2,7 @@
 #include "krnlup.h"
 
 #include "cobject.h"
+#include "tclobjptr.h"
 
 #include <tcl.h>
 
@@ -18,11 +19,11 @@ int StringMatch(const char* text, const char* pattern, int nocase) {
 
 void SetObject(Tcl_Obj** slot, Tcl_Obj* value) {
     if (!slot) return;
-    // take the new reference first: the slot may already hold value
-    if (value) Tcl_IncrRefCount(value);
-    Tcl_Obj* old = *slot;
-    *slot = value;
-    if (old) Tcl_DecrRefCount(old);
+    // the slot's reference passes to an owner, which takes value first: the
+    // slot may already hold it
+    TclObjPtr held = TclObjPtr::Adopt(*slot);
+    held.reset(value);
+    *slot = held.release();
 }
 
 Tcl_Obj* ElementX(Tcl_Obj* list, int i) {

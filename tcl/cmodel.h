@@ -9,6 +9,7 @@
 
 #include "def.h"
 #include "object.h"
+#include "tclobjptr.h"
 
 namespace tav {
 
@@ -26,22 +27,21 @@ public:
     Tcl_Obj* GetObjList() { return Get(objList_); }
     Tcl_Obj* GetParList() { return Get(parList_); }
     Tcl_Obj* GetLogList() { return Get(logList_); }
-    void ResetObjList() { Release(objList_); }
-    void ResetParList() { Release(parList_); }
-    void ResetLogList() { Release(logList_); }
+    void ResetObjList() { objList_.reset(); }
+    void ResetParList() { parList_.reset(); }
+    void ResetLogList() { logList_.reset(); }
     void Reset();
-    void SetOrigin(Tcl_Obj* origin);
-    Tcl_Obj* GetOrigin() const { return origin_; }
+    void SetOrigin(Tcl_Obj* origin) { origin_.reset(origin); }
+    Tcl_Obj* GetOrigin() const { return origin_.get(); }
     void CleanUp();
 
 private:
-    static Tcl_Obj* Get(Tcl_Obj*& list);
-    static void Release(Tcl_Obj*& list);
+    static Tcl_Obj* Get(TclObjPtr& list);
 
-    Tcl_Obj* objList_ = nullptr;
-    Tcl_Obj* parList_ = nullptr;
-    Tcl_Obj* logList_ = nullptr;
-    Tcl_Obj* origin_ = nullptr;
+    TclObjPtr objList_;
+    TclObjPtr parList_;
+    TclObjPtr logList_;
+    TclObjPtr origin_;
 };
 
 }  // namespace tav

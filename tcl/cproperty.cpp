@@ -1,8 +1,6 @@
 // The Tcl side of the property stores: the class and object subcommands
 // `property` and the Tcl values the model writers need.
-#include <cmath>
 #include <cstring>
-#include <stdexcept>
 
 #include "ccommon.h"
 #include "cconv.h"
@@ -14,35 +12,10 @@ namespace {
 
 const char* const kTypeWords[] = {"-integer", "-double", "-bool", "-string"};
 
-// Tcl folds integers up to 2^64-1 into 64 bits; they arrive as big numbers.
-void CheckWide(Tcl_Obj* value) {
-    if (IsBigInteger(value)) throw "integer value too large to represent";
-}
-
-long long ReadInteger(Tcl_Interp* interp, Tcl_Obj* value) {
-    Tcl_WideInt w;
-    if (Tcl_GetWideIntFromObj(interp, value, &w) != TCL_OK) throw "";
-    CheckWide(value);
-    return w;
-}
-
-double ReadDouble(Tcl_Interp* interp, Tcl_Obj* value) {
-    double d;
-    if (Tcl_GetDoubleFromObj(interp, value, &d) != TCL_OK) throw "";
-    if (!std::isfinite(d)) throw std::invalid_argument("value is inf or NaN");
-    return d;
-}
-
-bool ReadBoolean(Tcl_Interp* interp, Tcl_Obj* value) {
-    int b;
-    if (Tcl_GetBooleanFromObj(interp, value, &b) != TCL_OK) throw "";
-    return b != 0;
-}
-
 PropType TypeOfWord(const char* word) {
     for (int t = PropInteger; t <= PropString; t++)
         if (strcmp(word, kTypeWords[t]) == 0) return static_cast<PropType>(t);
-    throw std::invalid_argument("option must be -integer, -bool, -double or -string");
+    ThrowInvalidArgument("option must be -integer, -bool, -double or -string");
 }
 
 Tcl_Obj* OrEmpty(Tcl_Obj* value) { return value ? value : Tcl_NewObj(); }
@@ -65,11 +38,11 @@ int PropertyStore::evaluateCmd(Tcl_Interp* interp, int objc, Tcl_Obj* const objv
         return TCL_OK;
     }
     // $class property -TYPE NAME DEFAULT
-    if (objc != 5) throw WrongNumArgsException("-option key value", 2);
+    if (objc != 5) ThrowUsage(2, "-option key value");
     const std::string name = Tcl_GetString(objv[3]);
     switch (TypeOfWord(Tcl_GetString(objv[2]))) {
         case PropInteger: createProp(name, ReadInteger(interp, objv[4])); break;
-        case PropDouble: createProp(name, ReadDouble(interp, objv[4])); break;
+        case PropDouble: createProp(name, ReadFiniteDouble(interp, objv[4])); break;
         case PropBoolean: createProp(name, ReadBoolean(interp, objv[4])); break;
         default: createProp(name, objv[4]); break;
     }
@@ -80,19 +53,18 @@ int PropertyStore::evaluateCmd(Tcl_Interp* interp, int objc, Tcl_Obj* const objv
 int PropertyStore::evaluateObjCmd(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[],
                                   CObject* object) {
     // $obj property NAME ?VALUE?
-    if (objc < 3) throw WrongNumArgsException("?key ?value??", 2);
+    if (objc < 3) ThrowUsage(2, "?key ?value??");
     const std::string name = Tcl_GetString(objv[2]);
     const PropType type = getPropType(name);
-    if (type == PropUnknown)
-        throw std::invalid_argument("property '" + name + "' does not exist");
-    if (objc > 4) throw WrongNumArgsException("?key ?value??", 2);
+    if (type == PropUnknown) ThrowInvalidArgument("property '%s' does not exist", name.c_str());
+    if (objc > 4) ThrowUsage(2, "?key ?value??");
     if (objc == 4) {
         switch (type) {
             case PropInteger: setProp(object, name, ReadInteger(interp, objv[3])); break;
-            case PropDouble: setProp(object, name, ReadDouble(interp, objv[3])); break;
+            case PropDouble: setProp(object, name, ReadFiniteDouble(interp, objv[3])); break;
             case PropBoolean: setProp(object, name, ReadBoolean(interp, objv[3])); break;
             case PropString: setProp(object, name, objv[3]); break;
-            default: throw "internal error";
+            default: ThrowMessage("internal error");
         }
     }
     Tcl_SetObjResult(interp, OrEmpty(getProp(object, name)));

@@ -8,12 +8,11 @@
 #include "cstoch.h"
 #include "date.h"
 #include "property.h"
+#include "tclobjptr.h"
 
 namespace tav {
 
 namespace {
-
-Tcl_Obj* modelNameObj = nullptr;
 
 const char* const optionStringsInit[] = {"all", "model", "comment", nullptr};
 enum { InitAll, InitModelOnly, InitComment };
@@ -21,15 +20,10 @@ enum { InitAll, InitModelOnly, InitComment };
 // init ?all|model|comment?
 // Resets the model; without a word or with "all" also deletes the snapshots.
 int InitCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
-    if (objc > 2) {
-        // the message's usage text has always named only "model"
-        Tcl_WrongNumArgs(interp, 1, objv, "?model?");
-        return TCL_ERROR;
-    }
+    // the message's usage text has always named only "model"
+    CheckArity(objc, 1, 2, 1, "?model?");
     int index = InitAll;
-    if (objc == 2 &&
-        Tcl_GetIndexFromObj(interp, objv[1], optionStringsInit, "option", 0, &index) != TCL_OK)
-        return TCL_ERROR;
+    if (objc == 2) CheckTcl(Tcl_GetIndexFromObj(interp, objv[1], optionStringsInit, "option", 0, &index));
     switch (index) {
         case InitAll:
             // LATER(models): Init_Model(interp) deletes the model snapshots first.
@@ -56,17 +50,13 @@ int RCCommentCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]
         if (CreateCommentCmd(comment, interp) != TCL_OK) return TCL_ERROR;
     }
     if (objc > 1) {
-        Tcl_Obj* text = Tcl_ConcatObj(objc - 1, objv + 1);
-        Tcl_IncrRefCount(text);
+        TclObjPtr text(Tcl_ConcatObj(objc - 1, objv + 1));
         if (Tcl_Obj* old = GetNameObj(comment)) {
-            Tcl_Obj* joined = Tcl_DuplicateObj(old);
-            Tcl_AppendObjToObj(joined, text);
-            Tcl_IncrRefCount(joined);
-            Tcl_DecrRefCount(text);
-            text = joined;
+            TclObjPtr joined(Tcl_DuplicateObj(old));
+            Tcl_AppendObjToObj(joined.get(), text.get());
+            text = std::move(joined);
         }
-        PutObjectName(comment, text);
-        Tcl_DecrRefCount(text);
+        PutObjectName(comment, text.get());
     }
     if (Tcl_Obj* name = GetNameObj(comment)) Tcl_SetObjResult(interp, name);
     else Tcl_ResetResult(interp);
@@ -77,25 +67,31 @@ int RCCommentCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]
 
 int WriteObjLine(Tcl_Interp*, Tcl_Obj* line, Tcl_Channel channel, Tcl_Obj* resultList) {
     if (resultList && Tcl_IsShared(resultList))
-        throw InternalErrorException("the result list is shared");
+        ThrowInternalError("the result list is shared");
     // the line may be new: hold it for both uses
-    Tcl_IncrRefCount(line);
+    TclObjPtr held(line);
     if (channel) {
         Tcl_WriteObj(channel, line);
         Tcl_WriteChars(channel, "\n", 1);
     }
     if (resultList) Tcl_ListObjAppendElement(nullptr, resultList, line);
-    Tcl_DecrRefCount(line);
     return 0;
 }
 
-Tcl_Obj* GetModelName() { return modelNameObj; }
+namespace {
 
-void SetModelName(Tcl_Obj* value) {
-    if (value) Tcl_IncrRefCount(value);
-    if (modelNameObj) Tcl_DecrRefCount(modelNameObj);
-    modelNameObj = value;
+// Made on first use and never destroyed: Tcl may be gone when static
+// destructors run.
+TclObjPtr& ModelName() {
+    static TclObjPtr* name = new TclObjPtr;
+    return *name;
 }
+
+}  // namespace
+
+Tcl_Obj* GetModelName() { return ModelName().get(); }
+
+void SetModelName(Tcl_Obj* value) { ModelName().reset(value); }
 
 void Init_ModelName() { SetModelName(nullptr); }
 

@@ -2,15 +2,19 @@
 // and the conversions of the distribution value.
 #include "cstoch.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
 #include "ccommon.h"
+#include "cconv.h"
 #include "cobject.h"
 #include "csearch.h"
 #include "property.h"
+#include "tclobjptr.h"
 
 namespace tav {
 
@@ -20,6 +24,9 @@ int stochCounter = 1;
 
 // Most draws one `calc` returns: the list is built in memory at once.
 constexpr int kMaxDraws = 1000000;
+// Most uniform draws one `calc` may take: an erlang draw of order k takes k,
+// so a call is bounded by its work, not only by its count.
+constexpr long long kMaxDrawWork = 10000000;
 
 // An inline distribution value taken apart.
 struct InlineValue {
@@ -108,21 +115,28 @@ private:
     CDistrib* d_;
 };
 
-// count draws of d (null: the factor itself), each times factor.
-Tcl_Obj* Draws(CDistrib* d, double factor, int count) {
+// The uniform draws one draw of d takes, at least 1 (null: the factor itself).
+long long DrawWork(const CDistrib* d) {
+    if (!d || d->GetType() != RnErlang || d->GetNumPar() < 2) return 1;
+    const double k = d->GetPar(2);
+    return k > 1 ? static_cast<long long>(std::min(k, double(kMaxDrawWork))) : 1;
+}
+
+// count draws of d (null: the factor itself), each times factor; none for a
+// count below 1. A count whose work exceeds kMaxDrawWork is refused before
+// anything is drawn, so the draw sequence is as if the call had not been made.
+Tcl_Obj* Draws(CDistrib* d, double factor, long long count) {
+    if (count < 1) return Tcl_NewListObj(0, nullptr);
+    const long long work = DrawWork(d);
+    if (count > kMaxDrawWork / work)
+        ThrowMessage("count must be <= %lld for this distribution", kMaxDrawWork / work);
     // drawn first: a sampler that gives up throws before any list exists
     std::vector<double> values;
-    values.reserve(static_cast<size_t>(count > 0 ? count : 0));
-    for (int i = 0; i < count; i++) values.push_back(CDistrib::Modify(d, factor));
+    values.reserve(static_cast<size_t>(count));
+    for (long long i = 0; i < count; i++) values.push_back(CDistrib::Modify(d, factor));
     Tcl_Obj* list = Tcl_NewListObj(0, nullptr);
     for (double v : values) Tcl_ListObjAppendElement(nullptr, list, Tcl_NewDoubleObj(v));
     return list;
-}
-
-int ReadCount(Tcl_Interp* interp, Tcl_Obj* value, int* count) {
-    if (Tcl_GetIntFromObj(interp, value, count) != TCL_OK) return TCL_ERROR;
-    if (*count > kMaxDraws) throw FormatMsg("count must be <= %d", kMaxDraws);
-    return TCL_OK;
 }
 
 // The parameter names of a type as a keyword table (ends at its null slot).
@@ -158,21 +172,18 @@ const ClassInfo kStochClass = {"distrib",       DistribAdmin, &stochCounter,    
 // Without a value one uniform (0,1) draw; else a list of count draws of the
 // value times factor (no distribution: the factor itself).
 int ClassCalc(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
-    if (objc > 5) {
-        Tcl_WrongNumArgs(interp, 2, objv, "?list double count?");
-        return TCL_ERROR;
-    }
+    CheckArity(objc, 2, 5, 2, "?list double count?");
     if (objc == 2) {
         Tcl_SetObjResult(interp, Tcl_NewDoubleObj(NextRnd01()));
         return TCL_OK;
     }
-    int count = 1;
+    long long count = 1;
     double factor = 1.0;
-    if (objc > 4 && ReadCount(interp, objv[4], &count) != TCL_OK) return TCL_ERROR;
-    if (count < 1) throw "count must be > 0";
-    if (objc > 3 && Tcl_GetDoubleFromObj(interp, objv[3], &factor) != TCL_OK) return TCL_ERROR;
+    if (objc > 4) count = ReadCount(interp, objv[4], kMaxDraws);
+    if (count < 1) ThrowMessage("count must be > 0");
+    if (objc > 3) CheckTcl(Tcl_GetDoubleFromObj(interp, objv[3], &factor));
     CDistrib* d = nullptr;
-    if (GetDistribFromObject(interp, objv[2], &d) != TCL_OK) return TCL_ERROR;
+    CheckTcl(GetDistribFromObject(interp, objv[2], &d));
     DistribHold hold(d);
     Tcl_SetObjResult(interp, Draws(d, factor, count));
     return TCL_OK;
@@ -182,21 +193,17 @@ int ClassCalc(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
 // LIST holds cumulative probabilities; the result is the 0-based position of
 // the first one that reaches a uniform draw, or the length when none does.
 int ClassDice(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
-    if (objc != 3) {
-        Tcl_WrongNumArgs(interp, 2, objv, "list");
-        return TCL_ERROR;
-    }
+    CheckArity(objc, 3, 3, 2, "list");
     int n = 0;
     Tcl_Obj** elems = nullptr;
-    if (Tcl_ListObjGetElements(interp, objv[2], &n, &elems) != TCL_OK) return TCL_ERROR;
-    if (n == 0) throw FormatMsg("%s: list is empty", Tcl_GetString(objv[0]));
+    CheckTcl(Tcl_ListObjGetElements(interp, objv[2], &n, &elems));
+    if (n == 0) ThrowMessage("%s: list is empty", Tcl_GetString(objv[0]));
     std::vector<double> p(static_cast<size_t>(n));
     for (int i = 0; i < n; i++)
-        if (Tcl_GetDoubleFromObj(interp, elems[i], &p[static_cast<size_t>(i)]) != TCL_OK)
-            return TCL_ERROR;
+        CheckTcl(Tcl_GetDoubleFromObj(interp, elems[i], &p[static_cast<size_t>(i)]));
     for (size_t i = 1; i < p.size(); i++)
         if (p[i] < p[i - 1])
-            throw FormatMsg("%s: list is not in correct arranged", Tcl_GetString(objv[0]));
+            ThrowMessage("%s: list is not in correct arranged", Tcl_GetString(objv[0]));
     const double u = NextRnd01();
     int k = 0;
     while (k < n && p[static_cast<size_t>(k)] < u) k++;
@@ -207,18 +214,13 @@ int ClassDice(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
 // distrib check LIST ?VAR?
 // The key word of the value's check; VAR receives the fault's position.
 int ClassCheck(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
-    if (objc != 3 && objc != 4) {
-        Tcl_WrongNumArgs(interp, 2, objv, "list ?var?");
-        return TCL_ERROR;
-    }
+    CheckArity(objc, 3, 4, 2, "list ?var?");
     int index = -1;
     const int code = CheckDistribObj(nullptr, objv[2], &index);
     if (objc == 4) {
-        Tcl_Obj* position = Tcl_NewIntObj(index);
-        Tcl_IncrRefCount(position);
-        Tcl_Obj* set = Tcl_ObjSetVar2(interp, objv[3], nullptr, position, TCL_LEAVE_ERR_MSG);
-        Tcl_DecrRefCount(position);
-        if (!set) return TCL_ERROR;
+        TclObjPtr position(Tcl_NewIntObj(index));
+        if (!Tcl_ObjSetVar2(interp, objv[3], nullptr, position.get(), TCL_LEAVE_ERR_MSG))
+            ThrowKeepResult();
     }
     Tcl_SetObjResult(interp, Tcl_NewStringObj(DistribParErrorType[code], -1));
     return TCL_OK;
@@ -227,36 +229,28 @@ int ClassCheck(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
 // distrib length TYPE
 // The signed parameter count: -2 "at least 2", -1 "at least 1".
 int ClassLength(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
-    if (objc != 3) {
-        Tcl_WrongNumArgs(interp, 2, objv, "type");
-        return TCL_ERROR;
-    }
+    CheckArity(objc, 3, 3, 2, "type");
     RNTYPE type = RnNone;
-    if (tclObj2RNtype(interp, objv[2], &type) != TCL_OK) return TCL_ERROR;
+    CheckTcl(tclObj2RNtype(interp, objv[2], &type));
     Tcl_SetObjResult(interp, Tcl_NewIntObj(DistribNumPar(type)));
     return TCL_OK;
 }
 
 // distrib default TYPE ?INDEX?
 int ClassDefault(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
-    if (objc != 3 && objc != 4) {
-        Tcl_WrongNumArgs(interp, 2, objv, "type ?index?");
-        return TCL_ERROR;
-    }
+    CheckArity(objc, 3, 4, 2, "type ?index?");
     RNTYPE type = RnNone;
-    if (tclObj2RNtype(interp, objv[2], &type) != TCL_OK) return TCL_ERROR;
+    CheckTcl(tclObj2RNtype(interp, objv[2], &type));
     Tcl_ResetResult(interp);
-    return DistribGetDefaultValues(interp, type, objc == 4 ? objv[3] : nullptr);
+    CheckTcl(DistribGetDefaultValues(interp, type, objc == 4 ? objv[3] : nullptr));
+    return TCL_OK;
 }
 
 // distrib parnames TYPE
 int ClassParnames(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
-    if (objc != 3) {
-        Tcl_WrongNumArgs(interp, 2, objv, "type");
-        return TCL_ERROR;
-    }
+    CheckArity(objc, 3, 3, 2, "type");
     RNTYPE type = RnNone;
-    if (tclObj2RNtype(interp, objv[2], &type) != TCL_OK) return TCL_ERROR;
+    CheckTcl(tclObj2RNtype(interp, objv[2], &type));
     Tcl_Obj* list = Tcl_NewListObj(0, nullptr);
     for (const char* const* name = ParNames(type); *name; name++)
         Tcl_ListObjAppendElement(nullptr, list, Tcl_NewStringObj(*name, -1));
@@ -270,8 +264,7 @@ int ClassParnames(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
 int Create_Stoch(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     if (objc == 1) return CreateAutomatic(kStochClass, interp);
     int index = 0;
-    if (Tcl_GetIndexFromObj(interp, objv[1], kStochClassWords, "option", 0, &index) != TCL_OK)
-        return TCL_ERROR;
+    CheckTcl(Tcl_GetIndexFromObj(interp, objv[1], kStochClassWords, "option", 0, &index));
     switch (index) {
         case ScCalc: return ClassCalc(interp, objc, objv);
         case ScDice: return ClassDice(interp, objc, objv);
@@ -313,13 +306,10 @@ int ParListResult(Tcl_Interp* interp, const CDistrib* d) {
 // $d type ?TYPE?
 // Another type replaces the parameters by its defaults; the result is the type word.
 int ObjType(CDistrib* d, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
-    if (objc > 3) {
-        Tcl_WrongNumArgs(interp, 2, objv, "?value?");
-        return TCL_ERROR;
-    }
+    CheckArity(objc, 2, 3, 2, "?value?");
     if (objc == 3) {
         RNTYPE type = RnNone;
-        if (tclObj2RNtype(interp, objv[2], &type) != TCL_OK) return TCL_ERROR;
+        CheckTcl(tclObj2RNtype(interp, objv[2], &type));
         d->PutType(type);
     }
     char word[kRnTypeWordSize];
@@ -327,42 +317,24 @@ int ObjType(CDistrib* d, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     return TCL_OK;
 }
 
-// A parameter position: an integer (saturated to int) or a parameter name of
-// the type, counted from 1.
-int ParIndex(Tcl_Interp* interp, const CDistrib* d, Tcl_Obj* word, int* index) {
-    Tcl_WideInt w = 0;
-    if (Tcl_GetWideIntFromObj(nullptr, word, &w) == TCL_OK) {
-        *index = w > INT32_MAX ? INT32_MAX : w < 0 ? 0 : static_cast<int>(w);
-        return TCL_OK;
-    }
-    int k = 0;
-    if (Tcl_GetIndexFromObj(interp, word, ParNames(d->GetType()), "parameter name", 0, &k) !=
-        TCL_OK)
-        return TCL_ERROR;
-    *index = k + 1;
-    return TCL_OK;
-}
-
 // $d par ?INDEX ?VALUE??
 // All parameters, or one, after setting it to VALUE.
 int ObjPar(CDistrib* d, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
-    if (objc > 4) {
-        Tcl_WrongNumArgs(interp, 2, objv, "?index?, ?float?");
-        return TCL_ERROR;
-    }
+    CheckArity(objc, 2, 4, 2, "?index?, ?float?");
     if (objc == 2) return ParListResult(interp, d);
+    // a position counted from 1: an integer or a parameter name of the type
     int i = 0;
-    if (ParIndex(interp, d, objv[2], &i) != TCL_OK) return TCL_ERROR;
-    if (d->ValidIndex(i) > 0) throw "wrong index";
+    CheckTcl(tclObj2Position(interp, objv[2], ParNames(d->GetType()), "parameter name", &i));
+    if (d->ValidIndex(i) > 0) ThrowMessage("wrong index");
     if (objc == 4) {
         double x = 0.0;
-        if (Tcl_GetDoubleFromObj(interp, objv[3], &x) != TCL_OK) return TCL_ERROR;
+        CheckTcl(Tcl_GetDoubleFromObj(interp, objv[3], &x));
         if (int code = d->VerifyPar(i, x))
-            throw FormatMsg("%s, must be: %s", DistribParError[code],
-                            Restriction(d->GetType(), i, x));
-        if (d->PutPar(i, x)) throw "error while setting parameter";
+            ThrowMessage("%s, must be: %s", DistribParError[code],
+                         Restriction(d->GetType(), i, x));
+        if (d->PutPar(i, x)) ThrowMessage("error while setting parameter");
     }
-    if (i > d->GetNumPar()) throw "wrong index";
+    if (i > d->GetNumPar()) ThrowMessage("wrong index");
     Tcl_SetObjResult(interp, Tcl_NewDoubleObj(d->GetPar(i)));
     return TCL_OK;
 }
@@ -370,43 +342,35 @@ int ObjPar(CDistrib* d, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
 // $d pars ?LIST?
 // All parameters, after replacing them by LIST.
 int ObjPars(CDistrib* d, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
-    if (objc > 3) {
-        Tcl_WrongNumArgs(interp, 2, objv, "?list?");
-        return TCL_ERROR;
-    }
+    CheckArity(objc, 2, 3, 2, "?list?");
     if (objc == 3) {
         int n = 0;
         Tcl_Obj** elems = nullptr;
-        if (Tcl_ListObjGetElements(interp, objv[2], &n, &elems) != TCL_OK) return TCL_ERROR;
-        if (CheckCount(interp, d->GetType(), n) != DpOk) return TCL_ERROR;
+        CheckTcl(Tcl_ListObjGetElements(interp, objv[2], &n, &elems));
+        if (CheckCount(interp, d->GetType(), n) != DpOk) ThrowKeepResult();
         std::vector<double> values(static_cast<size_t>(n));
         for (int i = 0; i < n; i++) {
             double& x = values[static_cast<size_t>(i)];
-            if (Tcl_GetDoubleFromObj(interp, elems[i], &x) != TCL_OK) return TCL_ERROR;
-            if (int code = d->VerifyPar(i + 1, x)) throw DistribParError[code];
+            CheckTcl(Tcl_GetDoubleFromObj(interp, elems[i], &x));
+            if (int code = d->VerifyPar(i + 1, x)) ThrowMessage("%s", DistribParError[code]);
         }
-        if (d->PutParList(n, values.data())) throw "error while setting parameter list";
+        if (d->PutParList(n, values.data())) ThrowMessage("error while setting parameter list");
     }
     return ParListResult(interp, d);
 }
 
 // $d default ?INDEX?
 int ObjDefault(CDistrib* d, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
-    if (objc > 3) {
-        Tcl_WrongNumArgs(interp, 2, objv, "?index?");
-        return TCL_ERROR;
-    }
+    CheckArity(objc, 2, 3, 2, "?index?");
     Tcl_ResetResult(interp);
-    return DistribGetDefaultValues(interp, d->GetType(), objc == 3 ? objv[2] : nullptr);
+    CheckTcl(DistribGetDefaultValues(interp, d->GetType(), objc == 3 ? objv[2] : nullptr));
+    return TCL_OK;
 }
 
 // $d length
 // The number of parameters held; a "list" answers 2 (index and first value).
-int ObjLength(CDistrib* d, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
-    if (objc != 2) {
-        Tcl_WrongNumArgs(interp, 2, objv, nullptr);
-        return TCL_ERROR;
-    }
+int ObjLength(CDistrib* d, Tcl_Interp* interp, int objc, Tcl_Obj* const[]) {
+    CheckArity(objc, 2, 2, 2);
     Tcl_SetObjResult(interp, Tcl_NewIntObj(d->GetType() == RnList ? 2 : d->GetNumPar()));
     return TCL_OK;
 }
@@ -414,14 +378,11 @@ int ObjLength(CDistrib* d, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) 
 // $d calc ?FACTOR ?COUNT??
 // A list of count draws times factor; empty for a count below 1.
 int ObjCalc(CDistrib* d, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
-    if (objc > 4) {
-        Tcl_WrongNumArgs(interp, 2, objv, "?float? ?count?");
-        return TCL_ERROR;
-    }
-    int count = 1;
+    CheckArity(objc, 2, 4, 2, "?float? ?count?");
+    long long count = 1;
     double factor = 1.0;
-    if (objc > 3 && ReadCount(interp, objv[3], &count) != TCL_OK) return TCL_ERROR;
-    if (objc > 2 && Tcl_GetDoubleFromObj(interp, objv[2], &factor) != TCL_OK) return TCL_ERROR;
+    if (objc > 3) count = ReadCount(interp, objv[3], kMaxDraws);
+    if (objc > 2) CheckTcl(Tcl_GetDoubleFromObj(interp, objv[2], &factor));
     Tcl_SetObjResult(interp, Draws(d, factor, count));
     return TCL_OK;
 }
@@ -430,13 +391,10 @@ int ObjCalc(CDistrib* d, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
 // The 0-based position of the first element above one draw, or the length;
 // an element that is no number is never above it.
 int ObjDice(CDistrib* d, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
-    if (objc != 3) {
-        Tcl_WrongNumArgs(interp, 2, objv, "list");
-        return TCL_ERROR;
-    }
+    CheckArity(objc, 3, 3, 2, "list");
     int n = 0;
     Tcl_Obj** elems = nullptr;
-    if (Tcl_ListObjGetElements(interp, objv[2], &n, &elems) != TCL_OK) return TCL_ERROR;
+    CheckTcl(Tcl_ListObjGetElements(interp, objv[2], &n, &elems));
     // the draw is made even for an empty list: it is part of the sequence
     const double x = d->NextRnd();
     int k = 0;
@@ -453,9 +411,7 @@ int ObjDice(CDistrib* d, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
 int StochCmd(ClientData cd, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     auto* d = static_cast<CDistrib*>(cd);
     int index = OwNamespace;
-    if (objc > 1 &&
-        Tcl_GetIndexFromObj(interp, objv[1], kStochWords, "option", 0, &index) != TCL_OK)
-        return TCL_ERROR;
+    if (objc > 1) CheckTcl(Tcl_GetIndexFromObj(interp, objv[1], kStochWords, "option", 0, &index));
     switch (index) {
         case SwType: return ObjType(d, interp, objc, objv);
         case SwPar:
@@ -561,22 +517,25 @@ Tcl_Obj* DistribGetValueList(const CDistrib* distribution) {
 int DistribGetDefaultValues(Tcl_Interp* interp, RNTYPE type, Tcl_Obj* index) {
     const int count = DistribNumPar(type);
     auto append = [interp](double x) {
-        Tcl_Obj* value = Tcl_NewDoubleObj(x);
-        Tcl_IncrRefCount(value);
-        Tcl_AppendElement(interp, Tcl_GetString(value));
-        Tcl_DecrRefCount(value);
+        TclObjPtr value(Tcl_NewDoubleObj(x));
+        Tcl_AppendElement(interp, Tcl_GetString(value.get()));
     };
     if (!index) {
         for (int i = 1; i <= std::abs(count); i++) append(DistribDefaultPar(type, i));
         return TCL_OK;
     }
-    int i = 0;
-    if (Tcl_GetIntFromObj(interp, index, &i) != TCL_OK) return TCL_ERROR;
-    if (i < 1 || (count >= 0 && i > count)) {
+    // judged by value; "list" and "select" take any index from 1 up
+    long long i = 0;
+    if (tclObj2Wide(interp, index, LLONG_MIN, LLONG_MAX, &i) != TCL_OK) return TCL_ERROR;
+    if (count < 0 && i < 1) {
+        SetMsg(interp, "wrong index: should be at least 1");
+        return TCL_ERROR;
+    }
+    if (count >= 0 && (i < 1 || i > count)) {
         SetMsg(interp, FormatMsg("wrong index: should be in the range of 1 to %d", count));
         return TCL_ERROR;
     }
-    append(DistribDefaultPar(type, i));
+    append(DistribDefaultPar(type, i > INT32_MAX ? INT32_MAX : static_cast<int>(i)));
     return TCL_OK;
 }
 
@@ -591,11 +550,8 @@ int CreateStochCmd(CDistrib* object, Tcl_Interp* interp) {
         SetMsg(interp, "error: not a named distribution without command");
         return TCL_ERROR;
     }
-    Tcl_Obj* name = Object_FindCommandObj(interp, "distrib", &stochCounter);
-    Tcl_IncrRefCount(name);
-    int code = Object_CreateCmd(interp, name, Guarded<StochCmd>, object, DeleteStoch);
-    Tcl_DecrRefCount(name);
-    return code;
+    TclObjPtr name(Object_FindCommandObj(interp, "distrib", &stochCounter));
+    return Object_CreateCmd(interp, name.get(), Guarded<StochCmd>, object, DeleteStoch);
 }
 
 void DeleteStoch(ClientData object) {

@@ -1,7 +1,5 @@
 #include "cview.h"
 
-#include <stdexcept>
-
 #include "careas.h"
 #include "ccommon.h"
 #include "cconv.h"
@@ -28,17 +26,14 @@ Tcl_Obj* TimeText(long long t) {
 // start ?time?
 // Sets the start date; a change clears the statistics. Result: the start date.
 int StartCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
-    if (objc > 2) {
-        Tcl_WrongNumArgs(interp, 1, objv, "?time?");
-        return TCL_ERROR;
-    }
+    CheckArity(objc, 1, 2, 1, "?time?");
     if (objc == 2) {
         long long t = 0;
         tclObj2Time(interp, objv[1], &t);
-        if (t < 0) throw std::invalid_argument("\"start\" must not be Inf");
-        if (t > Watch) throw std::invalid_argument("\"start\" must be less or equal \"watch\"");
+        if (t < 0) ThrowInvalidArgument("\"start\" must not be Inf");
+        if (t > Watch) ThrowInvalidArgument("\"start\" must be less or equal \"watch\"");
         if (!Stop.IsInf() && t > Stop.Get())
-            throw std::invalid_argument("\"start\" must be less or equal \"stop\"");
+            ThrowInvalidArgument("\"start\" must be less or equal \"stop\"");
         if (t != Start) StatisticsClear();
         Start = t;
     }
@@ -50,19 +45,16 @@ int StartCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
 // Sets the model time; a change clears the statistics and resynchronises the
 // stations and clocks. Result: the model time.
 int WatchCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
-    if (objc > 2) {
-        Tcl_WrongNumArgs(interp, 1, objv, "?time?");
-        return TCL_ERROR;
-    }
+    CheckArity(objc, 1, 2, 1, "?time?");
     if (objc == 2) {
         long long t = 0;
         tclObj2Time(interp, objv[1], &t);
         if (t != Watch) {
-            if (t < 0) throw std::invalid_argument("\"watch\" must not be Inf");
+            if (t < 0) ThrowInvalidArgument("\"watch\" must not be Inf");
             if (Start >= 0 && t < Start)
-                throw std::invalid_argument("\"watch\" must be greater or equal \"start\"");
+                ThrowInvalidArgument("\"watch\" must be greater or equal \"start\"");
             if (!Stop.IsInf() && t > Stop.Get())
-                throw std::invalid_argument("\"watch\" must be less or equal \"stop\"");
+                ThrowInvalidArgument("\"watch\" must be less or equal \"stop\"");
             Watch = t;
             StatisticsClear();
             // LATER(stations): StationSynchronizePlan(); StationRecalcLoad();
@@ -82,32 +74,23 @@ int StopCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
 
 // delta
 // Result: the model time run since the start date.
-int DeltaCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
-    if (objc != 1) {
-        Tcl_WrongNumArgs(interp, 1, objv, nullptr);
-        return TCL_ERROR;
-    }
+int DeltaCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const[]) {
+    CheckArity(objc, 1, 1, 1);
     Tcl_SetObjResult(interp, Tcl_NewWideIntObj(Watch - Start));
     return TCL_OK;
 }
 
 // jobprio ?permutObj?
 // Accepted for old models; has no effect.
-int JobPrioCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
-    if (objc > 2) {
-        Tcl_WrongNumArgs(interp, 1, objv, "?permutObj?");
-        return TCL_ERROR;
-    }
+int JobPrioCmd(ClientData, Tcl_Interp*, int objc, Tcl_Obj* const[]) {
+    CheckArity(objc, 1, 2, 1, "?permutObj?");
     return TCL_OK;
 }
 
 // count
 // Result: the number of model objects of the counted kinds.
 int CountAll(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
-    if (objc != 1) {
-        Tcl_WrongNumArgs(interp, 1, objv, nullptr);
-        return TCL_ERROR;
-    }
+    CheckArity(objc, 1, 1, 1);
     long long n = 0;
     for (const Area& area : Areas()) {
         for (CAdmin* const* admin : area.counted)

@@ -284,7 +284,7 @@ TEST_F(StochValue, TypeWordsAndDefaults) {
         {RnErlang, "2", TCL_OK, "1.0"},
         {RnList, "9", TCL_OK, "0.0"},
         {RnNormal, "3", TCL_ERROR, "wrong index: should be in the range of 1 to 2"},
-        {RnList, "0", TCL_ERROR, "wrong index: should be in the range of 1 to -2"},
+        {RnList, "0", TCL_ERROR, "wrong index: should be at least 1"},
         {RnNormal, "x", TCL_ERROR, "expected integer but got \"x\""},
     };
     for (const Case& c : cases) {
@@ -353,6 +353,25 @@ TEST_F(StochValue, CommandsForExistingDistributions) {
     StochIdReset();
     EXPECT_EQ(Eval("distrib"), "distrib2");
     DeleteStoch(nullptr);
+}
+
+// One calc is bounded by its uniform draws (count times an erlang's order);
+// a refused call draws nothing, so the sequence goes on as if it had not
+// been made.
+TEST_F(StochValue, CalcWorkIsBoundedAndARefusalDrawsNothing) {
+    Eval("distrib create e; e type erlang; e pars {1 1000000}");
+    CDistrib* e = Named("e");
+    ASSERT_NE(e, nullptr);
+    const int32_t state = e->GetState();
+    for (const char* script : {"e calc 1 11", "distrib calc e 1 11"}) {
+        EXPECT_EQ(Error(script), "count must be <= 10 for this distribution") << script;
+        EXPECT_EQ(e->GetState(), state) << script;
+    }
+    const std::string first = Eval("e calc 1 2");
+    EXPECT_NE(e->GetState(), state);
+    e->PutState(state);
+    EXPECT_EQ(Eval("e calc 1 2"), first);
+    EXPECT_EQ(Eval("llength [distrib calc e 1 10]"), "10");
 }
 
 }  // namespace

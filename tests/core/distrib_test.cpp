@@ -467,7 +467,6 @@ TEST(DistribObject, AnonymousDiesWithItsLastReference) {
     EXPECT_FALSE(DistribObjAdmin->Has(anon));
     // a named one stays until it is deleted itself
     named->DecRef();
-    named->DecRef();
     EXPECT_TRUE(namedRef.IsAlive());
     EXPECT_EQ(named->RefCount(), 0);
     delete named;

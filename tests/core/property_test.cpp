@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,18 @@ TEST_F(PropertyTest, RefusedDeclarationsAndDeletions) {
             EXPECT_STREQ(text, "property already exists");
         }
     }
+    // the empty name could never be deleted: refused for every type
+    Tcl_Obj* text = Held("x");
+    for (auto declare : std::vector<std::function<void()>>{
+             [&] { store.createProp("", 7); },
+             [&] { store.createProp("", true); },
+             [&] { store.createProp("", 1.5); },
+             [&] { store.createProp("", text); },
+         }) {
+        EXPECT_THROW(declare(), std::invalid_argument);
+    }
+    EXPECT_EQ(text->refCount, 1);
+    Tcl_DecrRefCount(text);
     // the first declaration is untouched
     EXPECT_EQ(store.getPropType("speed"), PropInteger);
     EXPECT_EQ(store.getDefaultInt("speed"), 5);
