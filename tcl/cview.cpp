@@ -89,7 +89,7 @@ int JobPrioCmd(ClientData, Tcl_Interp*, int objc, Tcl_Obj* const[]) {
 
 // count
 // Result: the number of model objects of the counted kinds.
-int CountAll(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+int CountAll(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const[]) {
     CheckArity(objc, 1, 1, 1);
     long long n = 0;
     for (const Area& area : Areas()) {
