@@ -4,6 +4,7 @@
 #include "ccomment.h"
 #include "cobject.h"
 #include "comment.h"
+#include "cstation.h"
 #include "cstoch.h"
 #include "date.h"
 #include "property.h"
@@ -101,6 +102,8 @@ int ResetModel(Tcl_Interp* interp) {
     // machines, queues, sources, jobs, branches, technologies, need networks,
     // setups, shifts, plans, clocks, distributions, methods, comments, costs,
     // event objects, the event log, the run state.
+    Init_Machine(interp);
+    Init_Queue(interp);
     Init_Stoch(interp);
     Init_Comment(interp);
     // the run state: model time, start and stop dates, all properties

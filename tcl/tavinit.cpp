@@ -6,6 +6,7 @@
 #include "ccomment.h"
 #include "cimport.h"
 #include "csave.h"
+#include "cstation.h"
 #include "cstoch.h"
 #include "cview.h"
 #include "cdate.h"
@@ -35,7 +36,7 @@ struct Area {
 };
 
 const Area kAreas[] = {
-    // {station_Init},
+    {station_Init},
     // {job_Init},
     // {source_Init},
     // {branch_Init},
