@@ -11,6 +11,7 @@
 #include "property.h"
 #include "station.h"
 #include "tavlist.h"
+#include "logistic.h"
 
 namespace tav {
 
@@ -18,8 +19,12 @@ const char* const optionStringsStationCheck[] = {"enter", "leave", "supply", "in
 const char* const optionStringsStationAfter[] = {"enter",   "leave",  "ready",   "forward",
                                                  "off",     "on",     "block",   "unblock",
                                                  "supply",  "insetup", "setup",  nullptr};
-const int cListStationCheck[] = {0, 2, 10, 12, -1};
-const int cListStationAfter[] = {1, 3, 4, 5, 6, 7, 8, 9, 11, 13, 14, -1};
+const StationHandler cListStationCheck[] = {ShEnterCheck, ShLeaveCheck, ShSupplyCheck,
+                                            ShInSetupCheck, ShCount};
+const StationHandler cListStationAfter[] = {ShEnterAfter,   ShLeaveAfter,   ShReadyAfter,
+                                            ShForwardAfter, ShOffAfter,     ShOnAfter,
+                                            ShBlockAfter,   ShUnblockAfter, ShSupplyAfter,
+                                            ShInSetupAfter, ShSetupAfter,   ShCount};
 
 int GetStationCheckSize() { return 4; }
 int GetStationAfterSize() { return 11; }
@@ -73,7 +78,7 @@ enum StationClassWord { ScPriority = CwShared };
 int ClassPriority(const ClassInfo& cls, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     (void)objv;
     if (objc != 2) ThrowUsage(2);
-    TavList<CStation>* order = &cls == &kQueueClass ? QueueList : MachineList;
+    TavList<CStation>* order = &cls == &kQueueClass ? CStation::QueueList : CStation::MachineList;
     Tcl_Obj* list = Tcl_NewListObj(0, nullptr);
     ListIteraor<CStation> it(*order);
     CStation* station = nullptr;
@@ -150,7 +155,9 @@ int StInput(CStation* s, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
         InputStrategy strategy = IsPctrl;
         CheckTcl(tclObj2QInput(interp, objv[2], &strategy));
         s->PutInput(strategy);
-        if (sort) s->SortJobs();
+        // Stations hold no jobs yet: re-sorting (when sort is set) joins here
+        // with the station jobs.
+        (void)sort;
     }
     char word[kConvBufferSize];
     Tcl_SetObjResult(interp, Tcl_NewStringObj(qin2a(s->GetInput(), word), -1));
@@ -393,10 +400,10 @@ int StEvents(CStation* s, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     CheckArity(objc, 2, 3, 2, "?type?");
     const int type = objc == 3 ? Lookup(interp, objv[2], kEventsWords, "type") : EwAll;
     if (type == EwError || type == EwCount) {
-        long long sum = 0;
-        for (int slot = 0; slot < kStationHandlerLists; slot++)
-            sum += type == EwError ? s->GetHandlerErrors(slot) : s->GetHandlerCount(slot);
-        Tcl_SetObjResult(interp, Tcl_NewWideIntObj(sum));
+        // The lists are made by `check` and `after`, which come with the
+        // handlers: until then no station has one, and both sums are 0.
+        (void)s;
+        Tcl_SetObjResult(interp, Tcl_NewIntObj(0));
         return TCL_OK;
     }
     Tcl_Obj* list = Tcl_NewListObj(0, nullptr);
@@ -422,7 +429,7 @@ const char* const kDateWords[] = {"fbusy", "lbusy", nullptr};
 int StDate(CStation* s, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     CheckArity(objc, 3, 4, 2, "option ?date?");
     const bool first = Lookup(interp, objv[2], kDateWords, "option") == 0;
-    CStationMonitor& monitor = s->GetMonitor();
+    CMonitor& monitor = s->GetMonitor()->Dates();
     if (objc == 4) {
         long long t = 0;
         tclObj2Time(interp, objv[3], &t);

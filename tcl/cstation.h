@@ -7,10 +7,9 @@
 #include <tcl.h>
 
 #include "def.h"
+#include "station.h"
 
 namespace tav {
-
-class CStation;
 
 // Registers `machine` and `queue` (client data: their object type codes).
 TAV_API int station_Init(Tcl_Interp* interp);
@@ -30,14 +29,11 @@ TAV_API int StationCmd(ClientData station, Tcl_Interp* interp, int objc, Tcl_Obj
 
 // The event words of `check` (4) and `after` (11), each table ending in a
 // null entry, and for each word the handler list of a station it designates
-// (a slot of CStation's fifteen lists, in member order: enter check, enter
-// after, leave check, leave after, ready after, forward after, off after, on
-// after, block after, unblock after, supply check, supply after, in-setup
-// check, in-setup after, setup after).
+// (a slot of CStation's fifteen lists).
 TAV_API extern const char* const optionStringsStationCheck[];
 TAV_API extern const char* const optionStringsStationAfter[];
-TAV_API extern const int cListStationCheck[];
-TAV_API extern const int cListStationAfter[];
+TAV_API extern const StationHandler cListStationCheck[];
+TAV_API extern const StationHandler cListStationAfter[];
 TAV_API int GetStationCheckSize();
 TAV_API int GetStationAfterSize();
 

@@ -192,7 +192,7 @@ int CValId(CStationMonitor& m, const Index& at, int state, Tcl_Interp* interp, i
     if (objc != 5) ThrowUsage(3, "id");
     if (state != CsOn && state != CsDown) ThrowMessage("ids can only be queried for on or down");
     const int i = ReadAt(at, m.GetLength());
-    const BasicState basic = state == CsOn ? BasicOn : BasicDown;
+    const int basic = state == CsOn ? 0 : 1;  // the on or the down names
     Tcl_Obj* list = Tcl_NewListObj(0, nullptr);
     for (const char* name = m.GetNextState(i, basic, nullptr); name;
          name = m.GetNextState(i, basic, name))
@@ -316,7 +316,7 @@ int CValAvrg(CStationMonitor& m, const Index& at, int state, Tcl_Interp* interp,
 // $S cval INDEX|all|length|clear|exit ?STATE OPTION ?NAME? ?VALUE??
 int StationCValCmd(CStation* s, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     CheckArity(objc, 3, 7, 2, "index state option ?value?");
-    CStationMonitor& m = s->GetMonitor();
+    CStationMonitor& m = *s->GetMonitor();
     Index at;
     Tcl_WideInt w = 0;
     if (Tcl_GetWideIntFromObj(nullptr, objv[2], &w) == TCL_OK) {
