@@ -526,12 +526,9 @@ long long CStationMonitor::GetTime(int i) {
 
 double CStationMonitor::GetMin(int i) {
     TAV_MONITOR_GET(double, i, p->GetMin(), SmallestSet(periods_, [](CStationCValues* q) {
-                        const double on = q->RawOnMin(nullptr);
-                        const double down = q->RawDownMin(nullptr);
-                        // the smaller of the two that are set
-                        if (on < 0) return down;
-                        if (down < 0) return on;
-                        return on < down ? on : down;
+                        // a period that saw no load at all has no minimum
+                        if (q->RawOnMin(nullptr) < 0 && q->RawDownMin(nullptr) < 0) return -1.0;
+                        return q->GetMin();
                     }));
 }
 
