@@ -93,10 +93,8 @@ int Create_Station(ClientData cd, Tcl_Interp* interp, int objc, Tcl_Obj* const o
     const ClassInfo& cls =
         static_cast<ObjType>(reinterpret_cast<intptr_t>(cd)) == OtQueue ? kQueueClass
                                                                         : kMachineClass;
-    if (objc == 1) {
-        CreateAutomatic(cls, interp);
-        return TCL_OK;
-    }
+    // a refused command creation is reported, not passed off as success
+    if (objc == 1) return CreateAutomatic(cls, interp);
     const int index = Lookup(interp, objv[1], kStationClassWords, "option");
     if (index == ScPriority) return ClassPriority(cls, interp, objc, objv);
     return ClassCommand(cls, interp, index, objc, objv);
