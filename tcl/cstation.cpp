@@ -8,10 +8,10 @@
 #include "cconv.h"
 #include "cobject.h"
 #include "cstoch.h"
+#include "logistic.h"
 #include "property.h"
 #include "station.h"
 #include "tavlist.h"
-#include "logistic.h"
 
 namespace tav {
 
@@ -75,8 +75,7 @@ enum StationClassWord { ScPriority = CwShared };
 
 // machine priority
 // The stations of the transfer-scan order (preferred ones are not in it).
-int ClassPriority(const ClassInfo& cls, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
-    (void)objv;
+int ClassPriority(const ClassInfo& cls, Tcl_Interp* interp, int objc) {
     if (objc != 2) ThrowUsage(2);
     TavList<CStation>* order = &cls == &kQueueClass ? CStation::QueueList : CStation::MachineList;
     Tcl_Obj* list = Tcl_NewListObj(0, nullptr);
@@ -96,7 +95,7 @@ int Create_Station(ClientData cd, Tcl_Interp* interp, int objc, Tcl_Obj* const o
     // a refused command creation is reported, not passed off as success
     if (objc == 1) return CreateAutomatic(cls, interp);
     const int index = Lookup(interp, objv[1], kStationClassWords, "option");
-    if (index == ScPriority) return ClassPriority(cls, interp, objc, objv);
+    if (index == ScPriority) return ClassPriority(cls, interp, objc);
     return ClassCommand(cls, interp, index, objc, objv);
 }
 
@@ -153,8 +152,7 @@ int StInput(CStation* s, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
         InputStrategy strategy = IsPctrl;
         CheckTcl(tclObj2QInput(interp, objv[2], &strategy));
         s->PutInput(strategy);
-        // Stations hold no jobs yet: re-sorting (when sort is set) joins here
-        // with the station jobs.
+        // LATER(jobs): re-sort the station's jobs here when sort is set.
         (void)sort;
     }
     char word[kConvBufferSize];
@@ -206,6 +204,7 @@ enum RestWord { RwBusy, RwReliability, RwPower, RwGate };
 int StRest(CStation* s, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     CheckArity(objc, 3, 4, 2, "?option?");
     const int option = Lookup(interp, objv[2], kRestWords, "option");
+    // LATER(downs): reliability and power
     if (option == RwReliability || option == RwPower)
         NotYet(option == RwPower ? "rest power" : "rest reliability");
     Tcl_ResetResult(interp);
@@ -224,24 +223,28 @@ int StRest(CStation* s, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
 
 // The words of `load` and `length`: a process query, a basic query or the
 // forward count.
+enum QueryWord { QwReady, QwBusy, QwOn, QwDown, QwForward };
 const char* const kLoadWords[] = {"ready", "busy", "on", "down", nullptr};
+const QueryWord kLoadCodes[] = {QwReady, QwBusy, QwOn, QwDown};
 const char* const kLengthWords[] = {"ready", "busy", "forward", "on", "down", nullptr};
+const QueryWord kLengthCodes[] = {QwReady, QwBusy, QwForward, QwOn, QwDown};
 
 struct Query {
     BasicStateQuery basic = BsqAll;
     ProcessStateQuery process = PsqAll;
     bool forward = false;
-};
 
-void ReadQuery(Tcl_Interp* interp, Tcl_Obj* word, const char* const* table, Query& q) {
-    const char* chosen = table[Lookup(interp, word, table, "option")];
-    const std::string w = chosen;
-    if (w == "ready") q.process = PsqNotInProcess;
-    else if (w == "busy") q.process = PsqInProcess;
-    else if (w == "on") q.basic = BsqOn;
-    else if (w == "down") q.basic = BsqDown;
-    else q.forward = true;
-}
+    // A later word of a group replaces an earlier one.
+    void Add(QueryWord word) {
+        switch (word) {
+            case QwReady: process = PsqNotInProcess; break;
+            case QwBusy: process = PsqInProcess; break;
+            case QwOn: basic = BsqOn; break;
+            case QwDown: basic = BsqDown; break;
+            case QwForward: forward = true; break;
+        }
+    }
+};
 
 // $S load ?QUERY? ?QUERY?
 // The summed load of the jobs selected by process (ready|busy) and basic
@@ -249,7 +252,7 @@ void ReadQuery(Tcl_Interp* interp, Tcl_Obj* word, const char* const* table, Quer
 int StLoad(CStation* s, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     CheckArity(objc, 2, 4, 2, "?option option?");
     Query q;
-    for (int i = 2; i < objc; i++) ReadQuery(interp, objv[i], kLoadWords, q);
+    for (int i = 2; i < objc; i++) q.Add(kLoadCodes[Lookup(interp, objv[i], kLoadWords, "option")]);
     Tcl_SetObjResult(interp, Tcl_NewDoubleObj(s->GetLoad(q.basic, q.process)));
     return TCL_OK;
 }
@@ -260,7 +263,8 @@ int StLoad(CStation* s, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
 int StLength(CStation* s, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     CheckArity(objc, 2, 4, 2, "?option option?");
     Query q;
-    for (int i = 2; i < objc; i++) ReadQuery(interp, objv[i], kLengthWords, q);
+    for (int i = 2; i < objc; i++)
+        q.Add(kLengthCodes[Lookup(interp, objv[i], kLengthWords, "option")]);
     const long long n =
         q.forward ? s->GetForwardLength(q.basic) : s->GetLength(q.basic, q.process);
     Tcl_SetObjResult(interp, Tcl_NewWideIntObj(n));
@@ -269,8 +273,7 @@ int StLength(CStation* s, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
 
 // $S available
 // The free space (negative when overfilled), or "Inf" for an unlimited station.
-int StAvailable(CStation* s, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
-    (void)objv;
+int StAvailable(CStation* s, Tcl_Interp* interp, int objc) {
     if (objc != 2) ThrowUsage(2);
     bool unlimited = false;
     const double free = s->GetAvailable(unlimited);
@@ -326,6 +329,7 @@ void SetStoch(CStation* s, Tcl_Interp* interp, StochType type, Tcl_Obj* value) {
 int StDistrib(CStation* s, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     CheckArity(objc, 3, 5, 2, "option ?object?");
     const int option = Lookup(interp, objv[2], kDistribWords, "option");
+    // LATER(downs): repair and failure
     if (option == DwRepair) NotYet("distrib repair");
     if (option == DwFailure) NotYet("distrib failure");
     StochType type = StochGate;
@@ -361,6 +365,7 @@ int StState(CStation* s, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
         return TCL_OK;
     }
     const int option = Lookup(interp, objv[2], kStateWords, "option");
+    // LATER(downs): power and down
     if (option == StPower) NotYet("state power");
     if (option == StDown) NotYet("state down");
     Tcl_ResetResult(interp);
@@ -398,8 +403,8 @@ int StEvents(CStation* s, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     CheckArity(objc, 2, 3, 2, "?type?");
     const int type = objc == 3 ? Lookup(interp, objv[2], kEventsWords, "type") : EwAll;
     if (type == EwError || type == EwCount) {
-        // The lists are made by `check` and `after`, which come with the
-        // handlers: until then no station has one, and both sums are 0.
+        // LATER(checks): sum over the handler lists, which only `check` and
+        // `after` create: until they land no station has one.
         (void)s;
         Tcl_SetObjResult(interp, Tcl_NewIntObj(0));
         return TCL_OK;
@@ -478,6 +483,8 @@ int StationCmd(ClientData cd, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[
     int index = OwNamespace;
     if (objc > 1) index = Lookup(interp, objv[1], kStationWords, "option");
     switch (index) {
+        // LATER(jobs): job; LATER(downs): plan, down; LATER(checks): check,
+        // after; LATER(sources): sample; LATER(setups): setup.
         case SwJob: NotYet("job");
         case SwInput: return StInput(s, interp, objc, objv);
         case SwOutput: return StOutput(s, interp, objc, objv);
@@ -486,7 +493,7 @@ int StationCmd(ClientData cd, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[
         case SwHold: return StFlag(s, index, interp, objc, objv);
         case SwRest: return StRest(s, interp, objc, objv);
         case SwLoad: return StLoad(s, interp, objc, objv);
-        case SwAvailable: return StAvailable(s, interp, objc, objv);
+        case SwAvailable: return StAvailable(s, interp, objc);
         case SwSpace: return StSpace(s, interp, objc, objv);
         case SwUnit: return StUnit(s, interp, objc, objv);
         case SwPlan: NotYet("plan");
