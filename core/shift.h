@@ -20,7 +20,7 @@ enum OnOffType : int32_t { OnOffTurnOn = 0, OnOffTurnOff = 1 };
 // A dated switch, allocated in SwitchAdmin; no object type code. A negative
 // date means Inf (never).
 class TAV_API CSwitch : public CObject, public CListEntry<CSwitch> {
-public:
+  public:
     static void* operator new(std::size_t size) { return CObject::operator new(size, SwitchAdmin); }
     static void operator delete(void* block) noexcept { CObject::operator delete(block); }
 
@@ -45,7 +45,7 @@ public:
 
     static long long setSwitchDate(const CSwitch* s) { return s ? s->date_ : 0; }
 
-private:
+  private:
     int32_t type_ = SwitchOn;
     long long date_ = 0;
 };

@@ -161,7 +161,9 @@ void CStation::setPreferred(bool flag) {
     }
 }
 
-bool CStation::isPreferred() const { return PreferredList()->contains(this); }
+bool CStation::isPreferred() const {
+    return PreferredList()->contains(this);
+}
 
 // ---- accessors ----
 
@@ -382,11 +384,15 @@ long long CStation::GetMaxRestBusy() const {
     return 0;
 }
 
-long long CStation::GetRest() const {
+long long CStation::NextRest(CStationJob** sj, EventType* type, bool* pending) const {
+    if (sj) *sj = nullptr;
+    if (type) *type = EvNone;
+    if (pending) *pending = false;
     if (!jobs_.ListFirst() || blockState_) return -1;
     if (counts_[0][1] == 0 &&
         readyCounts_[0] + readyCounts_[1] == static_cast<uint32_t>(jobs_.ListLength()))
         return -1;
+    // A down with output lock sets pending from its next turn once downs exist.
     if (DownFirstDown(DlOutput)) return -1;
     // The phase ends of the jobs are read once jobs are placed.
     return -1;
@@ -414,7 +420,9 @@ CMachine::CMachine() {
     getPropManager().setDefaults(this);
 }
 
-PropertyManager<CMachine>& CMachine::getPropManager() { return MachineProperties(); }
+PropertyManager<CMachine>& CMachine::getPropManager() {
+    return MachineProperties();
+}
 
 CQueue::CQueue() {
     PutObjType(OtQueue);
@@ -423,7 +431,9 @@ CQueue::CQueue() {
     getPropManager().setDefaults(this);
 }
 
-PropertyManager<CQueue>& CQueue::getPropManager() { return QueueProperties(); }
+PropertyManager<CQueue>& CQueue::getPropManager() {
+    return QueueProperties();
+}
 
 // ---- walkers ----
 

@@ -49,7 +49,7 @@ class CQueue;
 // The current load under one load name (or one down id) of a station, with
 // the cached record of that name in the monitor's current period.
 class TAV_API CStationLoad : public CObject {
-public:
+  public:
     static void* operator new(std::size_t size) {
         return CObject::operator new(size, StationLoadAdmin);
     }
@@ -60,7 +60,7 @@ public:
     void AddLoad(double delta) { load_ += delta; }
     CRecordCache* Cache() { return &cache_; }
 
-private:
+  private:
     double load_ = 0.0;
     CRecordCache cache_;
 };
@@ -87,7 +87,7 @@ enum StationHandler {
 };
 
 class TAV_API CStation : public CObject {
-public:
+  public:
     ~CStation() override;
     CStation(const CStation&) = delete;
     CStation& operator=(const CStation&) = delete;
@@ -243,8 +243,11 @@ public:
     CHashTable* GetDownLoads() { return &downLoads_; }
     // The longest remaining busy time of the jobs in process; 0 for none.
     long long GetMaxRestBusy() const;
-    // The time until the next phase end of a job; -1 for none.
-    long long GetRest() const;
+    // The time until the next phase end of a job, -1 for none; *sj and
+    // *type receive the job and the event (EvReady or EvForward), *pending
+    // whether an event is still to come. Outputs may be null.
+    long long NextRest(CStationJob** sj, EventType* type, bool* pending) const;
+    long long GetRest() const { return NextRest(nullptr, nullptr, nullptr); }
     // Advances the station by dt seconds: logs the loads into the monitor,
     // runs the rests of its jobs down and the rest gate.
     void Go(long long dt);
@@ -266,10 +269,10 @@ public:
     static void PutBlockState(CStation* s, bool flag);
     static void Go(CStation* s, long long dt);
 
-protected:
+  protected:
     CStation();
 
-private:
+  private:
     void AddTo(TavList<CStation>* list);
     void RemoveFrom(TavList<CStation>* list);
     CStationLoad* OnLoadEntry(const char* name);
@@ -318,8 +321,10 @@ private:
 };
 
 class TAV_API CMachine : public CStation {
-public:
-    static void* operator new(std::size_t size) { return CObject::operator new(size, MachineAdmin); }
+  public:
+    static void* operator new(std::size_t size) {
+        return CObject::operator new(size, MachineAdmin);
+    }
     static void operator delete(void* block) noexcept { CObject::operator delete(block); }
 
     // Space 1.0, object type 2, placed in MachineList.
@@ -328,7 +333,7 @@ public:
 };
 
 class TAV_API CQueue : public CStation {
-public:
+  public:
     static void* operator new(std::size_t size) { return CObject::operator new(size, QueueAdmin); }
     static void operator delete(void* block) noexcept { CObject::operator delete(block); }
 

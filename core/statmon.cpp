@@ -39,7 +39,9 @@ T* RecordOf(const CHashEntry* e) {
 CStationCValues::CStationCValues(CStationMonitor* monitor, long long date)
     : monitor_(monitor), date_(date), serial_(nextSerial++) {}
 
-CStationCValues::~CStationCValues() { ClearRecords(); }
+CStationCValues::~CStationCValues() {
+    ClearRecords();
+}
 
 void CStationCValues::ClearRecords() {
     while (CHashEntry* e = onRecords_.NextHashEntry(nullptr)) {
@@ -183,7 +185,9 @@ double CStationCValues::GetDownMax(const char* name) const {
     return downMax_;
 }
 
-double CStationCValues::GetLoad() const { return GetOnLoad(nullptr) + GetDownLoad(nullptr); }
+double CStationCValues::GetLoad() const {
+    return GetOnLoad(nullptr) + GetDownLoad(nullptr);
+}
 
 double CStationCValues::GetSpace() const {
     if (onSpace_ < 0) return onSpace_;
@@ -191,7 +195,9 @@ double CStationCValues::GetSpace() const {
     return down < 0 ? down : onSpace_ + down;
 }
 
-long long CStationCValues::GetTime() const { return onTime_ + GetDownTime(nullptr); }
+long long CStationCValues::GetTime() const {
+    return onTime_ + GetDownTime(nullptr);
+}
 
 double CStationCValues::GetMin() const {
     const double on = GetOnMin(nullptr);
@@ -257,7 +263,9 @@ void CStationCValues::PutOnTime(long long value) {
     onTime_ = value;
 }
 
-void CStationCValues::PutOnSpace(double value) { onSpace_ = value < 0 ? -1.0 : value; }
+void CStationCValues::PutOnSpace(double value) {
+    onSpace_ = value < 0 ? -1.0 : value;
+}
 
 void CStationCValues::PutCountPass(CountType type, int value) {
     if (value < 0) throw InternalErrorException("count can not be less than zero");
@@ -283,7 +291,8 @@ double CStationCValues::LogOnLoad(double space, CHashTable* onLoads, CHashTable*
     const double t = static_cast<double>(dt);
     double D = 0.0;
     if (downLoads) {
-        for (CHashEntry* e = downLoads->NextHashEntry(nullptr); e; e = downLoads->NextHashEntry(e)) {
+        for (CHashEntry* e = downLoads->NextHashEntry(nullptr); e;
+             e = downLoads->NextHashEntry(e)) {
             auto* sl = static_cast<CStationLoad*>(e->GetPointerValue());
             if (!sl) continue;
             const double c = sl->GetLoad();
@@ -363,7 +372,9 @@ const char* CStationCValues::NextName(int basicState, const char* name) const {
 
 // ---- CStationMonitor ----
 
-CStationMonitor::~CStationMonitor() { RemovePeriods(); }
+CStationMonitor::~CStationMonitor() {
+    RemovePeriods();
+}
 
 void CStationMonitor::RemovePeriods() {
     while (CStationCValues* p = periods_.ListLast()) {
@@ -430,80 +441,73 @@ double Largest(CList<CStationCValues>& periods, F value) {
 }  // namespace
 
 // Reads period i, or aggregates over all periods for i <= 0.
-#define TAV_MONITOR_GET(type, index, one, all)          \
-    do {                                                \
-        if ((index) > periods_.ListLength()) return 0;  \
-        if ((index) > 0) {                              \
-            CStationCValues* p = GetPeriod(index);      \
-            return one;                                 \
-        }                                               \
-        return all;                                     \
+#define TAV_MONITOR_GET(index, one, all)               \
+    do {                                               \
+        if ((index) > periods_.ListLength()) return 0; \
+        if ((index) > 0) {                             \
+            CStationCValues* p = GetPeriod(index);     \
+            return one;                                \
+        }                                              \
+        return all;                                    \
     } while (0)
 
 double CStationMonitor::GetOnLoad(int i, const char* name) {
-    TAV_MONITOR_GET(double, i, p->GetOnLoad(name), StopSum<double>(periods_, [&](CStationCValues* q) {
+    TAV_MONITOR_GET(i, p->GetOnLoad(name), StopSum<double>(periods_, [&](CStationCValues* q) {
                         return q->GetOnLoad(name);
                     }));
 }
 
 double CStationMonitor::GetOnMin(int i, const char* name) {
-    TAV_MONITOR_GET(double, i, p->GetOnMin(name), SmallestSet(periods_, [&](CStationCValues* q) {
-                        return q->RawOnMin(name);
-                    }));
+    TAV_MONITOR_GET(i, p->GetOnMin(name),
+                    SmallestSet(periods_, [&](CStationCValues* q) { return q->RawOnMin(name); }));
 }
 
 double CStationMonitor::GetOnMax(int i, const char* name) {
-    TAV_MONITOR_GET(double, i, p->GetOnMax(name), Largest(periods_, [&](CStationCValues* q) {
-                        return q->GetOnMax(name);
-                    }));
+    TAV_MONITOR_GET(i, p->GetOnMax(name),
+                    Largest(periods_, [&](CStationCValues* q) { return q->GetOnMax(name); }));
 }
 
 double CStationMonitor::GetDownLoad(int i, const char* name) {
-    TAV_MONITOR_GET(double, i, p->GetDownLoad(name),
-                    StopSum<double>(periods_, [&](CStationCValues* q) {
+    TAV_MONITOR_GET(i, p->GetDownLoad(name), StopSum<double>(periods_, [&](CStationCValues* q) {
                         return q->GetDownLoad(name);
                     }));
 }
 
 double CStationMonitor::GetDownSpace(int i, const char* name) {
-    TAV_MONITOR_GET(double, i, p->GetDownSpace(name),
-                    StopSum<double>(periods_, [&](CStationCValues* q) {
+    TAV_MONITOR_GET(i, p->GetDownSpace(name), StopSum<double>(periods_, [&](CStationCValues* q) {
                         return q->GetDownSpace(name);
                     }));
 }
 
 long long CStationMonitor::GetDownTime(int i, const char* name) {
-    TAV_MONITOR_GET(long long, i, p->GetDownTime(name),
-                    StopSum<long long>(periods_, [&](CStationCValues* q) {
+    TAV_MONITOR_GET(i, p->GetDownTime(name), StopSum<long long>(periods_, [&](CStationCValues* q) {
                         return q->GetDownTime(name);
                     }));
 }
 
 double CStationMonitor::GetDownMin(int i, const char* name) {
-    TAV_MONITOR_GET(double, i, p->GetDownMin(name), SmallestSet(periods_, [&](CStationCValues* q) {
-                        return q->RawDownMin(name);
-                    }));
+    TAV_MONITOR_GET(i, p->GetDownMin(name),
+                    SmallestSet(periods_, [&](CStationCValues* q) { return q->RawDownMin(name); }));
 }
 
 double CStationMonitor::GetDownMax(int i, const char* name) {
-    TAV_MONITOR_GET(double, i, p->GetDownMax(name), Largest(periods_, [&](CStationCValues* q) {
-                        return q->GetDownMax(name);
-                    }));
+    TAV_MONITOR_GET(i, p->GetDownMax(name),
+                    Largest(periods_, [&](CStationCValues* q) { return q->GetDownMax(name); }));
 }
 
 double CStationMonitor::GetOnSpace(int i) {
-    TAV_MONITOR_GET(double, i, p->GetOnSpace(), StopSum<double>(periods_, [](CStationCValues* q) {
-                        return q->GetOnSpace();
-                    }));
+    TAV_MONITOR_GET(i, p->GetOnSpace(),
+                    StopSum<double>(periods_, [](CStationCValues* q) { return q->GetOnSpace(); }));
 }
 
 long long CStationMonitor::GetOnTime(int i) {
-    TAV_MONITOR_GET(long long, i, p->GetOnTime(),
-                    StopSum<long long>(periods_, [](CStationCValues* q) { return q->GetOnTime(); }));
+    TAV_MONITOR_GET(i, p->GetOnTime(), StopSum<long long>(periods_, [](CStationCValues* q) {
+                        return q->GetOnTime();
+                    }));
 }
 
 double CStationMonitor::GetLoad(int i) {
-    TAV_MONITOR_GET(double, i, p->GetLoad(),
+    TAV_MONITOR_GET(i, p->GetLoad(),
                     PlainSum<double>(periods_, [](CStationCValues* q) { return q->GetLoad(); }));
 }
 
@@ -520,12 +524,12 @@ double CStationMonitor::GetSpace(int i) {
 }
 
 long long CStationMonitor::GetTime(int i) {
-    TAV_MONITOR_GET(long long, i, p->GetTime(),
+    TAV_MONITOR_GET(i, p->GetTime(),
                     PlainSum<long long>(periods_, [](CStationCValues* q) { return q->GetTime(); }));
 }
 
 double CStationMonitor::GetMin(int i) {
-    TAV_MONITOR_GET(double, i, p->GetMin(), SmallestSet(periods_, [](CStationCValues* q) {
+    TAV_MONITOR_GET(i, p->GetMin(), SmallestSet(periods_, [](CStationCValues* q) {
                         // a period that saw no load at all has no minimum
                         if (q->RawOnMin(nullptr) < 0 && q->RawDownMin(nullptr) < 0) return -1.0;
                         return q->GetMin();
@@ -533,18 +537,18 @@ double CStationMonitor::GetMin(int i) {
 }
 
 double CStationMonitor::GetMax(int i) {
-    TAV_MONITOR_GET(double, i, p->GetMax(),
+    TAV_MONITOR_GET(i, p->GetMax(),
                     Largest(periods_, [](CStationCValues* q) { return q->GetMax(); }));
 }
 
 int CStationMonitor::GetCountPass(int i, CountType type) {
-    TAV_MONITOR_GET(int, i, p->GetCountPass(type), PlainSum<int>(periods_, [&](CStationCValues* q) {
+    TAV_MONITOR_GET(i, p->GetCountPass(type), PlainSum<int>(periods_, [&](CStationCValues* q) {
                         return q->GetCountPass(type);
                     }));
 }
 
 int CStationMonitor::GetSetupCount(int i) {
-    TAV_MONITOR_GET(int, i, p->GetSetupCount(),
+    TAV_MONITOR_GET(i, p->GetSetupCount(),
                     PlainSum<int>(periods_, [](CStationCValues* q) { return q->GetSetupCount(); }));
 }
 
@@ -602,12 +606,18 @@ void CStationMonitor::PutDownMin(int i, const char* name, double value) {
 void CStationMonitor::PutDownMax(int i, const char* name, double value) {
     Setter(i)->PutDownMax(name, value);
 }
-void CStationMonitor::PutOnTime(int i, long long value) { Setter(i)->PutOnTime(value); }
-void CStationMonitor::PutOnSpace(int i, double value) { Setter(i)->PutOnSpace(value); }
+void CStationMonitor::PutOnTime(int i, long long value) {
+    Setter(i)->PutOnTime(value);
+}
+void CStationMonitor::PutOnSpace(int i, double value) {
+    Setter(i)->PutOnSpace(value);
+}
 void CStationMonitor::PutCountPass(int i, CountType type, int value) {
     Setter(i)->PutCountPass(type, value);
 }
-void CStationMonitor::PutSetupCount(int i, int value) { Setter(i)->PutSetupCount(value); }
+void CStationMonitor::PutSetupCount(int i, int value) {
+    Setter(i)->PutSetupCount(value);
+}
 
 bool CStationMonitor::PutDate(int i, long long date) {
     if (i <= 0) return false;
@@ -635,9 +645,13 @@ CStationCValues* CStationMonitor::LastForLog(long long date) {
     return periods_.ListLast();
 }
 
-void CStationMonitor::IncCountPass(CountType type) { LastForLog(Watch)->IncCountPass(type); }
+void CStationMonitor::IncCountPass(CountType type) {
+    LastForLog(Watch)->IncCountPass(type);
+}
 
-void CStationMonitor::IncSetupCount() { LastForLog(Watch)->IncSetupCount(); }
+void CStationMonitor::IncSetupCount() {
+    LastForLog(Watch)->IncSetupCount();
+}
 
 double CStationMonitor::LogOnLoad(double space, CHashTable* onLoads, CHashTable* downLoads,
                                   long long dt, const char* blockName) {

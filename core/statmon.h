@@ -52,7 +52,7 @@ struct TAV_API CRecordCache {
 
 // One statistics period; the monitor owns it and it owns its records.
 class TAV_API CStationCValues : public CListEntry<CStationCValues> {
-public:
+  public:
     CStationCValues(CStationMonitor* monitor, long long date);
     ~CStationCValues();
     CStationCValues(const CStationCValues&) = delete;
@@ -133,7 +133,7 @@ public:
     // Back to the initial values without records; the start date stays.
     void CleanUp();
 
-private:
+  private:
     COnLog* FindOn(const char* name) const;
     CDownLog* FindDown(const char* name) const;
     void ClearRecords();
@@ -155,7 +155,7 @@ private:
 };
 
 class TAV_API CStationMonitor {
-public:
+  public:
     CStationMonitor() = default;
     ~CStationMonitor();
     CStationMonitor(const CStationMonitor&) = delete;
@@ -242,7 +242,7 @@ public:
 
     static int GetLength(const CStationMonitor* m) { return m ? m->GetLength() : 0; }
 
-private:
+  private:
     CStationCValues* Setter(int i);
     CStationCValues* LastForLog(long long date);
     void RemovePeriods();

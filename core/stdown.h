@@ -10,7 +10,7 @@ namespace tav {
 class CStationDown;
 
 class TAV_API CStationDownList {
-public:
+  public:
     int Length() const { return 0; }
     // The first active down with the lock (DlOutput also matches DlAll); none.
     CStationDown* FirstDown(DownLockType) const { return nullptr; }

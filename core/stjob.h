@@ -12,8 +12,10 @@
 namespace tav {
 
 class TAV_API CStationJob : public CObject, public CListEntry<CStationJob> {
-public:
-    static void* operator new(std::size_t size) { return CObject::operator new(size, JobContAdmin); }
+  public:
+    static void* operator new(std::size_t size) {
+        return CObject::operator new(size, JobContAdmin);
+    }
     static void operator delete(void* block) noexcept { CObject::operator delete(block); }
 };
 

@@ -40,7 +40,7 @@ int ListsHolding(const CStation* s) {
 }
 
 class StationTest : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override {
         for (CAdmin* admin : {MachineAdmin, QueueAdmin})
             while (CObject* o = admin->First()) delete o;
@@ -81,7 +81,8 @@ TEST_F(StationTest, NewMachineAndQueue) {
         EXPECT_EQ(s->GetSetupList(), nullptr);
         for (int i = 0; i < ShCount; i++)
             EXPECT_EQ(s->GetConstraintList(static_cast<StationHandler>(i)), nullptr);
-        for (StochType t : {StochFactor, StochOffset, StochGate}) EXPECT_EQ(s->GetStoch(t), nullptr);
+        for (StochType t : {StochFactor, StochOffset, StochGate})
+            EXPECT_EQ(s->GetStoch(t), nullptr);
         // the on/off history starts with one turn-on at the creation time
         CList<CSwitch>* history = s->GetOnOffList();
         ASSERT_EQ(history->ListLength(), 1);
@@ -120,7 +121,7 @@ TEST_F(StationTest, SpaceAndOutputNormalisation) {
         double given, stored;
         bool full;
     } cases[] = {
-        {2.5, 2.5, false}, {0.0, 0.0, true},  {-5.0, -1.0, false}, {-0.5, -1.0, false},
+        {2.5, 2.5, false},  {0.0, 0.0, true},    {-5.0, -1.0, false},         {-0.5, -1.0, false},
         {inf, -1.0, false}, {-inf, -1.0, false}, {std::nan(""), -1.0, false}, {1e300, 1e300, false},
     };
     CMachine* m = new CMachine;
@@ -207,11 +208,13 @@ TEST_F(StationTest, ScanOrderAgainstModel) {
                     preferred.push_back(s);
             } else if (op == 3) {
                 s->setPreferred(false);
-                preferred.erase(std::remove(preferred.begin(), preferred.end(), s), preferred.end());
+                preferred.erase(std::remove(preferred.begin(), preferred.end(), s),
+                                preferred.end());
             } else {
                 delete s;
                 live.erase(live.begin() + static_cast<long>(k));
-                preferred.erase(std::remove(preferred.begin(), preferred.end(), s), preferred.end());
+                preferred.erase(std::remove(preferred.begin(), preferred.end(), s),
+                                preferred.end());
             }
         }
         ASSERT_EQ(Members(CStation::MachineList), expected()) << "step " << step;
@@ -262,9 +265,11 @@ TEST_F(StationTest, FlagsJoinTheirListsByKind) {
         TavList<CStation>* machines;
         TavList<CStation>* queues;
     } flags[] = {
-        {"blocking", &CStation::PutBlocking, CStation::BlockableMachines, CStation::BlockableQueues},
+        {"blocking", &CStation::PutBlocking, CStation::BlockableMachines,
+         CStation::BlockableQueues},
         {"kill", &CStation::PutKill, CStation::KillingMachines, CStation::KillingQueues},
-        {"block state", &CStation::PutBlockState, CStation::BlockedMachines, CStation::BlockedQueues},
+        {"block state", &CStation::PutBlockState, CStation::BlockedMachines,
+         CStation::BlockedQueues},
     };
     for (const auto& f : flags) {
         SCOPED_TRACE(f.what);
@@ -359,6 +364,12 @@ TEST_F(StationTest, RecalcHistoryAfterTimeSetBack) {
     Watch = 300;
     m->RecalcHistory();
     EXPECT_EQ(history->ListFirst()->GetDate(), 200);
+    // a first switch after the time becomes a turn-on at the time
+    history->ListFirst()->SetOnOff(OnOffTurnOff);
+    history->ListFirst()->SetSwitchDate(900);
+    m->RecalcHistory();
+    EXPECT_EQ(history->ListFirst()->GetDate(), 300);
+    EXPECT_EQ(history->ListFirst()->GetOnOff(), OnOffTurnOn);
     // the switches go back to their registry with the station
     const int before = SwitchAdmin->Count();
     delete m;
@@ -470,9 +481,9 @@ CStation* released[4];
 int releasedCount = 0;
 void NoteRelease(CStation* s) {
     // the station is still whole when the hooks run
-    EXPECT_NE(CStation::MachineList->contains(s) || CStation::QueueList->contains(s) ||
-                  s->isPreferred(),
-              false);
+    EXPECT_NE(
+        CStation::MachineList->contains(s) || CStation::QueueList->contains(s) || s->isPreferred(),
+        false);
     if (releasedCount < 4) released[releasedCount++] = s;
 }
 

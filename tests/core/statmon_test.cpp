@@ -18,7 +18,7 @@ using namespace tav;
 
 // A station's load tables built by hand: name -> CStationLoad.
 class LoadTable {
-public:
+  public:
     explicit LoadTable(std::initializer_list<std::pair<const char*, double>> loads) {
         for (const auto& [name, load] : loads) Set(name, load);
     }
@@ -38,12 +38,14 @@ public:
 };
 
 class StationMonitorTest : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override { Watch = 0; }
     CStationMonitor m;
 };
 
-std::string Message(const TavException& e) { return e.what(); }
+std::string Message(const TavException& e) {
+    return e.what();
+}
 
 TEST_F(StationMonitorTest, FirstLogOpensPeriodAtWatchMinusDt) {
     LoadTable on({{"busy", 1.0}});
@@ -262,7 +264,8 @@ TEST_F(StationMonitorTest, CountersAndSetters) {
          "count can not be less than zero"},
         {"setups", [](CStationMonitor& x) { x.PutSetupCount(1, -1); },
          "count can not be less than zero"},
-        {"on time", [](CStationMonitor& x) { x.PutOnTime(1, -1); }, "time can not be less than zero"},
+        {"on time", [](CStationMonitor& x) { x.PutOnTime(1, -1); },
+         "time can not be less than zero"},
         {"down time", [](CStationMonitor& x) { x.PutDownTime(1, "d", -1); },
          "time can not be less than zero"},
         {"on load", [](CStationMonitor& x) { x.PutOnLoad(1, "busy", -0.5); },
