@@ -429,4 +429,11 @@ int tclObj2Position(Tcl_Interp* interp, Tcl_Obj* value, const char* const* names
     return TCL_OK;
 }
 
+int tclObj2Int32(Tcl_Interp* interp, Tcl_Obj* value, int* out) {
+    long long v = 0;
+    if (tclObj2Wide(interp, value, INT32_MIN, INT32_MAX, &v) != TCL_OK) return TCL_ERROR;
+    *out = static_cast<int>(v);
+    return TCL_OK;
+}
+
 }  // namespace tav

@@ -90,6 +90,9 @@ TAV_API long long ReadCount(Tcl_Interp* interp, Tcl_Obj* value, long long max);
 // TCL_OK or TCL_ERROR.
 TAV_API int tclObj2Position(Tcl_Interp* interp, Tcl_Obj* value, const char* const* names,
                             const char* entity, int* out);
+// A whole number of the 32-bit range; Tcl's integer messages otherwise
+// ("integer value too large to represent" for one outside the range).
+TAV_API int tclObj2Int32(Tcl_Interp* interp, Tcl_Obj* value, int* out);
 
 }  // namespace tav
 

@@ -5,6 +5,7 @@
 #include "ccomment.h"
 #include "cobject.h"
 #include "comment.h"
+#include "cstation.h"
 #include "cstoch.h"
 #include "date.h"
 #include "property.h"

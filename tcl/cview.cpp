@@ -6,11 +6,12 @@
 #include "cdate.h"
 #include "date.h"
 #include "object.h"
+#include "station.h"
 
 namespace tav {
 
 void StatisticsClear() {
-    // LATER(stations): StationStatisticsClear();
+    StationStatisticsClear();
     // LATER(jobs): JobStatisticsClear();
     // LATER(log): the event log emptied (CLog::CleanUp);
     // LATER(kernel): ResetTavStart(): the next step begins a new run.
@@ -57,8 +58,9 @@ int WatchCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
                 ThrowInvalidArgument("\"watch\" must be less or equal \"stop\"");
             Watch = t;
             StatisticsClear();
-            // LATER(stations): StationSynchronizePlan(); StationRecalcLoad();
-            // StationRecalcHistory();
+            StationSynchronizePlan();
+            StationRecalcLoad();
+            StationRecalcHistory();
             // LATER(clocks): ClockResetForRecalc();
         }
     }
