@@ -1,5 +1,7 @@
-// The Tcl conversions of dates and the date sub-grammar, driven through a test
-// command "d" that hands its words to DateCmd like the stop command does.
+// The date command seen from C++: its index argument, a date that refuses Inf
+// (no Tcl command has one yet), conversion without touching the result, and
+// null arguments. What Tcl sees of the date grammar is tested through stop in
+// tests/tcl/view.test.
 #include <gtest/gtest.h>
 #include <tcl.h>
 
@@ -67,59 +69,14 @@ protected:
 };
 
 
-TEST_F(DateTcl, WrongNumberOfWords) {
-    const ScriptCase cases[] = {
-        {"d + 10 20", TCL_ERROR, "wrong # args: should be \"d + time\""},
-        {"d add", TCL_ERROR, "wrong # args: should be \"d add time\""},
-        {"d in", TCL_ERROR, "wrong # args: should be \"d in time\""},
-        {"d value 1", TCL_ERROR, "wrong # args: should be \"d value\""},
-        {"d validate", TCL_ERROR, "wrong # args: should be \"d validate time\""},
-        {"d validate 1 2", TCL_ERROR, "wrong # args: should be \"d validate time\""},
-    };
-    RunCases(cases);
-
-    // a caller whose position lies beyond its words
+// The position of the first date word is the caller's: a caller whose
+// position lies beyond its words gets the usage of its own word.
+TEST_F(DateTcl, IndexBeyondTheWords) {
     Tcl_Obj* word = Tcl_NewStringObj("d", -1);
     Tcl_IncrRefCount(word);
     EXPECT_EQ(DateCmd(&stopDate, interp, 2, 1, &word), TCL_ERROR);
     EXPECT_STREQ(Tcl_GetStringResult(interp), "wrong # args: should be \"d ?value?\"");
     Tcl_DecrRefCount(word);
-}
-
-TEST_F(DateTcl, RefusedValuesLeaveTheDate) {
-    const ScriptCase cases[] = {
-        {"d 3600", TCL_OK, "3600"},
-        {"d inf", TCL_ERROR, "unable to convert date-time string \"inf\""},
-        {"d xyz", TCL_ERROR, "unable to convert date-time string \"xyz\""},
-        {"d {2040-01-01 00:00:00 UTC}", TCL_ERROR,
-         "unable to convert date-time string \"2040-01-01 00:00:00 UTC\""},
-        {"d {1969-12-31 00:00:00 UTC}", TCL_ERROR,
-         "unable to convert date-time string \"1969-12-31 00:00:00 UTC\""},
-        {"d add xyz", TCL_ERROR, "expected period format but got \"xyz\""},
-        {"d in xyz", TCL_ERROR, "expected period format but got \"xyz\""},
-        {"d foo bar", TCL_ERROR,
-         "bad option \"foo\": must be add, subtract, +, -, in, before, validate, or value"},
-        {"d", TCL_OK, "3600"},
-    };
-    RunCases(cases);
-    EXPECT_EQ(stopDate.Get(), 3600);
-}
-
-TEST_F(DateTcl, StopDateRefusesShiftsBeforeWatch) {
-    Watch = 500;
-    const ScriptCase cases[] = {
-        {"d 480", TCL_OK, "480"},
-        {"d add 10", TCL_ERROR, "can not add \"10\""},
-        {"d + 10", TCL_ERROR, "can not add \"10\""},
-        {"d 600", TCL_OK, "600"},
-        {"d subtract 200", TCL_ERROR, "can not subtract \"200\""},
-        {"d - 200", TCL_ERROR, "can not subtract \"200\""},
-        {"d", TCL_OK, "600"},
-        {"d 9223372036854775807", TCL_OK, "9223372036854775807"},
-        {"d add 1", TCL_ERROR, "integer overflow error: 1 must be less or equal than 0"},
-        {"d value", TCL_OK, "9223372036854775807"},
-    };
-    RunCases(cases);
 }
 
 TEST_F(DateTcl, DateWithoutInf) {
@@ -137,76 +94,6 @@ TEST_F(DateTcl, DateWithoutInf) {
         {"d value", TCL_OK, "0"},
     };
     RunCases(cases);
-}
-
-TEST_F(DateTcl, ReadSetShiftAndValidate) {
-    const ScriptCase cases[] = {
-        {"d", TCL_OK, "Inf"},
-        {"d value", TCL_OK, "-1"},
-        {"d 3600", TCL_OK, "3600"},
-        {"d value", TCL_OK, "3600"},
-        {"d Inf", TCL_OK, "Inf"},
-        {"d -5", TCL_OK, "Inf"},
-        {"d value", TCL_OK, "-1"},
-        {"d 3600", TCL_OK, "3600"},
-        {"d add 60", TCL_OK, "3660"},
-        {"d + 60", TCL_OK, "3720"},
-        {"d - 20", TCL_OK, "3700"},
-        {"d subtract 4000", TCL_OK, "0"},  // not Inf: the run must still end
-        {"d ad Inf", TCL_OK, "Inf"},
-        {"d 5000000000", TCL_OK, "5000000000"},
-        {"d value", TCL_OK, "5000000000"},
-        {"d validate 10", TCL_OK, "1"},
-        {"d validate {1970-01-02 00:00:00 UTC}", TCL_OK, "1"},
-        {"d validate xyz", TCL_OK, "0"},
-        {"d validate -3", TCL_OK, "1"},
-        {"d", TCL_OK, "5000000000"},
-    };
-    RunCases(cases);
-
-    Watch = 50;
-    const ScriptCase fromWatch[] = {
-        {"d in 100", TCL_OK, "150"},
-        {"d before 100", TCL_OK, "0"},
-        {"d before 20", TCL_OK, "30"},
-        {"d in Inf", TCL_OK, "Inf"},
-        {"d before Inf", TCL_OK, "0"},
-    };
-    RunCases(fromWatch);
-}
-
-TEST_F(DateTcl, DateTextReadsBackAsWrittenOnceShown) {
-    // never shown: the seconds
-    ASSERT_EQ(Run("d {1970-01-02 00:00:00 UTC}"), std::make_pair(TCL_OK, std::string("86400")));
-    // shown since the last change: the text as given
-    const ScriptCase cases[] = {
-        {"d {1970-01-03 00:00:00 UTC}", TCL_OK, "1970-01-03 00:00:00 UTC"},
-        {"d", TCL_OK, "1970-01-03 00:00:00 UTC"},
-        {"d value", TCL_OK, "172800"},
-        {"d add 0", TCL_OK, "172800"},
-        {"d 0x10", TCL_OK, "0x10"},
-        {"d value", TCL_OK, "16"},
-        {"d -7", TCL_OK, "Inf"},
-    };
-    RunCases(cases);
-}
-
-TEST_F(DateTcl, DateTextIsOneWordNeverAScript) {
-    const ScriptCase cases[] = {
-        {"d {[set ::hit 1]}", TCL_ERROR, "unable to convert date-time string \"[set ::hit 1]\""},
-        {"d {$::hit}", TCL_ERROR, "unable to convert date-time string \"$::hit\""},
-        {"d validate {[set ::hit 1]}", TCL_OK, "0"},
-        {"info exists ::hit", TCL_OK, "0"},
-    };
-    RunCases(cases);
-}
-
-TEST_F(DateTcl, LongWordsAreCutInMessages) {
-    std::string script = "d " + std::string(400, 'x');
-    auto [code, result] = Run(script.c_str());
-    EXPECT_EQ(code, TCL_ERROR);
-    EXPECT_EQ(result.size(), 255u);
-    EXPECT_EQ(result.rfind("unable to convert date-time string \"xxx", 0), 0u);
 }
 
 TEST_F(DateTcl, ConvertLeavesTheInterpreterResult) {

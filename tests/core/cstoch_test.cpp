@@ -271,30 +271,7 @@ TEST_F(StochValue, TypeWordsAndDefaults) {
     EXPECT_STREQ(rntype2a(RnNone, word), "unknown");
     EXPECT_STREQ(rntype2a(static_cast<RNTYPE>(26), word), "unknown");
 
-    struct Case {
-        RNTYPE type;
-        const char* index;  // null: all defaults
-        int code;
-        const char* result;
-    };
-    const Case cases[] = {
-        {RnBinomial, nullptr, TCL_OK, "1.0 0.1"},
-        {RnList, nullptr, TCL_OK, "0.0 0.0"},
-        {RnSelect, nullptr, TCL_OK, "0.0"},
-        {RnErlang, "2", TCL_OK, "1.0"},
-        {RnList, "9", TCL_OK, "0.0"},
-        {RnNormal, "3", TCL_ERROR, "wrong index: should be in the range of 1 to 2"},
-        {RnList, "0", TCL_ERROR, "wrong index: should be at least 1"},
-        {RnNormal, "x", TCL_ERROR, "expected integer but got \"x\""},
-    };
-    for (const Case& c : cases) {
-        Tcl_ResetResult(interp);
-        Tcl_Obj* index = c.index ? Tcl_NewStringObj(c.index, -1) : nullptr;
-        if (index) Tcl_IncrRefCount(index);
-        EXPECT_EQ(DistribGetDefaultValues(interp, c.type, index), c.code);
-        EXPECT_STREQ(Tcl_GetStringResult(interp), c.result);
-        if (index) Tcl_DecrRefCount(index);
-    }
+    // the defaults of each type are what Tcl sees (tests/tcl/distrib.test)
     // defaults are appended to what the result holds
     Tcl_SetObjResult(interp, Tcl_NewStringObj("x", -1));
     DistribGetDefaultValues(interp, RnGamma, nullptr);
@@ -310,8 +287,8 @@ TEST_F(StochValue, CalcDestroysWhatItMadeAndKeepsNamedOnes) {
     EXPECT_TRUE(DistribAdmin->Has(Named("d")));
 }
 
-// The two dice differ at a tie: the class word takes the first element that
-// reaches the uniform draw, the object word the first one strictly above it.
+// The class word's dice at a tie: the first element that reaches the uniform
+// draw (the object word's tie is in tests/tcl/distrib.test).
 TEST_F(StochValue, DiceBoundaries) {
     NextRnd01();
     ASSERT_NE(Random01, nullptr);
@@ -328,10 +305,6 @@ TEST_F(StochValue, DiceBoundaries) {
     EXPECT_EQ(dice(std::string(at)), "0");
     EXPECT_EQ(dice(std::string(below) + " " + at), "1");
     EXPECT_EQ(dice(std::string(below)), "1");
-
-    Eval("distrib create d; d par 1 0.25");
-    EXPECT_EQ(Eval("d dice {0.25 0.5}"), "1");
-    EXPECT_EQ(Eval("d dice {0.1 0.2}"), "2");
 }
 
 TEST_F(StochValue, CommandsForExistingDistributions) {

@@ -1,0 +1,61 @@
+// tavtestsh: tclsh with the test-only commands. Linked only into the tests.
+//
+//   testuaf     frees a Tcl value and reads it again; a Tcl built with -DPURIFY
+//               under ASan must report it (the packaged Tcl reuses the cell
+//               from its own pool and nobody notices)
+//   testsrand SEED
+//               seeds the C library's generator, from which every new
+//               distribution takes its state once the engine has seeded it
+//               from the clock (at its first distribution); draws made after
+//               it replay with the same seed
+#include <tcl.h>
+
+#include <cstdlib>
+
+namespace {
+
+// testuaf
+// Reads a value after its last reference has gone; the result is its length field.
+int TestUafCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
+    if (objc != 1) {
+        Tcl_WrongNumArgs(interp, 1, objv, nullptr);
+        return TCL_ERROR;
+    }
+    Tcl_Obj *value = Tcl_NewStringObj("freed too early", -1);
+    Tcl_IncrRefCount(value);
+    Tcl_DecrRefCount(value);
+    // the packaged Tcl has put the cell on its free list: this reads -1
+    Tcl_SetObjResult(interp, Tcl_NewIntObj(value->length));
+    return TCL_OK;
+}
+
+// testsrand SEED
+// Seeds the C library's generator; the result is empty.
+int TestSrandCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
+    if (objc != 2) {
+        Tcl_WrongNumArgs(interp, 1, objv, "seed");
+        return TCL_ERROR;
+    }
+    Tcl_WideInt seed = 0;
+    if (Tcl_GetWideIntFromObj(interp, objv[1], &seed) != TCL_OK) return TCL_ERROR;
+    if (seed < 0 || seed > 0xffffffffLL) {
+        Tcl_SetObjResult(interp, Tcl_NewStringObj("seed must be in the range of 0 to 4294967295", -1));
+        return TCL_ERROR;
+    }
+    std::srand(static_cast<unsigned>(seed));
+    return TCL_OK;
+}
+
+int AppInit(Tcl_Interp *interp) {
+    if (Tcl_Init(interp) != TCL_OK) return TCL_ERROR;
+    Tcl_CreateObjCommand(interp, "testuaf", TestUafCmd, nullptr, nullptr);
+    Tcl_CreateObjCommand(interp, "testsrand", TestSrandCmd, nullptr, nullptr);
+    return TCL_OK;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    Tcl_Main(argc, argv, AppInit);
+    return 0;
+}
