@@ -335,11 +335,15 @@ int StationCValCmd(CStation* s, Tcl_Interp* interp, int objc, Tcl_Obj* const obj
     CStationMonitor& m = *s->GetMonitor();
     Index at;
     Tcl_WideInt w = 0;
-    if (Tcl_GetWideIntFromObj(nullptr, objv[2], &w) == TCL_OK) {
+    const bool integer = Tcl_GetWideIntFromObj(nullptr, objv[2], &w) == TCL_OK;
+    if (integer && !IsBigInteger(objv[2])) {
         at = {w, true};
     } else if (IsBigInteger(objv[2])) {
-        // beyond 64 bits: out of every range
-        at = {LLONG_MAX, true};
+        // beyond 64 bits (Tcl would wrap some of them): out of every range,
+        // on the side of its sign
+        double d = 0.0;
+        Tcl_GetDoubleFromObj(nullptr, objv[2], &d);
+        at = {d < 0 ? LLONG_MIN : LLONG_MAX, true};
     } else {
         switch (Lookup(interp, objv[2], kIndexWords)) {
             // $S cval length
