@@ -4,6 +4,7 @@
 #include "cdate.h"
 #include "cimport.h"
 #include "csave.h"
+#include "cstation.h"
 #include "cstoch.h"
 #include "cview.h"
 #include "date.h"
@@ -36,8 +37,7 @@ void ResetModelName(Tcl_Interp*) { Init_ModelName(); }
 // standard cost objects anew), event objects, the event log, the run state,
 // the model name.
 constexpr Area kAreas[] = {
-    // LATER(stations): {station_Init, {{1, Init_Machine}, {2, Init_Queue}},
-    //                   {&MachineAdmin, &QueueAdmin}},
+    {station_Init, {{1, Init_Machine}, {2, Init_Queue}}, {&MachineAdmin, &QueueAdmin}},
     // LATER(jobs): {job_Init, {{4, Init_Job}}, {&JobAdmin}},
     // LATER(sources): {source_Init, {{3, Init_Source}}, {}},
     // LATER(branches): {branch_Init, {{5, Init_Branch}}, {&BranchAdmin}},

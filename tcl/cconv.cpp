@@ -335,4 +335,16 @@ char* objtype2a(unsigned code, char* buf) {
     return Copy(buf, code < sizeof words / sizeof words[0] ? words[code] : "unknown");
 }
 
+int tclObj2Int32(Tcl_Interp* interp, Tcl_Obj* value, int* out) {
+    Tcl_WideInt w = 0;
+    if (Tcl_GetWideIntFromObj(interp, value, &w) != TCL_OK) return TCL_ERROR;
+    // judged by value: Tcl's 32-bit reading wraps 2^31..2^32-1 to negatives
+    if (w < INT32_MIN || w > INT32_MAX) {
+        Tcl_SetObjResult(interp, Tcl_NewStringObj("integer value too large to represent", -1));
+        return TCL_ERROR;
+    }
+    *out = static_cast<int>(w);
+    return TCL_OK;
+}
+
 }  // namespace tav

@@ -59,6 +59,10 @@ TAV_API char* objtype2a(unsigned code, char* buf);
 TAV_API extern const char* const evTypeWords[];
 TAV_API extern const EventType evTypeCodes[];
 
+// A whole number of the 32-bit range; Tcl's integer messages otherwise
+// ("integer value too large to represent" for one outside the range).
+TAV_API int tclObj2Int32(Tcl_Interp* interp, Tcl_Obj* value, int* out);
+
 }  // namespace tav
 
 #endif

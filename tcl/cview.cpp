@@ -8,14 +8,14 @@
 #include "cdate.h"
 #include "date.h"
 #include "object.h"
+#include "station.h"
 
 namespace tav {
 
 void StatisticsClear() {
-    // LATER(stations): StationStatisticsClear();
-    // LATER(jobs): JobStatisticsClear();
-    // LATER(log): the event log emptied (CLog::CleanUp);
-    // LATER(kernel): ResetTavStart(): the next step begins a new run.
+    StationStatisticsClear();
+    // Job statistics, the event log and the run start join here as their
+    // areas land.
 }
 
 namespace {
@@ -65,9 +65,10 @@ int WatchCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
                 throw std::invalid_argument("\"watch\" must be less or equal \"stop\"");
             Watch = t;
             StatisticsClear();
-            // LATER(stations): StationSynchronizePlan(); StationRecalcLoad();
-            // StationRecalcHistory();
-            // LATER(clocks): ClockResetForRecalc();
+            StationSynchronizePlan();
+            StationRecalcLoad();
+            StationRecalcHistory();
+            // The clocks recalculate here when their area lands.
         }
     }
     Tcl_SetObjResult(interp, TimeText(Watch));
