@@ -6,6 +6,7 @@
 #include "branch.h"
 #include "distrib.h"
 #include "property.h"
+#include "station.h"
 #include "tavexceptions.h"
 
 namespace tav {
@@ -136,9 +137,9 @@ int CStep::RefCount() const {
 }
 
 void CStep::RecalcLastPassCount() {
-    // Only referenced passes can carry jobs; the station jobs that wait on
-    // them are rescanned once they exist.
+    // Only referenced passes can carry jobs.
     if (RefCount() == CObject::RefCount()) return;
+    StationRecalcLastPassCount(this);
 }
 
 // ---- CPass ----
