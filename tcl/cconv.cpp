@@ -335,4 +335,48 @@ char* objtype2a(unsigned code, char* buf) {
     return Copy(buf, code < sizeof words / sizeof words[0] ? words[code] : "unknown");
 }
 
+int tclObj2Int(Tcl_Interp* interp, Tcl_Obj* value, int* out) {
+    Tcl_WideInt w;
+    if (Tcl_GetWideIntFromObj(interp, value, &w) != TCL_OK) return TCL_ERROR;
+    if (IsBigInteger(value) || w < INT32_MIN || w > INT32_MAX) {
+        Tcl_SetObjResult(interp, Tcl_NewStringObj("integer value too large to represent", -1));
+        return TCL_ERROR;
+    }
+    *out = static_cast<int>(w);
+    return TCL_OK;
+}
+
+void tclObj2Time32(Tcl_Interp* interp, Tcl_Obj* value, int* out) {
+    long long t = 0;
+    tclObj2Time(interp, value, &t);
+    if (t > MAXTIME32) throw IntegerOverflowException(value, MAXTIME32);
+    *out = t < 0 ? INFTIME32 : static_cast<int>(t);
+}
+
+int tclObj2NonNegative(Tcl_Interp* interp, Tcl_Obj* value, int* out, const char* negative) {
+    Tcl_WideInt w;
+    if (Tcl_GetWideIntFromObj(nullptr, value, &w) != TCL_OK) {
+        // beyond 64 bits Tcl still reads a number: its sign decides
+        double d;
+        if (Tcl_GetDoubleFromObj(nullptr, value, &d) == TCL_OK && IsBigInteger(value)) {
+            if (d < 0) throw std::invalid_argument(negative);
+            throw IntegerOverflowException(value, MAXTIME32);
+        }
+        return Tcl_GetWideIntFromObj(interp, value, &w);
+    }
+    // 2^63..2^64-1 arrive folded into negative numbers
+    const bool minus = Tcl_GetString(value)[strspn(Tcl_GetString(value), " \t\n\v\f\r")] == '-';
+    if (w < 0 || minus) {
+        if (w == 0) {
+            *out = 0;
+            return TCL_OK;
+        }
+        if (minus) throw std::invalid_argument(negative);
+        throw IntegerOverflowException(value, MAXTIME32);
+    }
+    if (IsBigInteger(value) || w > MAXTIME32) throw IntegerOverflowException(value, MAXTIME32);
+    *out = static_cast<int>(w);
+    return TCL_OK;
+}
+
 }  // namespace tav

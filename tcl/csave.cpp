@@ -5,6 +5,7 @@
 #include "cobject.h"
 #include "comment.h"
 #include "cstoch.h"
+#include "ctech.h"
 #include "date.h"
 #include "property.h"
 
@@ -101,6 +102,7 @@ int ResetModel(Tcl_Interp* interp) {
     // machines, queues, sources, jobs, branches, technologies, need networks,
     // setups, shifts, plans, clocks, distributions, methods, comments, costs,
     // event objects, the event log, the run state.
+    Init_Tech(interp);
     Init_Stoch(interp);
     Init_Comment(interp);
     // the run state: model time, start and stop dates, all properties

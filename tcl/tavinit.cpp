@@ -7,6 +7,7 @@
 #include "cimport.h"
 #include "csave.h"
 #include "cstoch.h"
+#include "ctech.h"
 #include "cview.h"
 #include "cdate.h"
 #include "def.h"
@@ -44,7 +45,7 @@ const Area kAreas[] = {
     // {clock_Init},
     // {method_Init},
     {stoch_Init},
-    // {tech_Init},
+    {tech_Init},
     // {net_Init},
     // {setup_Init},
     // {event_Init},
