@@ -9,6 +9,10 @@
 
 namespace tav {
 
+class CObject;
+class CStationJob;
+class CJob;
+
 // Destroys the Tcl layer's per-object record; null does nothing.
 TAV_API void DeleteData(void* record);
 
@@ -23,6 +27,11 @@ TAV_API Tcl_Obj* ElementX(Tcl_Obj* list, int i);
 
 // Number of elements; 0 when the value is not a list.
 TAV_API int ListLength(Tcl_Obj* list);
+
+// Records an event of the given type in the event log: the station (or the
+// clock of a clock event), the station job and the job may each be null.
+// 0 when recorded, 2 when not recorded.
+TAV_API int LogSingleEvent(EventType type, CObject* station, CStationJob* stationJob, CJob* job);
 
 }  // namespace tav
 

@@ -106,6 +106,15 @@ public:
     void PutSysLeaveDate(long long date);
     // Work begins or resumes now.
     void StartBusy();
+    // Clamps the dates to date when statistics restart there: the enter date
+    // to at most date; the leave and first busy dates to date when unset or
+    // not earlier; the last busy date to date unless set and earlier.
+    void ClampTo(long long date) {
+        if (sysEnter_ > date) sysEnter_ = date;
+        if (sysLeave_ < 0 || sysLeave_ >= date) sysLeave_ = date;
+        if (firstBusy_ < 0 || firstBusy_ >= date) firstBusy_ = date;
+        if (lastBusy_ < 0 || lastBusy_ >= date) lastBusy_ = date;
+    }
 
     long long GetSysEnterDate() const { return sysEnter_; }
     long long GetSysLeaveDate() const { return sysLeave_; }

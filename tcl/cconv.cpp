@@ -335,10 +335,11 @@ char* objtype2a(unsigned code, char* buf) {
     return Copy(buf, code < sizeof words / sizeof words[0] ? words[code] : "unknown");
 }
 
-int tclObj2Int(Tcl_Interp* interp, Tcl_Obj* value, int* out) {
-    Tcl_WideInt w;
+int tclObj2Int32(Tcl_Interp* interp, Tcl_Obj* value, int* out) {
+    Tcl_WideInt w = 0;
     if (Tcl_GetWideIntFromObj(interp, value, &w) != TCL_OK) return TCL_ERROR;
-    if (IsBigInteger(value) || w < INT32_MIN || w > INT32_MAX) {
+    // judged by value: Tcl's 32-bit reading wraps 2^31..2^32-1 to negatives
+    if (w < INT32_MIN || w > INT32_MAX) {
         Tcl_SetObjResult(interp, Tcl_NewStringObj("integer value too large to represent", -1));
         return TCL_ERROR;
     }
@@ -365,16 +366,15 @@ int tclObj2NonNegative(Tcl_Interp* interp, Tcl_Obj* value, int* out, const char*
         return Tcl_GetWideIntFromObj(interp, value, &w);
     }
     // 2^63..2^64-1 arrive folded into negative numbers
-    const bool minus = Tcl_GetString(value)[strspn(Tcl_GetString(value), " \t\n\v\f\r")] == '-';
-    if (w < 0 || minus) {
-        if (w == 0) {
-            *out = 0;
-            return TCL_OK;
-        }
-        if (minus) throw std::invalid_argument(negative);
-        throw IntegerOverflowException(value, MAXTIME32);
+    const char* text = Tcl_GetString(value);
+    const bool minus = text[strspn(text, " \t\n\v\f\r")] == '-';
+    if (w == 0) {
+        *out = 0;
+        return TCL_OK;
     }
-    if (IsBigInteger(value) || w > MAXTIME32) throw IntegerOverflowException(value, MAXTIME32);
+    if (minus) throw std::invalid_argument(negative);
+    if (w < 0 || IsBigInteger(value) || w > MAXTIME32)
+        throw IntegerOverflowException(value, MAXTIME32);
     *out = static_cast<int>(w);
     return TCL_OK;
 }

@@ -59,9 +59,9 @@ TAV_API char* objtype2a(unsigned code, char* buf);
 TAV_API extern const char* const evTypeWords[];
 TAV_API extern const EventType evTypeCodes[];
 
-// A 32-bit integer judged by value (Tcl would wrap 2^31..2^32-1 and their
-// negatives): TCL_ERROR with Tcl's message for other text or a value outside.
-TAV_API int tclObj2Int(Tcl_Interp* interp, Tcl_Obj* value, int* out);
+// A whole number of the 32-bit range; Tcl's integer messages otherwise
+// ("integer value too large to represent" for one outside the range).
+TAV_API int tclObj2Int32(Tcl_Interp* interp, Tcl_Obj* value, int* out);
 // A time (as tclObj2Time) that must fit 32 bits: a value beyond 2147483647
 // throws the integer-overflow error naming 2147483647.
 TAV_API void tclObj2Time32(Tcl_Interp* interp, Tcl_Obj* value, int* out);

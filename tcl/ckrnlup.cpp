@@ -39,4 +39,9 @@ int ListLength(Tcl_Obj* list) {
     return length;
 }
 
+int LogSingleEvent(EventType, CObject*, CStationJob*, CJob*) {
+    // nothing is recorded until the event log exists
+    return 2;
+}
+
 }  // namespace tav

@@ -4,6 +4,7 @@
 #include "ccomment.h"
 #include "cobject.h"
 #include "comment.h"
+#include "cstation.h"
 #include "cstoch.h"
 #include "ctech.h"
 #include "date.h"
@@ -102,6 +103,8 @@ int ResetModel(Tcl_Interp* interp) {
     // machines, queues, sources, jobs, branches, technologies, need networks,
     // setups, shifts, plans, clocks, distributions, methods, comments, costs,
     // event objects, the event log, the run state.
+    Init_Machine(interp);
+    Init_Queue(interp);
     Init_Tech(interp);
     Init_Stoch(interp);
     Init_Comment(interp);

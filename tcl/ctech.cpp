@@ -44,10 +44,12 @@ Tcl_Command CommandOf(CObject* object) {
     return f ? f->GetCmdToken() : nullptr;
 }
 
-// An index word as a 32-bit integer; Tcl's message otherwise.
+// A 32-bit integer word; Tcl's message otherwise. Tcl reads 2^63..2^64-1
+// as negative 64-bit numbers: they are too large as well.
 int ReadInt(Tcl_Interp* interp, Tcl_Obj* value) {
     int i = 0;
-    if (tclObj2Int(interp, value, &i) != TCL_OK) ThrowKeepResult();
+    if (tclObj2Int32(interp, value, &i) != TCL_OK) ThrowKeepResult();
+    if (IsBigInteger(value)) ThrowMessage("integer value too large to represent");
     return i;
 }
 

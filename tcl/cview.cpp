@@ -7,12 +7,14 @@
 #include "cdate.h"
 #include "date.h"
 #include "object.h"
+#include "station.h"
 
 namespace tav {
 
 void StatisticsClear() {
-    // Station and job statistics, the event log and the run start join here
-    // as their areas land.
+    StationStatisticsClear();
+    // Job statistics, the event log and the run start join here as their
+    // areas land.
 }
 
 namespace {
@@ -62,8 +64,10 @@ int WatchCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
                 throw std::invalid_argument("\"watch\" must be less or equal \"stop\"");
             Watch = t;
             StatisticsClear();
-            // Stations re-apply their down plans, loads and history, and the
-            // clocks recalculate, as those areas land.
+            StationSynchronizePlan();
+            StationRecalcLoad();
+            StationRecalcHistory();
+            // The clocks recalculate here when their area lands.
         }
     }
     Tcl_SetObjResult(interp, TimeText(Watch));

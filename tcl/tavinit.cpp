@@ -6,6 +6,7 @@
 #include "ccomment.h"
 #include "cimport.h"
 #include "csave.h"
+#include "cstation.h"
 #include "cstoch.h"
 #include "ctech.h"
 #include "cview.h"
@@ -36,7 +37,7 @@ struct Area {
 };
 
 const Area kAreas[] = {
-    // {station_Init},
+    {station_Init},
     // {job_Init},
     // {source_Init},
     // {branch_Init},

@@ -1,0 +1,358 @@
+// Stations: machines and queues. Both are CStation; CMachine and CQueue only
+// choose the registry, the object type, the default space and the scan-order
+// list. A station holds its placed station jobs in input order, counts and
+// sums their loads against its space, carries its downs, its statistics
+// monitor and fifteen lists of check and after handlers.
+//
+// Scan lists (process-wide, never replaced; each holds a station at most once
+// and only in the list of its own kind):
+//   MachineList, QueueList            transfer scan order of the stations that
+//                                     are not preferred: input strategy
+//                                     ascending, newer first among equals;
+//   Scheduled{Machines,Queues}        stations whose downs are scanned (only
+//                                     the down commands add to them);
+//   Blocked{Machines,Queues}          blocked stations (unblock events);
+//   Blockable{Machines,Queues}        stations with the blocking flag;
+//   Killing{Machines,Queues}          stations with the kill flag;
+//   Preferred{Machines,Queues}        preferred stations, in the order they
+//                                     were made preferred, scanned before the
+//                                     sorted lists.
+#ifndef TAV_STATION_H
+#define TAV_STATION_H
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+
+#include "date.h"
+#include "def.h"
+#include "hash.h"
+#include "list.h"
+#include "object.h"
+#include "shift.h"
+#include "statmon.h"
+#include "stdown.h"
+#include "stjob.h"
+#include "tavlist.h"
+
+namespace tav {
+
+class CDistrib;
+class CConstraintList;
+class CSetupList;
+class CStationDown;
+template <typename T>
+class PropertyManager;
+class CMachine;
+class CQueue;
+
+// The current load under one load name (or one down id) of a station, with
+// the cached record of that name in the monitor's current period.
+class TAV_API CStationLoad : public CObject {
+  public:
+    static void* operator new(std::size_t size) {
+        return CObject::operator new(size, StationLoadAdmin);
+    }
+    static void operator delete(void* block) noexcept { CObject::operator delete(block); }
+
+    double GetLoad() const { return load_; }
+    void PutLoad(double load) { load_ = load; }
+    void AddLoad(double delta) { load_ += delta; }
+    CRecordCache* Cache() { return &cache_; }
+
+  private:
+    double load_ = 0.0;
+    CRecordCache cache_;
+};
+
+// The fifteen handler lists, in member order, with the word the command
+// layer reaches them by.
+enum StationHandler {
+    ShEnterCheck = 0,     // check "enter"
+    ShEnterAfter = 1,     // after "enter"
+    ShLeaveCheck = 2,     // check "leave"
+    ShLeaveAfter = 3,     // after "leave"
+    ShReadyAfter = 4,     // after "ready"
+    ShForwardAfter = 5,   // after "forward"
+    ShOffAfter = 6,       // after "off"
+    ShOnAfter = 7,        // after "on"
+    ShBlockAfter = 8,     // after "block"
+    ShUnblockAfter = 9,   // after "unblock"
+    ShSupplyCheck = 10,   // check "supply"
+    ShSupplyAfter = 11,   // after "supply"
+    ShInSetupCheck = 12,  // check "insetup"
+    ShInSetupAfter = 13,  // after "insetup"
+    ShSetupAfter = 14,    // after "setup"
+    ShCount = 15,
+};
+
+class TAV_API CStation : public CObject {
+  public:
+    ~CStation() override;
+    CStation(const CStation&) = delete;
+    CStation& operator=(const CStation&) = delete;
+
+    // Releases everything the station holds and leaves every scan list; run
+    // by the destructor (the hooks run first, see AddReleaseHook).
+    void CleanUp();
+
+    // Code that keeps pointers to stations registers a hook; every station
+    // runs the hooks at the start of its destruction, still intact, so that
+    // nothing refers to it afterwards (station jobs, step targets, the
+    // kernel's current event). At most kMaxReleaseHooks; false when full.
+    using ReleaseHook = void (*)(CStation* station);
+    static constexpr int kMaxReleaseHooks = 8;
+    static bool AddReleaseHook(ReleaseHook hook);
+    static void RemoveReleaseHook(ReleaseHook hook);
+
+    // Destroys a handler list; set by the code that defines the lists.
+    static inline void (*DeleteHandlerList)(CConstraintList* list) = nullptr;
+
+    bool IsMachine() const { return GetObjType() == OtMachine; }
+
+    // ---- scan lists ----
+    static TavList<CStation>* const MachineList;
+    static TavList<CStation>* const QueueList;
+    static TavList<CStation>* const ScheduledMachines;
+    static TavList<CStation>* const ScheduledQueues;
+    static TavList<CStation>* const BlockedMachines;
+    static TavList<CStation>* const BlockedQueues;
+    static TavList<CStation>* const BlockableMachines;
+    static TavList<CStation>* const BlockableQueues;
+    static TavList<CStation>* const KillingMachines;
+    static TavList<CStation>* const KillingQueues;
+    static TavList<CStation>* const PreferredMachines;
+    static TavList<CStation>* const PreferredQueues;
+
+    // The lists of this station's kind.
+    TavList<CStation>* SortedList() const { return IsMachine() ? MachineList : QueueList; }
+    TavList<CStation>* ScheduledList() const {
+        return IsMachine() ? ScheduledMachines : ScheduledQueues;
+    }
+    TavList<CStation>* BlockedList() const { return IsMachine() ? BlockedMachines : BlockedQueues; }
+    TavList<CStation>* BlockableList() const {
+        return IsMachine() ? BlockableMachines : BlockableQueues;
+    }
+    TavList<CStation>* KillingList() const { return IsMachine() ? KillingMachines : KillingQueues; }
+    TavList<CStation>* PreferredList() const {
+        return IsMachine() ? PreferredMachines : PreferredQueues;
+    }
+
+    // ---- scan order ----
+    // Stores the strategy; a station that is not preferred moves to its place
+    // in its sorted list. The job list is not re-sorted.
+    void PutInput(InputStrategy input);
+    InputStrategy GetInput() const { return input_; }
+    // Places the station in its sorted list (before the first station that
+    // does not come before it).
+    void OrderAdmin();
+    // a comes before b: a smaller strategy code, or equal codes and a newer.
+    static bool leqInput(const CStation* a, const CStation* b);
+    // true: the station moves to the end of its preferred list; false: it
+    // leaves it and is placed by OrderAdmin.
+    void setPreferred(bool flag);
+    bool isPreferred() const;
+
+    // ---- plain accessors ----
+    double GetSpace() const { return space_; }
+    // A negative or infinite value (or NaN) makes the station unlimited (-1).
+    void PutSpace(double space);
+    SpaceType GetSpaceUnit() const { return spaceUnit_; }
+    // Recounts the loads when the unit changes.
+    void PutSpaceUnit(SpaceType unit);
+    // The factor, offset and gate distributions; each holds one reference.
+    CDistrib* GetStoch(StochType type) const;
+    void PutStoch(StochType type, CDistrib* distrib);
+    int GetRestGate() const { return restGate_; }
+    void setRestGate(int gate) { restGate_ = gate; }
+    bool GetHold() const { return hold_; }
+    void PutHold(bool hold) { hold_ = hold; }
+    int GetOutput() const { return output_; }
+    // Any negative value means no limit (-1).
+    void PutOutput(int output) { output_ = output < 0 ? -1 : output; }
+    bool GetKill() const { return kill_; }
+    bool GetBlocking() const { return blocking_; }
+    bool GetBlockState() const { return blockState_; }
+
+    // The blocking flag; the station joins or leaves its blockable list.
+    void PutBlocking(bool flag);
+    // The kill flag; the station joins or leaves its killing list.
+    void PutKill(bool flag);
+    // Blocks or unblocks the station: blocked list, monitor dates, one block
+    // or unblock log entry per station job (one without for an empty station),
+    // the block or unblock handlers.
+    void PutBlockState(bool flag);
+
+    CStationDownList* DownList() { return &downList_; }
+    // The first active down with output lock; none while there are no downs.
+    CStationDown* DownFirstDown(DownLockType lock) const { return downList_.FirstDown(lock); }
+    CList<CSwitch>* GetOnOffList() { return &onOffList_; }
+    CStationMonitor* GetMonitor() { return &monitor_; }
+    CSetupList* GetSetupList() const { return setupList_; }
+    // Handler list slot i (StationHandler); the command layer creates lists.
+    CConstraintList** ConstraintSlot(StationHandler i) { return &handlers_[i]; }
+    CConstraintList* GetConstraintList(StationHandler i) const { return handlers_[i]; }
+    CDate* GetCheckDate() { return &checkDate_; }
+
+    // ---- station jobs ----
+    CStationJob* FirstJob() const { return jobs_.ListFirst(); }
+    CList<CStationJob>* GetJobList() { return &jobs_; }
+    // The station job at 1-based position i (range error outside).
+    CStationJob* GetJobContIndex(int i) { return jobs_.ListElement(i); }
+    // Position of sj in the job list; 0 when it is elsewhere.
+    int FindJobCont(const CStationJob* sj) { return jobs_.ListIndex(sj); }
+    void ExchangeJobs(CStationJob* a, CStationJob* b);
+    // Takes the station job at from out and inserts it at to; the range error
+    // (1, length) outside.
+    void MoveJob(int from, int to);
+    // Moves a to the position of b.
+    void MoveJob(CStationJob* a, CStationJob* b);
+    void IncSplit(int n) { splitCount_ += static_cast<uint32_t>(n); }
+    int GetSplitCount() const { return static_cast<int>(splitCount_); }
+
+    static void incrTransfLevel() { ++transfLevel; }
+    static void decrTransfLevel() { --transfLevel; }
+    static int GetTransfLevel() { return transfLevel; }
+
+    // Trims the on/off history after the model time was set back.
+    void RecalcHistory();
+
+    // ---- loads, counts and states ----
+    void InitLoad();
+    // Rebuilds the loads and counts from the job list.
+    void RecalcLoad();
+    double GetLoadOn(BasicStateQuery b, ProcessStateQuery p) const;
+    double GetLoad(BasicStateQuery b, ProcessStateQuery p) const;
+    int GetLengthOn(BasicStateQuery b, ProcessStateQuery p) const;
+    int GetLength(BasicStateQuery b, ProcessStateQuery p) const;
+    int GetForwardLengthOn(BasicStateQuery b) const;
+    int GetForwardLength(BasicStateQuery b) const;
+    // space - total load; -1 with unlimited set for an unlimited station.
+    double GetAvailable(bool& unlimited) const;
+    bool isFull() const;
+    bool isEmpty() const { return totalLoad_ == 0.0; }
+    StationState GetState() const;
+    int GetBasicState() const { return DownFirstDown(DlOutput) ? 1 : 0; }
+    // Neither blocked nor down with output lock.
+    bool IsAvailable() const { return !blockState_ && !DownFirstDown(DlOutput); }
+    double GetTotalLoad() const { return totalLoad_; }
+    double GetCheckedLoad() const { return checkedLoad_; }
+    // The current load of a load name (0 without entry).
+    double GetOnLoadOf(const char* name) const;
+    CHashTable* GetOnLoads() { return &onLoads_; }
+    CHashTable* GetDownLoads() { return &downLoads_; }
+    // The longest remaining busy time of the jobs in process; 0 for none.
+    long long GetMaxRestBusy() const;
+    // The time until the next phase end of a job, -1 for none; *sj and
+    // *type receive the job and the event (EvReady or EvForward), *pending
+    // whether an event is still to come. Outputs may be null.
+    long long NextRest(CStationJob** sj, EventType* type, bool* pending) const;
+    long long GetRest() const { return NextRest(nullptr, nullptr, nullptr); }
+    // Advances the station by dt seconds: logs the loads into the monitor,
+    // runs the rests of its jobs down and the rest gate.
+    void Go(long long dt);
+
+    // Null-safe forms of the accessors.
+    static double GetSpace(const CStation* s) { return s ? s->space_ : 0.0; }
+    static int GetOutput(const CStation* s) { return s ? s->output_ : -1; }
+    static InputStrategy GetInput(const CStation* s) { return s ? s->input_ : IsNormal; }
+    static bool GetKill(const CStation* s) { return s && s->kill_; }
+    static bool GetBlocking(const CStation* s) { return s && s->blocking_; }
+    static bool GetBlockState(const CStation* s) { return s && s->blockState_; }
+    static bool isFull(const CStation* s) { return !s || s->isFull(); }
+    static bool isEmpty(const CStation* s) { return s && s->isEmpty(); }
+    static StationState GetState(const CStation* s) {
+        return s ? s->GetState() : static_cast<StationState>(6);
+    }
+    static bool IsAvailable(const CStation* s) { return !s || s->IsAvailable(); }
+    // Throw NullpointerException naming the operation for a null station.
+    static void PutBlockState(CStation* s, bool flag);
+    static void Go(CStation* s, long long dt);
+
+  protected:
+    CStation();
+
+  private:
+    void AddTo(TavList<CStation>* list);
+    void RemoveFrom(TavList<CStation>* list);
+    CStationLoad* OnLoadEntry(const char* name);
+
+    static inline int transfLevel = 0;
+    static inline uint64_t creations = 0;
+
+    // Creation order: a newer station has a larger number (the registry's
+    // order, newest first, without walking it).
+    uint64_t created_;
+
+    double space_ = 1.0;
+    SpaceType spaceUnit_ = SpaceSize;
+    CList<CStationJob> jobs_;
+    CList<CStationJob> checkedJobs_;
+    bool blockState_ = false;
+    bool blocking_ = false;
+    bool hold_ = false;
+    CDistrib* distributions_[3] = {nullptr, nullptr, nullptr};
+    InputStrategy input_ = IsPctrl;
+    int output_ = -1;
+    int examined_ = 0;
+    bool kill_ = false;
+    int restGate_ = 0;
+    CHashTable onLoads_{HashStringKeys};
+    CStationLoad* readyLoad_ = nullptr;
+    CStationLoad* setupLoad_ = nullptr;
+    CStationLoad* busyLoad_ = nullptr;
+    CHashTable downLoads_{HashStringKeys};
+    uint32_t counts_[2][2] = {{0, 0}, {0, 0}};
+    uint32_t readyCounts_[2] = {0, 0};
+    double loads_[2][2] = {{0.0, 0.0}, {0.0, 0.0}};
+    double totalLoad_ = 0.0;
+    double checkedLoad_ = 0.0;
+    std::map<int, double> levelLoads_;
+    int lastPassCount_ = 0;
+    CStationJob* nextUnsupplied_ = nullptr;
+    uint32_t splitCount_ = 0;
+    CDate checkDate_;
+    CList<CSwitch> onOffList_;
+    int parallelCount_ = 0;
+    CStationMonitor monitor_;
+    CConstraintList* handlers_[ShCount] = {};
+    CSetupList* setupList_ = nullptr;
+    CStationDownList downList_;
+};
+
+class TAV_API CMachine : public CStation {
+  public:
+    static void* operator new(std::size_t size) {
+        return CObject::operator new(size, MachineAdmin);
+    }
+    static void operator delete(void* block) noexcept { CObject::operator delete(block); }
+
+    // Space 1.0, object type 2, placed in MachineList.
+    CMachine();
+    static PropertyManager<CMachine>& getPropManager();
+};
+
+class TAV_API CQueue : public CStation {
+  public:
+    static void* operator new(std::size_t size) { return CObject::operator new(size, QueueAdmin); }
+    static void operator delete(void* block) noexcept { CObject::operator delete(block); }
+
+    // Unlimited space, object type 3, placed in QueueList.
+    CQueue();
+    static PropertyManager<CQueue>& getPropManager();
+};
+
+// Walkers over every machine and then every queue, newest first.
+// RecalcLoad on every station.
+TAV_API void StationRecalcLoad();
+// RecalcHistory on every station.
+TAV_API void StationRecalcHistory();
+// Clears every station monitor as of Watch.
+TAV_API void StationStatisticsClear();
+// Hands every planned down its plan again; a call made while one runs
+// returns at once.
+TAV_API void StationSynchronizePlan();
+
+}  // namespace tav
+
+#endif
