@@ -1,5 +1,8 @@
 #include "statmon.h"
 
+#include <limits>
+#include <type_traits>
+
 #include "date.h"
 #include "station.h"
 #include "tavexceptions.h"
@@ -25,6 +28,20 @@ void Lower(double& min, double value) {
 
 void Raise(double& max, double value) {
     if (max < value) max = value;
+}
+
+// Counts and times of periods are set from Tcl: their sums saturate instead
+// of overflowing.
+template <typename V>
+V Add(V a, V b) {
+    if constexpr (std::is_integral_v<V>) {
+        V sum;
+        if (__builtin_add_overflow(a, b, &sum))
+            return b > 0 ? std::numeric_limits<V>::max() : std::numeric_limits<V>::min();
+        return sum;
+    } else {
+        return a + b;
+    }
 }
 
 template <typename T>
@@ -160,7 +177,7 @@ long long CStationCValues::GetDownTime(const char* name) const {
     }
     long long sum = 0;
     for (CHashEntry* e = downRecords_.NextHashEntry(nullptr); e; e = downRecords_.NextHashEntry(e))
-        sum += RecordOf<CDownLog>(e)->time;
+        sum = Add(sum, RecordOf<CDownLog>(e)->time);
     return sum;
 }
 
@@ -196,7 +213,7 @@ double CStationCValues::GetSpace() const {
 }
 
 long long CStationCValues::GetTime() const {
-    return onTime_ + GetDownTime(nullptr);
+    return Add(onTime_, GetDownTime(nullptr));
 }
 
 double CStationCValues::GetMin() const {
@@ -405,7 +422,7 @@ V StopSum(CList<CStationCValues>& periods, F value) {
     for (CStationCValues* p = periods.ListFirst(); p; p = p->NextRight()) {
         const V v = value(p);
         if (v < 0) return -1;
-        sum += v;
+        sum = Add(sum, v);
     }
     return sum;
 }
@@ -413,7 +430,7 @@ V StopSum(CList<CStationCValues>& periods, F value) {
 template <typename V, typename F>
 V PlainSum(CList<CStationCValues>& periods, F value) {
     V sum = 0;
-    for (CStationCValues* p = periods.ListFirst(); p; p = p->NextRight()) sum += value(p);
+    for (CStationCValues* p = periods.ListFirst(); p; p = p->NextRight()) sum = Add(sum, value(p));
     return sum;
 }
 

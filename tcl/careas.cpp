@@ -6,6 +6,7 @@
 #include "csave.h"
 #include "cstation.h"
 #include "cstoch.h"
+#include "ctech.h"
 #include "cview.h"
 #include "date.h"
 #include "property.h"
@@ -46,7 +47,7 @@ constexpr Area kAreas[] = {
     // LATER(clocks): {clock_Init, {{11, Init_Clock}}, {}},
     // LATER(methods): {method_Init, {{13, Init_Method}}, {&MethodAdmin}},
     {stoch_Init, {{12, Init_Stoch}}, {&DistribAdmin}},
-    // LATER(techs): {tech_Init, {{6, Init_Tech}}, {&TechAdmin}},
+    {tech_Init, {{6, Init_Tech}}, {&TechAdmin}},
     // LATER(nets): {net_Init, {{7, Init_Net}}, {&NetAdmin}},
     // LATER(setups): {setup_Init, {{8, Init_Setup}}, {}},
     // LATER(kernel): {event_Init, {{16, Init_Event}}, {&EventAdmin}},

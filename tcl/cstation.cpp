@@ -16,44 +16,64 @@
 namespace tav {
 
 const char* const optionStringsStationCheck[] = {"enter", "leave", "supply", "insetup", nullptr};
-const char* const optionStringsStationAfter[] = {"enter",   "leave",  "ready",   "forward",
-                                                 "off",     "on",     "block",   "unblock",
-                                                 "supply",  "insetup", "setup",  nullptr};
+const char* const optionStringsStationAfter[] = {"enter",  "leave",   "ready", "forward",
+                                                 "off",    "on",      "block", "unblock",
+                                                 "supply", "insetup", "setup", nullptr};
 const StationHandler cListStationCheck[] = {ShEnterCheck, ShLeaveCheck, ShSupplyCheck,
                                             ShInSetupCheck, ShCount};
-const StationHandler cListStationAfter[] = {ShEnterAfter,   ShLeaveAfter,   ShReadyAfter,
-                                            ShForwardAfter, ShOffAfter,     ShOnAfter,
-                                            ShBlockAfter,   ShUnblockAfter, ShSupplyAfter,
-                                            ShInSetupAfter, ShSetupAfter,   ShCount};
+const StationHandler cListStationAfter[] = {
+    ShEnterAfter, ShLeaveAfter,   ShReadyAfter,  ShForwardAfter, ShOffAfter,   ShOnAfter,
+    ShBlockAfter, ShUnblockAfter, ShSupplyAfter, ShInSetupAfter, ShSetupAfter, ShCount};
 
-int GetStationCheckSize() { return 4; }
-int GetStationAfterSize() { return 11; }
+int GetStationCheckSize() {
+    return 4;
+}
+int GetStationAfterSize() {
+    return 11;
+}
 
 namespace {
 
 int machineId = 1;
 int queueId = 1;
 
-CObject* MakeMachine(Tcl_Interp*) { return new CMachine; }
-CObject* MakeQueue(Tcl_Interp*) { return new CQueue; }
-PropertyStore& MachineStore() { return CMachine::getPropManager(); }
-PropertyStore& QueueStore() { return CQueue::getPropManager(); }
+CObject* MakeMachine(Tcl_Interp*) {
+    return new CMachine;
+}
+CObject* MakeQueue(Tcl_Interp*) {
+    return new CQueue;
+}
+PropertyStore& MachineStore() {
+    return CMachine::getPropManager();
+}
+PropertyStore& QueueStore() {
+    return CQueue::getPropManager();
+}
 
-const ClassInfo kMachineClass = {"machine",   MachineAdmin,  &machineId,  MakeMachine,
-                                 Guarded<StationCmd>, DeleteStation, MachineStore};
-const ClassInfo kQueueClass = {"queue",     QueueAdmin,    &queueId,   MakeQueue,
-                               Guarded<StationCmd>, DeleteStation, QueueStore};
+const ClassInfo kMachineClass = {
+    "machine",           MachineAdmin,  &machineId,   MakeMachine,
+    Guarded<StationCmd>, DeleteStation, MachineStore,
+};
+const ClassInfo kQueueClass = {
+    "queue", QueueAdmin, &queueId, MakeQueue, Guarded<StationCmd>, DeleteStation, QueueStore,
+};
 
-bool IsQueue(const CStation* station) { return station->GetObjType() == OtQueue; }
+bool IsQueue(const CStation* station) {
+    return station->GetObjType() == OtQueue;
+}
 
 const ClassInfo& ClassOf(const CStation* station) {
     return IsQueue(station) ? kQueueClass : kMachineClass;
 }
 
 // The waiting words and options answer this until their areas land.
-[[noreturn]] void NotYet(const char* what) { ThrowMessage("\"%s\" is not available yet", what); }
+[[noreturn]] void NotYet(const char* what) {
+    ThrowMessage("\"%s\" is not available yet", what);
+}
 
-Tcl_Obj* Flag(bool value) { return Tcl_NewIntObj(value ? 1 : 0); }
+Tcl_Obj* Flag(bool value) {
+    return Tcl_NewIntObj(value ? 1 : 0);
+}
 
 bool ReadBoolean(Tcl_Interp* interp, Tcl_Obj* value) {
     int flag = 0;
@@ -89,9 +109,9 @@ int ClassPriority(const ClassInfo& cls, Tcl_Interp* interp, int objc) {
 // machine ?used|table|count|create|property|priority ...?
 // Without a word a station with an automatic name; the result is its name.
 int Create_Station(ClientData cd, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
-    const ClassInfo& cls =
-        static_cast<ObjType>(reinterpret_cast<intptr_t>(cd)) == OtQueue ? kQueueClass
-                                                                        : kMachineClass;
+    const ClassInfo& cls = static_cast<ObjType>(reinterpret_cast<intptr_t>(cd)) == OtQueue
+                               ? kQueueClass
+                               : kMachineClass;
     // a refused command creation is reported, not passed off as success
     if (objc == 1) return CreateAutomatic(cls, interp);
     const int index = Lookup(interp, objv[1], kStationClassWords, "option");
@@ -99,17 +119,18 @@ int Create_Station(ClientData cd, Tcl_Interp* interp, int objc, Tcl_Obj* const o
     return ClassCommand(cls, interp, index, objc, objv);
 }
 
-void DestroyStation(CObject* object) { DeleteStation(object); }
+void DestroyStation(CObject* object) {
+    DeleteStation(object);
+}
 
 // ---- the object command ----
 
 const char* const kStationWords[] = {
-    "::",      "variables", "procs",  "name",   "refcount",  "rename",  "del",
-    "objtype", "job",       "input",  "output", "kill",      "block",   "hold",
-    "rest",    "load",      "available", "space", "unit",    "plan",    "length",
-    "distrib", "state",     "down",   "check",  "after",     "events",  "cval",
-    "date",    "sample",    "adjust", "permut", "setup",     "preferred", "property",
-    nullptr};
+    "::",        "variables", "procs",    "name", "refcount", "rename",  "del",    "objtype",
+    "job",       "input",     "output",   "kill", "block",    "hold",    "rest",   "load",
+    "available", "space",     "unit",     "plan", "length",   "distrib", "state",  "down",
+    "check",     "after",     "events",   "cval", "date",     "sample",  "adjust", "permut",
+    "setup",     "preferred", "property", nullptr};
 enum StationWord {
     SwJob = OwShared,
     SwInput,
@@ -183,9 +204,15 @@ int StFlag(CStation* s, int word, Tcl_Interp* interp, int objc, Tcl_Obj* const o
     if (objc == 3) {
         const bool flag = ReadBoolean(interp, objv[2]);
         switch (word) {
-            case SwKill: s->PutKill(flag); break;
-            case SwBlock: s->PutBlocking(flag); break;
-            default: s->PutHold(flag); break;
+            case SwKill:
+                s->PutKill(flag);
+                break;
+            case SwBlock:
+                s->PutBlocking(flag);
+                break;
+            default:
+                s->PutHold(flag);
+                break;
         }
     }
     const bool value = word == SwKill    ? s->GetKill()
@@ -237,11 +264,21 @@ struct Query {
     // A later word of a group replaces an earlier one.
     void Add(QueryWord word) {
         switch (word) {
-            case QwReady: process = PsqNotInProcess; break;
-            case QwBusy: process = PsqInProcess; break;
-            case QwOn: basic = BsqOn; break;
-            case QwDown: basic = BsqDown; break;
-            case QwForward: forward = true; break;
+            case QwReady:
+                process = PsqNotInProcess;
+                break;
+            case QwBusy:
+                process = PsqInProcess;
+                break;
+            case QwOn:
+                basic = BsqOn;
+                break;
+            case QwDown:
+                basic = BsqDown;
+                break;
+            case QwForward:
+                forward = true;
+                break;
         }
     }
 };
@@ -265,8 +302,7 @@ int StLength(CStation* s, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     Query q;
     for (int i = 2; i < objc; i++)
         q.Add(kLengthCodes[Lookup(interp, objv[i], kLengthWords, "option")]);
-    const long long n =
-        q.forward ? s->GetForwardLength(q.basic) : s->GetLength(q.basic, q.process);
+    const long long n = q.forward ? s->GetForwardLength(q.basic) : s->GetLength(q.basic, q.process);
     Tcl_SetObjResult(interp, Tcl_NewWideIntObj(n));
     return TCL_OK;
 }
@@ -370,7 +406,8 @@ int StState(CStation* s, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     if (option == StDown) NotYet("state down");
     Tcl_ResetResult(interp);
     if (objc == 4) {
-        if (option != StBlock) ThrowMessage("%s \"%s\" can not be set", "state", kStateWords[option]);
+        if (option != StBlock)
+            ThrowMessage("%s \"%s\" can not be set", "state", kStateWords[option]);
         s->PutBlockState(ReadBoolean(interp, objv[3]));
     }
     const bool value = option == StBlock   ? s->GetBlockState()
@@ -436,8 +473,10 @@ int StDate(CStation* s, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     if (objc == 4) {
         long long t = 0;
         tclObj2Time(interp, objv[3], &t);
-        if (first) monitor.PutFirstBusyDate(t);
-        else monitor.PutLastBusyDate(t);
+        if (first)
+            monitor.PutFirstBusyDate(t);
+        else
+            monitor.PutLastBusyDate(t);
     }
     Tcl_SetObjResult(interp,
                      time2tclObj(first ? monitor.GetFirstBusyDate() : monitor.GetLastBusyDate()));
@@ -485,35 +524,61 @@ int StationCmd(ClientData cd, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[
     switch (index) {
         // LATER(jobs): job; LATER(downs): plan, down; LATER(checks): check,
         // after; LATER(sources): sample; LATER(setups): setup.
-        case SwJob: NotYet("job");
-        case SwInput: return StInput(s, interp, objc, objv);
-        case SwOutput: return StOutput(s, interp, objc, objv);
+        case SwJob:
+            NotYet("job");
+        case SwInput:
+            return StInput(s, interp, objc, objv);
+        case SwOutput:
+            return StOutput(s, interp, objc, objv);
         case SwKill:
         case SwBlock:
-        case SwHold: return StFlag(s, index, interp, objc, objv);
-        case SwRest: return StRest(s, interp, objc, objv);
-        case SwLoad: return StLoad(s, interp, objc, objv);
-        case SwAvailable: return StAvailable(s, interp, objc);
-        case SwSpace: return StSpace(s, interp, objc, objv);
-        case SwUnit: return StUnit(s, interp, objc, objv);
-        case SwPlan: NotYet("plan");
-        case SwLength: return StLength(s, interp, objc, objv);
-        case SwDistrib: return StDistrib(s, interp, objc, objv);
-        case SwState: return StState(s, interp, objc, objv);
-        case SwDown: NotYet("down");
-        case SwCheck: NotYet("check");
-        case SwAfter: NotYet("after");
-        case SwEvents: return StEvents(s, interp, objc, objv);
-        case SwCval: return StationCValCmd(s, interp, objc, objv);
-        case SwDate: return StDate(s, interp, objc, objv);
-        case SwSample: NotYet("sample");
-        case SwAdjust: return StAdjust(interp, objc, objv);
-        case SwPermut: return StPermut(interp, objc);
-        case SwSetup: NotYet("setup");
-        case SwPreferred: return StPreferred(s, interp, objc, objv);
+        case SwHold:
+            return StFlag(s, index, interp, objc, objv);
+        case SwRest:
+            return StRest(s, interp, objc, objv);
+        case SwLoad:
+            return StLoad(s, interp, objc, objv);
+        case SwAvailable:
+            return StAvailable(s, interp, objc);
+        case SwSpace:
+            return StSpace(s, interp, objc, objv);
+        case SwUnit:
+            return StUnit(s, interp, objc, objv);
+        case SwPlan:
+            NotYet("plan");
+        case SwLength:
+            return StLength(s, interp, objc, objv);
+        case SwDistrib:
+            return StDistrib(s, interp, objc, objv);
+        case SwState:
+            return StState(s, interp, objc, objv);
+        case SwDown:
+            NotYet("down");
+        case SwCheck:
+            NotYet("check");
+        case SwAfter:
+            NotYet("after");
+        case SwEvents:
+            return StEvents(s, interp, objc, objv);
+        case SwCval:
+            return StationCValCmd(s, interp, objc, objv);
+        case SwDate:
+            return StDate(s, interp, objc, objv);
+        case SwSample:
+            NotYet("sample");
+        case SwAdjust:
+            return StAdjust(interp, objc, objv);
+        case SwPermut:
+            return StPermut(interp, objc);
+        case SwSetup:
+            NotYet("setup");
+        case SwPreferred:
+            return StPreferred(s, interp, objc, objv);
         // $S property NAME ?VALUE?
-        case SwProperty: return ClassOf(s).properties().evaluateObjCmd(interp, objc, objv, s);
-        default: return ObjectCommand(s, ClassOf(s).word, interp, index, objc, objv);
+        case SwProperty:
+            return ClassOf(s).properties().evaluateObjCmd(interp, objc, objv, s);
+        default:
+            return ObjectCommand(s, ClassOf(s).word, interp, index, objc, objv);
     }
 }
 
@@ -537,8 +602,12 @@ void DeleteStation(ClientData object) {
     delete station;
 }
 
-void MachineIdReset() { machineId = 1; }
-void QueueIdReset() { queueId = 1; }
+void MachineIdReset() {
+    machineId = 1;
+}
+void QueueIdReset() {
+    queueId = 1;
+}
 
 void Init_Machine(Tcl_Interp* interp) {
     ResetArea(interp, MachineAdmin, DestroyStation);

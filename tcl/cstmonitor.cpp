@@ -22,8 +22,8 @@ namespace {
 const char* const kIndexWords[] = {"all", "length", "clear", "exit", nullptr};
 enum IndexWord { IwAll, IwLength, IwClear, IwExit };
 
-const char* const kStateWords[] = {"on",    "down",  "off",   "all",  "date",
-                                   "count", "busy",  "ready", "load", nullptr};
+const char* const kStateWords[] = {"on",    "down", "off",   "all",  "date",
+                                   "count", "busy", "ready", "load", nullptr};
 enum StateWord { CsOn, CsDown, CsOff, CsAll, CsDate, CsCount, CsBusy, CsReady, CsLoad };
 
 const char* const kMinMax[] = {"min", "max", nullptr};
@@ -47,8 +47,7 @@ struct Index {
 
 // Readings with a numeric index outside 1..length are refused.
 void CheckRange(const Index& at, int length) {
-    if (at.number && (at.value < 1 || at.value > length))
-        throw IndexOutOfRangeException(1, length);
+    if (at.number && (at.value < 1 || at.value > length)) throw IndexOutOfRangeException(1, length);
 }
 
 // The period read: 0 for the whole run; beyond the last period reads as 0.
@@ -124,11 +123,12 @@ int CValExit(CStation* s, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     Tcl_Obj* list = Tcl_NewListObj(0, nullptr);
     Tcl_HashSearch search;
     for (Tcl_HashEntry* h = Tcl_FirstHashEntry(table, &search); h; h = Tcl_NextHashEntry(&search)) {
-        Tcl_ListObjAppendElement(nullptr, list,
-                                 Tcl_NewStringObj(static_cast<const char*>(Tcl_GetHashKey(table, h)), -1));
         Tcl_ListObjAppendElement(
             nullptr, list,
-            Tcl_NewWideIntObj(static_cast<Tcl_WideInt>(reinterpret_cast<intptr_t>(Tcl_GetHashValue(h)))));
+            Tcl_NewStringObj(static_cast<const char*>(Tcl_GetHashKey(table, h)), -1));
+        Tcl_ListObjAppendElement(nullptr, list,
+                                 Tcl_NewWideIntObj(static_cast<Tcl_WideInt>(
+                                     reinterpret_cast<intptr_t>(Tcl_GetHashValue(h)))));
     }
     return Result(interp, list);
 }
@@ -181,8 +181,10 @@ int CValCount(CStationMonitor& m, const Index& at, Tcl_Interp* interp, int objc,
     CheckTcl(tclObj2Int32(interp, objv[5], &value));
     if (value < 0) ThrowMessage("infinite counts not accepted");
     const int i = SetAt(at, length);
-    if (kind == CkSetup) m.PutSetupCount(i, value);
-    else m.PutCountPass(i, static_cast<CountType>(kind), value);
+    if (kind == CkSetup)
+        m.PutSetupCount(i, value);
+    else
+        m.PutCountPass(i, static_cast<CountType>(kind), value);
     return Result(interp, Tcl_NewIntObj(GetCount(m, i, kind)));
 }
 
@@ -216,17 +218,24 @@ int CValTimeSpace(CStationMonitor& m, const Index& at, int state, int option, Tc
         Tcl_Obj* value = objv[objc - 1];
         long long t = 0;
         double x = 0.0;
-        if (time) t = ReadDuration(interp, value);
-        else x = ReadAmount(interp, value);
+        if (time)
+            t = ReadDuration(interp, value);
+        else
+            x = ReadAmount(interp, value);
         const int i = SetAt(at, length);
         if (on) {
-            if (time) m.PutOnTime(i, t);
-            else m.PutOnSpace(i, x);
-            return Result(interp, time ? time2tclObj(m.GetOnTime(i)) : Tcl_NewDoubleObj(m.GetOnSpace(i)));
+            if (time)
+                m.PutOnTime(i, t);
+            else
+                m.PutOnSpace(i, x);
+            return Result(interp,
+                          time ? time2tclObj(m.GetOnTime(i)) : Tcl_NewDoubleObj(m.GetOnSpace(i)));
         }
         const char* name = Tcl_GetString(objv[5]);
-        if (time) m.PutDownTime(i, name, t);
-        else m.PutDownSpace(i, name, x);
+        if (time)
+            m.PutDownTime(i, name, t);
+        else
+            m.PutDownSpace(i, name, x);
         return Result(interp, time ? time2tclObj(m.GetDownTime(i, name))
                                    : Tcl_NewDoubleObj(m.GetDownSpace(i, name)));
     }
@@ -270,20 +279,27 @@ int CValLoad(CStationMonitor& m, const Index& at, int state, int option, Tcl_Int
         const int i = SetAt(at, length);
         const char* name = Tcl_GetString(objv[5]);
         if (state == CsOn) {
-            if (option == CoLoad) m.PutOnLoad(i, name, x);
-            else if (option == CoMin) m.PutOnMin(i, name, x);
-            else m.PutOnMax(i, name, x);
+            if (option == CoLoad)
+                m.PutOnLoad(i, name, x);
+            else if (option == CoMin)
+                m.PutOnMin(i, name, x);
+            else
+                m.PutOnMax(i, name, x);
         } else {
-            if (option == CoLoad) m.PutDownLoad(i, name, x);
-            else if (option == CoMin) m.PutDownMin(i, name, x);
-            else m.PutDownMax(i, name, x);
+            if (option == CoLoad)
+                m.PutDownLoad(i, name, x);
+            else if (option == CoMin)
+                m.PutDownMin(i, name, x);
+            else
+                m.PutDownMax(i, name, x);
         }
         const int read = state == CsOn ? CsOn : CsDown;
         return Result(interp, Tcl_NewDoubleObj(GetLoadValue(m, i, read, option, name)));
     }
     CheckRange(at, length);
     const char* name = objc == 6 ? Tcl_GetString(objv[5]) : nullptr;
-    return Result(interp, Tcl_NewDoubleObj(GetLoadValue(m, ReadAt(at, length), state, option, name)));
+    return Result(interp,
+                  Tcl_NewDoubleObj(GetLoadValue(m, ReadAt(at, length), state, option, name)));
 }
 
 // $S cval INDEX on|down|off|all avrg ?NAME?
@@ -335,8 +351,10 @@ int StationCValCmd(CStation* s, Tcl_Interp* interp, int objc, Tcl_Obj* const obj
                 if (objc != 3) ThrowUsage(3);
                 m.CleanUp();
                 return Result(interp, Tcl_NewIntObj(m.GetLength()));
-            case IwExit: return CValExit(s, interp, objc, objv);
-            default: break;
+            case IwExit:
+                return CValExit(s, interp, objc, objv);
+            default:
+                break;
         }
     }
     if (objc < 4) ThrowUsage(2, "index state option ?value?");
@@ -370,8 +388,9 @@ int StationCValCmd(CStation* s, Tcl_Interp* interp, int objc, Tcl_Obj* const obj
                 ThrowMessage("option \"all\" cannot be queried for specified load \"%s\" anymore",
                              Tcl_GetString(objv[4]));
             std::vector<Tcl_Obj*> words =
-                state == CsOn ? std::vector<Tcl_Obj*>{objv[0], objv[1], objv[2], objv[3], OBJ_LOAD, objv[4]}
-                              : std::vector<Tcl_Obj*>{objv[0], objv[1], objv[2], OBJ_DOWN, OBJ_LOAD, objv[3]};
+                state == CsOn
+                    ? std::vector<Tcl_Obj*>{objv[0], objv[1], objv[2], objv[3], OBJ_LOAD, objv[4]}
+                    : std::vector<Tcl_Obj*>{objv[0], objv[1], objv[2], OBJ_DOWN, OBJ_LOAD, objv[3]};
             if (objc == 6) words.push_back(objv[5]);
             return Again(s, interp, words);
         }
@@ -381,7 +400,8 @@ int StationCValCmd(CStation* s, Tcl_Interp* interp, int objc, Tcl_Obj* const obj
         double x = 0.0;
         if (objc == 6 && (state == CsDown || state == CsOff) && (old == OlSpace || old == OlTime) &&
             Tcl_GetDoubleFromObj(nullptr, objv[5], &x) == TCL_OK)
-            return Again(s, interp, {objv[0], objv[1], objv[2], OBJ_DOWN, objv[4], objv[3], objv[5]});
+            return Again(s, interp,
+                         {objv[0], objv[1], objv[2], OBJ_DOWN, objv[4], objv[3], objv[5]});
     }
 
     Tcl_ResetResult(interp);
@@ -390,11 +410,15 @@ int StationCValCmd(CStation* s, Tcl_Interp* interp, int objc, Tcl_Obj* const obj
     if (state == CsCount) return CValCount(m, at, interp, objc, objv);
     const int option = Lookup(interp, objv[4], kOptions);
     switch (option) {
-        case CoId: return CValId(m, at, state, interp, objc);
+        case CoId:
+            return CValId(m, at, state, interp, objc);
         case CoTime:
-        case CoSpace: return CValTimeSpace(m, at, state, option, interp, objc, objv);
-        case CoAvrg: return CValAvrg(m, at, state, interp, objc, objv);
-        default: return CValLoad(m, at, state, option, interp, objc, objv);
+        case CoSpace:
+            return CValTimeSpace(m, at, state, option, interp, objc, objv);
+        case CoAvrg:
+            return CValAvrg(m, at, state, interp, objc, objv);
+        default:
+            return CValLoad(m, at, state, option, interp, objc, objv);
     }
 }
 

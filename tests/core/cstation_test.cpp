@@ -15,7 +15,7 @@ namespace {
 using namespace tav;
 
 class StationCommands : public EngineTest {
-protected:
+  protected:
     // The lists a station can be in, with their names.
     struct Named {
         const char* name;
