@@ -3,6 +3,7 @@
 #include "ccomment.h"
 #include "cdate.h"
 #include "cimport.h"
+#include "cjob.h"
 #include "csave.h"
 #include "cstation.h"
 #include "cstoch.h"
@@ -39,7 +40,7 @@ void ResetModelName(Tcl_Interp*) { Init_ModelName(); }
 // the model name.
 constexpr Area kAreas[] = {
     {station_Init, {{1, Init_Machine}, {2, Init_Queue}}, {&MachineAdmin, &QueueAdmin}},
-    // LATER(jobs): {job_Init, {{4, Init_Job}}, {&JobAdmin}},
+    {job_Init, {{4, Init_Job}}, {&JobAdmin}},
     // LATER(sources): {source_Init, {{3, Init_Source}}, {}},
     // LATER(branches): {branch_Init, {{5, Init_Branch}}, {&BranchAdmin}},
     // LATER(shifts): {shift_Init, {{9, Init_Shift}}, {&ShiftAdmin}},

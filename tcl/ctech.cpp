@@ -9,6 +9,7 @@
 
 #include "branch.h"
 #include "ccommon.h"
+#include "cjob.h"
 #include "cconv.h"
 #include "cobject.h"
 #include "cstoch.h"
@@ -642,7 +643,7 @@ int StepWordCmd(CTech* tech, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]
             return TCL_OK;
         }
         case SwNeed: NotYet("need");
-        case SwNext: NotYet("next");
+        case SwNext: return StepNextCmd(step, interp, objc, objv);
         case SwProbability: NotYet("probability");
         case SwPass: NotYet("pass");
         case SwDistrib: return StepDistrib(step, interp, objc, objv);

@@ -7,6 +7,7 @@
 #include "cconv.h"
 #include "cdate.h"
 #include "date.h"
+#include "job.h"
 #include "object.h"
 #include "station.h"
 
@@ -14,8 +15,9 @@ namespace tav {
 
 void StatisticsClear() {
     StationStatisticsClear();
-    // Job statistics, the event log and the run start join here as their
-    // areas land.
+    JobStatisticsClear();
+    // LATER(log): the event log emptied (CLog::CleanUp);
+    // LATER(kernel): ResetTavStart(): the next step begins a new run.
 }
 
 namespace {
