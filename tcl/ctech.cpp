@@ -650,7 +650,13 @@ int StepWordCmd(CTech* tech, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]
         case SwSplit: return StepSplit(step, interp, objc, objv);
         case SwMerge: return StepMerge(step, interp, objc, objv);
         // $tech pass INDEX property NAME ?VALUE?
-        case SwProperty: return StepProperties().evaluateObjCmd(interp, objc - 2, objv + 2, step);
+        case SwProperty:
+            try {
+                return StepProperties().evaluateObjCmd(interp, objc - 2, objv + 2, step);
+            } catch (const WrongNumArgsException& e) {
+                // the usage repeats the whole step command
+                ThrowUsage(e.getObjc() + 2, e.what());
+            }
         // $tech pass INDEX time|forward|...|skip ?VALUE?
         default:
             CheckArity(objc, 4, 5, 4, "?value?");
