@@ -92,7 +92,6 @@ void CStep::PutStoch(int slot, CDistrib* distribution) {
     CObject::IncRef(distribution);
     CDistrib* old = stoch_[slot];
     stoch_[slot] = distribution;
-    drawn_[slot] = false;
     CDistrib::DecRef(old);
 }
 
