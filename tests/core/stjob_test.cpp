@@ -268,6 +268,8 @@ TEST_F(JobsTest, ScanStackSequenceLinks) {
     EXPECT_EQ(e1->getSuccessors()->getFirst(), e2);
     EXPECT_EQ(e2->GetSequenceParentLength(), 1);
     EXPECT_EQ(j->getSequenceAncestor(), s1);
+    EXPECT_EQ(s1->SequenceSuccessor(), s2);
+    EXPECT_FALSE(s2->SequenceSuccessorExists());
     // releasing the ancestor hands the part to its successor
     s1->UnPlace();
     EXPECT_EQ(j->getSequenceAncestor(), s2);
