@@ -436,4 +436,21 @@ int tclObj2Int32(Tcl_Interp* interp, Tcl_Obj* value, int* out) {
     return TCL_OK;
 }
 
+void tclObj2Time32(Tcl_Interp* interp, Tcl_Obj* value, int* out) {
+    long long t = 0;
+    tclObj2Time(interp, value, &t);
+    if (t > MAXTIME32) throw IntegerOverflowException(value, MAXTIME32);
+    *out = t < 0 ? INFTIME32 : static_cast<int>(t);
+}
+
+int tclObj2NonNegative(Tcl_Interp* interp, Tcl_Obj* value, int* out, const char* negative) {
+    long long v = 0;
+    bool big = false;
+    if (!IntegerByValue(value, &v, &big)) return NoInteger(interp, value);
+    if (v < 0) ThrowInvalidArgument("%s", negative);
+    if (v > MAXTIME32) throw IntegerOverflowException(value, MAXTIME32);
+    *out = static_cast<int>(v);
+    return TCL_OK;
+}
+
 }  // namespace tav
