@@ -228,6 +228,15 @@ bool IsWithin(Namespace* ns, Namespace* ancestor) {
     return false;
 }
 
+// A namespace below ns whose deletion is under way (a trace of it runs):
+// Tcl would wait forever for it to leave ns if ns were deleted now.
+bool HasChildInTeardown(Namespace* ns) {
+    std::vector<Namespace*> all = Subtree(ns);
+    for (size_t i = 1; i < all.size(); i++)
+        if (all[i]->flags & NS_KILLED) return true;
+    return false;
+}
+
 // Moves ns to name below parent; false when that place is taken or lies
 // inside ns.
 bool Relink(Tcl_Interp* interp, Namespace* ns, Namespace* parent, const std::string& name) {
@@ -305,7 +314,7 @@ CObjectFeatures::~CObjectFeatures() {
     }
     Disowned ownThis(std::exchange(thisCommand_, nullptr));
     Disowned ownContext(std::exchange(contextCommand_, nullptr));
-    if (ns && !IsGone(ns)) Tcl_DeleteNamespace(ns);
+    if (ns && !IsGone(ns) && !HasChildInTeardown(AsNs(ns))) Tcl_DeleteNamespace(ns);
     ownThis.Delete(interp_);
     ownContext.Delete(interp_);
     Tcl_DeleteHashTable(&toStation_);
