@@ -69,12 +69,16 @@ int DestroyedObjectCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const 
     return TCL_ERROR;
 }
 
+// The command of a destroyed object: it answers that the object is gone and,
+// deleted later, destroys nothing.
 void Orphan(Tcl_Command token) {
     if (!token) return;
     Command* cmd = AsCmd(token);
     cmd->objProc = DestroyedObjectCmd;
     cmd->objClientData = nullptr;
     cmd->nreProc = nullptr;
+    cmd->deleteProc = nullptr;
+    cmd->deleteData = nullptr;
 }
 
 // True when token is a live command named name in ns.

@@ -80,6 +80,17 @@ TEST_F(Features, CopyObjectProperties) {
     EXPECT_EQ(Eval("list [b name] [b :: p] [b :: set x] [a :: p]"), "src hi 1 hi");
 }
 
+TEST_F(Features, ObjectDestroyedWithoutItsCommand) {
+    Eval("comment create c1; c1 :: set x 1");
+    delete static_cast<CComment*>(Comment("c1"));
+    // the command stays, answers that the object is gone, and its deletion
+    // destroys nothing more
+    EXPECT_EQ(Error("c1 variables"), "bad object \"c1\": does not exist");
+    EXPECT_EQ(Eval("list [namespace exists ::c1] [comment count]"), "0 0");
+    Eval("comment create c2; rename c1 {}");
+    EXPECT_EQ(Eval("comment used"), "c2");
+}
+
 // Sub-objects reached through a parent command, a word and an index.
 class SubObjects : public Features {
 protected:
