@@ -414,7 +414,8 @@ void CObjectFeatures::UpdateNamespace() {
     Tcl_Namespace* ns = FindNs(interp_, NamespaceName());
     if (!ns || IsGone(ns)) return;
     Namespace* n = AsNs(ns);
-    if (n->deleteProc && n->deleteProc != NSDeleteMessage) return;
+    const bool ours = n->deleteProc == NSDeleteMessage;
+    if (!ours && (n->deleteProc || n->clientData || n->earlyDeleteProc)) return;
     Adopt(ns);
 }
 
