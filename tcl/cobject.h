@@ -65,9 +65,11 @@ public:
     // The subcommand `rename`: the namespace moves, then Tcl renames the
     // command. Tcl's code; a trace may destroy the record (see AliveToken).
     int RenameCommand(Tcl_Obj* newName);
-    // Keeps the namespace with a sub-object that moved to another index.
+    // Keeps the namespace with a sub-object that moved to another index; it
+    // moves at once (as MoveNamespace does within its parent).
     void MoveSubNamespace(const char* index);
-    // Two sub-objects traded places: they trade indices and namespaces.
+    // Two sub-objects traded places: they trade indices and namespaces. Two
+    // namespaces trade names without a script running.
     void ExchangeNamespace(CObjectFeatures* other);
 
     // Jobs passed from this station to each other station.
