@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <tcl.h>
 
+#include <random>
 #include <string>
 
 #include "cobject.h"
@@ -211,6 +212,45 @@ TEST_F(SubObjects, MoveOntoAnExistingNamespaceCopies) {
     EXPECT_EQ(Eval("lsort [info vars ::t1::pass::7::*]"), "::t1::pass::7::old ::t1::pass::7::v");
     // the old namespace is left where it is
     EXPECT_EQ(Eval("set ::t1::pass::1::v"), "one");
+}
+
+// Random exchanges and moves against a model: every step keeps its own
+// variables and its namespace is always named after its current index.
+TEST_F(SubObjects, RandomExchangesKeepEachStepsNamespace) {
+    std::mt19937 rng(29);
+    int position[4] = {0, 1, 2, 3};  // index - 1 of each step
+    bool hasNs[4] = {};
+    for (int round = 0; round < 400; round++) {
+        SCOPED_TRACE(round);
+        const int a = static_cast<int>(rng() % 4);
+        const int b = static_cast<int>(rng() % 4);
+        switch (rng() % 3) {
+            case 0:
+                if (!hasNs[a]) {
+                    GetFeatures(steps[a])->CreateNamespace();
+                    Eval("set ::t1::pass::" + std::to_string(position[a] + 1) + "::v s" +
+                         std::to_string(a));
+                    hasNs[a] = true;
+                }
+                break;
+            case 1:
+                GetFeatures(steps[a])->ExchangeNamespace(GetFeatures(steps[b]));
+                if (a != b) std::swap(position[a], position[b]);
+                break;
+            default: {
+                // a step moves to a free index and back
+                GetFeatures(steps[a])->MoveSubNamespace("9");
+                GetFeatures(steps[a])->MoveSubNamespace(std::to_string(position[a] + 1).c_str());
+                break;
+            }
+        }
+        for (int i = 0; i < 4; i++) {
+            EXPECT_EQ(Tcl_GetString(GetFeatures(steps[i])->GetIndexObj()),
+                      std::to_string(position[i] + 1));
+            EXPECT_EQ(Var(i), hasNs[i] ? "s" + std::to_string(i) : std::string("-"));
+        }
+    }
+    EXPECT_EQ(Eval("namespace exists ::t1::pass::9"), "0");
 }
 
 // Traces that destroy the objects or their namespaces while a move copies.
