@@ -14,10 +14,7 @@ const char* const kContextWords[] = {"station",  "job",  "link",   "stjob",  "te
 // Forwards to the object the top entry of the object's context names. With no
 // entry pushed every word names something that is not there.
 int ContextCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
-    if (objc < 2) {
-        Tcl_WrongNumArgs(interp, 1, objv, "option ...");
-        return TCL_ERROR;
-    }
+    if (objc < 2) ThrowUsage(1, "option ...");
     int index = 0;
     if (Tcl_GetIndexFromObj(interp, objv[1], kContextWords, "option", 0, &index) != TCL_OK)
         return TCL_ERROR;

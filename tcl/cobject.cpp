@@ -4,21 +4,24 @@
 
 #include <cstddef>
 #include <cstring>
-#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ccommon.h"
 #include "ccontext.h"
 #include "csave.h"
-#include "krnlup.h"
 
 namespace tav {
 
 namespace {
 
 Namespace* AsNs(Tcl_Namespace* ns) { return reinterpret_cast<Namespace*>(ns); }
+Tcl_Namespace* AsTclNs(Namespace* ns) { return reinterpret_cast<Tcl_Namespace*>(ns); }
 Command* AsCmd(Tcl_Command cmd) { return reinterpret_cast<Command*>(cmd); }
+
+// Deleted, or being deleted: no longer found by name.
+bool IsGone(Tcl_Namespace* ns) { return (AsNs(ns)->flags & (NS_DYING | NS_DEAD)) != 0; }
 
 void NSDeleteMessage(ClientData record) {
     static_cast<CObjectFeatures*>(record)->ResetNamespace();
@@ -28,28 +31,62 @@ void DeleteThisCommand(ClientData object) {
     if (CObjectFeatures* f = GetFeatures(static_cast<CObject*>(object))) f->InvalidateCommands();
 }
 
-// The namespace left under an object's old name was deleted before it followed.
-void NSPendingDeleted(ClientData record) {
-    static_cast<CObjectFeatures*>(record)->ForgetPending();
-}
-
 void DeleteContextCommand(ClientData record) {
     static_cast<CObjectFeatures*>(record)->ForgetContextCommand();
 }
 
-// Deletes a command of the record's own making, wherever it was renamed to,
-// without calling back into the record.
-void DeleteOwnCommand(Tcl_Interp* interp, Tcl_Command token) {
-    Tcl_CmdInfo info;
-    if (!token || !Tcl_GetCommandInfoFromToken(token, &info)) return;
-    info.deleteProc = nullptr;
-    info.deleteData = nullptr;
-    Tcl_SetCommandInfoFromToken(token, &info);
-    Tcl_DeleteCommandFromToken(interp, token);
+// A command of the record's own making, taken from the record: its delete
+// procedure no longer calls back, and its memory stays until Delete.
+class Disowned {
+public:
+    explicit Disowned(Tcl_Command token) : cmd_(AsCmd(token)) {
+        if (!cmd_) return;
+        cmd_->deleteProc = nullptr;
+        cmd_->deleteData = nullptr;
+        cmd_->refCount++;
+    }
+    Disowned(const Disowned&) = delete;
+    Disowned& operator=(const Disowned&) = delete;
+    ~Disowned() {
+        if (cmd_) TclCleanupCommand(cmd_);
+    }
+    // Deletes the command unless Tcl did already; delete traces may run.
+    void Delete(Tcl_Interp* interp) {
+        if (cmd_ && !(cmd_->flags & CMD_IS_DELETED))
+            Tcl_DeleteCommandFromToken(interp, reinterpret_cast<Tcl_Command>(cmd_));
+    }
+
+private:
+    Command* cmd_;
+};
+
+// The command procedure of an object that is being destroyed: scripts run by
+// its destruction (traces) may still call its command.
+int DestroyedObjectCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    Tcl_ResetResult(interp);
+    Tcl_AppendResult(interp, "bad object \"", objc > 0 ? Tcl_GetString(objv[0]) : "",
+                     "\": does not exist", (char*)nullptr);
+    return TCL_ERROR;
 }
 
-bool IsRecordCommand(Command* cmd) {
-    return cmd->deleteProc == DeleteThisCommand || cmd->deleteProc == DeleteContextCommand;
+// The command of a destroyed object: it answers that the object is gone and,
+// deleted later, destroys nothing.
+void Orphan(Tcl_Command token) {
+    if (!token) return;
+    Command* cmd = AsCmd(token);
+    cmd->objProc = DestroyedObjectCmd;
+    cmd->objClientData = nullptr;
+    cmd->nreProc = nullptr;
+    cmd->deleteProc = nullptr;
+    cmd->deleteData = nullptr;
+}
+
+// True when token is a live command named name in ns.
+bool IsCommandAt(Tcl_Command token, Tcl_Namespace* ns, const char* name) {
+    if (!token) return false;
+    Command* cmd = AsCmd(token);
+    return !(cmd->flags & CMD_IS_DELETED) && cmd->hPtr && cmd->nsPtr == AsNs(ns) &&
+           strcmp(static_cast<const char*>(Tcl_GetHashKey(cmd->hPtr->tablePtr, cmd->hPtr)), name) == 0;
 }
 
 // "::a::b" for a namespace; "" for the global one, so that name + "::" + x works.
@@ -96,95 +133,152 @@ Tcl_Namespace* FindNs(Tcl_Interp* interp, const std::string& name) {
     return Tcl_FindNamespace(interp, name.c_str(), nullptr, TCL_GLOBAL_ONLY);
 }
 
-// Moves the commands, variables and child namespaces of src into dst, then
-// deletes src. Commands are renamed (procedures keep everything), variables
-// copied by value, children moved the same way.
-void MoveContents(Tcl_Interp* interp, Tcl_Namespace* src, Tcl_Namespace* dst) {
-    const std::string from = Prefix(src);
-    const std::string to = Prefix(dst);
-    Namespace* s = AsNs(src);
-
-    std::vector<std::string> commands;
-    Tcl_HashSearch search;
-    for (Tcl_HashEntry* h = Tcl_FirstHashEntry(&s->cmdTable, &search); h;
-         h = Tcl_NextHashEntry(&search)) {
-        auto* cmd = static_cast<Command*>(Tcl_GetHashValue(h));
-        if (!IsRecordCommand(cmd)) commands.emplace_back(static_cast<const char*>(Tcl_GetHashKey(&s->cmdTable, h)));
+// Keeps a namespace record readable across scripts that may delete it (the
+// reference Tcl's own namespace-name values hold).
+class NsHold {
+public:
+    NsHold(Tcl_Interp* interp, Tcl_Namespace* ns) {
+        if (!ns || IsGone(ns)) return;
+        name_ = Tcl_NewStringObj(AsNs(ns)->fullName, -1);
+        Tcl_Namespace* found = nullptr;
+        if (TclGetNamespaceFromObj(interp, name_.get(), &found) == TCL_OK && found == ns) ns_ = ns;
     }
-    for (const std::string& name : commands) {
-        std::string target = to + "::" + name;
-        if (Tcl_Command old = Tcl_FindCommand(interp, target.c_str(), nullptr, TCL_GLOBAL_ONLY))
-            Tcl_DeleteCommandFromToken(interp, old);
-        // a rename trace of a moved object may have moved things already
-        if (Tcl_FindCommand(interp, (from + "::" + name).c_str(), nullptr, TCL_GLOBAL_ONLY))
-            TclRenameCommand(interp, (from + "::" + name).c_str(), target.c_str());
-    }
+    // The namespace while it is not deleted.
+    Tcl_Namespace* Get() const { return ns_ && !IsGone(ns_) ? ns_ : nullptr; }
 
-    std::vector<std::pair<std::string, Tcl_Obj*>> scalars;
-    std::vector<std::pair<std::string, std::vector<std::pair<std::string, Tcl_Obj*>>>> arrays;
-    ForEachVar(&s->varTable, [&](const char* name, Var* var) {
-        if (strcmp(name, "this") == 0) return;
-        if (TclIsVarArray(var)) {
-            std::vector<std::pair<std::string, Tcl_Obj*>> elements;
-            ForEachVar(var->value.tablePtr, [&](const char* key, Var* element) {
-                if (Tcl_Obj* v = ScalarValue(element)) elements.emplace_back(key, v);
-            });
-            arrays.emplace_back(name, std::move(elements));
-        } else if (Tcl_Obj* v = ScalarValue(var)) {
-            scalars.emplace_back(name, v);
+private:
+    TclObjPtr name_;
+    Tcl_Namespace* ns_ = nullptr;
+};
+
+// ---- moving namespaces by editing Tcl's records ----
+// Tcl has no namespace rename: a move takes the namespace out of its parent's
+// children, enters it under the new name, rebuilds the full names below it
+// and makes every cached reference to the old names resolve afresh. Nothing
+// is copied, so no trace runs.
+
+char* CopyString(const std::string& text) {
+    char* copy = Tcl_Alloc(static_cast<unsigned>(text.size() + 1));
+    memcpy(copy, text.c_str(), text.size() + 1);
+    return copy;
+}
+
+void Unlink(Namespace* ns) {
+    if (!ns->parentPtr) return;
+    Tcl_HashEntry* h = Tcl_FindHashEntry(&ns->parentPtr->childTable, ns->name);
+    if (h && Tcl_GetHashValue(h) == ns) Tcl_DeleteHashEntry(h);
+}
+
+// The namespaces of the tree below ns, ns first.
+std::vector<Namespace*> Subtree(Namespace* ns) {
+    std::vector<Namespace*> all{ns};
+    for (size_t i = 0; i < all.size(); i++) {
+        Tcl_HashSearch search;
+        for (Tcl_HashEntry* h = Tcl_FirstHashEntry(&all[i]->childTable, &search); h;
+             h = Tcl_NextHashEntry(&search))
+            all.push_back(static_cast<Namespace*>(Tcl_GetHashValue(h)));
+    }
+    return all;
+}
+
+// Cached references by name to anything in the moved tree resolve afresh:
+// commands (their epoch), code compiled in the tree and command lookups made
+// from it (the namespace epochs), namespaces whose path passes through it,
+// and namespace names cached in the literals of compiled code.
+void InvalidateNames(Tcl_Interp* interp, const std::vector<Namespace*>& moved) {
+    for (Namespace* n : moved) {
+        n->cmdRefEpoch++;
+        n->resolverEpoch++;
+        n->exportLookupEpoch++;
+        for (NamespacePathEntry* p = n->commandPathSourceList; p; p = p->nextPtr)
+            if (p->creatorNsPtr) p->creatorNsPtr->cmdRefEpoch++;
+        Tcl_HashSearch search;
+        for (Tcl_HashEntry* h = Tcl_FirstHashEntry(&n->cmdTable, &search); h;
+             h = Tcl_NextHashEntry(&search))
+            static_cast<Command*>(Tcl_GetHashValue(h))->cmdEpoch++;
+    }
+    LiteralTable& literals = reinterpret_cast<Interp*>(interp)->literalTable;
+    for (int i = 0; i < literals.numBuckets; i++) {
+        for (LiteralEntry* e = literals.buckets[i]; e; e = e->nextPtr) {
+            Tcl_Obj* obj = e->objPtr;
+            if (obj && obj->typePtr && obj->bytes && strcmp(obj->typePtr->name, "nsName") == 0) {
+                TclFreeIntRep(obj);
+            }
         }
-    });
-    // hold the values: traces of the target may unset the sources meanwhile
-    for (auto& [name, value] : scalars) Tcl_IncrRefCount(value);
-    for (auto& [name, elements] : arrays)
-        for (auto& [key, value] : elements) Tcl_IncrRefCount(value);
-    for (auto& [name, value] : scalars) {
-        Tcl_Obj* n = Tcl_NewStringObj((to + "::" + name).c_str(), -1);
-        Tcl_IncrRefCount(n);
-        Tcl_ObjSetVar2(interp, n, nullptr, value, TCL_GLOBAL_ONLY);
-        Tcl_DecrRefCount(n);
     }
-    for (auto& [name, elements] : arrays) {
-        Tcl_Obj* n = Tcl_NewStringObj((to + "::" + name).c_str(), -1);
-        Tcl_IncrRefCount(n);
-        for (auto& [key, value] : elements) {
-            Tcl_Obj* k = Tcl_NewStringObj(key.c_str(), -1);
-            Tcl_IncrRefCount(k);
-            Tcl_ObjSetVar2(interp, n, k, value, TCL_GLOBAL_ONLY);
-            Tcl_DecrRefCount(k);
-        }
-        Tcl_DecrRefCount(n);
-    }
-    for (auto& [name, value] : scalars) Tcl_DecrRefCount(value);
-    for (auto& [name, elements] : arrays)
-        for (auto& [key, value] : elements) Tcl_DecrRefCount(value);
-    Tcl_ResetResult(interp);
+}
 
-    Tcl_Obj* exports = Tcl_NewObj();
-    Tcl_IncrRefCount(exports);
-    if (Tcl_AppendExportList(interp, src, exports) == TCL_OK) {
-        int n = 0;
-        Tcl_Obj** patterns = nullptr;
-        Tcl_ListObjGetElements(nullptr, exports, &n, &patterns);
-        for (int i = 0; i < n; i++) Tcl_Export(interp, dst, Tcl_GetString(patterns[i]), 0);
+// Enters ns under name among parent's children (ns is unlinked, and name is
+// free there) and rebuilds the full names of the tree.
+void Link(Namespace* ns, Namespace* parent, const std::string& name) {
+    int isNew = 0;
+    Tcl_HashEntry* h = Tcl_CreateHashEntry(&parent->childTable, name.c_str(), &isNew);
+    Tcl_SetHashValue(h, ns);
+    Tcl_Free(ns->name);
+    ns->name = CopyString(name);
+    ns->parentPtr = parent;
+    for (Namespace* n : Subtree(ns)) {
+        std::string full = (n->parentPtr->parentPtr ? std::string(n->parentPtr->fullName)
+                                                     : std::string()) +
+                           "::" + n->name;
+        Tcl_Free(n->fullName);
+        n->fullName = CopyString(full);
     }
-    Tcl_DecrRefCount(exports);
+}
 
-    std::vector<std::string> children;
-    for (Tcl_HashEntry* h = Tcl_FirstHashEntry(&s->childTable, &search); h;
-         h = Tcl_NextHashEntry(&search))
-        children.emplace_back(static_cast<const char*>(Tcl_GetHashKey(&s->childTable, h)));
-    for (const std::string& child : children) {
-        Tcl_Namespace* c = FindNs(interp, from + "::" + child);
-        if (!c) continue;
-        std::string target = to + "::" + child;
-        Tcl_Namespace* d = FindNs(interp, target);
-        if (!d) d = Tcl_CreateNamespace(interp, target.c_str(), nullptr, nullptr);
-        if (d) MoveContents(interp, c, d);
+bool IsWithin(Namespace* ns, Namespace* ancestor) {
+    for (Namespace* p = ns; p; p = p->parentPtr)
+        if (p == ancestor) return true;
+    return false;
+}
+
+// A namespace below ns whose deletion is under way (a trace of it runs):
+// Tcl would wait forever for it to leave ns if ns were deleted now.
+bool HasChildInTeardown(Namespace* ns) {
+    std::vector<Namespace*> all = Subtree(ns);
+    for (size_t i = 1; i < all.size(); i++)
+        if (all[i]->flags & NS_KILLED) return true;
+    return false;
+}
+
+// Moves ns to name below parent; false when that place is taken or lies
+// inside ns.
+bool Relink(Tcl_Interp* interp, Namespace* ns, Namespace* parent, const std::string& name) {
+    if (!ns->parentPtr || IsWithin(parent, ns) ||
+        Tcl_FindHashEntry(&parent->childTable, name.c_str()))
+        return false;
+    Unlink(ns);
+    Link(ns, parent, name);
+    InvalidateNames(interp, Subtree(ns));
+    return true;
+}
+
+// The variables and procedures of ns as a script; the count of items.
+int WriteNamespaceScript(Tcl_Namespace* ns, Tcl_DString* script);
+
+// Runs words in a call frame of the namespace: one word as a script, more as
+// one command.
+int EvalInNamespace(Tcl_Interp* interp, Tcl_Namespace* ns, int objc, Tcl_Obj* const objv[]) {
+    if (objc == 0) return TCL_OK;
+    Tcl_CallFrame* frame = nullptr;
+    if (TclPushStackFrame(interp, &frame, ns, 0) != TCL_OK) return TCL_ERROR;
+    int code = objc == 1 ? Tcl_EvalObjEx(interp, objv[0], 0) : Tcl_EvalObjv(interp, objc, objv, 0);
+    TclPopStackFrame(interp);
+    return code;
+}
+
+// Evaluates the script of source in target; traces may run.
+int CopyNamespace(Tcl_Interp* interp, Tcl_Namespace* source, Tcl_Namespace* target) {
+    Tcl_DString script;
+    Tcl_DStringInit(&script);
+    int code = TCL_OK;
+    if (WriteNamespaceScript(source, &script) > 0) {
+        TclObjPtr body(Tcl_NewStringObj(Tcl_DStringValue(&script), Tcl_DStringLength(&script)));
+        Tcl_Obj* words[] = {body.get()};
+        code = EvalInNamespace(interp, target, 1, words);
     }
-    // The owner of a moved child learns of it through the child's delete
-    // callback and finds the child under its new name later.
-    Tcl_DeleteNamespace(src);
+    Tcl_DStringFree(&script);
+    return code;
 }
 
 }  // namespace
@@ -205,9 +299,7 @@ CObjectFeatures::CObjectFeatures(Tcl_Interp* interp, Tcl_Command parent, Tcl_Obj
     : interp_(interp), command_(parent) {
     Tcl_InitHashTable(&toStation_, TCL_STRING_KEYS);
     subcommand_ = subcommand ? subcommand : Tcl_NewObj();
-    Tcl_IncrRefCount(subcommand_);
     index_ = Tcl_NewStringObj(index ? index : "", -1);
-    Tcl_IncrRefCount(index_);
     if (command_) {
         AsCmd(command_)->refCount++;
         SetCmdObj();
@@ -216,180 +308,201 @@ CObjectFeatures::CObjectFeatures(Tcl_Interp* interp, Tcl_Command parent, Tcl_Obj
 
 CObjectFeatures::~CObjectFeatures() {
     *alive_ = false;
+    // Nothing reaches the record from here on: its namespace and commands
+    // are taken from it before any script (a trace) can run.
     Tcl_Namespace* ns = GetNamespace();
-    if (ns == pending_) ns = nullptr;
-    if (Tcl_Namespace* old = pending_) {
-        // the object's variables never followed its last rename: they go too
-        pending_ = nullptr;
-        Namespace* n = AsNs(old);
-        n->deleteProc = nullptr;
-        n->clientData = nullptr;
-        if (!(n->flags & (NS_DYING | NS_DEAD))) Tcl_DeleteNamespace(old);
+    LetGo();
+    if (!IsSubObject()) {
+        Orphan(command_);
+        Orphan(thisCommand_);
     }
-    Tcl_Command thisCommand = thisCommand_;
-    Tcl_Command contextCommand = contextCommand_;
-    thisCommand_ = contextCommand_ = nullptr;
-    DeleteOwnCommand(interp_, thisCommand);
-    DeleteOwnCommand(interp_, contextCommand);
-    if (ns) {
-        Namespace* n = AsNs(ns);
-        n->deleteProc = nullptr;
-        n->clientData = nullptr;
-        if (!(n->flags & (NS_DYING | NS_DEAD))) Tcl_DeleteNamespace(ns);
-    }
-    if (fullName_) Tcl_DecrRefCount(fullName_);
-    if (displayName_) Tcl_DecrRefCount(displayName_);
-    if (subcommand_) Tcl_DecrRefCount(subcommand_);
-    if (index_) Tcl_DecrRefCount(index_);
+    Disowned ownThis(std::exchange(thisCommand_, nullptr));
+    Disowned ownContext(std::exchange(contextCommand_, nullptr));
+    if (ns && !IsGone(ns) && !HasChildInTeardown(AsNs(ns))) Tcl_DeleteNamespace(ns);
+    ownThis.Delete(interp_);
+    ownContext.Delete(interp_);
     Tcl_DeleteHashTable(&toStation_);
     if (command_) TclCleanupCommand(AsCmd(command_));
 }
 
-// The full name: the command's qualified name without the leading "::".
+// The full name: the command's qualified name without the leading "::". The
+// namespace is looked up under it; one left under an old name is no longer
+// the record's. No script runs.
 void CObjectFeatures::SetCmdObj() {
-    Tcl_Obj* qualified = Tcl_NewObj();
-    Tcl_IncrRefCount(qualified);
-    Tcl_GetCommandFullName(interp_, command_, qualified);
-    const char* text = Tcl_GetString(qualified);
-    Tcl_Obj* value = Tcl_NewStringObj(strncmp(text, "::", 2) == 0 ? text + 2 : text, -1);
-    Tcl_DecrRefCount(qualified);
-    SetObject(&fullName_, value);
-    // callers have put the namespace of the old name aside (UpdateCmd)
+    Command* cmd = AsCmd(command_);
+    TclObjPtr qualified(Tcl_NewObj());
+    Tcl_GetCommandFullName(interp_, command_, qualified.get());
+    const char* text = Tcl_GetString(qualified.get());
+    fullName_ = Tcl_NewStringObj(strncmp(text, "::", 2) == 0 ? text + 2 : text, -1);
+    const char* simple = Tcl_GetCommandName(interp_, command_);
+    const bool sameName = commandName_ == simple;
+    commandEpoch_ = cmd->cmdEpoch;
+    commandNs_ = cmd->nsPtr;
+    commandName_ = simple;
+
+    // the namespace held is let go and looked up again (UpdateNamespace)
+    Tcl_Namespace* old = nsValid_ ? namespace_ : nullptr;
+    const bool created = commandsCreated_;
+    nsValid_ = false;
     UpdateNamespace();
-    if (commandsCreated_) {
-        commandsCreated_ = false;
-        CreateCommands();
-    }
-    commandEpoch_ = AsCmd(command_)->cmdEpoch;
+    // the variable `this` holds the command's own name
+    commandsCreated_ = created && namespace_ && namespace_ == old && sameName;
 }
 
-// Every reader comes here first: a changed epoch means a new name. The
-// namespace under the old name is remembered and follows when the object is
-// next used through its command (Settle); no script runs here.
+// Every reader comes here first. A rename changes the command's epoch; hiding
+// and exposing change only its name.
 void CObjectFeatures::UpdateCmd() {
     if (!command_) return;
     Command* cmd = AsCmd(command_);
-    if (cmd->flags & CMD_IS_DELETED) return;
-    if (cmd->cmdEpoch == commandEpoch_) return;
-    if (!pending_) {
-        Tcl_Namespace* old = nsValid_ ? namespace_ : nullptr;
-        if (!old && fullName_) old = FindNs(interp_, NamespaceNameOf(Tcl_GetString(fullName_)));
-        if (old && AsNs(old)->parentPtr && !(AsNs(old)->flags & (NS_DYING | NS_DEAD))) {
-            pending_ = old;
-            AsNs(old)->clientData = this;
-            AsNs(old)->deleteProc = NSPendingDeleted;
-        }
-    }
-    namespace_ = nullptr;
-    nsValid_ = false;
+    // a command being deleted may have lost its name already
+    if (!cmd->hPtr) return;
+    if (cmd->cmdEpoch == commandEpoch_ && commandNs_ == cmd->nsPtr &&
+        commandName_ == Tcl_GetCommandName(interp_, command_))
+        return;
     SetCmdObj();
-}
-
-bool CObjectFeatures::Settle() {
-    UpdateCmd();
-    if (!pending_) return true;
-    Tcl_Namespace* old = pending_;
-    pending_ = nullptr;
-    std::shared_ptr<bool> alive = alive_;
-    MoveNamespace(old, NamespaceName());
-    return *alive;
 }
 
 Tcl_Obj* CObjectFeatures::GetCmdObj() {
     UpdateCmd();
-    return fullName_;
+    return fullName_.get();
 }
 
-void CObjectFeatures::PutObjName(Tcl_Obj* value) { SetObject(&displayName_, value); }
-
-std::string CObjectFeatures::NamespaceNameOf(const char* fullName) const {
-    std::string name = std::string("::") + fullName;
-    if (IsSubObject()) {
-        name += "::";
-        name += Tcl_GetString(subcommand_);
-        name += "::";
-        name += Tcl_GetString(index_);
-    }
-    return name;
-}
-
-std::string CObjectFeatures::NamespaceName(const char* index) const {
+std::string CObjectFeatures::NamespaceName() const {
     Command* cmd = AsCmd(command_);
     std::string name = Prefix(reinterpret_cast<Tcl_Namespace*>(cmd->nsPtr)) + "::" +
                        Tcl_GetCommandName(interp_, command_);
     if (IsSubObject()) {
         name += "::";
-        name += Tcl_GetString(subcommand_);
+        name += Tcl_GetString(subcommand_.get());
         name += "::";
-        name += index ? index : Tcl_GetString(index_);
+        name += Tcl_GetString(index_.get());
     }
     return name;
 }
 
 void CObjectFeatures::Adopt(Tcl_Namespace* ns) {
     Namespace* n = AsNs(ns);
+    if (n->deleteProc == NSDeleteMessage && n->clientData && n->clientData != this)
+        static_cast<CObjectFeatures*>(n->clientData)->ForgetNamespace(ns);
+    if (namespace_ != ns) commandsCreated_ = false;
     n->clientData = this;
     n->deleteProc = NSDeleteMessage;
     namespace_ = ns;
     nsValid_ = true;
 }
 
+void CObjectFeatures::LetGo() {
+    if (namespace_) {
+        Namespace* n = AsNs(namespace_);
+        if (n->clientData == this && n->deleteProc == NSDeleteMessage) {
+            n->clientData = nullptr;
+            n->deleteProc = nullptr;
+        }
+    }
+    ResetNamespace();
+}
+
+// Looks the namespace up under the current name when the one held is not
+// valid. A namespace that belongs to another library (its own client data)
+// is never taken.
 void CObjectFeatures::UpdateNamespace() {
-    if (nsValid_) return;
-    namespace_ = nullptr;
+    if (nsValid_ && namespace_ && !IsGone(namespace_)) return;
+    if (namespace_) LetGo();
+    nsValid_ = false;
     // a command being deleted still has its name while its object goes
     if (!command_ || !AsCmd(command_)->hPtr) return;
     Tcl_Namespace* ns = FindNs(interp_, NamespaceName());
-    if (ns && !(AsNs(ns)->flags & (NS_DYING | NS_DEAD))) Adopt(ns);
+    if (!ns || IsGone(ns)) return;
+    Namespace* n = AsNs(ns);
+    const bool ours = n->deleteProc == NSDeleteMessage;
+    if (!ours && (n->deleteProc || n->clientData || n->earlyDeleteProc)) return;
+    Adopt(ns);
 }
 
 Tcl_Namespace* CObjectFeatures::GetNamespace() {
     UpdateCmd();
-    if (pending_) return pending_;
     UpdateNamespace();
     return nsValid_ ? namespace_ : nullptr;
 }
 
 Tcl_Namespace* CObjectFeatures::CreateNamespace() {
-    if (!Settle()) return nullptr;
-    Tcl_Namespace* ns = GetNamespace();
-    if (!ns) {
-        if (!command_ || (AsCmd(command_)->flags & CMD_IS_DELETED)) return nullptr;
-        ns = Tcl_CreateNamespace(interp_, NamespaceName().c_str(), this, NSDeleteMessage);
-        if (!ns) return nullptr;
-        namespace_ = ns;
-        nsValid_ = true;
+    std::shared_ptr<bool> alive = alive_;
+    Tcl_Interp* interp = interp_;
+    // A trace that deletes the namespace while its commands are made leaves
+    // a fresh one to the next round; a fresh namespace has no traces.
+    for (int round = 0; round < 3; round++) {
+        Tcl_Namespace* ns = GetNamespace();
+        if (!ns) {
+            Command* cmd = AsCmd(command_);
+            if (!cmd || (cmd->flags & CMD_IS_DELETED) || !cmd->hPtr) return nullptr;
+            ns = Tcl_CreateNamespace(interp_, NamespaceName().c_str(), this, NSDeleteMessage);
+            if (!ns) return nullptr;
+            namespace_ = ns;
+            nsValid_ = true;
+            commandsCreated_ = false;
+        }
+        if (CreateCommands()) return ns;
+        if (!*alive) return nullptr;
     }
-    CreateCommands();
-    return ns;
+    Tcl_SetObjResult(interp, Tcl_NewStringObj("namespace deleted while it was set up", -1));
+    return nullptr;
 }
 
-void CObjectFeatures::CreateCommands() {
-    if (commandsCreated_ || !nsValid_ || !namespace_) return;
-    if (!IsSubObject()) {
-        Tcl_CmdInfo info;
-        if (!Tcl_GetCommandInfoFromToken(command_, &info)) return;
-        const std::string prefix = Prefix(namespace_);
-        // a `this` of the record's own making that was renamed away goes first
-        DeleteOwnCommand(interp_, thisCommand_);
-        DeleteOwnCommand(interp_, contextCommand_);
-        thisCommand_ = Tcl_CreateObjCommand(interp_, (prefix + "::this").c_str(), info.objProc,
-                                            info.objClientData, DeleteThisCommand);
-        Tcl_SetVar2Ex(interp_, (prefix + "::this").c_str(), nullptr,
-                      Tcl_NewStringObj(Tcl_GetCommandName(interp_, command_), -1),
-                      TCL_GLOBAL_ONLY);
-        contextCommand_ = Tcl_CreateObjCommand(interp_, (prefix + "::context").c_str(),
-                                               ContextCmdProc, this, DeleteContextCommand);
+// Puts a command of the record's own making at name in ns: one of the
+// record's elsewhere goes, a command of that name goes (both may run delete
+// traces), then the new one is made (none can run then).
+bool CObjectFeatures::PlaceCommand(const std::string& name, Tcl_Command* slot,
+                                   Tcl_ObjCmdProc* proc, ClientData data,
+                                   Tcl_CmdDeleteProc* deleteProc,
+                                   const std::shared_ptr<bool>& alive, Tcl_Namespace* ns) {
+    auto intact = [&] { return *alive && nsValid_ && namespace_ == ns && !IsGone(ns); };
+    {
+        Disowned own(std::exchange(*slot, nullptr));
+        own.Delete(interp_);
     }
+    if (!intact()) return false;
+    if (Tcl_Command other = Tcl_FindCommand(interp_, name.c_str(), nullptr, TCL_GLOBAL_ONLY)) {
+        Tcl_DeleteCommandFromToken(interp_, other);
+        if (!intact()) return false;
+        // a trace put one back: it stays
+        if (Tcl_FindCommand(interp_, name.c_str(), nullptr, TCL_GLOBAL_ONLY)) return true;
+    }
+    *slot = Tcl_CreateObjCommand(interp_, name.c_str(), proc, data, deleteProc);
+    return true;
+}
+
+bool CObjectFeatures::CreateCommands() {
+    if (commandsCreated_ || !nsValid_ || !namespace_) return true;
+    if (IsSubObject()) {
+        commandsCreated_ = true;
+        return true;
+    }
+    std::shared_ptr<bool> alive = alive_;
+    Tcl_Namespace* ns = namespace_;
+    auto intact = [&] { return *alive && nsValid_ && namespace_ == ns && !IsGone(ns); };
+    Tcl_CmdInfo info;
+    if (!Tcl_GetCommandInfoFromToken(command_, &info)) return true;
+    const std::string prefix = Prefix(ns);
+    if (!IsCommandAt(thisCommand_, ns, "this") &&
+        !PlaceCommand(prefix + "::this", &thisCommand_, info.objProc, info.objClientData,
+                      DeleteThisCommand, alive, ns))
+        return false;
+    Tcl_SetVar2Ex(interp_, (prefix + "::this").c_str(), nullptr,
+                  Tcl_NewStringObj(Tcl_GetCommandName(interp_, command_), -1), TCL_GLOBAL_ONLY);
+    if (!intact()) return false;
+    if (!IsCommandAt(contextCommand_, ns, "context") &&
+        !PlaceCommand(prefix + "::context", &contextCommand_, ContextCmdProc, this,
+                      DeleteContextCommand, alive, ns))
+        return false;
     commandsCreated_ = true;
+    return true;
 }
 
 Tcl_Obj* CObjectFeatures::GetVariableObj(const char* name) {
     Tcl_Namespace* ns = GetNamespace();
     if (!ns || !name) return nullptr;
     std::string full = Prefix(ns) + "::" + name;
-    Tcl_Obj* value = Tcl_GetVar2Ex(interp_, full.c_str(), nullptr, TCL_GLOBAL_ONLY);
-    return value;
+    return Tcl_GetVar2Ex(interp_, full.c_str(), nullptr, TCL_GLOBAL_ONLY);
 }
 
 void CObjectFeatures::AddToStation(const char* station, long count) {
@@ -399,76 +512,134 @@ void CObjectFeatures::AddToStation(const char* station, long count) {
     Tcl_SetHashValue(h, reinterpret_cast<ClientData>(old + count));
 }
 
-void CObjectFeatures::MoveNamespace(Tcl_Namespace* src, const std::string& target) {
-    if (!src || !AsNs(src)->parentPtr) return;
-    const std::string from = AsNs(src)->fullName;
-    if (target == from) {
-        Adopt(src);
-        return;
+int CObjectFeatures::MoveTo(Tcl_Namespace* ns, Tcl_Namespace* parent, const std::string& name) {
+    Namespace* n = AsNs(ns);
+    Namespace* p = AsNs(parent);
+    if (!n->parentPtr || (n->parentPtr == p && name == n->name)) return TCL_OK;
+    if (IsWithin(p, n)) {
+        // into itself: the namespace stays behind, no longer the record's
+        LetGo();
+        return TCL_OK;
     }
-    if (target.compare(0, from.size() + 2, from + "::") == 0) {
-        // into itself: impossible; the namespace stays behind, detached
-        Namespace* s = AsNs(src);
-        if (s->clientData == this) {
-            s->deleteProc = nullptr;
-            s->clientData = nullptr;
-        }
-        if (namespace_ == src) {
-            namespace_ = nullptr;
-            nsValid_ = false;
-            commandsCreated_ = false;
-        }
-        return;
+    Tcl_HashEntry* h = Tcl_FindHashEntry(&p->childTable, name.c_str());
+    if (!h) {
+        Relink(interp_, n, p, name);
+        return TCL_OK;
     }
-    Tcl_Namespace* dst = FindNs(interp_, target);
-    if (!dst) dst = Tcl_CreateNamespace(interp_, target.c_str(), nullptr, nullptr);
-    if (!dst) {
-        Tcl_ResetResult(interp_);
-        return;
-    }
-    Namespace* s = AsNs(src);
-    s->deleteProc = nullptr;
-    s->clientData = nullptr;
-    namespace_ = nullptr;
-    nsValid_ = false;
+    // An existing namespace of the new name receives a copy; the old one is
+    // left where it is once the record follows its new name.
+    auto* target = static_cast<Namespace*>(Tcl_GetHashValue(h));
+    return CopyNamespace(interp_, ns, AsTclNs(target));
+}
+
+int CObjectFeatures::MoveNamespace(Tcl_Obj* newName, bool qualify) {
+    Tcl_Namespace* ns = GetNamespace();
+    if (!ns || !AsNs(ns)->parentPtr || !newName) return TCL_OK;
+    if (!qualify) return MoveTo(ns, AsTclNs(AsNs(ns)->parentPtr), Tcl_GetString(newName));
+    Namespace* parent = nullptr;
+    Namespace* unused1 = nullptr;
+    Namespace* unused2 = nullptr;
+    const char* simple = nullptr;
+    TclGetNamespaceForQualName(interp_, Tcl_GetString(newName), nullptr,
+                               TCL_CREATE_NS_IF_UNKNOWN, &parent, &unused1, &unused2, &simple);
+    if (!parent || !simple || !*simple) return TCL_OK;
+    return MoveTo(ns, AsTclNs(parent), simple);
+}
+
+int CObjectFeatures::RenameCommand(Tcl_Obj* newName) {
     std::shared_ptr<bool> alive = alive_;
-    MoveContents(interp_, src, dst);
-    if (!*alive) return;
-    // traces may have deleted the target meanwhile
-    dst = FindNs(interp_, target);
-    if (!dst || (AsNs(dst)->flags & (NS_DYING | NS_DEAD))) return;
-    Adopt(dst);
-    commandsCreated_ = false;
-    CreateCommands();
+    Tcl_Interp* interp = interp_;
+    TclObjPtr target(newName);
+    TclObjPtr old(Tcl_NewStringObj("::", 2));
+    Tcl_AppendObjToObj(old.get(), GetCmdObj());
+    // where the namespace was, to put it back when Tcl refuses the rename
+    Tcl_Namespace* ns = GetNamespace();
+    Namespace* oldParent = ns ? AsNs(ns)->parentPtr : nullptr;
+    std::string oldName = ns ? AsNs(ns)->name : "";
+
+    int code = MoveNamespace(target.get(), true);
+    if (!*alive) {
+        // a trace run by the copy destroyed the object
+        Tcl_ResetResult(interp);
+        Tcl_AppendResult(interp, "bad object \"", Tcl_GetString(old.get()) + 2,
+                         "\": does not exist", (char*)nullptr);
+        return TCL_ERROR;
+    }
+    if (code != TCL_OK) return code;
+    code = TclRenameCommand(interp, Tcl_GetString(old.get()), Tcl_GetString(target.get()));
+    if (code != TCL_OK) {
+        // no script ran since the move: the old place is free
+        if (*alive && ns && namespace_ == ns && oldParent && AsNs(ns)->name != oldName)
+            Relink(interp, AsNs(ns), oldParent, oldName);
+        return code;
+    }
+    if (!*alive) return code;
+    // the variable `this` follows the name (a trace may run)
+    if (GetNamespace()) CreateCommands();
+    if (*alive) Tcl_ResetResult(interp);
+    return code;
 }
 
 void CObjectFeatures::MoveSubNamespace(const char* index) {
-    if (!IsSubObject() || !Settle()) return;
+    if (!IsSubObject()) return;
+    std::shared_ptr<bool> alive = alive_;
+    TclObjPtr newIndex(Tcl_NewStringObj(index ? index : "", -1));
     Tcl_Namespace* ns = GetNamespace();
-    SetObject(&index_, Tcl_NewStringObj(index ? index : "", -1));
-    if (ns) MoveNamespace(ns, NamespaceName());
-    else nsValid_ = false;
+    if (ns) {
+        NsHold hold(interp_, ns);
+        int code = MoveTo(ns, AsTclNs(AsNs(ns)->parentPtr), Tcl_GetString(newIndex.get()));
+        if (!*alive) return;
+        // a copy leaves the old namespace behind
+        if (code != TCL_OK || namespace_ != ns || IsGone(ns) ||
+            strcmp(AsNs(ns)->name, Tcl_GetString(newIndex.get())) != 0)
+            LetGo();
+    }
+    index_ = newIndex;
+    UpdateNamespace();
 }
 
 void CObjectFeatures::ExchangeNamespace(CObjectFeatures* other) {
     if (!other || other == this || !IsSubObject() || !other->IsSubObject()) return;
-    if (!Settle() || !other->Settle()) return;
     Tcl_Namespace* mine = GetNamespace();
     Tcl_Namespace* theirs = other->GetNamespace();
-    std::swap(index_, other->index_);
     if (mine && theirs) {
-        // through a name no index takes
-        std::string parking = NamespaceName("\x01swap");
-        MoveNamespace(mine, parking);
-        other->MoveNamespace(theirs, other->NamespaceName());
-        MoveNamespace(GetNamespace(), NamespaceName());
-    } else if (mine) {
-        MoveNamespace(mine, NamespaceName());
-    } else if (theirs) {
-        other->MoveNamespace(theirs, other->NamespaceName());
+        Namespace* a = AsNs(mine);
+        Namespace* b = AsNs(theirs);
+        std::swap(index_, other->index_);
+        if (!a->parentPtr || !b->parentPtr || IsWithin(a, b) || IsWithin(b, a)) {
+            LetGo();
+            other->LetGo();
+            return;
+        }
+        Namespace* parentA = a->parentPtr;
+        Namespace* parentB = b->parentPtr;
+        const std::string nameA = a->name;
+        const std::string nameB = b->name;
+        Unlink(a);
+        Unlink(b);
+        Link(a, parentB, nameB);
+        Link(b, parentA, nameA);
+        std::vector<Namespace*> moved = Subtree(a);
+        std::vector<Namespace*> more = Subtree(b);
+        moved.insert(moved.end(), more.begin(), more.end());
+        InvalidateNames(interp_, moved);
+        return;
     }
-    nsValid_ = nsValid_ && namespace_;
-    other->nsValid_ = other->nsValid_ && other->namespace_;
+    // one namespace at most: it moves to its record's new index
+    TclObjPtr myIndex = index_;
+    TclObjPtr theirIndex = other->index_;
+    if (mine) {
+        other->index_ = myIndex;
+        MoveSubNamespace(Tcl_GetString(theirIndex.get()));
+    } else if (theirs) {
+        index_ = theirIndex;
+        other->MoveSubNamespace(Tcl_GetString(myIndex.get()));
+    } else {
+        index_ = theirIndex;
+        other->index_ = myIndex;
+        nsValid_ = false;
+        other->nsValid_ = false;
+    }
 }
 
 // ---- free functions ----
@@ -502,7 +673,7 @@ namespace {
 // `used` and `table`: full names of the live objects, all or those matching.
 template <typename Walk>
 int ListObjects(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[], Walk walk) {
-    if (objc != 2 && objc != 3) throw WrongNumArgsException("?pattern?", 2);
+    CheckArity(objc, 2, 3, 2, "?pattern?");
     const char* pattern = objc == 3 ? Tcl_GetString(objv[2]) : nullptr;
     Tcl_Obj* list = Tcl_NewObj();
     walk([&](CObject* object) {
@@ -534,9 +705,8 @@ int Object_Table(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[], CAdmin* ad
 int Object_CheckCreate(Tcl_Interp* interp, const char* name) {
     size_t len = name ? strlen(name) : 0;
     if (len == 0 || (len >= 2 && strcmp(name + len - 2, "::") == 0))
-        throw "empty object command cannot be created";
-    if (Tcl_FindCommand(interp, name, nullptr, 0))
-        throw FormatMsg("error: \"%s\" already exists", name);
+        ThrowMessage("empty object command cannot be created");
+    if (Tcl_FindCommand(interp, name, nullptr, 0)) ThrowMessage("error: \"%s\" already exists", name);
     return 0;
 }
 
@@ -546,7 +716,7 @@ Tcl_Obj* Object_FindCommandObj(Tcl_Interp* interp, const char* prefix, int* coun
         snprintf(candidate, sizeof candidate, "%s%d", prefix, *counter);
         // the counter saturates instead of wrapping
         if (*counter < INT32_MAX) ++*counter;
-        else throw "object-limit reached";
+        else ThrowMessage("object-limit reached");
         if (!Tcl_FindCommand(interp, candidate, nullptr, 0)) break;
     }
     return Tcl_NewStringObj(candidate, -1);
@@ -562,7 +732,7 @@ int Object_CreateCmd(Tcl_Interp* interp, Tcl_Obj* name, Tcl_ObjCmdProc* proc, CO
     Namespace* dummy1 = nullptr;
     Namespace* dummy2 = nullptr;
     const char* simple = nullptr;
-    Tcl_IncrRefCount(name);
+    TclObjPtr hold(name);
     TclGetNamespaceForQualName(interp, Tcl_GetString(name), nullptr, TCL_CREATE_NS_IF_UNKNOWN,
                                &ns, &dummy1, &dummy2, &simple);
     Tcl_Command token = nullptr;
@@ -573,13 +743,11 @@ int Object_CreateCmd(Tcl_Interp* interp, Tcl_Obj* name, Tcl_ObjCmdProc* proc, CO
     if (!token) {
         // no command: the object must not stay behind in its registry
         if (deleteProc) deleteProc(object);
-        Tcl_DecrRefCount(name);
         if (!*Tcl_GetStringResult(interp))
             Tcl_SetObjResult(interp, Tcl_NewStringObj("creation of the command failed", -1));
         return TCL_ERROR;
     }
     Tcl_SetObjResult(interp, name);
-    Tcl_DecrRefCount(name);
     object->StoreData(new CObjectFeatures(interp, token));
     return TCL_OK;
 }
@@ -595,17 +763,8 @@ int Object_CreateEntry(Tcl_Interp* interp, CObject* object, Tcl_Command parent,
 }
 
 int CreateAutomatic(const ClassInfo& cls, Tcl_Interp* interp) {
-    Tcl_Obj* name = Object_FindCommandObj(interp, cls.word, cls.counter);
-    Tcl_IncrRefCount(name);
-    int code = TCL_ERROR;
-    try {
-        code = Object_CreateCmd(interp, name, cls.objectProc, cls.make(interp), cls.deleteProc);
-    } catch (...) {
-        Tcl_DecrRefCount(name);
-        throw;
-    }
-    Tcl_DecrRefCount(name);
-    return code;
+    TclObjPtr name(Object_FindCommandObj(interp, cls.word, cls.counter));
+    return Object_CreateCmd(interp, name.get(), cls.objectProc, cls.make(interp), cls.deleteProc);
 }
 
 int CreateNamed(const ClassInfo& cls, Tcl_Interp* interp, Tcl_Obj* name) {
@@ -624,19 +783,19 @@ int ClassCommand(const ClassInfo& cls, Tcl_Interp* interp, int index, int objc,
             return Object_Table(interp, objc, objv, cls.admin);
         // $class count
         case CwCount:
-            if (objc != 2) throw WrongNumArgsException("", 2);
+            CheckArity(objc, 2, 2, 2);
             Tcl_SetObjResult(interp, Tcl_NewIntObj(CAdmin::Count(cls.admin)));
             return TCL_OK;
         // $class create NAME
         case CwCreate:
-            if (objc != 3) throw WrongNumArgsException("object", 2);
+            CheckArity(objc, 3, 3, 2, "object");
             return CreateNamed(cls, interp, objv[2]);
         // $class property ...
         case CwProperty:
-            if (!cls.properties) throw FormatMsg("%s objects have no properties", cls.word);
+            if (!cls.properties) ThrowMessage("%s objects have no properties", cls.word);
             return cls.properties().evaluateCmd(interp, objc, objv);
         default:
-            return TCL_ERROR;
+            ThrowInternalError("%d is not a shared class word", index);
     }
 }
 
@@ -676,36 +835,19 @@ Tcl_Obj* ListProcs(Tcl_Namespace* ns) {
     return list;
 }
 
-// Runs words in a call frame of the object namespace: one word as a script,
-// more as one command.
-int EvalInNamespace(Tcl_Interp* interp, Tcl_Namespace* ns, int objc, Tcl_Obj* const objv[]) {
-    if (objc == 0) return TCL_OK;
-    Tcl_CallFrame* frame = nullptr;
-    if (TclPushStackFrame(interp, &frame, ns, 0) != TCL_OK) return TCL_ERROR;
-    int code = objc == 1 ? Tcl_EvalObjEx(interp, objv[0], 0) : Tcl_EvalObjv(interp, objc, objv, 0);
-    TclPopStackFrame(interp);
-    return code;
+// "bad object "NAME": does not exist"
+int BadObject(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    Tcl_ResetResult(interp);
+    Tcl_AppendResult(interp, "bad object \"", objc > 0 ? Tcl_GetString(objv[0]) : "",
+                     "\": does not exist", (char*)nullptr);
+    return TCL_ERROR;
 }
 
-}  // namespace
-
-int ImplementStandardCommands(CObject* object, Tcl_Interp* interp, int objc,
-                              Tcl_Obj* const objv[], int index) {
+int StandardCommand(CObject* object, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[],
+                    int index) {
     CObjectFeatures* f = GetFeatures(object);
-    if (!object || !f) {
-        Tcl_ResetResult(interp);
-        Tcl_AppendResult(interp, "bad object \"", objc > 0 ? Tcl_GetString(objv[0]) : "",
-                         "\": does not exist", (char*)nullptr);
-        return TCL_ERROR;
-    }
+    if (!object || !f) return BadObject(interp, objc, objv);
     const int n = f->GetNumArgs();
-    // a renamed object's namespace follows it now; a trace may delete the object
-    if (!f->Settle()) {
-        Tcl_ResetResult(interp);
-        Tcl_AppendResult(interp, "bad object \"", objc > 0 ? Tcl_GetString(objv[0]) : "",
-                         "\": does not exist", (char*)nullptr);
-        return TCL_ERROR;
-    }
     if (objc == n) {
         Tcl_SetObjResult(interp, GetFullCmdObj(object));
         return TCL_OK;
@@ -714,88 +856,83 @@ int ImplementStandardCommands(CObject* object, Tcl_Interp* interp, int objc,
     switch (index) {
         // $obj :: ?script? | ?word word ...?
         case OwNamespace: {
+            std::shared_ptr<const bool> alive = f->AliveToken();
             Tcl_Namespace* ns = f->CreateNamespace();
-            if (!ns) return TCL_ERROR;
+            if (!*alive) return BadObject(interp, objc, objv);
+            if (!ns) {
+                // the command is being deleted: its object goes
+                if (!*Tcl_GetStringResult(interp)) return BadObject(interp, objc, objv);
+                return TCL_ERROR;
+            }
             return EvalInNamespace(interp, ns, objc - n - 1, objv + n + 1);
         }
         // $obj variables
-        case OwVariables: {
-            if (objc != n + 1) {
-                Tcl_WrongNumArgs(interp, n + 1, objv, nullptr);
-                return TCL_ERROR;
-            }
+        case OwVariables:
+            CheckArity(objc, n + 1, n + 1, n + 1);
             if (Tcl_Namespace* ns = f->GetNamespace()) Tcl_SetObjResult(interp, ListVariables(ns));
             return TCL_OK;
-        }
         // $obj procs
-        case OwProcs: {
-            if (objc != n + 1) {
-                Tcl_WrongNumArgs(interp, n + 1, objv, nullptr);
-                return TCL_ERROR;
-            }
+        case OwProcs:
+            CheckArity(objc, n + 1, n + 1, n + 1);
             if (Tcl_Namespace* ns = f->GetNamespace()) Tcl_SetObjResult(interp, ListProcs(ns));
             return TCL_OK;
-        }
         // $obj name ?text?
-        case OwName: {
-            if (objc > n + 2) {
-                Tcl_WrongNumArgs(interp, n + 1, objv, "?name?");
-                return TCL_ERROR;
-            }
+        case OwName:
+            CheckArity(objc, 0, n + 2, n + 1, "?name?");
             if (objc == n + 2) f->PutObjName(objv[n + 1]);
             if (Tcl_Obj* name = f->GetObjName()) Tcl_SetObjResult(interp, name);
             return TCL_OK;
-        }
         // $obj refcount
-        case OwRefcount: {
-            if (objc != n + 1) {
-                Tcl_WrongNumArgs(interp, n + 1, objv, nullptr);
-                return TCL_ERROR;
-            }
+        case OwRefcount:
+            CheckArity(objc, n + 1, n + 1, n + 1);
             Tcl_SetObjResult(interp, Tcl_NewIntObj(object->RefCount()));
             return TCL_OK;
-        }
         default:
-            return TCL_ERROR;
+            ThrowInternalError("%d is not a standard object word", index);
+    }
+}
+
+}  // namespace
+
+int ImplementStandardCommands(CObject* object, Tcl_Interp* interp, int objc,
+                              Tcl_Obj* const objv[], int index) {
+    // callers of sub-objects call this outside a command's guard
+    try {
+        return StandardCommand(object, interp, objc, objv, index);
+    } catch (...) {
+        return handleExceptions(interp, objv, objc);
     }
 }
 
 int ImplementTopCommands(CObject* object, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[],
                          int index) {
-    if (objc < 2) throw WrongNumArgsException("option ?arg ...?", objc);
+    if (objc < 2) ThrowUsage(objc, "option ?arg ...?");
     if (!object) throw NullpointerException("ImplementTopCommands", -1);
     CObjectFeatures* f = GetFeatures(object);
     switch (index) {
         // $obj del
+        // Deletes the object with its command and namespace, unless it is referenced.
         case OwDel: {
-            if (objc != 2) throw WrongNumArgsException("", 2);
+            CheckArity(objc, 2, 2, 2);
             if (object->RefCount() > 0) {
-                throw FormatMsg("object \"%s\" cannot be deleted, there are %ld references left",
-                                Tcl_GetString(GetFullCmdObj(object)),
-                                static_cast<long>(object->RefCount()));
+                ThrowMessage("object \"%s\" cannot be deleted, there are %ld references left",
+                             Tcl_GetString(GetFullCmdObj(object)),
+                             static_cast<long>(object->RefCount()));
             }
             if (f && f->GetCmdToken()) Tcl_DeleteCommandFromToken(interp, f->GetCmdToken());
             Tcl_ResetResult(interp);
             return TCL_OK;
         }
         // $obj rename NEWNAME
+        // The command takes the new name and its namespace goes along.
         case OwRename: {
-            if (objc != 3) throw WrongNumArgsException("", 2);
+            CheckArity(objc, 3, 3, 2);
             Object_CheckCreate(interp, Tcl_GetString(objv[2]));
             if (!f || !f->GetCmdToken()) throw NullpointerException("ImplementTopCommands", -1);
-            Tcl_Obj* old = Tcl_NewStringObj("::", 2);
-            Tcl_IncrRefCount(old);
-            Tcl_AppendObjToObj(old, GetFullCmdObj(object));
-            int code = TclRenameCommand(interp, Tcl_GetString(old), Tcl_GetString(objv[2]));
-            Tcl_DecrRefCount(old);
-            // the namespace follows at once
-            if (code == TCL_OK) {
-                if (CObjectFeatures* g = GetFeatures(object)) g->Settle();
-            }
-            return code;
+            return f->RenameCommand(objv[2]);
         }
         default:
-            throw std::invalid_argument("index does not represent a default command");
+            ThrowInvalidArgument("index does not represent a default command");
     }
 }
 
@@ -813,14 +950,11 @@ int ObjectCommand(CObject* object, const char* word, Tcl_Interp* interp, int ind
             return ImplementTopCommands(object, interp, objc, objv, index);
         // $obj objtype
         case OwObjtype:
-            if (objc != 2) {
-                Tcl_WrongNumArgs(interp, 2, objv, nullptr);
-                return TCL_ERROR;
-            }
+            CheckArity(objc, 2, 2, 2);
             Tcl_SetObjResult(interp, Tcl_NewStringObj(word, -1));
             return TCL_OK;
         default:
-            return TCL_ERROR;
+            ThrowInternalError("%d is not a shared object word", index);
     }
 }
 
@@ -847,8 +981,9 @@ void ResetArea(Tcl_Interp* interp, CAdmin* admin, void (*destroy)(CObject*)) {
 
 // ---- namespace scripts and object lines ----
 
-int CObjectFeatures::WriteNamespace(Tcl_DString* script) {
-    Tcl_Namespace* ns = GetNamespace();
+namespace {
+
+int WriteNamespaceScript(Tcl_Namespace* ns, Tcl_DString* script) {
     if (!ns) return 0;
     int count = 0;
     ForEachVar(&AsNs(ns)->varTable, [&](const char* name, Var* var) {
@@ -902,41 +1037,45 @@ int CObjectFeatures::WriteNamespace(Tcl_DString* script) {
     return count;
 }
 
+}  // namespace
+
+int CObjectFeatures::WriteNamespace(Tcl_DString* script) {
+    return WriteNamespaceScript(GetNamespace(), script);
+}
+
 void CObjectFeatures::SaveNamespace(Tcl_Channel channel, Tcl_Obj* resultList) {
-    if (!Settle() || !GetCmdObj()) return;
+    if (!GetCmdObj()) return;
     Tcl_DString script;
     Tcl_DStringInit(&script);
     if (WriteNamespace(&script) > 0) {
-        Tcl_Obj* line = Tcl_NewObj();
-        Tcl_IncrRefCount(line);
+        TclObjPtr line(Tcl_NewObj());
         // the same resolvable name as the object line
-        Tcl_ListObjAppendElement(nullptr, line, GetCmdObj());
+        Tcl_ListObjAppendElement(nullptr, line.get(), GetCmdObj());
         if (IsSubObject()) {
-            Tcl_ListObjAppendElement(nullptr, line, subcommand_);
-            Tcl_ListObjAppendElement(nullptr, line, index_);
+            Tcl_ListObjAppendElement(nullptr, line.get(), subcommand_.get());
+            Tcl_ListObjAppendElement(nullptr, line.get(), index_.get());
         }
-        Tcl_ListObjAppendElement(nullptr, line, OBJ_OBJCONTEXT);
-        Tcl_ListObjAppendElement(nullptr, line,
+        Tcl_ListObjAppendElement(nullptr, line.get(), OBJ_OBJCONTEXT);
+        Tcl_ListObjAppendElement(nullptr, line.get(),
                                  Tcl_NewStringObj(Tcl_DStringValue(&script), Tcl_DStringLength(&script)));
-        WriteObjLine(interp_, line, channel, resultList);
-        Tcl_DecrRefCount(line);
+        WriteObjLine(interp_, line.get(), channel, resultList);
     }
     Tcl_DStringFree(&script);
 }
 
 int CopyObjNamespace(Tcl_Interp* interp, CObjectFeatures* source, CObjectFeatures* targetRecord,
                      Tcl_Namespace* target) {
-    if (!source || !source->Settle()) return TCL_OK;
+    if (!source) return TCL_OK;
     Tcl_DString script;
     Tcl_DStringInit(&script);
     int code = TCL_OK;
     if (source->WriteNamespace(&script) > 0) {
+        // making the target's namespace may run traces; the script is ready
         if (!target && targetRecord) target = targetRecord->CreateNamespace();
         if (target) {
-            Tcl_Obj* body = Tcl_NewStringObj(Tcl_DStringValue(&script), Tcl_DStringLength(&script));
-            Tcl_IncrRefCount(body);
-            code = EvalInNamespace(interp, target, 1, &body);
-            Tcl_DecrRefCount(body);
+            TclObjPtr body(Tcl_NewStringObj(Tcl_DStringValue(&script), Tcl_DStringLength(&script)));
+            Tcl_Obj* words[] = {body.get()};
+            code = EvalInNamespace(interp, target, 1, words);
         } else {
             code = TCL_ERROR;
         }
@@ -962,20 +1101,20 @@ void SaveObjProperties(CObject* object, Tcl_Interp* interp, Tcl_Channel channel,
     Tcl_Obj* display = f->GetObjName();
     int len = 0;
     if (display) Tcl_GetStringFromObj(display, &len);
+    std::shared_ptr<const bool> alive = f->AliveToken();
     if (len > 0) {
-        Tcl_Obj* line = Tcl_NewObj();
-        Tcl_IncrRefCount(line);
-        Tcl_ListObjAppendElement(nullptr, line, GetFullCmdObj(object));
+        TclObjPtr line(Tcl_NewObj());
+        Tcl_ListObjAppendElement(nullptr, line.get(), GetFullCmdObj(object));
         if (f->IsSubObject()) {
-            Tcl_ListObjAppendElement(nullptr, line, f->GetSubCmd());
-            Tcl_ListObjAppendElement(nullptr, line, f->GetIndexObj());
+            Tcl_ListObjAppendElement(nullptr, line.get(), f->GetSubCmd());
+            Tcl_ListObjAppendElement(nullptr, line.get(), f->GetIndexObj());
         }
-        Tcl_ListObjAppendElement(nullptr, line, OBJ_NAME);
-        Tcl_ListObjAppendElement(nullptr, line, display);
-        WriteObjLine(interp, line, channel, resultList);
-        Tcl_DecrRefCount(line);
+        Tcl_ListObjAppendElement(nullptr, line.get(), OBJ_NAME);
+        Tcl_ListObjAppendElement(nullptr, line.get(), display);
+        WriteObjLine(interp, line.get(), channel, resultList);
     }
-    f->SaveNamespace(channel, resultList);
+    // a channel of the user's making may run scripts
+    if (*alive) f->SaveNamespace(channel, resultList);
 }
 
 }  // namespace tav

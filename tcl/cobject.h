@@ -14,6 +14,7 @@
 #include "def.h"
 #include "object.h"
 #include "property.h"
+#include "tclobjptr.h"
 
 namespace tav {
 
@@ -33,26 +34,43 @@ public:
     Tcl_Command GetCmdToken() const { return command_; }
     // The full command name (refreshed after a rename); null without command.
     Tcl_Obj* GetCmdObj();
-    Tcl_Obj* GetObjName() const { return displayName_; }
-    void PutObjName(Tcl_Obj* value);
-    Tcl_Obj* GetSubCmd() const { return subcommand_; }
-    Tcl_Obj* GetIndexObj() const { return index_; }
-    bool IsSubObject() const { return subcommand_ != nullptr; }
+    Tcl_Obj* GetObjName() const { return displayName_.get(); }
+    void PutObjName(Tcl_Obj* value) { displayName_ = value; }
+    Tcl_Obj* GetSubCmd() const { return subcommand_.get(); }
+    Tcl_Obj* GetIndexObj() const { return index_.get(); }
+    bool IsSubObject() const { return static_cast<bool>(subcommand_); }
     // Words that name the object: 3 for a sub-object, else 1.
     int GetNumArgs() const { return IsSubObject() ? 3 : 1; }
+    // False once the record is destroyed: scripts run by Tcl (traces) may
+    // destroy it while one of its operations waits for Tcl.
+    std::shared_ptr<const bool> AliveToken() const { return alive_; }
 
-    // The object namespace when it exists; never creates one.
+    // The object namespace when it exists under the object's current name;
+    // never creates one and runs no script.
     Tcl_Namespace* GetNamespace();
     // The object namespace, created with its commands when missing; null when
-    // Tcl refuses (the interpreter result then says why).
+    // Tcl refuses (the interpreter result then says why), or when a trace
+    // destroyed the record or the command meanwhile.
     Tcl_Namespace* CreateNamespace();
     // The value of a plain variable of the namespace (or of an array element
     // named "a(k)"); null when missing, unset, an array or without namespace.
     Tcl_Obj* GetVariableObj(const char* name);
 
-    // Keeps the namespace with a sub-object that moved to another index.
+    // Moves the namespace to newName before the command is renamed there:
+    // resolved from the current namespace like a command name (qualify), or
+    // a simple name in the same parent. An existing namespace of that name
+    // receives a copy of the variables and procedures (traces may run; the
+    // code of the copy is returned); else the namespace itself moves, with
+    // everything below it, and no script runs.
+    int MoveNamespace(Tcl_Obj* newName, bool qualify);
+    // The subcommand `rename`: the namespace moves, then Tcl renames the
+    // command. Tcl's code; a trace may destroy the record (see AliveToken).
+    int RenameCommand(Tcl_Obj* newName);
+    // Keeps the namespace with a sub-object that moved to another index; it
+    // moves at once (as MoveNamespace does within its parent).
     void MoveSubNamespace(const char* index);
-    // Two sub-objects traded places: they trade indices and namespaces.
+    // Two sub-objects traded places: they trade indices and namespaces. Two
+    // namespaces trade names without a script running.
     void ExchangeNamespace(CObjectFeatures* other);
 
     // Jobs passed from this station to each other station.
@@ -65,8 +83,8 @@ public:
     // Writes the namespace line when there is something to write.
     void SaveNamespace(Tcl_Channel channel, Tcl_Obj* resultList);
 
-    // Callbacks of Tcl: the namespace or the command `this` went away, the
-    // command was renamed.
+    // Callbacks of Tcl: the namespace, the command `this` or the command
+    // `context` went away; another record took the namespace over.
     void ResetNamespace() {
         nsValid_ = false;
         namespace_ = nullptr;
@@ -77,41 +95,47 @@ public:
         commandsCreated_ = false;
     }
     void ForgetContextCommand() { contextCommand_ = nullptr; }
-    void ForgetPending() { pending_ = nullptr; }
-    // After a rename the namespace under the old name follows the object
-    // (scripts of traces may run). False when that destroyed the record.
-    bool Settle();
+    void ForgetNamespace(Tcl_Namespace* ns) {
+        if (namespace_ == ns) ResetNamespace();
+    }
 
 private:
     void SetCmdObj();
     void UpdateCmd();
     void UpdateNamespace();
+    // Makes ns the record's namespace; a record that had it forgets it.
     void Adopt(Tcl_Namespace* ns);
-    void CreateCommands();
+    // The record lets go of its namespace: Tcl's deletion of it no longer
+    // reaches the record.
+    void LetGo();
+    // Makes `this` and `context` and sets the variable `this`. Traces may
+    // run: false when they destroyed the record or the namespace.
+    bool CreateCommands();
+    bool PlaceCommand(const std::string& name, Tcl_Command* slot, Tcl_ObjCmdProc* proc,
+                      ClientData data, Tcl_CmdDeleteProc* deleteProc,
+                      const std::shared_ptr<bool>& alive, Tcl_Namespace* ns);
     // The namespace name the object's namespace has (fully qualified).
-    std::string NamespaceName(const char* index = nullptr) const;
-    // The namespace name an object of that full name has.
-    std::string NamespaceNameOf(const char* fullName) const;
-    // Moves the namespace ns, which is this record's, to the fully qualified
-    // name target; an existing namespace of that name receives the contents.
-    void MoveNamespace(Tcl_Namespace* ns, const std::string& target);
+    std::string NamespaceName() const;
+    // Moves ns, this record's namespace, to the child name of parent.
+    int MoveTo(Tcl_Namespace* ns, Tcl_Namespace* parent, const std::string& name);
 
     Tcl_Interp* interp_;
-    Tcl_Obj* fullName_ = nullptr;
-    Tcl_Obj* displayName_ = nullptr;
+    TclObjPtr fullName_;
+    TclObjPtr displayName_;
     Tcl_Command command_ = nullptr;
     Tcl_Command thisCommand_ = nullptr;
     Tcl_Command contextCommand_ = nullptr;
+    // the command's epoch, namespace and name when the full name was made
     int commandEpoch_ = 0;
+    void* commandNs_ = nullptr;
+    std::string commandName_;
+    // set only while the namespace's client data is this record
     Tcl_Namespace* namespace_ = nullptr;
-    Tcl_Namespace* pending_ = nullptr;  // under the old name, until Settle
     bool nsValid_ = false;
     bool commandsCreated_ = false;
-    Tcl_Obj* subcommand_ = nullptr;
-    Tcl_Obj* index_ = nullptr;
+    TclObjPtr subcommand_;
+    TclObjPtr index_;
     Tcl_HashTable toStation_;
-    // Cleared by the destructor: scripts run by Tcl (traces) may destroy the
-    // record while one of its operations waits for Tcl.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

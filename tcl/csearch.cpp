@@ -1,6 +1,9 @@
 #include "csearch.h"
 
+#include <tclInt.h>
+
 #include "ccommon.h"
+#include "cobject.h"
 
 namespace tav {
 
@@ -9,13 +12,20 @@ void tcl_GetPtrFromAdmin(Tcl_Interp* interp, const char* name, CAdmin* admin,
     Tcl_ResetResult(interp);
     *object = nullptr;
     if (!name || !*name) return;
+    Tcl_Command token = Tcl_FindCommand(interp, name, nullptr, 0);
     Tcl_CmdInfo info;
-    if (!Tcl_GetCommandInfo(interp, name, &info)) throw FormatMsg("object \"%s\" does not exist", name);
+    if (!token || !Tcl_GetCommandInfoFromToken(token, &info))
+        ThrowMessage("object \"%s\" does not exist", name);
+    // An object whose destruction has begun (its command being deleted, its
+    // record gone) is found no more: traces run while it goes.
+    auto* candidate = static_cast<CObject*>(info.objClientData);
+    if (reinterpret_cast<Command*>(token)->flags & CMD_IS_DELETED)
+        ThrowMessage("object \"%s\" does not exist", name);
     // Only a live object of the registry is accepted: any other command's
     // client data is never taken for an object.
-    auto* candidate = static_cast<CObject*>(info.objClientData);
     if (!info.isNativeObjectProc || !CAdmin::Has(admin, candidate))
-        throw FormatMsg("%s: wrong object", name);
+        ThrowMessage("%s: wrong object", name);
+    if (!GetFeatures(candidate)) ThrowMessage("object \"%s\" does not exist", name);
     *object = candidate;
 }
 

@@ -8,7 +8,8 @@
 namespace tav {
 
 // The live object of registry named by the command name; an empty name gives
-// null. Throws "object \"%s\" does not exist" or "%s: wrong object".
+// null. Throws "object \"%s\" does not exist" (also for an object whose
+// destruction has begun) or "%s: wrong object".
 TAV_API void tcl_GetPtrFromAdmin(Tcl_Interp* interp, const char* name, CAdmin* admin,
                                  CObject** object);
 

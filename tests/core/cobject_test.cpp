@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <tcl.h>
 
+#include <random>
 #include <string>
 
 #include "cobject.h"
 #include "comment.h"
 #include "csearch.h"
+#include "object.h"
 #include "engine_fixture.h"
 
 namespace {
@@ -79,6 +81,17 @@ TEST_F(Features, CopyObjectProperties) {
     EXPECT_EQ(Eval("list [b name] [b :: p] [b :: set x] [a :: p]"), "src hi 1 hi");
 }
 
+TEST_F(Features, ObjectDestroyedWithoutItsCommand) {
+    Eval("comment create c1; c1 :: set x 1");
+    delete static_cast<CComment*>(Comment("c1"));
+    // the command stays, answers that the object is gone, and its deletion
+    // destroys nothing more
+    EXPECT_EQ(Error("c1 variables"), "bad object \"c1\": does not exist");
+    EXPECT_EQ(Eval("list [namespace exists ::c1] [comment count]"), "0 0");
+    Eval("comment create c2; rename c1 {}");
+    EXPECT_EQ(Eval("comment used"), "c2");
+}
+
 // Sub-objects reached through a parent command, a word and an index.
 class SubObjects : public Features {
 protected:
@@ -95,9 +108,13 @@ protected:
                       TCL_OK);
         }
         Tcl_DecrRefCount(word);
+        for (int i = 0; i < 4; i++) refs[i] = ObjRef(steps[i]);
     }
     void TearDown() override {
-        for (CComment* s : steps) delete s;
+        // a trace may have reset the model, which destroys the steps
+        for (int i = 0; i < 4; i++) {
+            if (steps[i] && refs[i].IsAlive()) delete steps[i];
+        }
         Features::TearDown();
     }
     std::string Var(int i) {
@@ -105,6 +122,7 @@ protected:
         return v ? Tcl_GetString(v) : "-";
     }
     CComment* steps[4] = {};
+    ObjRef refs[4];
 };
 
 TEST_F(SubObjects, NamespaceBelowTheParent) {
@@ -149,11 +167,140 @@ TEST_F(SubObjects, Exchange) {
     EXPECT_EQ(Eval("namespace exists ::t1::pass::4"), "1");
 }
 
-TEST_F(SubObjects, FollowTheParentsRename) {
+TEST_F(SubObjects, StayWhenTclRenamesTheParent) {
     GetFeatures(steps[0])->CreateNamespace();
     Eval("set ::t1::pass::1::v one; rename t1 t2; t2 ::");
+    // the parent's namespace stays where it is, with the steps' below it
+    EXPECT_EQ(Var(0), "-");
+    EXPECT_EQ(Tcl_GetString(GetFeatures(steps[0])->GetCmdObj()), std::string("t2"));
+    EXPECT_EQ(Eval("set ::t1::pass::1::v"), "one");
+}
+
+TEST_F(SubObjects, MovesRunNoTraceAndCutOldNames) {
+    GetFeatures(steps[2])->CreateNamespace();
+    Eval("namespace eval ::t1::pass::3 {variable v s3; proc p {} {variable v; return $v}"
+         "; namespace eval child {variable w 1}}");
+    Eval("set ::fired 0; trace add variable ::t1::pass::3::v {read write unset} {apply {args {incr ::fired}}}");
+    Eval("proc callOld {} {::t1::pass::3::p}; proc evalOld {} {namespace eval ::t1::pass::3 {info exists v}}");
+    EXPECT_EQ(Eval("list [callOld] [evalOld]"), "s3 1");
+    Eval("set ::fired 0");
+    GetFeatures(steps[2])->MoveSubNamespace("2");
+    EXPECT_EQ(Eval("set ::fired"), "0");
+    // the procedure, the child and the names below moved along
+    EXPECT_EQ(Eval("list [::t1::pass::2::p] [namespace children ::t1::pass::2] [set ::t1::pass::2::child::w]"),
+              "s3 ::t1::pass::2::child 1");
+    // code compiled before the move does not reach the old names
+    EXPECT_EQ(Error("callOld"), "invalid command name \"::t1::pass::3::p\"");
+    EXPECT_EQ(Eval("evalOld"), "0");
+    Eval("namespace delete ::t1::pass::3");
+}
+
+TEST_F(SubObjects, ExchangeRebuildsNamesBelow) {
+    for (int i : {0, 1}) GetFeatures(steps[i])->CreateNamespace();
+    Eval("namespace eval ::t1::pass::1::c {variable w one}; namespace eval ::t1::pass::2::c {variable w two}");
+    GetFeatures(steps[0])->ExchangeNamespace(GetFeatures(steps[1]));
+    EXPECT_EQ(Eval("list $::t1::pass::1::c::w $::t1::pass::2::c::w [namespace children ::t1::pass::2]"),
+              "two one ::t1::pass::2::c");
+    EXPECT_EQ(Eval("namespace eval ::t1::pass::2::c {namespace current}"), "::t1::pass::2::c");
+}
+
+TEST_F(SubObjects, MoveOntoAnExistingNamespaceCopies) {
+    GetFeatures(steps[0])->CreateNamespace();
+    Eval("set ::t1::pass::1::v one; namespace eval ::t1::pass::7 {variable old 1}");
+    GetFeatures(steps[0])->MoveSubNamespace("7");
     EXPECT_EQ(Var(0), "one");
-    EXPECT_EQ(Eval("namespace exists ::t1"), "0");
+    EXPECT_EQ(Eval("lsort [info vars ::t1::pass::7::*]"), "::t1::pass::7::old ::t1::pass::7::v");
+    // the old namespace is left where it is
+    EXPECT_EQ(Eval("set ::t1::pass::1::v"), "one");
+}
+
+// Random exchanges and moves against a model: every step keeps its own
+// variables and its namespace is always named after its current index.
+TEST_F(SubObjects, RandomExchangesKeepEachStepsNamespace) {
+    std::mt19937 rng(29);
+    int position[4] = {0, 1, 2, 3};  // index - 1 of each step
+    bool hasNs[4] = {};
+    for (int round = 0; round < 400; round++) {
+        SCOPED_TRACE(round);
+        const int a = static_cast<int>(rng() % 4);
+        const int b = static_cast<int>(rng() % 4);
+        switch (rng() % 3) {
+            case 0:
+                if (!hasNs[a]) {
+                    GetFeatures(steps[a])->CreateNamespace();
+                    Eval("set ::t1::pass::" + std::to_string(position[a] + 1) + "::v s" +
+                         std::to_string(a));
+                    hasNs[a] = true;
+                }
+                break;
+            case 1:
+                GetFeatures(steps[a])->ExchangeNamespace(GetFeatures(steps[b]));
+                if (a != b) std::swap(position[a], position[b]);
+                break;
+            default: {
+                // a step moves to a free index and back
+                GetFeatures(steps[a])->MoveSubNamespace("9");
+                GetFeatures(steps[a])->MoveSubNamespace(std::to_string(position[a] + 1).c_str());
+                break;
+            }
+        }
+        for (int i = 0; i < 4; i++) {
+            EXPECT_EQ(Tcl_GetString(GetFeatures(steps[i])->GetIndexObj()),
+                      std::to_string(position[i] + 1));
+            EXPECT_EQ(Var(i), hasNs[i] ? "s" + std::to_string(i) : std::string("-"));
+        }
+    }
+    EXPECT_EQ(Eval("namespace exists ::t1::pass::9"), "0");
+}
+
+// Traces that destroy the objects or their namespaces while a move copies.
+TEST_F(SubObjects, TracesDuringAMoveThatCopies) {
+    // the trace, and whether the copy's last variable arrives
+    const struct {
+        const char* trace;
+        const char* copied;
+    } cases[] = {
+        {"namespace delete ::t1::pass::1", "1"},
+        {"namespace delete ::t1::pass::2", "0"},
+        {"init model", "0"},
+        {"rename t1 {}", "0"},
+    };
+    for (const auto& [trace, copied] : cases) {
+        SCOPED_TRACE(trace);
+        TearDown();
+        SetUp();
+        GetFeatures(steps[0])->CreateNamespace();
+        Eval("namespace eval ::t1::pass::1 {variable a 1; variable b 2; proc p {} {}}");
+        Eval(std::string("namespace eval ::t1::pass::2 {variable a 0}; "
+                         "trace add variable ::t1::pass::2::a write {apply {args {") +
+             trace + "}}}");
+        GetFeatures(steps[0])->MoveSubNamespace("2");
+        // the step, when it lives on, carries its new index
+        if (refs[0].IsAlive() && GetFeatures(steps[0])) {
+            EXPECT_EQ(Tcl_GetString(GetFeatures(steps[0])->GetIndexObj()), std::string("2"));
+        }
+        EXPECT_EQ(Eval("info exists ::t1::pass::2::b"), copied);
+    }
+}
+
+// A parent whose subcommand `rename` moves its namespace takes the steps'
+// namespaces along.
+TEST_F(Features, SubObjectsFollowTheParentsRenameWord) {
+    Eval("distrib create d1");
+    Tcl_Command parent = GetFeatures(static_cast<CObject*>(Get_Object(interp, "d1")))->GetCmdToken();
+    Tcl_Obj* word = Tcl_NewStringObj("pass", -1);
+    Tcl_IncrRefCount(word);
+    CComment* step = new CComment;
+    ASSERT_EQ(Object_CreateEntry(interp, step, parent, word, "1"), TCL_OK);
+    Tcl_DecrRefCount(word);
+    GetFeatures(step)->CreateNamespace();
+    Eval("set ::d1::pass::1::v one; d1 :: set x 1; d1 rename d2");
+    Tcl_Obj* v = GetFeatures(step)->GetVariableObj("v");
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(std::string(Tcl_GetString(v)), "one");
+    EXPECT_EQ(Eval("list [namespace exists ::d1] [namespace exists ::d2::pass::1] [d2 variables]"),
+              "0 1 x");
+    delete step;
 }
 
 }  // namespace
