@@ -6,11 +6,17 @@ namespace tav {
 
 // ---- CDir ----
 
-CDir::CDir(CBranch* branch) : CStep(branch) { PutObjType(OtDir); }
+CDir::CDir(CBranch* branch) : CStep(branch) {
+    PutObjType(OtDir);
+}
 
-CDir::~CDir() { CleanUp(); }
+CDir::~CDir() {
+    CleanUp();
+}
 
-void CDir::CleanUp() { PutDirStep(nullptr); }
+void CDir::CleanUp() {
+    PutDirStep(nullptr);
+}
 
 void CDir::PutStation(CObject* target) {
     CStep* step = GetDirStep();
@@ -34,9 +40,13 @@ CBranch::CBranch() {
 
 CBranch::~CBranch() = default;
 
-CStep* CBranch::NewStep() { return new (BranchDirAdmin) CDir(this); }
+CStep* CBranch::NewStep() {
+    return new (BranchDirAdmin) CDir(this);
+}
 
-CPass* CBranch::NewPass() { return new (BranchPassAdmin) CDirPass; }
+CPass* CBranch::NewPass() {
+    return new (BranchPassAdmin) CDirPass;
+}
 
 void CBranch::AppendStep(CObject* target) {
     const bool had = CountStep() > 0;
@@ -63,11 +73,15 @@ bool CBranch::RemoveStep(int i) {
     return true;
 }
 
-double CBranch::GetProb(int i) { return Dir(i)->GetProb(); }
+double CBranch::GetProb(int i) {
+    return Dir(i)->GetProb();
+}
 
 // ---- technologies under construction ----
 
-CTmpStep::CTmpStep(CBranch* tech) : CDir(tech) { PutObjType(OtTmpStep); }
+CTmpStep::CTmpStep(CBranch* tech) : CDir(tech) {
+    PutObjType(OtTmpStep);
+}
 
 void CTmpStep::ConvertToDir(bool flag) {
     PutObjType(OtDir);
@@ -80,15 +94,21 @@ void CTmpStep::ConvertToDir(bool flag) {
         spec->ListElement(i)->PutReturn(true);
 }
 
-bool CTmpPass::OfTechnology() const { return CObject::GetObjType(GetStep()) == OtTmpStep; }
+bool CTmpPass::OfTechnology() const {
+    return CObject::GetObjType(GetStep()) == OtTmpStep;
+}
 
 CPass* CTmpPass::RightPass() {
     return OfTechnology() ? CPass::RightPass() : CDirPass::RightPass();
 }
 
-CPass* CTmpPass::PassId() { return OfTechnology() ? CPass::PassId() : CDirPass::PassId(); }
+CPass* CTmpPass::PassId() {
+    return OfTechnology() ? CPass::PassId() : CDirPass::PassId();
+}
 
-CTmpTech::CTmpTech() { PutObjType(OtTech); }
+CTmpTech::CTmpTech() {
+    PutObjType(OtTech);
+}
 
 CTmpTech::~CTmpTech() {
     if (GetAdmin() != TechAdmin) TechAdmin->Add(this);
@@ -106,6 +126,8 @@ CPass* CTmpTech::NewPass() {
     return pass;
 }
 
-int CTmpTech::CheckConvert(CTech*, CObject*) { return 0; }
+int CTmpTech::CheckConvert(CTech*, CObject*) {
+    return 0;
+}
 
 }  // namespace tav

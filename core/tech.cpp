@@ -16,7 +16,7 @@ namespace {
 // fails, so a failing edit leaves nothing behind.
 template <typename T>
 class Fresh {
-public:
+  public:
     // room for n objects: adding never fails after an object was made
     explicit Fresh(std::size_t n) { items_.reserve(n); }
     Fresh(const Fresh&) = delete;
@@ -32,7 +32,7 @@ public:
     // The edit succeeded: the objects are placed.
     void Keep() { items_.clear(); }
 
-private:
+  private:
     std::vector<T*> items_;
 };
 
@@ -44,9 +44,13 @@ CStep::CStep(CTech* tech) : tech_(tech) {
     getPropManager().setDefaults(this);
 }
 
-CStep::~CStep() { CleanUp(); }
+CStep::~CStep() {
+    CleanUp();
+}
 
-PropertyManager<CStep>& CStep::getPropManager() { return StepProperties(); }
+PropertyManager<CStep>& CStep::getPropManager() {
+    return StepProperties();
+}
 
 void CStep::CleanUp() {
     if (CObject* old = target_.Get()) old->DecRef();
@@ -149,9 +153,13 @@ CPass::CPass(bool returnFlag) : return_(returnFlag), need_(true, false, -2.0, -2
 
 CPass::~CPass() = default;
 
-PropertyManager<CPass>& CPass::getPropManager() { return PassProperties(); }
+PropertyManager<CPass>& CPass::getPropManager() {
+    return PassProperties();
+}
 
-CSpec* CPass::GetSpec() const { return static_cast<CSpec*>(GetList()); }
+CSpec* CPass::GetSpec() const {
+    return static_cast<CSpec*>(GetList());
+}
 
 void CPass::PutReturn(bool flag) {
     return_ = flag;
@@ -185,7 +193,9 @@ CPass* CPass::PassId() {
 
 // ---- CSpec ----
 
-CSpec::~CSpec() { CleanUp(); }
+CSpec::~CSpec() {
+    CleanUp();
+}
 
 void CSpec::CleanUp() {
     while (CPass* p = ListRemove(1)) delete p;
@@ -211,25 +221,37 @@ CTech::CTech() {
     getPropManager().setDefaults(this);
 }
 
-CTech::~CTech() { CleanUp(); }
+CTech::~CTech() {
+    CleanUp();
+}
 
-PropertyManager<CTech>& CTech::getPropManager() { return TechProperties(); }
+PropertyManager<CTech>& CTech::getPropManager() {
+    return TechProperties();
+}
 
 void CTech::CleanUp() {
     while (CSpec* spec = specs_.ListFirst()) delete spec;
     while (CStep* step = steps_.ListRemove(1)) delete step;
 }
 
-CStep* CTech::NewStep() { return new (TechStepAdmin) CStep(this); }
+CStep* CTech::NewStep() {
+    return new (TechStepAdmin) CStep(this);
+}
 
-CPass* CTech::NewPass() { return new (TechPassAdmin) CPass; }
+CPass* CTech::NewPass() {
+    return new (TechPassAdmin) CPass;
+}
 
-void CTech::AppendStep(CObject* target) { InsertStep(target, -1); }
+void CTech::AppendStep(CObject* target) {
+    InsertStep(target, -1);
+}
 
 void CTech::InsertStep(CObject* target, int position) {
     const int count = CountStep();
-    if (position < 0 || position == count + 1) position = count + 1;
-    else if (position < 1 || position > count) throw IndexOutOfRangeException(1, count);
+    if (position < 0 || position == count + 1)
+        position = count + 1;
+    else if (position < 1 || position > count)
+        throw IndexOutOfRangeException(1, count);
 
     // everything is made before anything is placed
     Fresh<CStep> step(1);
@@ -247,7 +269,8 @@ void CTech::InsertStep(CObject* target, int position) {
     CStep* s = step[0];
     steps_.ListInsert(s, position);
     std::size_t k = 0;
-    for (CSpec* spec = FirstSpec(); spec; spec = spec->NextRight()) spec->ListInsert(passes[k++], position);
+    for (CSpec* spec = FirstSpec(); spec; spec = spec->NextRight())
+        spec->ListInsert(passes[k++], position);
     step.Keep();
     passes.Keep();
 
@@ -325,7 +348,9 @@ CPass* CTech::Pass(CStep* step, const char* value) {
     return spec ? spec->ListElement(i) : nullptr;
 }
 
-CPass* CTech::GetPass(int i, int j) { return specs_.ElementAtIndex(i)->ListElement(j); }
+CPass* CTech::GetPass(int i, int j) {
+    return specs_.ElementAtIndex(i)->ListElement(j);
+}
 
 void CTech::AppendSpec(const char* value) {
     if (!value) throw std::invalid_argument("argument is null");

@@ -34,7 +34,7 @@ class PropertyManager;
 constexpr int kStepStochSlots = 3;
 
 class TAV_API CStep : public CObject, public CListEntry<CStep> {
-public:
+  public:
     // A step of no technology.
     CStep() : CStep(nullptr) {}
     explicit CStep(CTech* tech);
@@ -91,7 +91,7 @@ public:
     long long NextRemainingTime(const CJob*, const CStack*, bool) const { return 0; }
     long long NextRemainingSteps(const CJob*, const CStack*, bool) const { return 0; }
 
-private:
+  private:
     ObjRef target_;
     CTech* tech_;
     double credit_ = 0.0;
@@ -104,7 +104,7 @@ private:
 };
 
 class TAV_API CPass : public CObject, public CListEntry<CPass> {
-public:
+  public:
     CPass() : CPass(false) {}
     ~CPass() override;
     CPass(const CPass&) = delete;
@@ -166,10 +166,10 @@ public:
     // The pass that identifies the route instance: the first of the spec.
     virtual CPass* PassId();
 
-protected:
+  protected:
     explicit CPass(bool returnFlag);
 
-private:
+  private:
     bool enable_ = true;
     bool return_;
     bool skip_ = false;
@@ -181,7 +181,7 @@ private:
 // A spec: its key (the spec value, possibly a glob pattern) in the
 // technology's spec list, and its passes in step order, owned.
 class TAV_API CSpec : public CObject, public CHashListElement<CSpec>, public CList<CPass> {
-public:
+  public:
     CSpec() = default;
     ~CSpec() override;
     CSpec(const CSpec&) = delete;
@@ -198,7 +198,7 @@ public:
 };
 
 class TAV_API CTech : public CObject {
-public:
+  public:
     // No steps; the one spec "*".
     CTech();
     ~CTech() override;
@@ -268,7 +268,7 @@ public:
     // missing, referenced or the only one.
     bool RemoveSpec(int i);
 
-private:
+  private:
     CList<CStep> steps_;
     CHashList<CSpec> specs_;
 };

@@ -20,7 +20,9 @@ struct Station : CObject {
     Station() { PutObjType(OtMachine); }
 };
 
-Station* NewStation() { return new (MachineAdmin) Station; }
+Station* NewStation() {
+    return new (MachineAdmin) Station;
+}
 
 std::string InvalidArgument(const std::function<void()>& f) {
     try {
@@ -59,7 +61,7 @@ std::vector<CObject*> Aligned(CTech* t) {
 }
 
 class TechTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         for (int i = 0; i < 4; i++) st.push_back(NewStation());
     }
@@ -156,7 +158,9 @@ TEST_F(TechTest, AlignmentAfterEveryEdit) {
         int specs = 0;
         for (int round = 0; round < 400; round++) {
             const int n = static_cast<int>(model.size());
-            auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+            auto pick = [&](int lo, int hi) {
+                return std::uniform_int_distribution<int>(lo, hi)(rng);
+            };
             CObject* target = st[static_cast<std::size_t>(pick(0, 3))];
             switch (pick(0, 7)) {
                 case 0:
@@ -175,7 +179,8 @@ TEST_F(TechTest, AlignmentAfterEveryEdit) {
                     {
                         int i = pick(1, n), j = pick(1, n);
                         t->ExchangeStep(i, j);
-                        std::swap(model[static_cast<std::size_t>(i - 1)], model[static_cast<std::size_t>(j - 1)]);
+                        std::swap(model[static_cast<std::size_t>(i - 1)],
+                                  model[static_cast<std::size_t>(j - 1)]);
                     }
                     break;
                 case 3:
