@@ -64,13 +64,13 @@ void CBranch::InsertStep(CObject* target, int position) {
 }
 
 bool CBranch::RemoveStep(int i) {
-    CDir* dir = Dir(i);
-    const double prob = dir->GetProb();
-    const bool active = activeDir_ == dir;
-    if (!CTech::RemoveStep(i)) return false;
-    if (active) activeDir_ = nullptr;
-    if (CountStep() > 0) Dir(1)->PutProb(Dir(1)->GetProb() + prob);
-    return true;
+    return CTech::RemoveStep(i);
+}
+
+void CBranch::StepUnlinked(CStep* step) {
+    auto* dir = static_cast<CDir*>(step);
+    if (activeDir_ == dir) activeDir_ = nullptr;
+    if (CountStep() > 0) Dir(1)->PutProb(Dir(1)->GetProb() + dir->GetProb());
 }
 
 double CBranch::GetProb(int i) {

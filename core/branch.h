@@ -90,6 +90,8 @@ class TAV_API CBranch : public CTech {
     CStep* GetActiveStep() const { return activeDir_; }
 
   protected:
+    // The removed direction's probability goes to the first direction.
+    void StepUnlinked(CStep* step) override;
     // The direction at i, as every step of a branch is one.
     CDir* Dir(int i) { return static_cast<CDir*>(GetStep(i)); }
 

@@ -318,16 +318,18 @@ bool CTech::RemoveStep(int i) {
     CStep* step = GetStep(i);
     if (step->RefCount() != 0) return false;
     const bool wasLast = step == LastStep();
-    // unlinked first, deleted after: the lists are whole again before any
-    // destructor runs
+    // unlinked first, destroyed last: the lists are whole before any
+    // destructor runs, and the step's destruction (which may run scripts
+    // through its Tcl record) is the last thing done here
     steps_.ListRemoveElement(step);
     std::vector<CPass*> passes;
     for (CSpec* spec = FirstSpec(); spec; spec = spec->NextRight())
         if (CPass* p = spec->ListRemove(i)) passes.push_back(p);
     for (CPass* p : passes) delete p;
-    delete step;
+    StepUnlinked(step);
     if (wasLast)
         if (CStep* last = LastStep()) last->RecalcLastPassCount();
+    delete step;
     return true;
 }
 

@@ -268,6 +268,10 @@ class TAV_API CTech : public CObject {
     // missing, referenced or the only one.
     bool RemoveSpec(int i);
 
+  protected:
+    // A step was taken out of the route by RemoveStep; it still exists.
+    virtual void StepUnlinked(CStep*) {}
+
   private:
     CList<CStep> steps_;
     CHashList<CSpec> specs_;

@@ -504,11 +504,14 @@ int StepMove(Tcl_Interp* interp, CTech* tech, Tcl_Obj* first, Tcl_Obj* second) {
 }
 
 // $tech pass INDEX remove
-// A step that it or one of its passes is referenced stays.
+// A step that is referenced, itself or through one of its passes, stays.
 int StepRemove(Tcl_Interp* interp, CTech* tech, int index, Tcl_Obj* techWord) {
+    ObjRef alive(tech);
     if (!tech->RemoveStep(index))
         ThrowMessage("pass %ld could not be removed from %s", static_cast<long>(index),
                      Word(techWord));
+    // the step's namespace went with it: its traces may have ended the technology
+    if (!alive.IsAlive()) return TCL_OK;
     const int count = tech->CountStep();
     if (!RenumberSteps(tech)) return TCL_OK;
     SetCount(interp, count);
