@@ -1048,6 +1048,11 @@ int TechEvents(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     int word = 3;
     if (objc == 3 && Tcl_GetIndexFromObj(interp, objv[2], kEventWords, "type", 0, &word) != TCL_OK)
         return TCL_ERROR;
+    if (word >= 4) {
+        // no handler lists yet: no errors, no handlers
+        Tcl_SetObjResult(interp, Tcl_NewIntObj(0));
+        return TCL_OK;
+    }
     Tcl_Obj* list = Tcl_NewListObj(0, nullptr);
     auto words = [list](const char* const* table) {
         for (; *table; ++table)
@@ -1070,14 +1075,9 @@ int TechEvents(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
         case 2:
             words(optionStringsTechAfter);
             break;
-        case 3:
+        default:
             pairs(OBJ_CHECK, optionStringsTechCheck);
             pairs(OBJ_AFTER, optionStringsTechAfter);
-            break;
-        default:
-            // no handler lists yet: no errors, no handlers
-            Tcl_DecrRefCount(list);
-            list = Tcl_NewIntObj(0);
             break;
     }
     Tcl_SetObjResult(interp, list);
