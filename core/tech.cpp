@@ -399,4 +399,53 @@ bool CTech::RemoveSpec(int i) {
     return true;
 }
 
+// ---- forms for null receivers ----
+
+namespace {
+
+template <typename T>
+T* Required(T* object, const char* operation) {
+    if (!object) throw NullpointerException(operation, -1);
+    return object;
+}
+
+}  // namespace
+
+void CStep::PutStation(CStep* s, CObject* target) {
+    Required(s, "PutStation")->PutStation(target);
+}
+void CStep::SetCredit(CStep* s, double x) {
+    Required(s, "SetCredit")->SetCredit(x);
+}
+void CStep::PutCollect(CStep* s, double x) {
+    Required(s, "PutCollect")->PutCollect(x);
+}
+void CStep::PutStoch(CStep* s, int slot, CDistrib* distribution) {
+    Required(s, "PutStoch")->PutStoch(slot, distribution);
+}
+void CTech::AppendStep(CTech* t, CObject* target) {
+    Required(t, "AppendStep")->AppendStep(target);
+}
+void CTech::InsertStep(CTech* t, CObject* target, int position) {
+    Required(t, "InsertStep")->InsertStep(target, position);
+}
+bool CTech::RemoveStep(CTech* t, int i) {
+    return Required(t, "RemoveStep")->RemoveStep(i);
+}
+void CTech::ReplaceStep(CTech* t, CObject* target, int i) {
+    Required(t, "ReplaceStep")->ReplaceStep(target, i);
+}
+void CTech::ExchangeStep(CTech* t, int i, int j) {
+    Required(t, "ExchangeStep")->ExchangeStep(i, j);
+}
+void CTech::MoveStep(CTech* t, int i, int j) {
+    Required(t, "MoveStep")->MoveStep(i, j);
+}
+void CTech::AppendSpec(CTech* t, const char* value) {
+    Required(t, "AppendSpec")->AppendSpec(value);
+}
+bool CTech::RemoveSpec(CTech* t, int i) {
+    return Required(t, "RemoveSpec")->RemoveSpec(i);
+}
+
 }  // namespace tav
