@@ -327,7 +327,8 @@ int StSpace(CStation* s, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
         double space = 0.0;
         CheckTcl(tclObj2Space(interp, objv[2], &space, SPACE_INF | SPACE_FRACTION));
         // Tcl reads "Inf" as an infinite double: the station knows only -1
-        s->PutSpace(std::isfinite(space) && space >= 0 ? space : -1.0);
+        // (adding 0.0 turns -0.0 into 0.0)
+        s->PutSpace(std::isfinite(space) && space >= 0 ? space + 0.0 : -1.0);
     }
     Tcl_SetObjResult(interp, space2tclObj(s->GetSpace(), SPACE_INF | SPACE_FRACTION));
     return TCL_OK;

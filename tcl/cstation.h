@@ -38,7 +38,7 @@ TAV_API int GetStationCheckSize();
 TAV_API int GetStationAfterSize();
 
 // `$station cval ...`: the monitor values (words from objv[2] on).
-TAV_API int StationCValCmd(CStation* station, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]);
+int StationCValCmd(CStation* station, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]);
 
 }  // namespace tav
 

@@ -83,7 +83,7 @@ double ReadAmount(Tcl_Interp* interp, Tcl_Obj* value) {
     double x = 0.0;
     CheckTcl(Tcl_GetDoubleFromObj(interp, value, &x));
     if (x < 0) ThrowMessage("value must not be less than 0");
-    return x;
+    return x + 0.0;  // -0.0 reads as 0.0
 }
 
 long long ReadDuration(Tcl_Interp* interp, Tcl_Obj* value) {
