@@ -5,7 +5,7 @@ JOBS=$(nproc 2>/dev/null || echo 2)
 
 install_missing() {
     local pkgs=(tcl8.6 tcl8.6-dev tk8.6 tk8.6-dev cmake make g++ libgtest-dev libgmock-dev
-                libbenchmark-dev libglpk-dev xvfb xauth
+                libbenchmark-dev libglpk-dev xvfb xauth clang-format
                 dpkg-dev zlib1g-dev)  # the last two: the purify leg's Tcl
     local missing=()
     for p in "${pkgs[@]}"; do
