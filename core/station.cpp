@@ -1,8 +1,12 @@
 #include "station.h"
 
+#include <cassert>
 #include <cmath>
 
 #include "distrib.h"
+#include "job.h"
+#include "stack.h"
+#include "tech.h"
 #include "krnlup.h"
 #include "property.h"
 #include "tavexceptions.h"
@@ -29,6 +33,27 @@ TAV_STATION_LIST(PreferredQueues)
 constinit CStation::ReleaseHook releaseHooks[CStation::kMaxReleaseHooks] = {};
 
 const char* const kBlockName = "block";
+
+// Counters never wrap: a wrapped count would make the kernel walk or skip
+// stations wrongly.
+void Dec(uint32_t& counter) {
+    assert(counter > 0);
+    if (counter > 0) --counter;
+}
+
+bool JobSupplied(const CStationJob* sj) {
+    return CJob::IsSupplied(sj->GetJob());
+}
+
+bool JobActive(const CStationJob* sj) {
+    return CJob::IsSupplied(sj->GetJob()) && CJob::GetEnable(sj->GetJob());
+}
+
+// A last busy date needs a first one at or before it.
+void SetLastBusy(CMonitor* m) {
+    if (m->GetFirstBusyDate() >= 0 && m->GetFirstBusyDate() <= Watch) m->PutLastBusyDate(Watch);
+}
+
 
 }  // namespace
 
@@ -88,18 +113,16 @@ void CStation::CleanUp() {
         if (list && DeleteHandlerList) DeleteHandlerList(list);
         list = nullptr;
     }
+    // Each station job is released properly: its job forgets it, its stack
+    // and relations go, the references are given back; nothing is logged and
+    // no handler runs (the lists went first).
+    Clear();
     for (CDistrib*& d : distributions_) {
         CDistrib* old = d;
         d = nullptr;
         CDistrib::DecRef(old);
     }
     monitor_.CleanUp();
-    // Their jobs are not told: a station goes only when no job refers to it
-    // or when the whole model is reset.
-    while (CStationJob* sj = jobs_.ListLast()) {
-        jobs_.ListRemoveElement(sj);
-        delete sj;
-    }
     RemoveFrom(ScheduledList());
     RemoveFrom(BlockedList());
     RemoveFrom(BlockableList());
@@ -232,9 +255,19 @@ void CStation::PutBlockState(bool flag) {
     if (!jobs_.ListFirst()) {
         LogSingleEvent(type, this, nullptr, nullptr);
     } else {
-        // The job monitors follow with the jobs at stations.
-        for (CStationJob* sj = jobs_.ListFirst(); sj; sj = sj->NextRight())
+        for (CStationJob* sj = jobs_.ListFirst(); sj; sj = sj->NextRight()) {
             LogSingleEvent(type, this, sj, nullptr);
+            CJob* job = sj->GetJob();
+            if (!job) continue;
+            job->LogMonitorState();
+            if (!DownFirstDown(DlOutput) && sj->GetProcessState() == 1 && sj->GetBasicState() == 0 &&
+                job->IsSupplied()) {
+                if (flag)
+                    SetLastBusy(job->GetMonitor()->Dates());
+                else
+                    job->GetMonitor()->Dates()->StartBusy();
+            }
+        }
     }
     checkDate_.Put(Watch);
     // The block and unblock handlers run here once handlers exist.
@@ -291,7 +324,9 @@ void CStation::InitLoad() {
     for (auto& row : loads_) row[0] = row[1] = 0.0;
     totalLoad_ = 0.0;
     checkedLoad_ = 0.0;
-    nextUnsupplied_ = nullptr;
+    nextUnsupplied_ = ObjRef();
+    infTotal_ = 0;
+    for (auto& row : infLoads_) row[0] = row[1] = 0;
     busyLoad_ = OnLoadEntry(BusyString[SjBusy]);
     setupLoad_ = OnLoadEntry(BusyString[SjSetup]);
     readyLoad_ = OnLoadEntry(BusyString[SjReady]);
@@ -303,8 +338,12 @@ void CStation::InitLoad() {
 
 void CStation::RecalcLoad() {
     InitLoad();
-    // Each station job adds its contribution again once jobs are placed at
-    // stations.
+    for (CStationJob* sj = jobs_.ListFirst(); sj; sj = sj->NextRight()) {
+        CJob* job = sj->GetJob();
+        if (job && job->GetFBT() >= 0 && job->GetFBT() > Watch)
+            job->GetMonitor()->Dates()->PutSysEnter(-1);
+        IncBusy(sj, sj->IsBusy() == SjBusyType ? sj->GetBusyName() : nullptr);
+    }
 }
 
 double CStation::GetOnLoadOf(const char* name) const {
@@ -314,10 +353,16 @@ double CStation::GetOnLoadOf(const char* name) const {
 }
 
 double CStation::GetLoadOn(BasicStateQuery b, ProcessStateQuery p) const {
-    if (b == BsqAll && p == PsqAll) return totalLoad_;
-    if (b == BsqAll) return loads_[0][p] + loads_[1][p];
-    if (p == PsqAll) return loads_[b][0] + loads_[b][1];
-    return loads_[b][p];
+    if (b == BsqAll && p == PsqAll) return infTotal_ ? HUGE_VAL : totalLoad_;
+    if (b == BsqAll) {
+        if (infLoads_[0][p] || infLoads_[1][p]) return HUGE_VAL;
+        return loads_[0][p] + loads_[1][p];
+    }
+    if (p == PsqAll) {
+        if (infLoads_[b][0] || infLoads_[b][1]) return HUGE_VAL;
+        return loads_[b][0] + loads_[b][1];
+    }
+    return infLoads_[b][p] ? HUGE_VAL : loads_[b][p];
 }
 
 double CStation::GetLoad(BasicStateQuery b, ProcessStateQuery p) const {
@@ -359,7 +404,7 @@ int CStation::GetForwardLength(BasicStateQuery b) const {
 double CStation::GetAvailable(bool& unlimited) const {
     if (space_ >= 0) {
         unlimited = false;
-        return space_ - totalLoad_;
+        return infTotal_ ? -HUGE_VAL : space_ - totalLoad_;
     }
     unlimited = true;
     return -1.0;
@@ -374,18 +419,26 @@ bool CStation::isFull() const {
 StationState CStation::GetState() const {
     if (DownFirstDown(DlOutput)) return SsDown;
     if (blockState_) return SsBlock;
-    if (readyCounts_[0] != 0) return loads_[0][1] != 0 ? SsRab : SsReady;
-    return loads_[0][1] != 0 ? SsBusy : SsEmpty;
+    const bool busy = loads_[0][1] != 0 || infLoads_[0][1] != 0;
+    if (readyCounts_[0] != 0) return busy ? SsRab : SsReady;
+    return busy ? SsBusy : SsEmpty;
 }
+
 
 long long CStation::GetMaxRestBusy() const {
     if (counts_[0][1] == 0) return 0;
-    // The rests of the jobs in process are read once jobs are placed.
-    return 0;
+    long long best = 0;
+    for (CStationJob* sj = jobs_.ListFirst(); sj; sj = sj->NextRight()) {
+        if (!JobActive(sj) || sj->GetBasicState() != 0 || sj->IsBusy() <= SjReady) continue;
+        const long long sum = static_cast<long long>(sj->GetRestSetup()) + sj->GetRest();
+        if (sum < 0) return -1;
+        if (sum > best) best = sum;
+    }
+    return best;
 }
 
-long long CStation::NextRest(CStationJob** sj, EventType* type, bool* pending) const {
-    if (sj) *sj = nullptr;
+long long CStation::NextRest(CStationJob** sjOut, EventType* type, bool* pending) const {
+    if (sjOut) *sjOut = nullptr;
     if (type) *type = EvNone;
     if (pending) *pending = false;
     if (!jobs_.ListFirst() || blockState_) return -1;
@@ -394,8 +447,32 @@ long long CStation::NextRest(CStationJob** sj, EventType* type, bool* pending) c
         return -1;
     // A down with output lock sets pending from its next turn once downs exist.
     if (DownFirstDown(DlOutput)) return -1;
-    // The phase ends of the jobs are read once jobs are placed.
-    return -1;
+    long long result = -1;
+    // Ties go to the earlier station job; within one, the phase end wins.
+    for (CStationJob* sj = jobs_.ListFirst(); sj; sj = sj->NextRight()) {
+        if (!JobActive(sj) || sj->GetBasicState() != 0) continue;
+        if (sj->IsBusy() > SjReady) {
+            const long long c = sj->IsInSetup() ? sj->GetRestSetup() : sj->GetRest();
+            if (c >= 0 && (result < 0 || c < result)) {
+                result = c;
+                if (sjOut) *sjOut = sj;
+                if (type) *type = EvReady;
+                if (pending) *pending = true;
+                if (c == 0) break;
+            }
+        }
+        if (!sj->IsInSetup() && !sj->IsReady()) {
+            const long long c = sj->GetRestForward();
+            if (c >= 0 && (result < 0 || c < result)) {
+                result = c;
+                if (sjOut) *sjOut = sj;
+                if (type) *type = EvForward;
+                if (pending) *pending = true;
+                if (c == 0) break;
+            }
+        }
+    }
+    return result;
 }
 
 void CStation::Go(CStation* s, long long dt) {
@@ -409,9 +486,393 @@ void CStation::Go(long long dt) {
     // A down with output lock logs its own load once downs exist.
     monitor_.LogOnLoad(space_, &onLoads_, &downLoads_, dt, blockState_ ? kBlockName : nullptr);
     if (dt == 0) return;
-    // The rests of the jobs in process run down here once jobs are placed.
+    if (!DownFirstDown(DlOutput) && !blockState_ && counts_[0][1] != 0) {
+        const bool huge = dt >= 2147483648LL;
+        auto run = [dt, huge](int& rest) {
+            if (rest <= 0) return;
+            rest = huge || dt >= rest ? 0 : static_cast<int>(rest - dt);
+        };
+        for (CStationJob* sj = jobs_.ListFirst(); sj; sj = sj->NextRight()) {
+            if (!JobActive(sj) || sj->GetParallelDown()) continue;
+            CStationJobCont* c = sj->GetJobCont();
+            if (c->setupRest_ > 0) {
+                run(c->setupRest_);
+                continue;
+            }
+            if (c->splitStopped_) continue;
+            run(c->busyRest_);
+            run(c->forwardRest_);
+            run(c->splitRest_);
+        }
+    }
     if (restGate_ >= 1) restGate_ = dt < restGate_ ? static_cast<int>(restGate_ - dt) : 0;
 }
+
+// ---- the station side of station jobs ----
+
+CHashEntry* CStation::OnLoadHashEntry(const char* name) {
+    int isNew = 0;
+    CHashEntry* e = onLoads_.Create(name, &isNew);
+    if (isNew) e->SetValue(new CStationLoad);
+    return e;
+}
+
+double CStation::LoadOf(const CStationJob* sj) const {
+    return spaceUnit_ == SpaceQuantity ? sj->GetQuantity() : sj->GetSize();
+}
+
+void CStation::AddLoadSums(int b, int p, double load) {
+    if (std::isinf(load)) {
+        ++infTotal_;
+        ++infLoads_[b][p];
+        return;
+    }
+    totalLoad_ += load;
+    loads_[b][p] += load;
+}
+
+// Steps 1a to 1d of IncBusy for a supplied job.
+void CStation::AddSupplied(CStationJob* sj, const char* name) {
+    CStationJobCont* c = sj->GetJobCont();
+    const int b = sj->GetBasicState();
+    const int p = sj->GetProcessState();
+    if (sj->IsReady()) ++readyCounts_[b];
+    const double load = LoadOf(sj);
+    AddLoadSums(b, p, load);
+    // A parallel partner's down keeps its own load entry once downs exist;
+    // until then no station job is held by one.
+    const char* entryName = nullptr;
+    if (!c->splitStopped_ && c->processState_ >= SjReady && c->processState_ <= SjBusy)
+        entryName = BusyString[c->processState_];
+    else if (name)
+        entryName = name;
+    else if (c->splitStopped_)
+        entryName = kBlockName;
+    else {
+        CPass* pass = c->stack_ ? c->stack_->JoinId(SjBusy) : nullptr;
+        const char* passName = nullptr;
+        if (pass && pass->GetBusyType(&passName) == SjBusyType && passName && *passName)
+            entryName = passName;
+        else
+            entryName = BusyString[SjBusy];
+    }
+    c->busyLoadEntry_ = OnLoadHashEntry(entryName);
+    static_cast<CStationLoad*>(c->busyLoadEntry_->GetPointerValue())->AddLoad(load);
+    CJob* job = sj->GetJob();
+    if (IsAvailable() && p == 1 && b == 0) {
+        monitor_.Dates().StartBusy();
+        job->GetMonitor()->Dates()->StartBusy();
+    } else if (sj->NextPass() || c->processState_ == SjSetup || job->CountUnfinished(nullptr)) {
+        job->GetMonitor()->Dates()->PutSysLeaveDate(-1);
+    } else {
+        job->StopBusy(nullptr);
+    }
+}
+
+bool CStation::RemoveSupplied(CStationJob* sj, double* taken) {
+    CStationJobCont* c = sj->GetJobCont();
+    const int b = sj->GetBasicState();
+    const int p = sj->GetProcessState();
+    if (sj->IsReady()) Dec(readyCounts_[b]);
+    double load = LoadOf(sj);
+    bool zeroed = false;
+    if (std::isinf(load)) {
+        Dec(infTotal_);
+        Dec(infLoads_[b][p]);
+    } else if (totalLoad_ == load || totalLoad_ - load >= 1e-10) {
+        totalLoad_ -= load;
+        loads_[b][p] -= load;
+    } else {
+        // An emptied station reads exactly 0, never a residue.
+        load = totalLoad_;
+        totalLoad_ = 0.0;
+        loads_[b][0] = loads_[b][1] = 0.0;
+        zeroed = true;
+    }
+    if (c->busyLoadEntry_)
+        static_cast<CStationLoad*>(c->busyLoadEntry_->GetPointerValue())->AddLoad(-load);
+    if (taken) *taken = load;
+    return zeroed;
+}
+
+void CStation::IncBusy(CStationJob* sj, const char* name) {
+    if (!sj) return;
+    const int b = sj->GetBasicState();
+    const int p = sj->GetProcessState();
+    if (JobSupplied(sj))
+        AddSupplied(sj, name);
+    else
+        RecalcUnsupplied();
+    ++counts_[b][p];
+    if (CJob* job = sj->GetJob()) job->LogMonitorState();
+}
+
+void CStation::DecBusy(CStationJob* sj) {
+    if (!sj) return;
+    CJob* job = sj->GetJob();
+    if (job) job->LogMonitorState();
+    const int b = sj->GetBasicState();
+    const int p = sj->GetProcessState();
+    if (JobSupplied(sj)) {
+        const bool zeroed = RemoveSupplied(sj, nullptr);
+        if (zeroed || (IsAvailable() && p == 1 && b == 0)) {
+            if (loads_[0][1] == 0 && infLoads_[0][1] == 0) SetLastBusy(&monitor_.Dates());
+            SetLastBusy(job->GetMonitor()->Dates());
+            job->StopBusy(sj);
+        }
+    } else {
+        RecalcUnsupplied();
+    }
+    Dec(counts_[b][p]);
+}
+
+void CStation::IncReady(CStationJob* sj) {
+    if (sj && JobSupplied(sj)) ++readyCounts_[sj->GetBasicState()];
+}
+
+void CStation::DecReady(CStationJob* sj) {
+    if (sj && JobSupplied(sj)) Dec(readyCounts_[sj->GetBasicState()]);
+}
+
+void CStation::SupplyJob(CStationJob* sj) {
+    if (!sj || sj->GetStation() != this || !sj->IsPlaced()) return;
+    AddSupplied(sj, sj->IsBusy() == SjBusyType ? sj->GetBusyName() : nullptr);
+    sj->GetJob()->LogMonitorState();
+    LogSingleEvent(EvSupply, this, sj, nullptr);
+    // The supply after handlers run here once handlers exist.
+}
+
+int CStation::UnSupplyJob(CStationJob* sj) {
+    if (!sj || sj->GetStation() != this || !sj->IsPlaced()) return 2;
+    sj->GetJob()->LogMonitorState();
+    RemoveSupplied(sj, nullptr);
+    RecalcUnsupplied();
+    return 0;
+}
+
+void CStation::RecalcUnsupplied() {
+    CStationJob* cand = nullptr;
+    for (CStationJob* sj = jobs_.ListFirst(); sj; sj = sj->NextRight()) {
+        CJob* job = sj->GetJob();
+        if (!job || job->IsSupplied()) continue;
+        const long long fbt = job->GetFBT();
+        if (!cand) {
+            if (fbt > 0) cand = sj;
+            continue;
+        }
+        const long long candDate = cand->GetJob()->GetFBT();
+        if (fbt >= 0 && candDate >= Watch && (fbt < Watch ? Watch : fbt) < candDate) cand = sj;
+    }
+    nextUnsupplied_ = ObjRef(cand);
+}
+
+CStationJob* CStation::NextUnsuppliedJob(CStationJob* after) const {
+    if (!nextUnsupplied_.IsAlive()) return nullptr;
+    for (CStationJob* sj = after ? after->NextRight() : jobs_.ListFirst(); sj; sj = sj->NextRight())
+        if (!JobSupplied(sj)) return sj;
+    return nullptr;
+}
+
+void CStation::ChangeLoad(CStationJob* sj) {
+    if (!sj) return;
+    CStationJobCont* c = sj->GetJobCont();
+    const bool counted = sj->IsPlaced() && sj->GetStation() == this && JobSupplied(sj);
+    const double before = LoadOf(sj);
+    c->quantity_ = sj->GetStandardQuantity();
+    // The split plan comes with splitting: until then nothing is splitted.
+    c->size_ = c->mergeKind_ != SmNone ? 0.0 : sj->GetStandardSize();
+    const double after = LoadOf(sj);
+    if (!counted || before == after) return;
+    // Only a supplied job is in the sums, under the entry IncBusy used.
+    const int b = sj->GetBasicState();
+    const int p = sj->GetProcessState();
+    auto* entry = c->busyLoadEntry_ ? static_cast<CStationLoad*>(c->busyLoadEntry_->GetPointerValue())
+                                    : nullptr;
+    if (std::isinf(before)) {
+        Dec(infTotal_);
+        Dec(infLoads_[b][p]);
+    } else {
+        totalLoad_ -= before;
+        loads_[b][p] -= before;
+    }
+    AddLoadSums(b, p, after);
+    if (entry) {
+        entry->AddLoad(-before);
+        entry->AddLoad(after);
+    }
+}
+
+void CStation::RecalcLastPassCount() {
+    uint32_t n = 0;
+    for (CStationJob* sj = jobs_.ListFirst(); sj; sj = sj->NextRight())
+        if (!sj->NextPass()) ++n;
+    lastPassCount_ = n;
+}
+
+void CStation::DecLastPass(CStationJob* sj) {
+    if (sj && !sj->NextPass()) Dec(lastPassCount_);
+}
+
+void CStation::IncLastPass(CStationJob* sj) {
+    if (sj && !sj->NextPass()) ++lastPassCount_;
+}
+
+void CStation::IncParallel(int delta) {
+    if (delta > 0)
+        parallelCount_ += static_cast<uint32_t>(delta);
+    else
+        for (int i = delta; i < 0; ++i) Dec(parallelCount_);
+}
+
+CStationJob* CStation::NextReadyJob(CStationJob* after) const {
+    if (readyCounts_[0] + readyCounts_[1] == 0) return nullptr;
+    for (CStationJob* sj = after ? after->NextRight() : jobs_.ListFirst(); sj; sj = sj->NextRight())
+        if (sj->IsReady()) return sj;
+    return nullptr;
+}
+
+CStationJob* CStation::NextBusyJob(CStationJob* after) const {
+    if (counts_[0][1] == 0) return nullptr;
+    for (CStationJob* sj = after ? after->NextRight() : jobs_.ListFirst(); sj; sj = sj->NextRight())
+        if (sj->IsBusy() > SjReady) return sj;
+    return nullptr;
+}
+
+CStationJob* CStation::Link(CJob* job, CStack* stack, EnterType type) {
+    if (!job) {
+        delete stack;
+        return nullptr;
+    }
+    auto* sj = new CStationJob(job, this);
+    sj->AttachStack(stack);
+    return Link(sj, type);
+}
+
+CStationJob* CStation::Link(CStationJob* sj, EnterType type) {
+    if (!sj) return nullptr;
+    CStationJobCont* c = sj->GetJobCont();
+    CJob* job = sj->GetJob();
+    jobs_.ListAppend(sj);
+    c->placed_ = true;
+    sj->linkType_ = LinkPlaced;
+    c->station_ = this;
+    CStep* merge = sj->GetPass() && c->stack_ ? c->stack_->JoinMerge() : nullptr;
+    if (merge && job && job->GetParent()) {
+        c->mergeKind_ = merge->GetSplit().GetMergeKind();
+        c->size_ = 0.0;
+    } else {
+        c->mergeKind_ = SmNone;
+        c->size_ = sj->GetStandardSize();
+    }
+    c->enterDate_ = c->readyDate_ = Watch;
+    c->quantity_ = sj->GetStandardQuantity();
+    c->splitted_ = 0.0;
+    if (job) {
+        job->AppendStation(sj, -1);
+        job->IncRef();
+    }
+    IncRef();
+    IncBusy(sj, nullptr);
+    monitor_.IncCountPass(CtEntered);
+    if (!sj->NextPass()) ++lastPassCount_;
+    sj->ScanStack();
+    // Used setups and the downs' ready1st trigger join with setups and downs.
+    if (type == EnterPlaced) LogSingleEvent(EvEnter, this, sj, nullptr);
+    return sj;
+}
+
+CStationJob* CStation::Release(CStationJob* sj, LeaveType type) {
+    if (!sj) throw InternalErrorException("internal argument must not be null");
+    if (sj->GetStation() != this || !sj->IsPlaced() || sj->GetList() != &jobs_)
+        throw InternalErrorException("non-matching stations");
+    CStationJobCont* c = sj->GetJobCont();
+    CJob* job = sj->GetJob();
+    DecBusy(sj);
+    c->placed_ = false;
+    if (job) job->DecRef();
+    DecRef();
+    if (job && job->getSequenceAncestor() == sj) {
+        CStationJob* next = nullptr;
+        if (CStackEntry* first = c->stack_ ? c->stack_->First() : nullptr)
+            if (CStackEntry* succ = first->getSuccessors()->getFirst()) next = succ->GetStationJob();
+        job->setSequenceAncestor(next);
+    }
+    jobs_.ListRemoveElement(sj);
+    if (job) job->RemoveStation(sj);
+    if (type == LeaveKilled)
+        LogSingleEvent(EvKill, this, sj, nullptr);
+    else if (type != LeaveRemoved)
+        LogSingleEvent(EvLeave, this, sj, nullptr);
+    monitor_.IncCountPass(CtLeft);
+    if (!sj->NextPass()) Dec(lastPassCount_);
+    if (nextUnsupplied_.Get() == sj) RecalcUnsupplied();
+    // The downs' triggers and the leave handlers join with downs and handlers.
+    return sj;
+}
+
+CJob* CStation::Unlink(CStationJob* sj, LeaveType type) {
+    Release(sj, type);
+    CJob* job = sj->GetJob();
+    delete sj;
+    return job;
+}
+
+void CStation::Clear() {
+    while (CStationJob* sj = jobs_.ListFirst()) {
+        if (sj->IsPlaced() && sj->GetStation() == this) {
+            Unlink(sj, LeaveRemoved);
+        } else {
+            // a record listed by hand, never linked: nothing else refers to it
+            jobs_.ListRemoveElement(sj);
+            delete sj;
+        }
+    }
+}
+
+void CStation::PlaceEntered(CStationJob* sj) {
+    const int n = jobs_.ListLength();
+    if (!sj || sj->GetList() != &jobs_ || n <= 1 || input_ == IsNormal) return;
+    if (input_ == IsInvers) {
+        jobs_.ListRemoveElement(sj);
+        jobs_.ListInsert(sj, 1);
+        return;
+    }
+    CStationJob* before = sj->NextLeft();
+    if (!before || sj->Tops(before->GetPassValue()) <= 0) return;
+    // The list already holds sj at its tail: positions 1 to n-2 are examined,
+    // otherwise it goes just before the former last job.
+    CStationJob* e = jobs_.ListFirst();
+    for (int i = 1; i <= n - 2 && e; ++i, e = e->NextRight()) {
+        if (sj->Tops(e->GetPassValue()) > 0) {
+            jobs_.ListRemoveElement(sj);
+            jobs_.ListInsertBefore(sj, e);
+            return;
+        }
+    }
+    jobs_.ListRemoveElement(sj);
+    jobs_.ListInsertBefore(sj, before);
+}
+
+void CStation::SortJobs() {
+    const int n = jobs_.ListLength();
+    if (n <= 1 || input_ == IsNormal) return;
+    if (input_ == IsInvers) {
+        jobs_.ListInverse();
+        return;
+    }
+    for (int i = 1; i <= n - 1; ++i) {
+        CStationJob* e = jobs_.ListFirst();
+        for (int k = 1; k <= n - i && e; ++k) {
+            CStationJob* next = e->NextRight();
+            if (!next) break;
+            if (next->Tops(e->GetPassValue()) > 0)
+                jobs_.ListExchangeElements(e, next);  // e moved back, compare it again
+            else
+                e = next;
+        }
+    }
+}
+
 
 // ---- machines and queues ----
 
@@ -457,6 +918,28 @@ void StationRecalcHistory() {
 
 void StationStatisticsClear() {
     EachStation([](CStation* s) { s->GetMonitor()->CleanUp(Watch); });
+}
+
+void StationRecalcLastPassCount(const CStep* step) {
+    // Every real station stands in its sorted or its preferred list.
+    auto recount = [step](CStation* s) {
+        bool touched = false;
+        for (CStationJob* sj = s->FirstJob(); sj; sj = sj->NextRight()) {
+            const CStack* stack = sj->GetStack();
+            bool holds = false;
+            for (CStackEntry* e = stack ? stack->First() : nullptr; e && !holds; e = e->NextRight())
+                holds = e->GetStep() == step;
+            if (!holds) continue;
+            sj->ScanStack();
+            touched = true;
+        }
+        if (touched) s->RecalcLastPassCount();
+    };
+    for (TavList<CStation>* list : {CStation::MachineList, CStation::PreferredMachines,
+                                    CStation::QueueList, CStation::PreferredQueues}) {
+        CStation* s = nullptr;
+        for (ListIteraor<CStation> it(*list); it.iterate(&s);) recount(s);
+    }
 }
 
 void StationSynchronizePlan() {

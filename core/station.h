@@ -20,6 +20,7 @@
 #ifndef TAV_STATION_H
 #define TAV_STATION_H
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -45,6 +46,9 @@ template <typename T>
 class PropertyManager;
 class CMachine;
 class CQueue;
+class CJob;
+class CStack;
+class CStep;
 
 // The current load under one load name (or one down id) of a station, with
 // the cached record of that name in the monitor's current period.
@@ -55,13 +59,24 @@ class TAV_API CStationLoad : public CObject {
     }
     static void operator delete(void* block) noexcept { CObject::operator delete(block); }
 
-    double GetLoad() const { return load_; }
-    void PutLoad(double load) { load_ = load; }
-    void AddLoad(double delta) { load_ += delta; }
+    // Infinite contributions are counted apart: the load reads infinite
+    // while one stands, and the finite sum stays exact.
+    double GetLoad() const { return infinite_ > 0 ? HUGE_VAL : load_; }
+    void PutLoad(double load) {
+        load_ = load;
+        infinite_ = 0;
+    }
+    void AddLoad(double delta) {
+        if (std::isinf(delta))
+            infinite_ += delta > 0 ? 1 : (infinite_ > 0 ? -1 : 0);
+        else
+            load_ += delta;
+    }
     CRecordCache* Cache() { return &cache_; }
 
   private:
     double load_ = 0.0;
+    int infinite_ = 0;
     CRecordCache cache_;
 };
 
@@ -214,6 +229,50 @@ class TAV_API CStation : public CObject {
     static void decrTransfLevel() { --transfLevel; }
     static int GetTransfLevel() { return transfLevel; }
 
+    // ---- the station side of station jobs ----
+    // Adds sj's contribution (counts; for a supplied job readiness, loads,
+    // its load entry and the busy dates) under its busy name; name names a
+    // named busy state.
+    void IncBusy(CStationJob* sj, const char* name);
+    // Takes it out as it stands; a remainder below 1e-10 zeroes the sums.
+    void DecBusy(CStationJob* sj);
+    void IncReady(CStationJob* sj);
+    void DecReady(CStationJob* sj);
+    // The supplied share of sj moves in or out; counts stay.
+    void SupplyJob(CStationJob* sj);
+    // 1 for a null station, 2 for a station job of another station, else 0.
+    int UnSupplyJob(CStationJob* sj);
+    void RecalcUnsupplied();
+    CStationJob* NextUnsuppliedJob(CStationJob* after) const;
+    // Re-derives sj's size and quantity after its job's changed.
+    void ChangeLoad(CStationJob* sj);
+    // Recounts the station jobs without a next pass.
+    void RecalcLastPassCount();
+    void DecLastPass(CStationJob* sj);
+    void IncLastPass(CStationJob* sj);
+    int GetLastPassCount() const { return static_cast<int>(lastPassCount_); }
+    void IncParallel(int delta);
+    int GetParallelCount() const { return static_cast<int>(parallelCount_); }
+    CStationJob* NextReadyJob(CStationJob* after) const;
+    CStationJob* NextBusyJob(CStationJob* after) const;
+    // A new station job of job with the route stack (owned from now on),
+    // linked; null for a null job.
+    CStationJob* Link(CJob* job, CStack* stack, EnterType type);
+    CStationJob* Link(CStationJob* sj, EnterType type);
+    // Takes sj out of the station; it survives. Throws for a null sj or one
+    // of another station.
+    CStationJob* Release(CStationJob* sj, LeaveType type);
+    // Release, then delete; the job.
+    CJob* Unlink(CStationJob* sj, LeaveType type);
+    // Unlinks every station job quietly.
+    void Clear();
+    // Moves an entering sj (at the tail) to its place by the input strategy.
+    void PlaceEntered(CStationJob* sj);
+    // Re-sorts the job list by the input strategy.
+    void SortJobs();
+    // Infinite load contributions standing (counted apart from the sums).
+    int GetInfiniteLoads() const { return static_cast<int>(infTotal_); }
+
     // Trims the on/off history after the model time was set back.
     void RecalcHistory();
 
@@ -230,12 +289,12 @@ class TAV_API CStation : public CObject {
     // space - total load; -1 with unlimited set for an unlimited station.
     double GetAvailable(bool& unlimited) const;
     bool isFull() const;
-    bool isEmpty() const { return totalLoad_ == 0.0; }
+    bool isEmpty() const { return totalLoad_ == 0.0 && infTotal_ == 0; }
     StationState GetState() const;
     int GetBasicState() const { return DownFirstDown(DlOutput) ? 1 : 0; }
     // Neither blocked nor down with output lock.
     bool IsAvailable() const { return !blockState_ && !DownFirstDown(DlOutput); }
-    double GetTotalLoad() const { return totalLoad_; }
+    double GetTotalLoad() const { return infTotal_ ? HUGE_VAL : totalLoad_; }
     double GetCheckedLoad() const { return checkedLoad_; }
     // The current load of a load name (0 without entry).
     double GetOnLoadOf(const char* name) const;
@@ -276,6 +335,12 @@ class TAV_API CStation : public CObject {
     void AddTo(TavList<CStation>* list);
     void RemoveFrom(TavList<CStation>* list);
     CStationLoad* OnLoadEntry(const char* name);
+    CHashEntry* OnLoadHashEntry(const char* name);
+    double LoadOf(const CStationJob* sj) const;
+    void AddLoadSums(int b, int p, double load);
+    void AddSupplied(CStationJob* sj, const char* name);
+    // Steps 2a to 2c of DecBusy; true when the sums were zeroed.
+    bool RemoveSupplied(CStationJob* sj, double* taken);
 
     static inline int transfLevel = 0;
     static inline uint64_t creations = 0;
@@ -308,12 +373,14 @@ class TAV_API CStation : public CObject {
     double totalLoad_ = 0.0;
     double checkedLoad_ = 0.0;
     std::map<int, double> levelLoads_;
-    int lastPassCount_ = 0;
-    CStationJob* nextUnsupplied_ = nullptr;
+    uint32_t lastPassCount_ = 0;
+    ObjRef nextUnsupplied_;
+    uint32_t infTotal_ = 0;
+    uint32_t infLoads_[2][2] = {{0, 0}, {0, 0}};
     uint32_t splitCount_ = 0;
     CDate checkDate_;
     CList<CSwitch> onOffList_;
-    int parallelCount_ = 0;
+    uint32_t parallelCount_ = 0;
     CStationMonitor monitor_;
     CConstraintList* handlers_[ShCount] = {};
     CSetupList* setupList_ = nullptr;
@@ -349,6 +416,9 @@ TAV_API void StationRecalcLoad();
 TAV_API void StationRecalcHistory();
 // Clears every station monitor as of Watch.
 TAV_API void StationStatisticsClear();
+// Rescans the station jobs whose route holds a pass of step and recounts
+// their stations' last passes.
+TAV_API void StationRecalcLastPassCount(const CStep* step);
 // Hands every planned down its plan again; a call made while one runs
 // returns at once.
 TAV_API void StationSynchronizePlan();

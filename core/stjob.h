@@ -1,22 +1,238 @@
-// Station jobs: a job's stay at a station. Only the record's place in its
-// station's job list exists so far; its fields and operations come with the
-// jobs at stations.
+// Station jobs: a job's stay at a station. The station job sits in its
+// station's job list (its own list links); its place record
+// (CStationJobCont) sits in the job's list of stays and holds everything
+// else: the route stack, rests, phase, size and quantity, dates.
+//
+// Phases of a placed station job:
+//   entered / processed: process state 0, ready, ready date = entry or end;
+//   setup running:       process state 1 (or a setup's busy type), not ready,
+//                        in setup, ready date infinite (-1);
+//   busy:                process state 2 (3 for a named busy type), not
+//                        ready, ready date infinite;
+//   busy, forwardable:   as busy, but ready.
+// Every change of process state, readiness or parallel down is bracketed by
+// the station's DecBusy/IncBusy or DecReady/IncReady, so that the station's
+// counters always match its station jobs.
 #ifndef TAV_STJOB_H
 #define TAV_STJOB_H
 
 #include <cstddef>
 
+#include "def.h"
 #include "list.h"
 #include "object.h"
 
 namespace tav {
 
+class CJob;
+class CStation;
+class CStationJob;
+class CStack;
+class CStackEntry;
+class CPass;
+class CStep;
+class CEvent;
+class CStationDown;
+class CHashEntry;
+
+class TAV_API CStationJobCont : public CListEntry<CStationJobCont> {
+public:
+    explicit CStationJobCont(CStationJob* owner) : owner_(owner) {}
+    CStationJobCont(CStationJob* owner, CJob* job, CObject* station)
+        : job_(job), station_(station), owner_(owner) {}
+    ~CStationJobCont();
+    CStationJobCont(const CStationJobCont&) = delete;
+    CStationJobCont& operator=(const CStationJobCont&) = delete;
+
+    CStationJob* GetStationJob() const { return owner_; }
+    CObject* GetStation() const { return station_; }
+    CStationJobCont* GetStackParent() const { return stackParent_; }
+    void PutStackParent(CStationJobCont* parent) { stackParent_ = parent; }
+    // Gives back the reference on the old checked pass and takes one on pass.
+    void PutCheckedPass(CPass* pass);
+    CPass* GetCheckedPass() const { return checkedPass_; }
+
+private:
+    friend class CStationJob;
+    friend class CStation;
+    friend class CJob;
+
+    CStack* stack_ = nullptr;
+    bool placed_ = false;
+    CJob* job_ = nullptr;
+    CObject* station_ = nullptr;
+    int time_ = 0;
+    int setupRest_ = 0;
+    int busyRest_ = 0;
+    int forwardRest_ = -1;
+    bool ready_ = true;
+    StationJobState processState_ = SjReady;
+    CHashEntry* busyLoadEntry_ = nullptr;
+    CStationDown* parallelDown_ = nullptr;
+    CStationJobCont* stackParent_ = nullptr;
+    CEvent* event_ = nullptr;
+    int parallelCount_ = 0;
+    CPass* checkedPass_ = nullptr;
+    double size_ = 0.0;
+    double quantity_ = 1.0;
+    double splitQuan_ = 0.0;
+    double splitted_ = 0.0;
+    int splitRest_ = -1;
+    int splitRegistered_ = 0;
+    bool splitStopped_ = false;
+    SplitMergeType splitKind_ = SmNone;
+    SplitMergeType mergeKind_ = SmNone;
+    long long enterDate_ = 0;
+    long long readyDate_ = 0;
+    bool inSetup_ = false;
+    int stationOrder_ = -1;
+    CStationJob* owner_;
+};
+
 class TAV_API CStationJob : public CObject, public CListEntry<CStationJob> {
-  public:
+public:
     static void* operator new(std::size_t size) {
         return CObject::operator new(size, JobContAdmin);
     }
     static void operator delete(void* block) noexcept { CObject::operator delete(block); }
+
+    // Placed kind, no job and no station.
+    CStationJob();
+    explicit CStationJob(LinkType type);
+    CStationJob(CJob* job, CStation* station);
+    CStationJob(LinkType type, CJob* job, CObject* station);
+    // Deletes the route stack; neither leaves the station nor the job.
+    ~CStationJob() override;
+    CStationJob(const CStationJob&) = delete;
+    CStationJob& operator=(const CStationJob&) = delete;
+
+    // ---- accessors ----
+    CStationJobCont* GetJobCont() { return &cont_; }
+    CJob* GetJob() const { return cont_.job_; }
+    CStation* GetStation() const;
+    CObject* GetStationObj() const { return cont_.station_; }
+    CStack* GetStack() const { return cont_.stack_; }
+    bool IsPlaced() const { return cont_.placed_; }
+    bool IsReady() const { return cont_.ready_; }
+    bool IsSplitStopped() const { return cont_.splitStopped_; }
+    bool IsInSetup() const { return cont_.inSetup_; }
+    int IsBusy() const { return cont_.processState_; }
+    int GetProcessState() const { return cont_.processState_ != SjReady ? 1 : 0; }
+    int GetBasicState() const { return cont_.parallelDown_ || cont_.splitStopped_ ? 1 : 0; }
+    CStationDown* GetParallelDown() const { return cont_.parallelDown_; }
+    int GetTime() const { return cont_.time_; }
+    int GetRestSetup() const { return cont_.setupRest_; }
+    int GetRest() const { return cont_.busyRest_; }
+    int GetRestForward() const { return cont_.forwardRest_; }
+    int GetRestSplit() const { return cont_.splitRest_; }
+    double GetSize() const { return cont_.size_; }
+    double GetQuantity() const { return cont_.quantity_; }
+    double GetSplitted() const { return cont_.splitted_; }
+    double GetSplitQuan() const { return cont_.splitQuan_; }
+    SplitMergeType GetSplitKind() const { return cont_.splitKind_; }
+    long long GetEnterDate() const { return cont_.enterDate_; }
+    long long GetReadyDate() const { return cont_.readyDate_; }
+    // The enter date must not lie after Watch (the internal error otherwise);
+    // a ready date before it moves to it.
+    void PutEnterDate(long long date);
+    // -1 (infinite) allowed; a date before the enter date is refused.
+    void PutReadyDate(long long date);
+    LinkType GetLinkType() const { return linkType_; }
+    bool CanLeave() const { return canLeave_; }
+    bool CanEnter() const { return canEnter_; }
+    void PutEvent(CEvent* event) { cont_.event_ = event; }
+    CEvent* GetEvent() const { return cont_.event_; }
+    void setLastTransferStatus(TransferStatus s) { lastTransferStatus_ = s; }
+    TransferStatus GetLastTransferStatus() const { return lastTransferStatus_; }
+    int GetParallelCount() const { return cont_.parallelCount_; }
+    void IncParallelCount(int delta) { cont_.parallelCount_ += delta; }
+    int GetStationOrder() const { return cont_.stationOrder_; }
+    void PutStationOrder(int order) { cont_.stationOrder_ = order; }
+    bool IsSupplied() const { return true; }
+    bool GetEnable() const { return true; }
+    bool HasNeedCredits() const { return true; }
+
+    // The station jobs of the neighbouring records in the job's list.
+    CStationJob* NextStation() const;
+    CStationJob* BeforeStation() const;
+
+    // ---- computed queries ----
+    // The innermost pass of the route stack; the checked pass without one.
+    CPass* GetPass() const;
+    CStep* GetNameStep() const;
+    double GetStandardSize() const;
+    double GetStandardQuantity() const;
+    int GetLeadTime() const;
+    // "ready", "setup", "busy" or the key of the busy load entry.
+    const char* GetBusyName() const;
+    CStationDown* GetDownObj() const;
+    const char* GetDownName() const;
+    bool IsBlocked() const;
+    JobState GetJobState() const;
+    // The next pass of the route without changing the stack; null without a
+    // stack or with an empty one (the station job is at its last pass).
+    CPass* NextPass() const;
+    // The stack's NextPass (index arithmetic included); null without a stack.
+    CPass* NextPass(int* index);
+    // A new route stack holding only pass.
+    void SetPass(CPass* pass);
+    void PutTime(int t) { cont_.time_ = t; }
+    // Negative values are refused (invalid argument); infinite sizes allowed.
+    void PutSize(double x);
+    void PutQuantity(double x);
+
+    // ---- job order keys ----
+    long long GetPassValue() const;
+    // Compares the own key with a key a taken from another station job:
+    // 1 before, -1 after, 0 equal, 2 / -2 before / after unconditionally.
+    int Tops(long long a) const;
+    int GetPriority() const;
+    long long OperationTime() const { return 0; }
+    long long RemainingTime(bool) const { return cont_.busyRest_; }
+    long long SlackTime() const;
+    long long RemainingSteps(bool count) const;
+
+    // ---- phases ----
+    void PutRest(int t);
+    void PutRestSetup(int t);
+    void PutRestForward(int t);
+    void TurnBusy(StationJobState s, const char* name);
+    void TurnBusyEnd();
+    void TurnReady(bool on);
+    // Takes the station job off its station and deletes it; the job.
+    CJob* UnPlace();
+    // Releases it from its station (leave event); the station job survives.
+    CStationJob* Release();
+    void UpdateParallelDown(bool recurse);
+
+    // ---- relations ----
+    // A different old stack is deleted; the new one is owned and scanned.
+    void AttachStack(CStack* stack);
+    CStack* DetachStack();
+    void ScanStack();
+    bool IsSequenceReady(CStackEntry* entry) const;
+    bool IsParallelReady() const;
+
+    // Null-safe forms.
+    static CStationJobCont* GetJobCont(CStationJob* sj) { return sj ? &sj->cont_ : nullptr; }
+    static CJob* GetJob(const CStationJob* sj) { return sj ? sj->GetJob() : nullptr; }
+    static CStation* GetStation(const CStationJob* sj) { return sj ? sj->GetStation() : nullptr; }
+    static bool IsReady(const CStationJob* sj) { return sj && sj->IsReady(); }
+    static int IsBusy(const CStationJob* sj) { return sj ? sj->IsBusy() : 0; }
+    static CPass* GetPass(const CStationJob* sj) { return sj ? sj->GetPass() : nullptr; }
+    static JobState GetJobState(const CStationJob* sj) { return sj ? sj->GetJobState() : JsNone; }
+    static bool IsBlocked(const CStationJob* sj) { return sj && sj->IsBlocked(); }
+
+private:
+    friend class CStation;
+    friend class CJob;
+
+    bool canLeave_ = false;
+    CStationJobCont cont_;
+    bool canEnter_ = false;
+    LinkType linkType_;
+    ObjRef nameStep_;
+    TransferStatus lastTransferStatus_ = static_cast<TransferStatus>(0);
 };
 
 }  // namespace tav

@@ -3,9 +3,11 @@
 #include "ccomment.h"
 #include "cdate.h"
 #include "cimport.h"
-#include "cstation.h"
+#include "cjob.h"
 #include "csave.h"
+#include "cstation.h"
 #include "cstoch.h"
+#include "ctech.h"
 #include "cview.h"
 #include "date.h"
 #include "property.h"
@@ -38,7 +40,7 @@ void ResetModelName(Tcl_Interp*) { Init_ModelName(); }
 // the model name.
 constexpr Area kAreas[] = {
     {station_Init, {{1, Init_Machine}, {2, Init_Queue}}, {&MachineAdmin, &QueueAdmin}},
-    // LATER(jobs): {job_Init, {{4, Init_Job}}, {&JobAdmin}},
+    {job_Init, {{4, Init_Job}}, {&JobAdmin}},
     // LATER(sources): {source_Init, {{3, Init_Source}}, {}},
     // LATER(branches): {branch_Init, {{5, Init_Branch}}, {&BranchAdmin}},
     // LATER(shifts): {shift_Init, {{9, Init_Shift}}, {&ShiftAdmin}},
@@ -46,7 +48,7 @@ constexpr Area kAreas[] = {
     // LATER(clocks): {clock_Init, {{11, Init_Clock}}, {}},
     // LATER(methods): {method_Init, {{13, Init_Method}}, {&MethodAdmin}},
     {stoch_Init, {{12, Init_Stoch}}, {&DistribAdmin}},
-    // LATER(techs): {tech_Init, {{6, Init_Tech}}, {&TechAdmin}},
+    {tech_Init, {{6, Init_Tech}}, {&TechAdmin}},
     // LATER(nets): {net_Init, {{7, Init_Net}}, {&NetAdmin}},
     // LATER(setups): {setup_Init, {{8, Init_Setup}}, {}},
     // LATER(kernel): {event_Init, {{16, Init_Event}}, {&EventAdmin}},

@@ -436,4 +436,36 @@ int tclObj2Int32(Tcl_Interp* interp, Tcl_Obj* value, int* out) {
     return TCL_OK;
 }
 
+void tclObj2Time32(Tcl_Interp* interp, Tcl_Obj* value, int* out) {
+    long long t = 0;
+    tclObj2Time(interp, value, &t);
+    if (t > MAXTIME32) throw IntegerOverflowException(value, MAXTIME32);
+    *out = t < 0 ? INFTIME32 : static_cast<int>(t);
+}
+
+int tclObj2NonNegative(Tcl_Interp* interp, Tcl_Obj* value, int* out, const char* negative) {
+    Tcl_WideInt w;
+    if (Tcl_GetWideIntFromObj(nullptr, value, &w) != TCL_OK) {
+        // beyond 64 bits Tcl still reads a number: its sign decides
+        double d;
+        if (Tcl_GetDoubleFromObj(nullptr, value, &d) == TCL_OK && IsBigInteger(value)) {
+            if (d < 0) ThrowInvalidArgument("%s", negative);
+            throw IntegerOverflowException(value, MAXTIME32);
+        }
+        return Tcl_GetWideIntFromObj(interp, value, &w);
+    }
+    // 2^63..2^64-1 arrive folded into negative numbers
+    const char* text = Tcl_GetString(value);
+    const bool minus = text[strspn(text, " \t\n\v\f\r")] == '-';
+    if (w == 0) {
+        *out = 0;
+        return TCL_OK;
+    }
+    if (minus) ThrowInvalidArgument("%s", negative);
+    if (w < 0 || IsBigInteger(value) || w > MAXTIME32)
+        throw IntegerOverflowException(value, MAXTIME32);
+    *out = static_cast<int>(w);
+    return TCL_OK;
+}
+
 }  // namespace tav

@@ -93,6 +93,13 @@ TAV_API int tclObj2Position(Tcl_Interp* interp, Tcl_Obj* value, const char* cons
 // A whole number of the 32-bit range; Tcl's integer messages otherwise
 // ("integer value too large to represent" for one outside the range).
 TAV_API int tclObj2Int32(Tcl_Interp* interp, Tcl_Obj* value, int* out);
+// A time (as tclObj2Time) that must fit 32 bits: a value beyond 2147483647
+// throws the integer-overflow error naming 2147483647.
+TAV_API void tclObj2Time32(Tcl_Interp* interp, Tcl_Obj* value, int* out);
+// An integer from 0 to 2147483647. Other text: TCL_ERROR with Tcl's integer
+// message; a negative number throws std::invalid_argument(negative); a
+// larger one the integer-overflow error naming 2147483647.
+TAV_API int tclObj2NonNegative(Tcl_Interp* interp, Tcl_Obj* value, int* out, const char* negative);
 
 }  // namespace tav
 

@@ -5,7 +5,6 @@
 #include "ccomment.h"
 #include "cobject.h"
 #include "comment.h"
-#include "cstation.h"
 #include "cstoch.h"
 #include "date.h"
 #include "property.h"

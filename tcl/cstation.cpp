@@ -7,6 +7,7 @@
 #include "ccommon.h"
 #include "cconv.h"
 #include "cobject.h"
+#include "cstjob.h"
 #include "cstoch.h"
 #include "logistic.h"
 #include "property.h"
@@ -173,8 +174,7 @@ int StInput(CStation* s, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
         InputStrategy strategy = IsPctrl;
         CheckTcl(tclObj2QInput(interp, objv[2], &strategy));
         s->PutInput(strategy);
-        // LATER(jobs): re-sort the station's jobs here when sort is set.
-        (void)sort;
+        if (sort) s->SortJobs();
     }
     char word[kConvBufferSize];
     Tcl_SetObjResult(interp, Tcl_NewStringObj(qin2a(s->GetInput(), word), -1));
@@ -523,10 +523,11 @@ int StationCmd(ClientData cd, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[
     int index = OwNamespace;
     if (objc > 1) index = Lookup(interp, objv[1], kStationWords, "option");
     switch (index) {
-        // LATER(jobs): job; LATER(downs): plan, down; LATER(checks): check,
+        // LATER(downs): plan, down; LATER(checks): check,
         // after; LATER(sources): sample; LATER(setups): setup.
+        // $S job ...
         case SwJob:
-            NotYet("job");
+            return StationJobListCmd(s, interp, objc, objv);
         case SwInput:
             return StInput(s, interp, objc, objv);
         case SwOutput:

@@ -5,6 +5,7 @@
 #include "cconv.h"
 #include "cdate.h"
 #include "date.h"
+#include "job.h"
 #include "object.h"
 #include "station.h"
 
@@ -12,7 +13,7 @@ namespace tav {
 
 void StatisticsClear() {
     StationStatisticsClear();
-    // LATER(jobs): JobStatisticsClear();
+    JobStatisticsClear();
     // LATER(log): the event log emptied (CLog::CleanUp);
     // LATER(kernel): ResetTavStart(): the next step begins a new run.
 }

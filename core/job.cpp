@@ -1,0 +1,411 @@
+#include "job.h"
+
+#include <stdexcept>
+
+#include "property.h"
+#include "stack.h"
+#include "station.h"
+#include "tech.h"
+
+namespace tav {
+
+// ---- child links ----
+
+int CJobChildCont::PutId(int id) {
+    if (!parent_ || id < 0) return 1;
+    if (id != 0) {
+        for (CJobChildCont* l = parent_->Children()->ListFirst(); l; l = l->NextRight())
+            if (l != this && l->id_ == id) return 1;
+    }
+    id_ = id;
+    return 0;
+}
+
+void CJobChildCont::PutAlive(bool flag) {
+    if (!parent_) throw NullpointerException("PutAlive", __LINE__);
+    alive_ = flag;
+}
+
+// ---- construction ----
+
+CJob::CJob() {
+    PutObjType(OtJob);
+    spec_ = "0";
+    if (Start < Watch) monitor_.Dates()->PutSysEnter(Watch);
+    getPropManager().setDefaults(this);
+}
+
+CJob::~CJob() {
+    // No link is left behind: the stays go as `unplace` takes them, the
+    // parent forgets this child, the children their parent.
+    while (CStationJobCont* c = stations_.ListFirst()) {
+        CStationJob* sj = c->GetStationJob();
+        CStation* s = sj->GetStation();
+        if (s && sj->IsPlaced()) {
+            s->Unlink(sj, LeaveRemoved);
+        } else {
+            stations_.ListRemoveElement(c);
+            delete sj;
+        }
+    }
+    RemoveParent();
+    while (CJobChildCont* l = children_.ListFirst()) {
+        children_.ListRemoveElement(l);
+        if (l->child_) l->child_->parent_ = nullptr;
+        delete l;
+    }
+    CleanUp();
+}
+
+PropertyManager<CJob>& CJob::getPropManager() {
+    return JobProperties();
+}
+
+void CJob::CleanUp() {
+    sequenceAncestor_ = nullptr;
+    monitor_.CleanUp();
+}
+
+void CJob::CopyTo(CJob* other) const {
+    if (!other) return;
+    other->enable_ = enable_;
+    other->spec_ = GetSpec();
+    need_.CopyTo(&other->need_);
+}
+
+void CJob::PutSpec(const char* value) {
+    if (!value) throw std::invalid_argument("argument is null");
+    for (CStationJobCont* c = stations_.ListFirst(); c; c = c->NextRight()) {
+        CStack* stack = c->GetStationJob()->GetStack();
+        if (!stack) continue;
+        for (CStackEntry* e = stack->First(); e; e = e->NextRight()) {
+            CStep* step = e->GetStep();
+            CTech* tech = step ? step->GetTech() : nullptr;
+            // No matching spec leaves the entry without a pass, in its place.
+            e->SetPass(tech ? tech->Pass(step, value) : nullptr);
+        }
+    }
+    spec_ = value;
+    // The next passes changed: every station holding the job recounts.
+    for (CStationJobCont* c = stations_.ListFirst(); c; c = c->NextRight())
+        if (CStation* s = c->GetStationJob()->GetStation()) s->RecalcLastPassCount();
+}
+
+// ---- need ----
+
+void CJob::PutSize(double x) {
+    if (!(x >= 0)) throw std::invalid_argument("size must not be less than zero");
+    need_.PutSize(x);
+    for (CStationJobCont* c = stations_.ListFirst(); c; c = c->NextRight())
+        if (CStation* s = c->GetStationJob()->GetStation()) s->ChangeLoad(c->GetStationJob());
+}
+
+void CJob::PutQuantity(double x) {
+    if (!(x >= 0)) throw std::invalid_argument("quantity must not be less than zero");
+    need_.PutQuantity(x);
+    for (CStationJobCont* c = stations_.ListFirst(); c; c = c->NextRight())
+        if (CStation* s = c->GetStationJob()->GetStation()) s->ChangeLoad(c->GetStationJob());
+}
+
+void CJob::PutFBT(long long d) {
+    need_.PutFBT(d < 0 ? -1 : d);
+    if (d < 0 || d > Watch) UnSupply();
+}
+
+// ---- monitor ----
+
+void CJob::PutSysEnterDate(long long d) {
+    const long long fbt = need_.GetFBT();
+    if (d >= 0 && fbt >= 0 && d < fbt) throw InternalErrorException("invalid system enter date");
+    if (!IsSupplied() && d >= 0 && d <= Watch)
+        throw InternalErrorException("system enter date must be after watch");
+    if (d < 0 || d > Watch) {
+        UnSupply();
+        monitor_.Dates()->PutSysEnter(-1);
+        return;
+    }
+    monitor_.Dates()->PutSysEnter(d);
+}
+
+void CJob::PutFirstBusyDate(long long d) {
+    const bool before = GetFirstBusyDate() >= 0;
+    monitor_.Dates()->PutFirstBusyDate(d);
+    if (before == (GetFirstBusyDate() >= 0)) return;
+    for (CStationJobCont* c = stations_.ListFirst(); c; c = c->NextRight())
+        if (CStation* s = c->GetStationJob()->GetStation()) s->RecalcLoad();
+}
+
+bool CJob::IsSupplied() const {
+    const long long e = GetSysEnterDate();
+    return e >= 0 && e <= Watch;
+}
+
+bool CJob::HasLeaved() const {
+    const long long l = GetSysLeaveDate();
+    return l >= 0 && l <= Watch;
+}
+
+void CJob::Supply() {
+    if (IsSupplied()) return;
+    monitor_.Dates()->PutSysEnter(Watch);
+    for (CStationJobCont* c = stations_.ListFirst(); c; c = c->NextRight())
+        if (CStation* s = c->GetStationJob()->GetStation()) s->SupplyJob(c->GetStationJob());
+}
+
+void CJob::UnSupply() {
+    if (!IsSupplied()) return;
+    monitor_.PutSysEnter(-1);
+    for (CStationJobCont* c = stations_.ListFirst(); c; c = c->NextRight())
+        if (CStation* s = c->GetStationJob()->GetStation()) s->UnSupplyJob(c->GetStationJob());
+}
+
+void CJob::ClearCTime() {
+    const bool supplied = IsSupplied();
+    monitor_.CleanUp();
+    if (!supplied) monitor_.Dates()->PutSysEnter(-1);
+}
+
+void CJob::StopBusy(const CStationJob* except) {
+    if (GetSysLeaveDate() >= 0 || CountUnfinished(except) != 0) return;
+    if (GetLastBusyDate() > Watch) return;
+    monitor_.Dates()->PutSysLeaveDate(Watch);
+}
+
+int CJob::CountUnfinished(const CStationJob* except) const {
+    int n = 0;
+    for (CStationJobCont* c = stations_.ListFirst(); c; c = c->NextRight()) {
+        CStationJob* sj = c->GetStationJob();
+        if (sj == except) continue;
+        if (sj->IsBusy() != SjReady || sj->NextPass()) ++n;
+    }
+    for (CJobChildCont* l = children_.ListFirst(); l; l = l->NextRight())
+        if (l->child_) n += l->child_->CountUnfinished(except);
+    return n;
+}
+
+// ---- states ----
+
+namespace {
+
+// Machines rank before queues, queues before no station.
+int KindRank(const CStationJob* sj) {
+    const CStation* s = CStationJob::GetStation(sj);
+    if (!s) return 2;
+    return s->IsMachine() ? 0 : 1;
+}
+
+struct Held {
+    JobState state = JsNone;
+    CStationJob* sj = nullptr;
+    int kind = 2;
+    int process = 0;
+
+    // True when the replacement is final (busy at a machine).
+    bool Offer(JobState s, CStationJob* candidate) {
+        const int kind2 = KindRank(candidate);
+        const int process2 = CStationJob::IsBusy(candidate);
+        const bool replace =
+            s > state || (s == state && ((s == JsBusy && process2 > process) || kind2 < kind));
+        if (!replace) return false;
+        state = s;
+        sj = candidate;
+        kind = kind2;
+        process = process2;
+        return s == JsBusy && kind2 == 0;
+    }
+};
+
+}  // namespace
+
+JobState CJob::GetJobState(CStationJob** out) const {
+    if (out) *out = nullptr;
+    if (!IsSupplied() || HasLeaved()) return JsNone;
+    Held held;
+    bool final = false;
+    for (CStationJobCont* c = stations_.ListFirst(); c && !final; c = c->NextRight()) {
+        CStationJob* sj = c->GetStationJob();
+        final = held.Offer(sj->GetJobState(), sj);
+    }
+    for (CJobChildCont* l = children_.ListFirst(); l && !final; l = l->NextRight()) {
+        if (!l->child_) continue;
+        CStationJob* csj = nullptr;
+        const JobState s = l->child_->GetJobState(&csj);
+        final = held.Offer(s, csj);
+    }
+    if (out) *out = held.sj;
+    return held.state;
+}
+
+int CJob::GetJobSubState(int state) const {
+    int n = 0;
+    for (CStationJobCont* c = stations_.ListFirst(); c; c = c->NextRight()) {
+        CStationJob* sj = c->GetStationJob();
+        switch (state) {
+            case 0: n += sj->GetDownObj() ? 1 : 0; break;
+            case 1: n += CStation::GetBlockState(sj->GetStation()) ? 1 : 0; break;
+            case 2: n += sj->IsBusy() == SjReady ? 1 : 0; break;
+            case 3: n += sj->IsBusy() != SjReady ? 1 : 0; break;
+            default: break;
+        }
+    }
+    return n;
+}
+
+int CJob::GetJobReadyState() const {
+    int n = 0;
+    for (CStationJobCont* c = stations_.ListFirst(); c; c = c->NextRight())
+        n += c->GetStationJob()->IsReady() ? 1 : 0;
+    return n;
+}
+
+void CJob::LogMonitorState() {
+    if (CJob* parent = GetParentJob()) parent->LogMonitorState();
+    CStationJob* sj = nullptr;
+    const JobState s = GetJobState(&sj);
+    const char* name = nullptr;
+    switch (s) {
+        case JsDown: name = sj ? sj->GetDownName() : nullptr; break;
+        case JsBlock: name = "block"; break;
+        case JsReady:
+        case JsBusy: name = sj ? sj->GetBusyName() : nullptr; break;
+        default: break;
+    }
+    const CStation* station = CStationJob::GetStation(sj);
+    monitor_.SetStationAndState(station && station->IsMachine() ? StMachine : StQueue, s, name);
+}
+
+// ---- stations ----
+
+void CJob::AppendStation(CStationJob* sj, int position) {
+    if (!sj) return;
+    CStationJobCont* cont = sj->GetJobCont();
+    if (position < 0) {
+        sj->PutStationOrder(-1);
+        stations_.ListAppend(cont);
+        return;
+    }
+    sj->PutStationOrder(position);
+    CStationJobCont* at = stations_.ListFirst();
+    while (at && at->GetStationJob()->GetStationOrder() >= 0 &&
+           at->GetStationJob()->GetStationOrder() <= position)
+        at = at->NextRight();
+    stations_.ListInsertBefore(cont, at);
+    for (CStationJobCont* c = cont; c; c = c->NextRight()) c->GetStationJob()->ScanStack();
+}
+
+void CJob::RemoveStation(CStationJob* sj) {
+    if (sj) stations_.ListRemoveElement(sj->GetJobCont());
+}
+
+CStationJob* CJob::NextStation(const CStationJob* sj) const {
+    if (!sj) return FirstStation();
+    CStationJobCont* c = const_cast<CStationJob*>(sj)->GetJobCont()->NextRight();
+    return c ? c->GetStationJob() : nullptr;
+}
+
+CStationJob* CJob::FirstStation() const {
+    CStationJobCont* c = stations_.ListFirst();
+    return c ? c->GetStationJob() : nullptr;
+}
+
+CStationJob* CJob::LastStation() const {
+    CStationJobCont* c = stations_.ListLast();
+    return c ? c->GetStationJob() : nullptr;
+}
+
+CStationJob* CJob::GetJobContIndex(int i) {
+    if (i < 1 || i > stations_.ListLength()) return nullptr;
+    return stations_.ListElement(i)->GetStationJob();
+}
+
+int CJob::FindJobCont(const CStationJob* sj) {
+    return sj ? stations_.ListIndex(const_cast<CStationJob*>(sj)->GetJobCont()) : 0;
+}
+
+CStationJob* CJob::IsInStation(const CStation* station) const {
+    for (CStationJobCont* c = stations_.ListFirst(); c; c = c->NextRight())
+        if (c->GetStationJob()->GetStation() == station) return c->GetStationJob();
+    return nullptr;
+}
+
+CPass* CJob::GetPass() const {
+    return CStationJob::GetPass(LastStation());
+}
+
+CTech* CJob::GetTech() const {
+    CPass* p = GetPass();
+    return p ? p->GetTech() : nullptr;
+}
+
+CStationJob* CJob::Place(CStack* stack, CStation* station, int position) {
+    const bool hasRoute = stack && stack->First();
+    CObject* target = station;
+    if (!target && hasRoute) {
+        CPass* pass = stack->First()->GetPass();
+        target = pass ? pass->GetStation() : nullptr;
+    }
+    const unsigned type = CObject::GetObjType(target);
+    // Branch targets are resolved with branches; a technology gives null.
+    if (type != OtMachine && type != OtQueue) {
+        delete stack;
+        return nullptr;
+    }
+    CStationJob* sj = static_cast<CStation*>(target)->Link(this, stack, EnterPlaced);
+    if (sj && position >= 0) {
+        RemoveStation(sj);
+        AppendStation(sj, position);
+    }
+    return sj;
+}
+
+bool CJob::UnPlace() {
+    while (CStationJob* sj = FirstStation())
+        if (!sj->UnPlace()) return false;
+    return true;
+}
+
+// ---- family ----
+
+CJobChildCont* CJob::PutParent(CJob* parent) {
+    CJob* old = GetParentJob();
+    RemoveParent();
+    if (!parent) return nullptr;
+    int id = 0;
+    for (CJobChildCont* l = parent->children_.ListFirst(); l; l = l->NextRight())
+        if (l->id_ > id) id = l->id_;
+    auto* link = new CJobChildCont(parent, this);
+    link->id_ = id + 1;
+    parent_ = link;
+    parent->children_.ListAppend(link);
+    if (parent != old)
+        if (CStationJob* first = parent->FirstStation()) first->ScanStack();
+    return link;
+}
+
+void CJob::RemoveParent() {
+    if (!parent_) return;
+    if (parent_->parent_) parent_->parent_->children_.ListRemoveElement(parent_);
+    delete parent_;
+    parent_ = nullptr;
+}
+
+CJobChildCont* CJob::GetNextChild(const CJobChildCont* link, bool aliveOnly) const {
+    CJobChildCont* next = link ? link->NextRight() : children_.ListFirst();
+    while (aliveOnly && next && !next->alive_) next = next->NextRight();
+    return next;
+}
+
+bool CJob::IsSelfOrAncestor(const CJob* other) const {
+    // Bounded: family chains never close (PutParent callers refuse cycles).
+    int guard = CAdmin::Count(JobAdmin) + 1;
+    for (const CJob* j = this; j && guard-- > 0; j = j->GetParentJob())
+        if (j == other) return true;
+    return false;
+}
+
+void JobStatisticsClear() {
+    for (CObject* o = JobAdmin->First(); o; o = o->Next())
+        static_cast<CJob*>(o)->GetMonitor()->CleanUp(Watch);
+}
+
+}  // namespace tav

@@ -1,0 +1,185 @@
+// Jobs: orders that travel through the stations along their routes. A job
+// carries its spec (the variant that selects the passes), its need (dates,
+// priority, size, quantity), its stays at stations in its own order, the
+// links to its parent and children, and its monitor.
+//
+// Supplied: the system enter date is >= 0 and not after Watch. Left: the
+// system leave date is >= 0 and not after Watch.
+#ifndef TAV_JOB_H
+#define TAV_JOB_H
+
+#include <cstddef>
+
+#include "def.h"
+#include "hash.h"
+#include "jobmon.h"
+#include "list.h"
+#include "logistic.h"
+#include "object.h"
+#include "stjob.h"
+
+namespace tav {
+
+class CJob;
+class CStation;
+class CStack;
+class CPass;
+class CTech;
+template <typename T>
+class PropertyManager;
+
+class TAV_API CJobChildCont : public CObject, public CListEntry<CJobChildCont> {
+public:
+    static void* operator new(std::size_t size) {
+        return CObject::operator new(size, JobChildContAdmin);
+    }
+    static void operator delete(void* block) noexcept { CObject::operator delete(block); }
+
+    CJobChildCont(CJob* parent, CJob* child) : parent_(parent), child_(child) {}
+
+    // 1 (refused) for a missing parent, a negative id or one a sibling holds.
+    int PutId(int id);
+    int GetId() const { return id_; }
+    // A link without parent throws the null-pointer exception.
+    void PutAlive(bool flag);
+    bool IsAlive() const { return alive_; }
+    CJob* GetParentJob() const { return parent_; }
+    CJob* GetChildJob() const { return child_; }
+
+    static int GetId(const CJobChildCont* l) { return l ? l->id_ : 0; }
+    static int PutId(CJobChildCont* l, int id) { return l ? l->PutId(id) : 1; }
+
+private:
+    friend class CJob;
+    CJob* parent_;
+    CJob* child_;
+    int id_ = 0;
+    bool alive_ = true;
+};
+
+class TAV_API CJob : public CObject {
+public:
+    static void* operator new(std::size_t size) { return CObject::operator new(size, JobAdmin); }
+    static void operator delete(void* block) noexcept { CObject::operator delete(block); }
+
+    CJob();
+    // Leaves no link behind: off its stations, off its parent and children.
+    ~CJob() override;
+    CJob(const CJob&) = delete;
+    CJob& operator=(const CJob&) = delete;
+
+    static PropertyManager<CJob>& getPropManager();
+
+    void CleanUp();
+    void CopyTo(CJob* other) const;
+
+    // Re-resolves the passes of every route stack for the new spec.
+    void PutSpec(const char* value);
+    const char* GetSpec() const { return spec_.GetString(); }
+    void PutEnable(bool flag) { enable_ = flag; }
+    bool GetEnable() const { return enable_; }
+
+    // ---- need ----
+    CNeed* GetNeed() { return &need_; }
+    const CNeed* GetNeed() const { return &need_; }
+    void PutSize(double x);
+    void PutQuantity(double x);
+    double GetSize() const { return need_.GetSize(); }
+    double GetQuantity() const { return need_.GetQuantity(); }
+    void PutPriority(int p) { need_.PutPriority(p); }
+    int GetPriority() const { return need_.GetPriority(); }
+    void PutFBT(long long d);
+    void PutFET(long long d) { need_.PutFET(d); }
+    void PutSET(long long d) { need_.PutSET(d); }
+    long long GetFBT() const { return need_.GetFBT(); }
+    long long GetFET() const { return need_.GetFET(); }
+    long long GetSET() const { return need_.GetSET(); }
+
+    // ---- monitor ----
+    CJobMonitor* GetMonitor() { return &monitor_; }
+    void PutSysEnterDate(long long d);
+    void PutSysLeaveDate(long long d) { monitor_.Dates()->PutSysLeaveDate(d); }
+    void PutLastBusyDate(long long d) { monitor_.Dates()->PutLastBusyDate(d); }
+    void PutFirstBusyDate(long long d);
+    long long GetSysEnterDate() const { return monitor_.Dates()->GetSysEnterDate(); }
+    long long GetSysLeaveDate() const { return monitor_.Dates()->GetSysLeaveDate(); }
+    long long GetFirstBusyDate() const { return monitor_.Dates()->GetFirstBusyDate(); }
+    long long GetLastBusyDate() const { return monitor_.Dates()->GetLastBusyDate(); }
+    bool IsSupplied() const;
+    bool HasLeaved() const;
+    void Supply();
+    void UnSupply();
+    void ClearCTime();
+    void StopBusy(const CStationJob* except);
+    int CountUnfinished(const CStationJob* except) const;
+
+    // ---- states ----
+    JobState GetJobState(CStationJob** out) const;
+    JobState GetState() const { return GetJobState(nullptr); }
+    // 0 down, 1 blocked, 2 not in process, 3 in process.
+    int GetJobSubState(int state) const;
+    int GetJobReadyState() const;
+    void LogMonitorState();
+
+    // ---- stations ----
+    CList<CStationJobCont>* Stations() { return &stations_; }
+    void AppendStation(CStationJob* sj, int position);
+    void RemoveStation(CStationJob* sj);
+    CStationJob* NextStation(const CStationJob* sj) const;
+    CStationJob* FirstStation() const;
+    CStationJob* LastStation() const;
+    CStationJob* GetJobContIndex(int i);
+    int countStations() const { return stations_.ListLength(); }
+    int FindJobCont(const CStationJob* sj);
+    CStationJob* IsInStation(const CStation* station) const;
+    CPass* GetPass() const;
+    CTech* GetTech() const;
+    // Places the job with the route stack (owned by the call) at station, or
+    // at the target of the stack's first pass; null when it cannot be placed.
+    CStationJob* Place(CStack* stack, CStation* station, int position);
+    // Takes the job off its stations; false when one could not be removed.
+    bool UnPlace();
+
+    // ---- family ----
+    CJobChildCont* PutParent(CJob* parent);
+    void RemoveParent();
+    CJobChildCont* GetParent() const { return parent_; }
+    CJob* GetParentJob() const { return parent_ ? parent_->parent_ : nullptr; }
+    CJobChildCont* GetNextChild(const CJobChildCont* link, bool aliveOnly) const;
+    CList<CJobChildCont>* Children() { return &children_; }
+    // Whether other is this job or one of its ancestors.
+    bool IsSelfOrAncestor(const CJob* other) const;
+
+    double getSplitValue() const { return splitValue_; }
+    void setSplitValue(double v) { splitValue_ = v; }
+    void setParentSplitValue(double v) { parentSplitValue_ = v; }
+    CStationJob* getSequenceAncestor() const { return sequenceAncestor_; }
+    void setSequenceAncestor(CStationJob* sj) { sequenceAncestor_ = sj; }
+
+    int GetSampleLength() const { return 0; }
+
+    // Null-safe forms.
+    static bool IsSupplied(const CJob* j) { return j && j->IsSupplied(); }
+    static bool HasLeaved(const CJob* j) { return j && j->HasLeaved(); }
+    static bool GetEnable(const CJob* j) { return j && j->enable_; }
+    static CStationJob* FirstStation(const CJob* j) { return j ? j->FirstStation() : nullptr; }
+
+private:
+    CString spec_;
+    bool enable_ = true;
+    CList<CStationJobCont> stations_;
+    CJobChildCont* parent_ = nullptr;
+    double splitValue_ = 0.0;
+    double parentSplitValue_ = 0.0;
+    CStationJob* sequenceAncestor_ = nullptr;
+    CNeed need_{true, false, 1.0, 1.0, 0};
+    CJobMonitor monitor_;
+    CList<CJobChildCont> children_;
+};
+
+// The dated clean-up of every job's monitor at Watch.
+TAV_API void JobStatisticsClear();
+
+}  // namespace tav
+
+#endif

@@ -1,0 +1,276 @@
+#include "stack.h"
+
+#include <cstdlib>
+
+#include "station.h"
+#include "stjob.h"
+#include "tech.h"
+
+namespace tav {
+
+// ---- entries ----
+
+CStackEntry::CStackEntry(CPass* pass) {
+    PutObjType(kStackEntryType);
+    SetPass(pass);
+}
+
+CStackEntry::~CStackEntry() {
+    predecessors_.clear();
+    successors_.clear();
+    SetPass(nullptr);
+}
+
+void CStackEntry::SetPass(CPass* pass) {
+    // The old pass and technology may have ended: only live ones lose a reference.
+    CObject::DecRef(pass_.Get());
+    CObject::DecRef(tech_.Get());
+    pass_ = ObjRef(pass);
+    tech_ = ObjRef(pass ? pass->GetTech() : nullptr);
+    CObject::IncRef(pass);
+    CObject::IncRef(tech_.Get());
+    if (pass) step_ = ObjRef(pass->GetStep());
+}
+
+CStep* CStackEntry::GetStep() const {
+    return step_.GetAs<CStep>();
+}
+
+CPass* CStackEntry::GetPass() const {
+    return pass_.GetAs<CPass>();
+}
+
+CStationJob* CStackEntry::GetStationJob() const {
+    return CObject::GetAdmin(owner_) == JobContAdmin ? static_cast<CStationJob*>(owner_) : nullptr;
+}
+
+namespace {
+
+// A pass whose step calls a technology ends the joins.
+bool IsTechCall(const CPass* pass) {
+    return CObject::GetObjType(pass->GetStation()) == OtTech;
+}
+
+template <typename T, typename Getter>
+T Join(const CStackEntry* from, T def, Getter get, T inherit) {
+    for (const CStackEntry* e = from; e; e = e->NextRight()) {
+        const CPass* pass = e->GetPass();
+        if (!pass) continue;
+        if (IsTechCall(pass)) return def;
+        const T value = (pass->*get)();
+        if (value != inherit) return value;
+    }
+    return def;
+}
+
+// The first step along the walk that satisfies pred; null at a technology call.
+template <typename Pred>
+CStep* JoinStep(const CStackEntry* from, Pred pred) {
+    for (const CStackEntry* e = from; e; e = e->NextRight()) {
+        const CPass* pass = e->GetPass();
+        if (!pass) continue;
+        if (IsTechCall(pass)) return nullptr;
+        CStep* step = pass->GetStep();
+        if (step && pred(step)) return step;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+int CStackEntry::JoinInt(int def, int (CPass::*get)() const, int inherit) const {
+    return Join(this, def, get, inherit);
+}
+
+long long CStackEntry::JoinTime(long long def, long long (CPass::*get)() const,
+                                long long inherit) const {
+    return Join(this, def, get, inherit);
+}
+
+double CStackEntry::JoinDouble(double def, double (CPass::*get)() const, double inherit) const {
+    return Join(this, def, get, inherit);
+}
+
+bool CStackEntry::JoinBool(bool def, bool (CPass::*get)() const, bool inherit) const {
+    return Join(this, def, get, inherit);
+}
+
+CStep* CStackEntry::JoinDistrib(StochType type) const {
+    return JoinStep(this, [type](CStep* s) { return s->GetStoch(type) != nullptr; });
+}
+
+CStep* CStackEntry::JoinMerge() const {
+    return JoinStep(this, [](CStep* s) { return s->GetSplit().GetMergeKind() != SmNone; });
+}
+
+CStep* CStackEntry::JoinName() const {
+    if (!StepHasName) return nullptr;
+    return JoinStep(this, [](CStep* s) { return StepHasName(s); });
+}
+
+CPass* CStackEntry::JoinId(StationJobState state) const {
+    for (const CStackEntry* e = this; e; e = e->NextRight()) {
+        CPass* pass = e->GetPass();
+        if (!pass) continue;
+        if (IsTechCall(pass)) return nullptr;
+        if (pass->GetBusyType() != state) return pass;
+    }
+    return nullptr;
+}
+
+// ---- parallel relations ----
+
+void CStackEntry::CountParallel(CStackEntry* e, int delta) {
+    CStationJob* sj = e->GetStationJob();
+    if (!sj) return;
+    sj->IncParallelCount(delta);
+    if (CStation* s = sj->GetStation()) s->IncParallel(delta);
+}
+
+void CStackEntry::AddParallelChild(CStackEntry* other) {
+    if (!other || other == this) return;
+    if (!IsParallel()) CountParallel(this, 1);
+    if (!other->IsParallel()) CountParallel(other, 1);
+    auto* mine = new CStackChild(other);
+    auto* theirs = new CStackChild(this);
+    mine->twin_ = theirs;
+    theirs->twin_ = mine;
+    children_.ListAppend(mine);
+    other->parents_.ListAppend(theirs);
+}
+
+void CStackEntry::RemoveParallelChild(CStackChild* child) {
+    if (!child) return;
+    CStackEntry* other = child->entry_;
+    CStackChild* twin = child->twin_;
+    children_.ListRemoveElement(child);
+    if (twin) other->parents_.ListRemoveElement(twin);
+    delete child;
+    delete twin;
+    if (!IsParallel()) CountParallel(this, -1);
+    if (other != this && !other->IsParallel()) CountParallel(other, -1);
+}
+
+CStackEntry* CStackEntry::FreeReferences() {
+    while (CStackChild* c = children_.ListFirst()) RemoveParallelChild(c);
+    while (CStackChild* p = parents_.ListFirst()) p->entry_->RemoveParallelChild(p->twin_);
+    CStackEntry* e = nullptr;
+    for (ListIteraor<CStackEntry> it(predecessors_); it.iterate(&e);)
+        if (int i = e->successors_.getIdx(this)) e->successors_.removeElementAtIdx(i);
+    for (ListIteraor<CStackEntry> it(successors_); it.iterate(&e);)
+        if (int i = e->predecessors_.getIdx(this)) e->predecessors_.removeElementAtIdx(i);
+    predecessors_.clear();
+    successors_.clear();
+    owner_ = nullptr;
+    return this;
+}
+
+CStackChild* CStackEntry::NextParallelEntry(CStackChild* record) const {
+    if (!record) return parents_.ListFirst() ? parents_.ListFirst() : children_.ListFirst();
+    if (CStackChild* next = record->NextRight()) return next;
+    return record->GetList() == &parents_ ? children_.ListFirst() : nullptr;
+}
+
+bool CStackEntry::HasParallelChild(const CStackEntry* other) const {
+    for (CStackChild* c = children_.ListFirst(); c; c = c->NextRight())
+        if (c->entry_ == other) return true;
+    return false;
+}
+
+int CStackEntry::GetSequenceParentLength() const {
+    int n = 0;
+    // Bounded by the number of live entries: a cycle cannot hold it forever.
+    const int limit = CAdmin::Count(StackEntryAdmin);
+    for (const CStackEntry* e = predecessors_.getFirst(); e && n <= limit;
+         e = e->predecessors_.getFirst())
+        ++n;
+    return n;
+}
+
+// ---- stacks ----
+
+CStack::~CStack() {
+    if (CStationJob* sj = GetStationJob()) {
+        if (sj->GetStack() == this) sj->DetachStack();
+    } else if (parent_ && DetachFromSample) {
+        DetachFromSample(parent_, this);
+    }
+    parent_ = nullptr;
+    while (CStackEntry* e = entries_.ListFirst()) {
+        entries_.ListRemoveElement(e);
+        e->FreeReferences();
+        delete e;
+    }
+}
+
+CStationJob* CStack::GetStationJob() const {
+    return CObject::GetAdmin(parent_) == JobContAdmin ? static_cast<CStationJob*>(parent_) : nullptr;
+}
+
+CStackEntry* CStack::PushEntry(CPass* pass) {
+    auto* e = new CStackEntry(pass);
+    e->PutOwner(parent_);
+    entries_.ListInsert(e, 1);
+    return e;
+}
+
+void CStack::Push(CPass* pass) {
+    PushEntry(pass);
+    if (CStationJob* sj = GetStationJob()) sj->ScanStack();
+}
+
+CPass* CStack::Pop() {
+    CStackEntry* e = entries_.ListFirst();
+    if (!e) return nullptr;
+    entries_.ListRemoveElement(e);
+    CPass* pass = e->GetPass();
+    e->FreeReferences();
+    delete e;
+    return pass;
+}
+
+CStack* CStack::Clone(const CStackEntry* upTo) const {
+    bool inside = false;
+    for (const CStackEntry* e = entries_.ListFirst(); e; e = e->NextRight())
+        if (e == upTo) inside = true;
+    auto* copy = new CStack;
+    for (const CStackEntry* e = entries_.ListLast(); e; e = e->NextLeft()) {
+        copy->PushEntry(e->GetPass());
+        if (inside && e == upTo) break;
+    }
+    return copy;
+}
+
+// NextPass(index): starts at the entry at |*index| (1 without an index).
+// An index above 0 pops every entry it passes; an index of 0 or below reads
+// and counts down; no index only reads. A pass with the return flag yields
+// nothing and the walk goes outward; otherwise its right pass is the answer
+// (null ends the route). An entry without a pass ends the route too.
+CPass* CStack::NextPass(int* index) {
+    const int n = entries_.ListLength();
+    const int start = index ? std::abs(*index) : 1;
+    if (start < 1 || start > n) throw IndexOutOfRangeException(1, n);
+    CStackEntry* cur = entries_.ListElement(start);
+    while (cur) {
+        CPass* pass = nullptr;
+        if (index && *index > 0) {
+            CStackEntry* first = entries_.ListFirst();
+            pass = first->GetPass();
+            entries_.ListRemoveElement(first);
+            first->FreeReferences();
+            delete first;
+            cur = entries_.ListFirst();
+            ++*index;
+        } else {
+            pass = cur->GetPass();
+            cur = cur->NextRight();
+            if (index && *index) --*index;
+        }
+        if (!pass) return nullptr;
+        if (pass->GetReturn()) continue;
+        return pass->RightPass();
+    }
+    return nullptr;
+}
+
+}  // namespace tav

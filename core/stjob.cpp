@@ -1,0 +1,609 @@
+#include "stjob.h"
+
+#include <climits>
+#include <stdexcept>
+
+#include "job.h"
+#include "krnlup.h"
+#include "stack.h"
+#include "station.h"
+#include "tech.h"
+
+namespace tav {
+
+namespace {
+
+int ClampInt(long long v) {
+    if (v > INT_MAX) return INT_MAX;
+    if (v < INT_MIN) return INT_MIN;
+    return static_cast<int>(v);
+}
+
+}  // namespace
+
+// ---- place record ----
+
+CStationJobCont::~CStationJobCont() {
+    PutCheckedPass(nullptr);
+}
+
+void CStationJobCont::PutCheckedPass(CPass* pass) {
+    CObject::DecRef(checkedPass_);
+    checkedPass_ = pass;
+    CObject::IncRef(pass);
+}
+
+// ---- construction ----
+
+CStationJob::CStationJob() : CStationJob(LinkPlaced, nullptr, nullptr) {}
+
+CStationJob::CStationJob(LinkType type) : CStationJob(type, nullptr, nullptr) {}
+
+CStationJob::CStationJob(CJob* job, CStation* station) : CStationJob(LinkPlaced, job, station) {}
+
+CStationJob::CStationJob(LinkType type, CJob* job, CObject* station)
+    : cont_(this, job, station), linkType_(type) {
+    PutObjType(OtStationJob);
+}
+
+CStationJob::~CStationJob() {
+    if (CStack* s = cont_.stack_) delete s;  // detaches itself first
+    canLeave_ = canEnter_ = false;
+}
+
+CStation* CStationJob::GetStation() const {
+    const unsigned t = CObject::GetObjType(cont_.station_);
+    return t == OtMachine || t == OtQueue ? static_cast<CStation*>(cont_.station_) : nullptr;
+}
+
+CStationJob* CStationJob::NextStation() const {
+    CStationJobCont* c = cont_.NextRight();
+    return c ? c->owner_ : nullptr;
+}
+
+CStationJob* CStationJob::BeforeStation() const {
+    CStationJobCont* c = cont_.NextLeft();
+    return c ? c->owner_ : nullptr;
+}
+
+void CStationJob::PutEnterDate(long long date) {
+    if (date < 0 || date > Watch) throw InternalErrorException("invalid enter date");
+    cont_.enterDate_ = date;
+    if (cont_.readyDate_ >= 0 && cont_.readyDate_ < date) cont_.readyDate_ = date;
+}
+
+void CStationJob::PutReadyDate(long long date) {
+    if (date >= 0 && date < cont_.enterDate_)
+        throw std::invalid_argument("ready date must not be before enter date");
+    cont_.readyDate_ = date < 0 ? -1 : date;
+}
+
+// ---- queries ----
+
+CPass* CStationJob::GetPass() const {
+    if (!cont_.stack_) return cont_.checkedPass_;
+    CStackEntry* e = cont_.stack_->First();
+    return e ? e->GetPass() : nullptr;
+}
+
+CStep* CStationJob::GetNameStep() const {
+    if (CStep* s = nameStep_.GetAs<CStep>()) return s;
+    CPass* p = GetPass();
+    return p ? p->GetStep() : nullptr;
+}
+
+double CStationJob::GetStandardSize() const {
+    const double def = cont_.job_ ? cont_.job_->GetSize() : 0.0;
+    return cont_.stack_ ? cont_.stack_->JoinDouble(def, &CPass::GetSize, -2.0) : def;
+}
+
+double CStationJob::GetStandardQuantity() const {
+    const double def = cont_.job_ ? cont_.job_->GetQuantity() : 0.0;
+    return cont_.stack_ ? cont_.stack_->JoinDouble(def, &CPass::GetQuantity, -2.0) : def;
+}
+
+int CStationJob::GetLeadTime() const {
+    if (cont_.readyDate_ < 0) {
+        if (cont_.busyRest_ == -1 || cont_.setupRest_ == -1) return -1;
+        const long long sum = static_cast<long long>(cont_.busyRest_) + cont_.setupRest_;
+        return sum < 0 ? -1 : ClampInt(-sum);
+    }
+    const long long d = Watch - cont_.readyDate_;
+    return d <= 0 ? ClampInt(d) : -1;
+}
+
+const char* CStationJob::GetBusyName() const {
+    if (cont_.processState_ >= SjReady && cont_.processState_ <= SjBusy)
+        return BusyString[cont_.processState_];
+    return cont_.busyLoadEntry_ ? cont_.busyLoadEntry_->GetKey() : nullptr;
+}
+
+CStationDown* CStationJob::GetDownObj() const {
+    if (CStation* s = GetStation())
+        if (CStationDown* d = s->DownFirstDown(DlOutput)) return d;
+    return cont_.parallelDown_;
+}
+
+const char* CStationJob::GetDownName() const {
+    // Downs have no names to give until they can be made.
+    return nullptr;
+}
+
+bool CStationJob::IsBlocked() const {
+    return cont_.splitStopped_ || CStation::GetBlockState(GetStation());
+}
+
+JobState CStationJob::GetJobState() const {
+    CJob* job = cont_.job_;
+    if (!job || !job->IsSupplied() || job->HasLeaved()) return JsNone;
+    CStation* s = GetStation();
+    if ((s && s->DownFirstDown(DlOutput)) || cont_.parallelDown_) return JsDown;
+    if (CStation::GetBlockState(s) || cont_.splitStopped_) return JsBlock;
+    if (cont_.processState_ == SjReady) return JsReady;
+    if (cont_.processState_ <= SjBusyType) return JsBusy;
+    return JsNone;
+}
+
+CPass* CStationJob::NextPass() const {
+    // A missing or empty route has no next pass: the job stays at its last one.
+    if (!cont_.stack_ || !cont_.stack_->First()) return nullptr;
+    return cont_.stack_->NextPass(nullptr);
+}
+
+CPass* CStationJob::NextPass(int* index) {
+    return CStack::NextPass(cont_.stack_, index);
+}
+
+void CStationJob::SetPass(CPass* pass) {
+    auto* stack = new CStack;
+    stack->Push(pass);
+    AttachStack(stack);
+}
+
+namespace {
+
+// The station's contribution of sj is taken out around a change and put back
+// with the busy name it had.
+template <typename F>
+void Reload(CStationJob* sj, F change) {
+    CStation* s = sj->IsPlaced() ? sj->GetStation() : nullptr;
+    if (!s) {
+        change();
+        return;
+    }
+    const char* name = sj->IsBusy() == SjBusyType ? sj->GetBusyName() : nullptr;
+    s->DecBusy(sj);
+    change();
+    s->IncBusy(sj, name);
+}
+
+}  // namespace
+
+void CStationJob::PutSize(double x) {
+    if (!(x >= 0)) throw std::invalid_argument("size must not be less than 0.0");
+    Reload(this, [&] { cont_.size_ = x; });
+}
+
+void CStationJob::PutQuantity(double x) {
+    if (!(x >= 0)) throw std::invalid_argument("quan must not be less than 0.0");
+    Reload(this, [&] { cont_.quantity_ = x; });
+}
+
+// ---- job order keys ----
+
+int CStationJob::GetPriority() const {
+    const int def = cont_.job_ ? cont_.job_->GetPriority() : 0;
+    return cont_.stack_ ? cont_.stack_->JoinInt(def, &CPass::GetPriority, -2) : def;
+}
+
+long long CStationJob::SlackTime() const {
+    const long long set = cont_.job_ ? cont_.job_->GetSET() : -1;
+    if (set < 0) return INT_MAX;
+    if (cont_.busyRest_ < 0) return INT_MIN;
+    return ClampInt(set - Watch - cont_.busyRest_);
+}
+
+long long CStationJob::RemainingSteps(bool count) const {
+    CStation* s = GetStation();
+    long long n = (s && s->IsMachine()) || count ? 1 : 0;
+    if (CPass* p = GetPass())
+        if (CStep* step = p->GetStep()) n += step->NextRemainingSteps(cont_.job_, cont_.stack_, count);
+    return n;
+}
+
+long long CStationJob::GetPassValue() const {
+    switch (CStation::GetInput(GetStation())) {
+        case IsInvers:
+        case IsNormal: return cont_.readyDate_;
+        case IsPctrl:
+        case IsInvPctrl: return GetPriority();
+        case IsEdd: return cont_.job_ ? cont_.job_->GetSET() : 0;
+        case IsSlack: return SlackTime();
+        case IsSpt:
+        case IsLpt: return OperationTime();
+        case IsStrpt:
+        case IsStpt:
+        case IsLtrpt:
+        case IsLtpt: return RemainingTime(false);
+        case IsMinSteps:
+        case IsMaxSteps: return RemainingSteps(false);
+    }
+    return 0;
+}
+
+// The order tests of each strategy, in the order they are made: v is the
+// own key, a the other's; 1 before, -1 after, 0 equal, +-2 unconditionally.
+int CStationJob::Tops(long long a) const {
+    CStation* s = GetStation();
+    if (!s) return 0;
+    const long long v = GetPassValue();
+    switch (s->GetInput()) {
+        case IsInvers:
+            if (a < 0 || v == 0) return 2;
+            if (v < 0 || a == 0) return -2;
+            if (v == a) return 0;
+            return v < a ? -1 : 1;
+        case IsPctrl:
+        case IsMaxSteps:
+            if (v == a) return 0;
+            return v > a ? 1 : -1;
+        case IsInvPctrl:
+            if (a == 0) return -2;
+            if (v == 0) return 2;
+            if (v == a) return 0;
+            return v < a ? 1 : -1;
+        case IsEdd:
+        case IsSpt:
+        case IsStrpt:
+        case IsStpt:
+            if (a == 0) return -2;
+            if (v == 0) return 2;
+            if (v == a) return 0;
+            if (v < 0) return -1;
+            if (a < 0) return 1;
+            return v < a ? 1 : -1;
+        case IsSlack:
+            if (v == a) return 0;
+            return v < a ? 1 : -1;
+        case IsMinSteps:
+            if (a == 0) return -2;
+            if (v == 0) return 2;
+            if (v < a) return 1;
+            return v == a ? 0 : -1;
+        case IsLpt:
+        case IsLtrpt:
+        case IsLtpt:
+            if (a < 0) return -2;
+            if (v < 0) return 2;
+            if (v == a) return 0;
+            return v > a ? 1 : -1;
+        case IsNormal:
+            if (a < 0) return -2;
+            if (v < 0) return 2;
+            if (v == a) return 0;
+            return v < a ? 1 : -1;
+    }
+    return 0;
+}
+
+// ---- phases ----
+
+namespace {
+
+// The busy type of the innermost pass whose busy type is not plain busy.
+StationJobState PassBusyType(const CStack* stack, const char** name) {
+    *name = nullptr;
+    CPass* p = stack ? stack->JoinId(SjBusy) : nullptr;
+    if (!p) return SjBusy;
+    const StationJobState t = p->GetBusyType(name);
+    if (t != SjBusyType) *name = nullptr;
+    return t;
+}
+
+}  // namespace
+
+void CStationJob::PutRest(int t) {
+    cont_.time_ = t;
+    cont_.busyRest_ = t;
+    if (t == 0) return;
+    const char* name = nullptr;
+    const StationJobState type = PassBusyType(cont_.stack_, &name);
+    if (type != cont_.processState_ && !cont_.inSetup_) TurnBusy(type, name);
+}
+
+void CStationJob::PutRestSetup(int t) {
+    cont_.setupRest_ = t;
+    if (t == 0) return;
+    // Used setups come with setups: none requires a change, so plain setup.
+    if (!cont_.inSetup_) TurnBusy(SjSetup, nullptr);
+    cont_.inSetup_ = true;
+}
+
+void CStationJob::TurnBusy(StationJobState s, const char* name) {
+    CStation* station = cont_.placed_ ? GetStation() : nullptr;
+    if (s < SjSetup) {
+        if (cont_.processState_ <= SjReady) return;
+        if (station) station->DecBusy(this);
+        cont_.processState_ = SjReady;
+        cont_.ready_ = true;
+        cont_.busyRest_ = 0;
+        cont_.readyDate_ = Watch;
+        if (station) station->IncBusy(this, name);
+        LogSingleEvent(EvReady, station, this, nullptr);
+        if (CPass* p = GetPass())
+            if (CStep* step = p->GetStep()) step->IncCredit(cont_.quantity_);
+        // The station's downs are triggered (ready, ready1st) once downs exist.
+        return;
+    }
+    if (s == cont_.processState_ && !name) return;
+    if (station) station->DecBusy(this);
+    cont_.processState_ = s;
+    cont_.ready_ = false;
+    cont_.readyDate_ = -1;
+    if (station) station->IncBusy(this, name);
+    LogSingleEvent(EvReady, station, this, nullptr);
+}
+
+void CStationJob::TurnBusyEnd() {
+    if (cont_.setupRest_ == 0 && cont_.inSetup_) cont_.inSetup_ = false;
+    if (cont_.inSetup_ || cont_.busyRest_ != 0) {
+        const char* name = nullptr;
+        const StationJobState type = PassBusyType(cont_.stack_, &name);
+        TurnBusy(type, name);
+    } else {
+        TurnBusy(SjReady, nullptr);
+    }
+    // The station's "ready" after handlers run here once handlers exist.
+}
+
+void CStationJob::PutRestForward(int t) {
+    if (cont_.processState_ <= SjReady) return;
+    cont_.forwardRest_ = t;
+    if (t > 0) TurnReady(false);
+}
+
+void CStationJob::TurnReady(bool on) {
+    if (!on && cont_.processState_ <= SjReady) return;
+    CStation* station = cont_.placed_ ? GetStation() : nullptr;
+    if (on) {
+        if (cont_.ready_) return;
+        if (station) station->IncReady(this);
+        cont_.ready_ = true;
+        LogSingleEvent(EvForward, station, this, nullptr);
+    } else if (cont_.ready_) {
+        if (station) station->DecReady(this);
+        cont_.ready_ = false;
+    }
+}
+
+CJob* CStationJob::UnPlace() {
+    CStation* s = GetStation();
+    if (!s || !cont_.placed_) return nullptr;
+    return s->Unlink(this, LeaveRemoved);
+}
+
+CStationJob* CStationJob::Release() {
+    CStation* s = GetStation();
+    if (!s) throw NullpointerException("Release", __LINE__);
+    return s->Release(this, LeaveNormal);
+}
+
+void CStationJob::UpdateParallelDown(bool recurse) {
+    if (cont_.parallelCount_ == 0 || !cont_.stack_) return;
+    CStationDown* found = nullptr;
+    for (CStackEntry* e = cont_.stack_->Last(); e; e = e->NextLeft()) {
+        if (!e->IsParallel()) continue;
+        for (CStackChild* r = e->NextParallelEntry(nullptr); r; r = e->NextParallelEntry(r)) {
+            CStationJob* p = r->GetEntry()->GetStationJob();
+            if (!p) continue;
+            if (!found)
+                if (CStation* ps = p->GetStation()) found = ps->DownFirstDown(DlOutput);
+            if (recurse)
+                p->UpdateParallelDown(false);
+            else if (found)
+                break;
+        }
+    }
+    if (found == cont_.parallelDown_) return;
+    CStation* station = cont_.placed_ ? GetStation() : nullptr;
+    if (station) station->DecBusy(this);
+    cont_.parallelDown_ = found;
+    if (station) station->IncBusy(this, nullptr);
+    LogSingleEvent(found ? EvTurnOff : EvTurnOn, station, this, nullptr);
+}
+
+// ---- relations ----
+
+void CStationJob::AttachStack(CStack* stack) {
+    if (cont_.stack_ && cont_.stack_ != stack) delete cont_.stack_;
+    cont_.stack_ = stack;
+    if (!stack) return;
+    stack->PutParent(this);
+    for (CStackEntry* e = stack->First(); e; e = e->NextRight()) e->PutOwner(this);
+    ScanStack();
+}
+
+CStack* CStationJob::DetachStack() {
+    CStack* stack = cont_.stack_;
+    if (!stack) return nullptr;
+    for (CStackEntry* e = stack->First(); e; e = e->NextRight()) e->FreeReferences();
+    stack->PutParent(nullptr);
+    cont_.stack_ = nullptr;
+    return stack;
+}
+
+namespace {
+
+CPass* IdOf(const CStackEntry* e) {
+    CPass* p = e ? e->GetPass() : nullptr;
+    return p ? p->PassId() : nullptr;
+}
+
+// The entries outside a and outside s carry the same passes pairwise until
+// one of the two stacks ends.
+bool OuterMatch(const CStackEntry* a, const CStackEntry* s) {
+    for (a = a->NextRight(), s = s->NextRight(); a && s; a = a->NextRight(), s = s->NextRight())
+        if (a->GetPass() != s->GetPass()) return false;
+    return true;
+}
+
+// Walking both stacks pairwise from their outermost entries inward, stopping
+// before either reaches its innermost entry: a pair with the same pass.
+bool SharedOuter(const CStack* p, const CStack* s) {
+    const CStackEntry* pf = p->First();
+    const CStackEntry* sf = s->First();
+    for (const CStackEntry *pe = p->Last(), *se = s->Last(); pe && se && pe != pf && se != sf;
+         pe = pe->NextLeft(), se = se->NextLeft()) {
+        if (pe->GetPass() && pe->GetPass() == se->GetPass()) return true;
+    }
+    return false;
+}
+
+bool Has(TavList<CStackEntry>* list, const CStackEntry* e) {
+    return list->contains(e);
+}
+
+void LinkBefore(CStackEntry* pred, CStackEntry* succ) {
+    pred->addSuccessor(succ);
+    succ->addPredecessor(pred);
+}
+
+// The sequence link between the innermost entries pF (earlier stay) and xF.
+void SequenceLink(TavList<CStackEntry>& G, bool& found, const CStack* prevStack,
+                  const CStack* stack) {
+    CStackEntry* pF = prevStack->First();
+    CStackEntry* xF = stack->First();
+    found = SharedOuter(prevStack, stack);
+    if (found) {
+        if (!G.contains(pF)) G.append(pF);
+        G.append(xF);
+        CStackEntry* pred = nullptr;
+        for (ListIteraor<CStackEntry> it(*pF->getPredecessors()); it.iterate(&pred);) {
+            if (pred == xF || Has(xF->getPredecessors(), pred)) continue;
+            LinkBefore(pred, xF);
+        }
+        return;
+    }
+    if (G.getLength() == 0) {
+        if (!Has(pF->getSuccessors(), xF) && !Has(xF->getPredecessors(), pF)) LinkBefore(pF, xF);
+    } else {
+        CStackEntry* g = nullptr;
+        for (ListIteraor<CStackEntry> it(G); it.iterate(&g);) {
+            if (g == xF || Has(pF->getSuccessors(), xF) || Has(xF->getPredecessors(), g)) continue;
+            LinkBefore(g, xF);
+        }
+        G.clear();
+    }
+}
+
+bool HasEntries(const CStationJobCont* c) {
+    return c->GetStationJob()->GetStack() && c->GetStationJob()->GetStack()->First();
+}
+
+}  // namespace
+
+void CStationJob::ScanStack() {
+    TavList<CStackEntry> G;
+    if (!cont_.placed_) return;
+    CStation* xs = GetStation();
+    if (xs) xs->DecLastPass(this);
+    CJob* job = cont_.job_;
+    // 3: every stay from this one on drops its relations
+    for (CStationJobCont* c = &cont_; c; c = c->NextRight()) {
+        if (!c->stack_) continue;
+        for (CStackEntry* e = c->stack_->First(); e; e = e->NextRight()) {
+            e->FreeReferences();
+            e->PutOwner(c->owner_);
+        }
+    }
+    // 4: the children rescan against this job's stays
+    if (job) {
+        for (CJobChildCont* l = job->GetNextChild(nullptr, false); l; l = job->GetNextChild(l, false))
+            if (CStationJob* first = CJob::FirstStation(l->GetChildJob())) first->ScanStack();
+    }
+    bool found = false;
+    for (CStationJobCont* A = &cont_; A; A = A->NextRight()) {
+        CJob* ajob = A->job_;
+        CJob* parent = ajob ? ajob->GetParentJob() : nullptr;
+        CStationJobCont* S = nullptr;
+        bool inParent = false;
+        if (parent && parent->Stations()->ListFirst()) {
+            S = parent->Stations()->ListFirst();
+            inParent = true;
+        } else if (ajob) {
+            S = ajob->Stations()->ListFirst();
+        }
+        CStationJobCont* prev = nullptr;
+        while (S && S != A) {
+            // parallel partners
+            if (A->stack_ && S->stack_ && S->stack_->First()) {
+                CStackEntry* start = S->stack_->First()->NextRight();
+                CStackEntry* first = A->stack_->First();
+                for (CStackEntry* a = first ? first->NextRight() : nullptr; a; a = a->NextRight()) {
+                    for (CStackEntry* s = start; s; s = s->NextRight()) {
+                        if (!a->GetPass() || a->GetPass() != s->GetPass() || !OuterMatch(a, s))
+                            continue;
+                        start = s->NextRight();
+                        if (IdOf(s->NextLeft()) != IdOf(a->NextLeft())) {
+                            s->AddParallelChild(a);
+                            break;
+                        }
+                    }
+                }
+            }
+            // sequence link
+            CStackEntry* sF = S->stack_ ? S->stack_->First() : nullptr;
+            if (prev && prev->job_ == S->job_ && HasEntries(prev) && sF)
+                SequenceLink(G, found, prev->stack_, S->stack_);
+            if (!found && sF && sF->getPredecessors()->getLength() == 0 && S->job_)
+                S->job_->setSequenceAncestor(S->owner_);
+            prev = S;
+            S = S->NextRight();
+            if (!S && inParent) {
+                S = ajob->Stations()->ListFirst();
+                inParent = false;
+            }
+        }
+        CStackEntry* aF = A->stack_ ? A->stack_->First() : nullptr;
+        if (prev && prev->job_ == A->job_ && HasEntries(prev) && aF) {
+            CStackEntry* pF = prev->stack_->First();
+            if (!(Has(pF->getSuccessors(), aF) && Has(aF->getPredecessors(), pF)))
+                SequenceLink(G, found, prev->stack_, A->stack_);
+        }
+        if (!found && aF && aF->getPredecessors()->getLength() == 0 && ajob)
+            ajob->setSequenceAncestor(A->owner_);
+        A->owner_->UpdateParallelDown(true);
+    }
+    if (xs) xs->IncLastPass(this);
+    nameStep_ = ObjRef(cont_.stack_ ? cont_.stack_->JoinName() : nullptr);
+}
+
+bool CStationJob::IsSequenceReady(CStackEntry* entry) const {
+    if (cont_.processState_ != SjReady && !cont_.ready_) return false;
+    if (!cont_.stack_) return true;
+    if (!entry) {
+        for (CStackEntry* e = cont_.stack_->First(); e && !entry; e = e->NextRight())
+            if (e->IsParallel()) entry = e;
+    }
+    for (CStackEntry* e = cont_.stack_->First(); e; e = e->NextRight()) {
+        if (e == entry) return true;
+        CPass* p = e->GetPass();
+        if (p && !p->GetReturn() && p->RightPass()) return false;
+    }
+    return true;
+}
+
+bool CStationJob::IsParallelReady() const {
+    if (!cont_.ready_) return false;
+    if (cont_.parallelCount_ == 0 || !cont_.stack_) return true;
+    for (CStackEntry* e = cont_.stack_->First(); e; e = e->NextRight()) {
+        for (CStackChild* r = e->NextParallelEntry(nullptr); r; r = e->NextParallelEntry(r)) {
+            CStackEntry* partner = r->GetEntry();
+            CStationJob* p = partner->GetStationJob();
+            if (p && !p->IsSequenceReady(partner)) return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace tav

@@ -1,0 +1,49 @@
+// The `tech` command: technologies as object commands, with the spec grammar
+// (`$tech spec|specindex ...`), the step grammar (`$tech pass ...`) and the
+// pass words that both reach (`... spec s pass i WORD ?value?`,
+// `$tech pass i spec s WORD ?value?`).
+//
+// Sub-object records: every step has one with the subcommand "pass" and its
+// position as index, every spec one with the subcommand "spec" and its value
+// as index; their namespaces lie under the technology's and follow every
+// edit. A spec whose value cannot be one namespace component (empty, holding
+// "::", or beginning or ending with ":") has a record without namespace.
+#ifndef TAV_CTECH_H
+#define TAV_CTECH_H
+
+#include <tcl.h>
+
+#include "def.h"
+
+namespace tav {
+
+class CTech;
+class CSpec;
+
+// Registers `tech`.
+TAV_API int tech_Init(Tcl_Interp* interp);
+// Model reset: deletes every technology with its command. The name counter
+// keeps counting.
+TAV_API void Init_Tech(Tcl_Interp* interp);
+// Sets the name counter back to 1.
+TAV_API void TechIdReset();
+// Gives a technology without command one under an automatic name, and its
+// specs their records; the result is the name. On TCL_ERROR the technology
+// has been destroyed.
+TAV_API int CreateTechCmd(CTech* tech, Tcl_Interp* interp);
+// Makes the record of a spec of a technology that has a command.
+TAV_API int SpecCreated(CTech* tech, CSpec* spec, Tcl_Interp* interp);
+// Delete procedure of a technology's command: destroys the technology.
+TAV_API void DeleteTech(ClientData object);
+// The object command; objv[0] is the technology's command word.
+TAV_API int TechCmd(ClientData object, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]);
+
+// The event words of `check` and `after`, and their number.
+TAV_API extern const char* const optionStringsTechCheck[];
+TAV_API extern const char* const optionStringsTechAfter[];
+TAV_API int GetTechCheckSize();
+TAV_API int GetTechAfterSize();
+
+}  // namespace tav
+
+#endif
