@@ -1,6 +1,7 @@
 // The kernel up-calls: what tavcore asks of the Tcl layer.
 #include "krnlup.h"
 
+#include "clog.h"
 #include "cobject.h"
 #include "tclobjptr.h"
 
@@ -40,9 +41,11 @@ int ListLength(Tcl_Obj* list) {
     return length;
 }
 
-int LogSingleEvent(EventType, CObject*, CStationJob*, CJob*) {
-    // nothing is recorded until the event log exists
-    return 2;
+int LogSingleEvent(EventType type, CObject* station, CStationJob* stationJob, CJob* job) {
+    // LATER(kernel): the transfer count is kept at level 0 too, so this test
+    // moves behind it.
+    if (!logList || logList->GetLogLevel() == 0) return 2;
+    return logList->LogSingleEvent(type, station, stationJob, job);
 }
 
 }  // namespace tav
