@@ -162,8 +162,10 @@ void CLogEvent::PutField(Tcl_Interp* interp, int field, Tcl_Obj* value) {
         case LfBusy:
         case LfReady:
         case LfDown: {
+            // any double not below 0, with the message of a negative space
             double d = 0;
-            CheckTcl(tclObj2Space(interp, value, &d, SPACE_FRACTION));
+            CheckTcl(Tcl_GetDoubleFromObj(interp, value, &d));
+            if (d < 0) ThrowMessage("error: value must not be less than 0");
             (field == LfBusy ? busy_ : field == LfReady ? ready_ : down_) = d;
             return;
         }
