@@ -14,6 +14,7 @@
 #include "engine_fixture.h"
 #include "krnlup.h"
 #include "station.h"
+#include "stjob.h"
 
 namespace {
 
@@ -175,6 +176,54 @@ TEST_F(LogTest, RefusedRecordingIsDeferred) {
     Watch = 50;
     EXPECT_EQ(LogSingleEvent(EvReady, m1, m1->FirstJob(), nullptr), 0);
     Watch = 0;
+}
+
+TEST_F(LogTest, LoggedDataOfTheCurrentStepSkipsStackEntries) {
+    Model();
+    Eval("job create a; a place t 1");
+    Eval("log append 0");
+    logList->LogSchedEventStart();
+    CStation* m1 = Station("m1");
+    CStation* m2 = Station("m2");
+    CStation* q1 = Station("q1");
+    CStationJob* sj = m1->FirstJob();
+    LogSingleEvent(EvLeave, m1, sj, nullptr);
+    LogSingleEvent(EvStack, q1, sj, nullptr);
+    LogSingleEvent(EvEnter, m2, sj, nullptr);
+    LogSingleEvent(EvStack, m1, sj, nullptr);
+    LogSingleEvent(EvEnter, q1, sj, nullptr);
+    Eval("log rest 5 7; log frest 5 8; log grest 5 9; log rest 7 3");
+    struct Case {
+        int n;
+        CStation* station;
+        int rest, readyRest, gateRest;
+    };
+    const Case cases[] = {{0, m1, 0, 0, 0}, {1, m2, 7, 8, 9}, {2, q1, 3, -1, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.n);
+        CStation* station = nullptr;
+        CPass* pass = nullptr;
+        int rest = -5, readyRest = -5, gateRest = -5;
+        GetLoggedData(c.n, &station, &pass, &rest, &readyRest, &gateRest);
+        EXPECT_EQ(station, c.station);
+        EXPECT_EQ(pass, sj->GetPass());
+        EXPECT_EQ(rest, c.rest);
+        EXPECT_EQ(readyRest, c.readyRest);
+        EXPECT_EQ(gateRest, c.gateRest);
+    }
+    // beyond the step's entries nothing is written; the optional outputs
+    CStation* station = nullptr;
+    int rest = -5;
+    GetLoggedData(3, &station, nullptr, &rest, nullptr, nullptr);
+    EXPECT_EQ(station, nullptr);
+    EXPECT_EQ(rest, -5);
+    GetLoggedData(0, &station, nullptr, &rest, nullptr, nullptr);
+    EXPECT_EQ(station, m1);
+    // a station gone since reads null
+    Eval("rename m2 {}");
+    station = m1;
+    GetLoggedData(1, &station, nullptr, &rest, nullptr, nullptr);
+    EXPECT_EQ(station, nullptr);
 }
 
 TEST_F(LogTest, ListOperationsKeepTheDateOrder) {
