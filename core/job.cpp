@@ -367,6 +367,9 @@ bool CJob::UnPlace() {
 // ---- family ----
 
 CJobChildCont* CJob::PutParent(CJob* parent) {
+    // A family chain never closes: every walk up or down it must end.
+    if (parent && parent->IsSelfOrAncestor(this))
+        throw std::invalid_argument("a job cannot be a child of itself or of its descendants");
     CJob* old = GetParentJob();
     RemoveParent();
     if (!parent) return nullptr;

@@ -141,6 +141,8 @@ public:
     bool UnPlace();
 
     // ---- family ----
+    // A parent that is this job or one of its descendants is refused
+    // (std::invalid_argument).
     CJobChildCont* PutParent(CJob* parent);
     void RemoveParent();
     CJobChildCont* GetParent() const { return parent_; }

@@ -923,6 +923,10 @@ void StationStatisticsClear() {
 void StationRecalcLastPassCount(const CStep* step) {
     // Every real station stands in its sorted or its preferred list.
     auto recount = [step](CStation* s) {
+        if (!step) {
+            s->RecalcLastPassCount();
+            return;
+        }
         bool touched = false;
         for (CStationJob* sj = s->FirstJob(); sj; sj = sj->NextRight()) {
             const CStack* stack = sj->GetStack();

@@ -417,7 +417,7 @@ TAV_API void StationRecalcHistory();
 // Clears every station monitor as of Watch.
 TAV_API void StationStatisticsClear();
 // Rescans the station jobs whose route holds a pass of step and recounts
-// their stations' last passes.
+// their stations' last passes; a null step recounts every station.
 TAV_API void StationRecalcLastPassCount(const CStep* step);
 // Hands every planned down its plan again; a call made while one runs
 // returns at once.

@@ -144,6 +144,22 @@ JobState CStationJob::GetJobState() const {
     return JsNone;
 }
 
+CStationJob* CStationJob::SequenceAncestor() const {
+    return cont_.job_ ? cont_.job_->getSequenceAncestor() : nullptr;
+}
+
+CStationJob* CStationJob::SequenceSuccessor() const {
+    for (CStackEntry* e = cont_.stack_ ? cont_.stack_->First() : nullptr; e; e = e->NextRight())
+        if (CStackEntry* succ = e->getSuccessors()->getFirst()) return succ->GetStationJob();
+    return nullptr;
+}
+
+bool CStationJob::SequenceSuccessorExists() const {
+    for (CStackEntry* e = cont_.stack_ ? cont_.stack_->First() : nullptr; e; e = e->NextRight())
+        if (e->getSuccessors()->getLength()) return true;
+    return false;
+}
+
 CPass* CStationJob::NextPass() const {
     // A missing or empty route has no next pass: the job stays at its last one.
     if (!cont_.stack_ || !cont_.stack_->First()) return nullptr;

@@ -169,6 +169,11 @@ public:
     const char* GetDownName() const;
     bool IsBlocked() const;
     JobState GetJobState() const;
+    // The job's sequence ancestor; the station job of the first successor
+    // of the innermost entry that has successors; whether any entry has one.
+    CStationJob* SequenceAncestor() const;
+    CStationJob* SequenceSuccessor() const;
+    bool SequenceSuccessorExists() const;
     // The next pass of the route without changing the stack; null without a
     // stack or with an empty one (the station job is at its last pass).
     CPass* NextPass() const;

@@ -92,7 +92,6 @@ void CStep::PutStoch(int slot, CDistrib* distribution) {
     CObject::IncRef(distribution);
     CDistrib* old = stoch_[slot];
     stoch_[slot] = distribution;
-    drawn_[slot] = false;
     CDistrib::DecRef(old);
 }
 
@@ -218,8 +217,14 @@ CTech::~CTech() { CleanUp(); }
 PropertyManager<CTech>& CTech::getPropManager() { return TechProperties(); }
 
 void CTech::CleanUp() {
+    // Passes on route stacks: their entries stay without a pass, and the
+    // stations holding them recount their last passes.
+    bool onStacks = false;
+    for (CSpec* spec = specs_.ListFirst(); spec && !onStacks; spec = spec->NextRight())
+        onStacks = spec->RefCount() > 0;
     while (CSpec* spec = specs_.ListFirst()) delete spec;
     while (CStep* step = steps_.ListRemove(1)) delete step;
+    if (onStacks) StationRecalcLastPassCount(nullptr);
 }
 
 CStep* CTech::NewStep() { return new (TechStepAdmin) CStep(this); }

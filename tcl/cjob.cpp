@@ -501,7 +501,8 @@ int JobPlace(CJob* job, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
                 route.stack->Push(pass);
         }
     }
-    if (!stationsGiven) stations.push_back(nullptr);
+    // no -station, or an empty list: the target of the route's top pass
+    if (!stationsGiven || stations.empty()) stations.push_back(nullptr);
     const bool hasRoute = route.stack && route.stack->First();
     for (CStation* s : stations)
         if (!s && !hasRoute)
@@ -649,7 +650,7 @@ int JobChildCmd(CJobChildCont* link, Tcl_Interp* interp, int k, int objc, Tcl_Ob
     if (objc - k == 2) {
         int flag = 0;
         CheckTcl(Tcl_GetBooleanFromObj(interp, objv[k + 1], &flag));
-        if (!link) throw NullpointerException("PutAlive", __LINE__);
+        if (!link) ThrowMessage("job \"%s\" has no parent link", Tcl_GetString(objv[0]));
         link->PutAlive(flag != 0);
     }
     Tcl_SetObjResult(interp, Tcl_NewIntObj(link && link->IsAlive() ? 1 : 0));

@@ -590,7 +590,7 @@ CStationJob* JobArg(CStation* s, Tcl_Interp* interp, Tcl_Obj* word, bool numeric
     }
     CJob* job = GetPtrFromAdmin<CJob>(interp, word, JobAdmin);
     CStationJob* sj = job ? job->IsInStation(s) : nullptr;
-    if (!sj) throw NullpointerException(op, __LINE__);
+    if (!sj) throw NullpointerException(op, -1);
     return sj;
 }
 

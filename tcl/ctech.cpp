@@ -650,7 +650,13 @@ int StepWordCmd(CTech* tech, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]
         case SwSplit: return StepSplit(step, interp, objc, objv);
         case SwMerge: return StepMerge(step, interp, objc, objv);
         // $tech pass INDEX property NAME ?VALUE?
-        case SwProperty: return StepProperties().evaluateObjCmd(interp, objc - 2, objv + 2, step);
+        case SwProperty:
+            try {
+                return StepProperties().evaluateObjCmd(interp, objc - 2, objv + 2, step);
+            } catch (const WrongNumArgsException& e) {
+                // the usage repeats the whole step command
+                ThrowUsage(e.getObjc() + 2, e.what());
+            }
         // $tech pass INDEX time|forward|...|skip ?VALUE?
         default:
             CheckArity(objc, 4, 5, 4, "?value?");
@@ -781,8 +787,7 @@ int SpecRemove(CTech* tech, int index, Tcl_Obj* techWord) {
 }
 
 // $tech spec|specindex S WORD ...
-int SpecWordCmd(CTech* tech, CSpec* spec, bool byIndex, Tcl_Interp* interp, int objc,
-                Tcl_Obj* const objv[]) {
+int SpecWordCmd(CTech* tech, CSpec* spec, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     Tcl_ResetResult(interp);
     int word = 0;
     if (Tcl_GetIndexFromObj(interp, objv[3], kSpecWords, "option", 0, &word) != TCL_OK)
@@ -803,7 +808,6 @@ int SpecWordCmd(CTech* tech, CSpec* spec, bool byIndex, Tcl_Interp* interp, int 
             words[2] = Tcl_NewStringObj(spec->GetSpecVal(), -1);
             std::vector<Tcl_Obj*> args;
             for (const TclObjPtr& w : words) args.push_back(w.get());
-            (void)byIndex;
             return ImplementStandardCommands(spec, interp, objc, args.data(), word);
         }
         // $tech spec S refcount
@@ -896,7 +900,7 @@ int SpecCmd(CTech* tech, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
         if (objc == 4 && IsIntegerWord(objv[3]))
             return Get_TechSpecValueList(interp, tech, index, ReadInt(interp, objv[3]));
     }
-    return SpecWordCmd(tech, tech->GetSpec(index), byIndex, interp, objc, objv);
+    return SpecWordCmd(tech, tech->GetSpec(index), interp, objc, objv);
 }
 
 // ---- the object command ----

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -267,6 +268,8 @@ TEST_F(JobsTest, ScanStackSequenceLinks) {
     EXPECT_EQ(e1->getSuccessors()->getFirst(), e2);
     EXPECT_EQ(e2->GetSequenceParentLength(), 1);
     EXPECT_EQ(j->getSequenceAncestor(), s1);
+    EXPECT_EQ(s1->SequenceSuccessor(), s2);
+    EXPECT_FALSE(s2->SequenceSuccessorExists());
     // releasing the ancestor hands the part to its successor
     s1->UnPlace();
     EXPECT_EQ(j->getSequenceAncestor(), s2);
@@ -292,6 +295,13 @@ TEST_F(JobsTest, ReturnFlagRecountsLastPasses) {
     EXPECT_EQ(m->GetLastPassCount(), 0);  // now outer's step 2 follows
     P(inner, 1)->PutReturn(false);
     EXPECT_EQ(m->GetLastPassCount(), 1);
+    // a technology that ends under its stacks leaves entries without pass
+    P(inner, 1)->PutReturn(true);
+    EXPECT_EQ(m->GetLastPassCount(), 0);
+    techs.erase(std::find(techs.begin(), techs.end(), outer));
+    delete outer;
+    EXPECT_EQ(m->GetLastPassCount(), 1);
+    EXPECT_EQ(m->FirstJob()->GetStack()->Last()->GetPass(), nullptr);
 }
 
 // ---- station bookkeeping ----
@@ -454,6 +464,8 @@ TEST_F(JobsTest, JobStateRanking) {
     cm->PutRest(5);
     EXPECT_EQ(j->GetJobState(&out), JsBusy);
     EXPECT_EQ(out, cm);
+    EXPECT_THROW(j->PutParent(child), std::invalid_argument);
+    EXPECT_THROW(j->PutParent(j), std::invalid_argument);
     EXPECT_TRUE(j->IsSelfOrAncestor(j));
     EXPECT_TRUE(child->IsSelfOrAncestor(j));
     EXPECT_FALSE(j->IsSelfOrAncestor(child));
