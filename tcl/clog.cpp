@@ -400,7 +400,7 @@ const char* const kInfoKinds[] = {"station", "branch", "queue", "machine", "job"
 struct Field {
     int word = -1;          // LogField; -1 for a stay pair
     EventType stayType = EvNone;
-    Tcl_Obj* text = nullptr;  // the element as given
+    TclObjPtr text;         // the element as given (held: the list may shimmer)
 };
 
 // The words of the "bad option" message: the field words and then the
@@ -434,7 +434,7 @@ std::vector<Field> ParseFieldList(Tcl_Interp* interp, Tcl_Obj* list) {
         Tcl_Obj** words = nullptr;
         CheckTcl(Tcl_ListObjGetElements(interp, elems[i], &m, &words));
         Field f;
-        f.text = elems[i];
+        f.text.reset(elems[i]);
         if (m == 1) {
             const char* w = Tcl_GetString(words[0]);
             for (int k = 0; k < LfCount; k++)
@@ -502,7 +502,7 @@ int IndexForm(Tcl_Interp* interp, const std::vector<Field>& fields, int objc,
             const Field& f = fields[i];
             if (f.word < 0 || !CLogEvent::IsSettable(f.word))
                 ThrowUsage(1, FormatMsg("{%s} %d\", %s can not be set", Tcl_GetString(objv[1]),
-                                        position, Tcl_GetString(f.text)));
+                                        position, Tcl_GetString(f.text.get())));
             e->PutField(interp, f.word, values[i]);
         }
     }
