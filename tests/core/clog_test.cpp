@@ -231,6 +231,45 @@ TEST_F(LogTest, LoggedDataOfTheCurrentStepSkipsStackEntries) {
     EXPECT_EQ(station, nullptr);
 }
 
+TEST_F(LogTest, EntriesWithoutStationHoldTypeAndDateOnly) {
+    Model();
+    Eval("job create a; a place t 1; log clear");
+    CStation* m1 = Station("m1");
+    CJob* a = static_cast<CJob*>(Get_Object(interp, "a"));
+    struct Case {
+        EventType type;
+        CStationJob* sj;
+        CJob* job;
+        const char* fields;
+    };
+    // a child names its job, yet without a station nothing but type and date
+    const Case cases[] = {{EvStart, nullptr, nullptr, "start 0 {} {} {} {} {} {} 0 0.0"},
+                          {EvStop, nullptr, a, "stop 0 {} {} {} {} {} {} 0 0.0"},
+                          {EvChild, nullptr, a, "child 0 {} {} {} {} {} {} 0 0.0"},
+                          {EvChild, m1->FirstJob(), nullptr, "child 0 {} {} {} {} {} {} 0 0.0"}};
+    int i = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(LogSingleEvent(c.type, nullptr, c.sj, c.job), 0);
+        EXPECT_EQ(Fields(++i, "type date station stype job pass tech sstate rest size"), c.fields);
+    }
+}
+
+TEST_F(LogTest, TypeWordsReadBackAsTheirCodes) {
+    Eval("log append 0");
+    struct Case {
+        const char* word;
+        EventType type;
+    };
+    // "block" is also what a split stop writes; it reads back as the block
+    const Case cases[] = {{"block", EvBlock}, {"unb", EvUnblock}, {"", EvNone}, {"init", EvInit}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.word);
+        Eval(std::string("log type 1 {") + c.word + "}");
+        EXPECT_EQ(CLogEvent::GetType(logList->First()), c.type);
+    }
+}
+
 TEST_F(LogTest, ListOperationsKeepTheDateOrder) {
     logList->ListAppend(5);
     logList->ListAppend(5);
