@@ -17,7 +17,7 @@ namespace {
 // fails, so a failing edit leaves nothing behind.
 template <typename T>
 class Fresh {
-public:
+  public:
     // room for n objects: adding never fails after an object was made
     explicit Fresh(std::size_t n) { items_.reserve(n); }
     Fresh(const Fresh&) = delete;
@@ -33,7 +33,7 @@ public:
     // The edit succeeded: the objects are placed.
     void Keep() { items_.clear(); }
 
-private:
+  private:
     std::vector<T*> items_;
 };
 
@@ -45,9 +45,13 @@ CStep::CStep(CTech* tech) : tech_(tech) {
     getPropManager().setDefaults(this);
 }
 
-CStep::~CStep() { CleanUp(); }
+CStep::~CStep() {
+    CleanUp();
+}
 
-PropertyManager<CStep>& CStep::getPropManager() { return StepProperties(); }
+PropertyManager<CStep>& CStep::getPropManager() {
+    return StepProperties();
+}
 
 void CStep::CleanUp() {
     if (CObject* old = target_.Get()) old->DecRef();
@@ -150,9 +154,13 @@ CPass::CPass(bool returnFlag) : return_(returnFlag), need_(true, false, -2.0, -2
 
 CPass::~CPass() = default;
 
-PropertyManager<CPass>& CPass::getPropManager() { return PassProperties(); }
+PropertyManager<CPass>& CPass::getPropManager() {
+    return PassProperties();
+}
 
-CSpec* CPass::GetSpec() const { return static_cast<CSpec*>(GetList()); }
+CSpec* CPass::GetSpec() const {
+    return static_cast<CSpec*>(GetList());
+}
 
 void CPass::PutReturn(bool flag) {
     return_ = flag;
@@ -186,7 +194,9 @@ CPass* CPass::PassId() {
 
 // ---- CSpec ----
 
-CSpec::~CSpec() { CleanUp(); }
+CSpec::~CSpec() {
+    CleanUp();
+}
 
 void CSpec::CleanUp() {
     while (CPass* p = ListRemove(1)) delete p;
@@ -212,9 +222,13 @@ CTech::CTech() {
     getPropManager().setDefaults(this);
 }
 
-CTech::~CTech() { CleanUp(); }
+CTech::~CTech() {
+    CleanUp();
+}
 
-PropertyManager<CTech>& CTech::getPropManager() { return TechProperties(); }
+PropertyManager<CTech>& CTech::getPropManager() {
+    return TechProperties();
+}
 
 void CTech::CleanUp() {
     // Passes on route stacks: their entries stay without a pass, and the
@@ -227,16 +241,24 @@ void CTech::CleanUp() {
     if (onStacks) StationRecalcLastPassCount(nullptr);
 }
 
-CStep* CTech::NewStep() { return new (TechStepAdmin) CStep(this); }
+CStep* CTech::NewStep() {
+    return new (TechStepAdmin) CStep(this);
+}
 
-CPass* CTech::NewPass() { return new (TechPassAdmin) CPass; }
+CPass* CTech::NewPass() {
+    return new (TechPassAdmin) CPass;
+}
 
-void CTech::AppendStep(CObject* target) { InsertStep(target, -1); }
+void CTech::AppendStep(CObject* target) {
+    InsertStep(target, -1);
+}
 
 void CTech::InsertStep(CObject* target, int position) {
     const int count = CountStep();
-    if (position < 0 || position == count + 1) position = count + 1;
-    else if (position < 1 || position > count) throw IndexOutOfRangeException(1, count);
+    if (position < 0 || position == count + 1)
+        position = count + 1;
+    else if (position < 1 || position > count)
+        throw IndexOutOfRangeException(1, count);
 
     // everything is made before anything is placed
     Fresh<CStep> step(1);
@@ -254,7 +276,8 @@ void CTech::InsertStep(CObject* target, int position) {
     CStep* s = step[0];
     steps_.ListInsert(s, position);
     std::size_t k = 0;
-    for (CSpec* spec = FirstSpec(); spec; spec = spec->NextRight()) spec->ListInsert(passes[k++], position);
+    for (CSpec* spec = FirstSpec(); spec; spec = spec->NextRight())
+        spec->ListInsert(passes[k++], position);
     step.Keep();
     passes.Keep();
 
@@ -302,16 +325,18 @@ bool CTech::RemoveStep(int i) {
     CStep* step = GetStep(i);
     if (step->RefCount() != 0) return false;
     const bool wasLast = step == LastStep();
-    // unlinked first, deleted after: the lists are whole again before any
-    // destructor runs
+    // unlinked first, destroyed last: the lists are whole before any
+    // destructor runs, and the step's destruction (which may run scripts
+    // through its Tcl record) is the last thing done here
     steps_.ListRemoveElement(step);
     std::vector<CPass*> passes;
     for (CSpec* spec = FirstSpec(); spec; spec = spec->NextRight())
         if (CPass* p = spec->ListRemove(i)) passes.push_back(p);
     for (CPass* p : passes) delete p;
-    delete step;
+    StepUnlinked(step);
     if (wasLast)
         if (CStep* last = LastStep()) last->RecalcLastPassCount();
+    delete step;
     return true;
 }
 
@@ -332,7 +357,9 @@ CPass* CTech::Pass(CStep* step, const char* value) {
     return spec ? spec->ListElement(i) : nullptr;
 }
 
-CPass* CTech::GetPass(int i, int j) { return specs_.ElementAtIndex(i)->ListElement(j); }
+CPass* CTech::GetPass(int i, int j) {
+    return specs_.ElementAtIndex(i)->ListElement(j);
+}
 
 void CTech::AppendSpec(const char* value) {
     if (!value) throw std::invalid_argument("argument is null");
@@ -377,6 +404,55 @@ bool CTech::RemoveSpec(int i) {
     specs_.RemoveElement(spec);
     delete spec;
     return true;
+}
+
+// ---- forms for null receivers ----
+
+namespace {
+
+template <typename T>
+T* Required(T* object, const char* operation) {
+    if (!object) throw NullpointerException(operation, -1);
+    return object;
+}
+
+}  // namespace
+
+void CStep::PutStation(CStep* s, CObject* target) {
+    Required(s, "PutStation")->PutStation(target);
+}
+void CStep::SetCredit(CStep* s, double x) {
+    Required(s, "SetCredit")->SetCredit(x);
+}
+void CStep::PutCollect(CStep* s, double x) {
+    Required(s, "PutCollect")->PutCollect(x);
+}
+void CStep::PutStoch(CStep* s, int slot, CDistrib* distribution) {
+    Required(s, "PutStoch")->PutStoch(slot, distribution);
+}
+void CTech::AppendStep(CTech* t, CObject* target) {
+    Required(t, "AppendStep")->AppendStep(target);
+}
+void CTech::InsertStep(CTech* t, CObject* target, int position) {
+    Required(t, "InsertStep")->InsertStep(target, position);
+}
+bool CTech::RemoveStep(CTech* t, int i) {
+    return Required(t, "RemoveStep")->RemoveStep(i);
+}
+void CTech::ReplaceStep(CTech* t, CObject* target, int i) {
+    Required(t, "ReplaceStep")->ReplaceStep(target, i);
+}
+void CTech::ExchangeStep(CTech* t, int i, int j) {
+    Required(t, "ExchangeStep")->ExchangeStep(i, j);
+}
+void CTech::MoveStep(CTech* t, int i, int j) {
+    Required(t, "MoveStep")->MoveStep(i, j);
+}
+void CTech::AppendSpec(CTech* t, const char* value) {
+    Required(t, "AppendSpec")->AppendSpec(value);
+}
+bool CTech::RemoveSpec(CTech* t, int i) {
+    return Required(t, "RemoveSpec")->RemoveSpec(i);
 }
 
 }  // namespace tav
