@@ -1,5 +1,9 @@
 #include "tech.h"
 
+#include <utility>
+
+#include "constr.h"
+
 #include <stdexcept>
 #include <vector>
 
@@ -217,6 +221,8 @@ CTech::~CTech() { CleanUp(); }
 PropertyManager<CTech>& CTech::getPropManager() { return TechProperties(); }
 
 void CTech::CleanUp() {
+    CConstraintList::Dispose(std::exchange(enterCheck_, nullptr));
+    CConstraintList::Dispose(std::exchange(afterEnter_, nullptr));
     // Passes on route stacks: their entries stay without a pass, and the
     // stations holding them recount their last passes.
     bool onStacks = false;

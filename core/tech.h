@@ -21,6 +21,7 @@
 namespace tav {
 
 class CTech;
+class CConstraintList;
 class CStep;
 class CPass;
 class CSpec;
@@ -268,9 +269,18 @@ public:
     // missing, referenced or the only one.
     bool RemoveSpec(int i);
 
+    // The handlers run when a job enters a pass of this technology (check
+    // "enter") and after it entered (after "enter"); null until made.
+    CConstraintList** EnterCheckSlot() { return &enterCheck_; }
+    CConstraintList** AfterEnterSlot() { return &afterEnter_; }
+    CConstraintList* GetEnterCheck() const { return enterCheck_; }
+    CConstraintList* GetAfterEnter() const { return afterEnter_; }
+
 private:
     CList<CStep> steps_;
     CHashList<CSpec> specs_;
+    CConstraintList* enterCheck_ = nullptr;
+    CConstraintList* afterEnter_ = nullptr;
 };
 
 }  // namespace tav
