@@ -1,5 +1,9 @@
 #include "tech.h"
 
+#include <utility>
+
+#include "constr.h"
+
 #include <stdexcept>
 #include <vector>
 
@@ -231,6 +235,8 @@ PropertyManager<CTech>& CTech::getPropManager() {
 }
 
 void CTech::CleanUp() {
+    CConstraintList::Dispose(std::exchange(enterCheck_, nullptr));
+    CConstraintList::Dispose(std::exchange(afterEnter_, nullptr));
     // Passes on route stacks: their entries stay without a pass, and the
     // stations holding them recount their last passes.
     bool onStacks = false;

@@ -21,6 +21,7 @@
 namespace tav {
 
 class CTech;
+class CConstraintList;
 class CStep;
 class CPass;
 class CSpec;
@@ -322,6 +323,13 @@ class TAV_API CTech : public CObject {
     static void AppendSpec(CTech* t, const char* value);
     static bool RemoveSpec(CTech* t, int i);
 
+    // The handlers run when a job enters a pass of this technology (check
+    // "enter") and after it entered (after "enter"); null until made.
+    CConstraintList** EnterCheckSlot() { return &enterCheck_; }
+    CConstraintList** AfterEnterSlot() { return &afterEnter_; }
+    CConstraintList* GetEnterCheck() const { return enterCheck_; }
+    CConstraintList* GetAfterEnter() const { return afterEnter_; }
+
   protected:
     // A step was taken out of the route by RemoveStep; it still exists.
     virtual void StepUnlinked(CStep*) {}
@@ -329,6 +337,8 @@ class TAV_API CTech : public CObject {
   private:
     CList<CStep> steps_;
     CHashList<CSpec> specs_;
+    CConstraintList* enterCheck_ = nullptr;
+    CConstraintList* afterEnter_ = nullptr;
 };
 
 }  // namespace tav
