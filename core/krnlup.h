@@ -12,6 +12,7 @@ namespace tav {
 class CObject;
 class CStationJob;
 class CJob;
+class CSample;
 
 // Destroys the Tcl layer's per-object record; null does nothing.
 TAV_API void DeleteData(void* record);
@@ -32,6 +33,23 @@ TAV_API int ListLength(Tcl_Obj* list);
 // clock of a clock event), the station job and the job may each be null.
 // 0 when recorded, 2 when not recorded.
 TAV_API int LogSingleEvent(EventType type, CObject* station, CStationJob* stationJob, CJob* job);
+
+// A job made by a source gets its command (an automatic name) and, with a
+// sample, the name of the sample's template job.
+TAV_API void JobCreated(CJob* job, CSample* sample);
+// A job split off station job's job gets its command and a display name
+// built from the split pattern of the step; the split is logged.
+TAV_API void JobSplitted(CJob* child, CStationJob* stationJob);
+// A killed or merged job that nothing references any more: its command is
+// deleted, and with it the job.
+TAV_API void JobKilled(CJob* job);
+
+// The display name of an object; "" when it has none.
+TAV_API const char* GetObjName(CObject* object);
+// Sets the display name; a null object throws the null-pointer exception.
+TAV_API void SetObjName(CObject* object, const char* text);
+// The full command name of an object; "" without a command.
+TAV_API const char* GetObjectCmd(CObject* object);
 
 }  // namespace tav
 
