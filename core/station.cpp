@@ -1167,7 +1167,7 @@ CStationJob* CStation::Entered(CStationJob* sj, EnterType type) {
     restGate_ = 0;
     double gate = 0.0;
     if (CStack* stack = sj->GetStack())
-        if (CStep* step = stack->JoinDistrib(StochGate)) gate = static_cast<int>(step->Modify(StochGate));
+        if (CStep* step = stack->JoinDistrib(StochGate)) gate = std::trunc(step->Modify(StochGate));
     if (CDistrib* d = distributions_[StochGate]) gate = d->Modify(1.0) + gate;
     restGate_ = ClipRest(gate);
     if (CPass* pass = sj->GetPass()) {
