@@ -152,6 +152,14 @@ void CheckPeriod(CJobMonitor* mon, int i) {
     if (i < 1 || i > mon->GetLength()) throw IndexOutOfRangeException(1, mon->GetLength());
 }
 
+// Setting beyond the last period adds periods up to the index: bounded, so a
+// mistyped index cannot exhaust the memory.
+constexpr int kMaxPeriods = 1000000;
+
+void CheckNewPeriod(CJobMonitor* mon, int i) {
+    if (i > mon->GetLength() && i > kMaxPeriods) throw IndexOutOfRangeException(1, kMaxPeriods);
+}
+
 // $job ctime length|clear
 // $job ctime I|all date ?DATE?
 // $job ctime I|all machine|queue|all|id down|on|all ?NAME ?TIME??
@@ -179,6 +187,7 @@ int JobCtime(CJob* job, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
             long long d = 0;
             tclObj2Time(interp, objv[4], &d);
             if (d < 0) ThrowMessage("infinitive dates are not accepted");
+            CheckNewPeriod(mon, i);
             mon->PutDate(i, d);
         } else if (numeric) {
             CheckPeriod(mon, i);
@@ -197,6 +206,7 @@ int JobCtime(CJob* job, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
         long long t = 0;
         tclObj2Time(interp, objv[6], &t);
         if (t < 0) ThrowMessage("infinitive times are not accepted");
+        CheckNewPeriod(mon, i);
         mon->PutCTime(log, i, stationType, Tcl_GetString(objv[5]), t);
     }
     if (numeric) CheckPeriod(mon, i);
@@ -329,8 +339,11 @@ int JobStation(CJob* job, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     return StationJobCmd(job->GetJobContIndex(i), interp, objc, objv, OtJob);
 }
 
-// $job sample ?length | I ?J??
-// The samples that use the job as template: none until sources exist.
+const char* const kSampleOptions[] = {"length", "-station", nullptr};
+
+// $job sample ?length | I ?J?? | ?-station STATION? TECH PASSIX
+// The samples that use the job as template: none until sources exist, and
+// none can be made yet.
 int JobSample(CJob* job, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     if (objc == 2) return TCL_OK;
     int i = 0;
@@ -338,12 +351,30 @@ int JobSample(CJob* job, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
         VerifyIndices(interp, job->GetSampleLength(), i, i);
         return TCL_OK;
     }
-    const char* const words[] = {"length", "-station", nullptr};
-    if (Lookup(interp, objv[2], words, "option") == 0) {
-        if (objc != 3) ThrowUsage(3);
-        Tcl_SetObjResult(interp, Tcl_NewIntObj(job->GetSampleLength()));
-        return TCL_OK;
+    int at = 2;
+    int option = 0;
+    while (at < objc &&
+           Tcl_GetIndexFromObj(nullptr, objv[at], kSampleOptions, "option", 0, &option) == TCL_OK) {
+        if (option == 0) {
+            if (at > 2) break;
+            if (objc != 3) ThrowUsage(3);
+            Tcl_SetObjResult(interp, Tcl_NewIntObj(job->GetSampleLength()));
+            return TCL_OK;
+        }
+        if (at + 1 >= objc)
+            ThrowMessage("missing argument for option \"%s\"", Tcl_GetString(objv[at]));
+        // a machine, else a queue (the queue lookup's message)
+        CObject* station = nullptr;
+        try {
+            tcl_GetPtrFromAdmin(interp, Tcl_GetString(objv[at + 1]), MachineAdmin, &station);
+        } catch (...) {
+            station = nullptr;
+        }
+        if (!station) tcl_GetPtrFromAdmin(interp, Tcl_GetString(objv[at + 1]), QueueAdmin, &station);
+        Tcl_ResetResult(interp);
+        at += 2;
     }
+    if (objc - at != 2) ThrowUsage(2, "techCmd passIx");
     NotYet("sample");
 }
 

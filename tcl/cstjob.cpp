@@ -331,7 +331,9 @@ int SjDate(CStationJob* sj, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
         d.Put(sj->GetEnterDate());
         if (DateCmd(&d, interp, 5, objc, objv) != TCL_OK) return TCL_ERROR;
         if (!alive.IsAlive()) return TCL_OK;
+        // a refusal of the station job is the whole message
         TclObjPtr result(Tcl_GetObjResult(interp));
+        Tcl_ResetResult(interp);
         sj->PutEnterDate(d.Get());
         Tcl_SetObjResult(interp, result.get());
         return TCL_OK;
