@@ -731,8 +731,9 @@ int Job_CountPlace(Tcl_Interp* interp, int n) {
     return TCL_OK;
 }
 
-const char* const kNextWords[] = {"priority", "enable", "enter", "ldd",  "slack",
-                                  "steps",    "opt",    "tpt",   "rpt",  "need", nullptr};
+const char* const kNextWords[] = {"priority", "enable", "enter", "need",  "opt",
+                                  "tpt",      "rpt",    "ldd",   "slack", "steps", nullptr};
+enum NextWord { NwPriority, NwEnable, NwEnter, NwNeed, NwOpt, NwTpt, NwRpt, NwLdd, NwSlack, NwSteps };
 
 // $tech pass I next priority|enable|enter|need|opt|tpt|rpt|ldd|slack|steps JOB
 // A look-ahead figure of the step for the job; a job is required.
@@ -743,24 +744,24 @@ int StepNextCmd(CStep* step, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]
     if (!job) ThrowMessage("next needs a job");
     Tcl_Obj* result = nullptr;
     switch (word) {
-        case 0: result = Tcl_NewIntObj(job->GetPriority()); break;
-        case 1: result = Tcl_NewIntObj(job->GetEnable() ? 1 : 0); break;
-        case 2: {
+        case NwPriority: result = Tcl_NewIntObj(job->GetPriority()); break;
+        case NwEnable: result = Tcl_NewIntObj(job->GetEnable() ? 1 : 0); break;
+        case NwEnter: {
             const long long fbt = job->GetFBT();
             result = Tcl_NewIntObj(fbt >= 0 && fbt <= Watch ? 1 : 0);
             break;
         }
-        case 3: result = time2tclObj(job->GetSET()); break;
-        case 4: {
+        case NwLdd: result = time2tclObj(job->GetSET()); break;
+        case NwSlack: {
             const long long set = job->GetSET();
             char buf[kConvBufferSize];
             result = Tcl_NewStringObj(ttoa(set < 0 ? MAXTIME : set - Watch, buf, false), -1);
             break;
         }
-        case 5: result = Tcl_NewWideIntObj(step->NextRemainingSteps(job, nullptr, false)); break;
-        case 6: result = time2tclObj(step->NextOperationTime(job)); break;
-        case 7:
-        case 8: result = time2tclObj(step->NextRemainingTime(job, nullptr, word == 7)); break;
+        case NwSteps: result = Tcl_NewWideIntObj(step->NextRemainingSteps(job, nullptr, false)); break;
+        case NwOpt: result = time2tclObj(step->NextOperationTime(job)); break;
+        case NwTpt:
+        case NwRpt: result = time2tclObj(step->NextRemainingTime(job, nullptr, word == NwTpt)); break;
         default: result = Tcl_NewIntObj(1); break;
     }
     Tcl_SetObjResult(interp, result);
