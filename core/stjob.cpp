@@ -522,11 +522,10 @@ void CStationJob::ScanStack() {
     TavList<CStackEntry> G;
     if (!cont_.placed_) return;
     CStation* xs = GetStation();
-    // The stack may have changed before this call, so the count may or may
-    // not hold this stay yet: a decrement here could go below 0. Only a
-    // change made by the rescan itself is counted here; callers that changed
-    // the route recount the station.
-    const bool wasLast = !NextPass();
+    // The stack may have changed before this call, so the count need not
+    // hold this stay yet; it never goes below 0 (callers that changed the
+    // route recount the station).
+    if (xs && xs->GetLastPassCount() > 0) xs->DecLastPass(this);
     CJob* job = cont_.job_;
     // 3: every stay from this one on drops its relations
     for (CStationJobCont* c = &cont_; c; c = c->NextRight()) {
@@ -594,7 +593,7 @@ void CStationJob::ScanStack() {
             ajob->setSequenceAncestor(A->owner_);
         A->owner_->UpdateParallelDown(true);
     }
-    if (xs && wasLast != !NextPass()) xs->RecalcLastPassCount();
+    if (xs) xs->IncLastPass(this);
     nameStep_ = ObjRef(cont_.stack_ ? cont_.stack_->JoinName() : nullptr);
 }
 
