@@ -538,7 +538,10 @@ void CStationJob::ScanStack() {
     TavList<CStackEntry> G;
     if (!cont_.placed_) return;
     CStation* xs = GetStation();
-    if (xs) xs->DecLastPass(this);
+    // The stack may have changed before this call, so the count need not
+    // hold this stay yet; it never goes below 0 (callers that changed the
+    // route recount the station).
+    if (xs && xs->GetLastPassCount() > 0) xs->DecLastPass(this);
     CJob* job = cont_.job_;
     // 3: every stay from this one on drops its relations
     for (CStationJobCont* c = &cont_; c; c = c->NextRight()) {

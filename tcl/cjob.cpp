@@ -1,6 +1,9 @@
 #include "cjob.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -31,9 +34,19 @@ int Lookup(Tcl_Interp* interp, Tcl_Obj* word, const char* const* table, const ch
     return index;
 }
 
-// A whole number, or false (and no message) when the word is none.
+// A whole number, or false (and no message) when the word is none. A number
+// beyond the 32-bit range is kept at its end, where every range check
+// refuses it (Tcl would wrap 4294967295 to -1).
 bool AsInt(Tcl_Obj* word, int* out) {
-    return Tcl_GetIntFromObj(nullptr, word, out) == TCL_OK;
+    Tcl_WideInt w = 0;
+    if (Tcl_GetWideIntFromObj(nullptr, word, &w) != TCL_OK) return false;
+    if (IsBigInteger(word)) {
+        double d = 0.0;
+        Tcl_GetDoubleFromObj(nullptr, word, &d);
+        w = d < 0 ? INT64_MIN : INT64_MAX;
+    }
+    *out = static_cast<int>(std::clamp<Tcl_WideInt>(w, INT_MIN, INT_MAX));
+    return true;
 }
 
 Tcl_Obj* CmdOf(const CObject* o) {
@@ -152,6 +165,14 @@ void CheckPeriod(CJobMonitor* mon, int i) {
     if (i < 1 || i > mon->GetLength()) throw IndexOutOfRangeException(1, mon->GetLength());
 }
 
+// Setting beyond the last period adds periods up to the index: bounded, so a
+// mistyped index cannot exhaust the memory.
+constexpr int kMaxPeriods = 1000000;
+
+void CheckNewPeriod(CJobMonitor* mon, int i) {
+    if (i > mon->GetLength() && i > kMaxPeriods) throw IndexOutOfRangeException(1, kMaxPeriods);
+}
+
 // $job ctime length|clear
 // $job ctime I|all date ?DATE?
 // $job ctime I|all machine|queue|all|id down|on|all ?NAME ?TIME??
@@ -179,6 +200,7 @@ int JobCtime(CJob* job, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
             long long d = 0;
             tclObj2Time(interp, objv[4], &d);
             if (d < 0) ThrowMessage("infinitive dates are not accepted");
+            CheckNewPeriod(mon, i);
             mon->PutDate(i, d);
         } else if (numeric) {
             CheckPeriod(mon, i);
@@ -197,6 +219,7 @@ int JobCtime(CJob* job, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
         long long t = 0;
         tclObj2Time(interp, objv[6], &t);
         if (t < 0) ThrowMessage("infinitive times are not accepted");
+        CheckNewPeriod(mon, i);
         mon->PutCTime(log, i, stationType, Tcl_GetString(objv[5]), t);
     }
     if (numeric) CheckPeriod(mon, i);
@@ -329,8 +352,11 @@ int JobStation(CJob* job, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     return StationJobCmd(job->GetJobContIndex(i), interp, objc, objv, OtJob);
 }
 
-// $job sample ?length | I ?J??
-// The samples that use the job as template: none until sources exist.
+const char* const kSampleOptions[] = {"length", "-station", nullptr};
+
+// $job sample ?length | I ?J?? | ?-station STATION? TECH PASSIX
+// The samples that use the job as template: none until sources exist, and
+// none can be made yet.
 int JobSample(CJob* job, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     if (objc == 2) return TCL_OK;
     int i = 0;
@@ -338,12 +364,30 @@ int JobSample(CJob* job, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
         VerifyIndices(interp, job->GetSampleLength(), i, i);
         return TCL_OK;
     }
-    const char* const words[] = {"length", "-station", nullptr};
-    if (Lookup(interp, objv[2], words, "option") == 0) {
-        if (objc != 3) ThrowUsage(3);
-        Tcl_SetObjResult(interp, Tcl_NewIntObj(job->GetSampleLength()));
-        return TCL_OK;
+    int at = 2;
+    int option = 0;
+    while (at < objc &&
+           Tcl_GetIndexFromObj(nullptr, objv[at], kSampleOptions, "option", 0, &option) == TCL_OK) {
+        if (option == 0) {
+            if (at > 2) break;
+            if (objc != 3) ThrowUsage(3);
+            Tcl_SetObjResult(interp, Tcl_NewIntObj(job->GetSampleLength()));
+            return TCL_OK;
+        }
+        if (at + 1 >= objc)
+            ThrowMessage("missing argument for option \"%s\"", Tcl_GetString(objv[at]));
+        // a machine, else a queue (the queue lookup's message)
+        CObject* station = nullptr;
+        try {
+            tcl_GetPtrFromAdmin(interp, Tcl_GetString(objv[at + 1]), MachineAdmin, &station);
+        } catch (...) {
+            station = nullptr;
+        }
+        if (!station) tcl_GetPtrFromAdmin(interp, Tcl_GetString(objv[at + 1]), QueueAdmin, &station);
+        Tcl_ResetResult(interp);
+        at += 2;
     }
+    if (objc - at != 2) ThrowUsage(2, "techCmd passIx");
     NotYet("sample");
 }
 
@@ -709,8 +753,9 @@ int Job_CountPlace(Tcl_Interp* interp, int n) {
     return TCL_OK;
 }
 
-const char* const kNextWords[] = {"priority", "enable", "enter", "ldd",  "slack",
-                                  "steps",    "opt",    "tpt",   "rpt",  "need", nullptr};
+const char* const kNextWords[] = {"priority", "enable", "enter", "need",  "opt",
+                                  "tpt",      "rpt",    "ldd",   "slack", "steps", nullptr};
+enum NextWord { NwPriority, NwEnable, NwEnter, NwNeed, NwOpt, NwTpt, NwRpt, NwLdd, NwSlack, NwSteps };
 
 // $tech pass I next priority|enable|enter|need|opt|tpt|rpt|ldd|slack|steps JOB
 // A look-ahead figure of the step for the job; a job is required.
@@ -721,24 +766,24 @@ int StepNextCmd(CStep* step, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]
     if (!job) ThrowMessage("next needs a job");
     Tcl_Obj* result = nullptr;
     switch (word) {
-        case 0: result = Tcl_NewIntObj(job->GetPriority()); break;
-        case 1: result = Tcl_NewIntObj(job->GetEnable() ? 1 : 0); break;
-        case 2: {
+        case NwPriority: result = Tcl_NewIntObj(job->GetPriority()); break;
+        case NwEnable: result = Tcl_NewIntObj(job->GetEnable() ? 1 : 0); break;
+        case NwEnter: {
             const long long fbt = job->GetFBT();
             result = Tcl_NewIntObj(fbt >= 0 && fbt <= Watch ? 1 : 0);
             break;
         }
-        case 3: result = time2tclObj(job->GetSET()); break;
-        case 4: {
+        case NwLdd: result = time2tclObj(job->GetSET()); break;
+        case NwSlack: {
             const long long set = job->GetSET();
             char buf[kConvBufferSize];
             result = Tcl_NewStringObj(ttoa(set < 0 ? MAXTIME : set - Watch, buf, false), -1);
             break;
         }
-        case 5: result = Tcl_NewWideIntObj(step->NextRemainingSteps(job, nullptr, false)); break;
-        case 6: result = time2tclObj(step->NextOperationTime(job)); break;
-        case 7:
-        case 8: result = time2tclObj(step->NextRemainingTime(job, nullptr, word == 7)); break;
+        case NwSteps: result = Tcl_NewWideIntObj(step->NextRemainingSteps(job, nullptr, false)); break;
+        case NwOpt: result = time2tclObj(step->NextOperationTime(job)); break;
+        case NwTpt:
+        case NwRpt: result = time2tclObj(step->NextRemainingTime(job, nullptr, word == NwTpt)); break;
         default: result = Tcl_NewIntObj(1); break;
     }
     Tcl_SetObjResult(interp, result);

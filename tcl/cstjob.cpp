@@ -1,6 +1,9 @@
 #include "cstjob.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 
 #include "ccommon.h"
 #include "cconv.h"
@@ -24,8 +27,19 @@ int Lookup(Tcl_Interp* interp, Tcl_Obj* word, const char* const* table, const ch
     return index;
 }
 
+// A whole number, or false (and no message) when the word is none. A number
+// beyond the 32-bit range is kept at its end, where every range check
+// refuses it (Tcl would wrap 4294967295 to -1).
 bool AsInt(Tcl_Obj* word, int* out) {
-    return Tcl_GetIntFromObj(nullptr, word, out) == TCL_OK;
+    Tcl_WideInt w = 0;
+    if (Tcl_GetWideIntFromObj(nullptr, word, &w) != TCL_OK) return false;
+    if (IsBigInteger(word)) {
+        double d = 0.0;
+        Tcl_GetDoubleFromObj(nullptr, word, &d);
+        w = d < 0 ? INT64_MIN : INT64_MAX;
+    }
+    *out = static_cast<int>(std::clamp<Tcl_WideInt>(w, INT_MIN, INT_MAX));
+    return true;
 }
 
 Tcl_Obj* CmdOf(const CObject* o) {
@@ -332,7 +346,9 @@ int SjDate(CStationJob* sj, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
         d.Put(sj->GetEnterDate());
         if (DateCmd(&d, interp, 5, objc, objv) != TCL_OK) return TCL_ERROR;
         if (!alive.IsAlive()) return TCL_OK;
+        // a refusal of the station job is the whole message
         TclObjPtr result(Tcl_GetObjResult(interp));
+        Tcl_ResetResult(interp);
         sj->PutEnterDate(d.Get());
         Tcl_SetObjResult(interp, result.get());
         return TCL_OK;
