@@ -6,11 +6,17 @@ namespace tav {
 
 // ---- CDir ----
 
-CDir::CDir(CBranch* branch) : CStep(branch) { PutObjType(OtDir); }
+CDir::CDir(CBranch* branch) : CStep(branch) {
+    PutObjType(OtDir);
+}
 
-CDir::~CDir() { CleanUp(); }
+CDir::~CDir() {
+    CleanUp();
+}
 
-void CDir::CleanUp() { PutDirStep(nullptr); }
+void CDir::CleanUp() {
+    PutDirStep(nullptr);
+}
 
 void CDir::PutStation(CObject* target) {
     CStep* step = GetDirStep();
@@ -34,9 +40,13 @@ CBranch::CBranch() {
 
 CBranch::~CBranch() = default;
 
-CStep* CBranch::NewStep() { return new (BranchDirAdmin) CDir(this); }
+CStep* CBranch::NewStep() {
+    return new (BranchDirAdmin) CDir(this);
+}
 
-CPass* CBranch::NewPass() { return new (BranchPassAdmin) CDirPass; }
+CPass* CBranch::NewPass() {
+    return new (BranchPassAdmin) CDirPass;
+}
 
 void CBranch::AppendStep(CObject* target) {
     const bool had = CountStep() > 0;
@@ -54,20 +64,24 @@ void CBranch::InsertStep(CObject* target, int position) {
 }
 
 bool CBranch::RemoveStep(int i) {
-    CDir* dir = Dir(i);
-    const double prob = dir->GetProb();
-    const bool active = activeDir_ == dir;
-    if (!CTech::RemoveStep(i)) return false;
-    if (active) activeDir_ = nullptr;
-    if (CountStep() > 0) Dir(1)->PutProb(Dir(1)->GetProb() + prob);
-    return true;
+    return CTech::RemoveStep(i);
 }
 
-double CBranch::GetProb(int i) { return Dir(i)->GetProb(); }
+void CBranch::StepUnlinked(CStep* step) {
+    auto* dir = static_cast<CDir*>(step);
+    if (activeDir_ == dir) activeDir_ = nullptr;
+    if (CountStep() > 0) Dir(1)->PutProb(Dir(1)->GetProb() + dir->GetProb());
+}
+
+double CBranch::GetProb(int i) {
+    return Dir(i)->GetProb();
+}
 
 // ---- technologies under construction ----
 
-CTmpStep::CTmpStep(CBranch* tech) : CDir(tech) { PutObjType(OtTmpStep); }
+CTmpStep::CTmpStep(CBranch* tech) : CDir(tech) {
+    PutObjType(OtTmpStep);
+}
 
 void CTmpStep::ConvertToDir(bool flag) {
     PutObjType(OtDir);
@@ -80,15 +94,21 @@ void CTmpStep::ConvertToDir(bool flag) {
         spec->ListElement(i)->PutReturn(true);
 }
 
-bool CTmpPass::OfTechnology() const { return CObject::GetObjType(GetStep()) == OtTmpStep; }
+bool CTmpPass::OfTechnology() const {
+    return CObject::GetObjType(GetStep()) == OtTmpStep;
+}
 
 CPass* CTmpPass::RightPass() {
     return OfTechnology() ? CPass::RightPass() : CDirPass::RightPass();
 }
 
-CPass* CTmpPass::PassId() { return OfTechnology() ? CPass::PassId() : CDirPass::PassId(); }
+CPass* CTmpPass::PassId() {
+    return OfTechnology() ? CPass::PassId() : CDirPass::PassId();
+}
 
-CTmpTech::CTmpTech() { PutObjType(OtTech); }
+CTmpTech::CTmpTech() {
+    PutObjType(OtTech);
+}
 
 CTmpTech::~CTmpTech() {
     if (GetAdmin() != TechAdmin) TechAdmin->Add(this);
@@ -106,6 +126,8 @@ CPass* CTmpTech::NewPass() {
     return pass;
 }
 
-int CTmpTech::CheckConvert(CTech*, CObject*) { return 0; }
+int CTmpTech::CheckConvert(CTech*, CObject*) {
+    return 0;
+}
 
 }  // namespace tav

@@ -17,7 +17,7 @@ class CBranch;
 // A direction of a branch: a step with a probability, a tag and, when it
 // leads to a technology, the step of that technology where the job enters.
 class TAV_API CDir : public CStep {
-public:
+  public:
     CDir() : CDir(nullptr) {}
     explicit CDir(CBranch* branch);
     ~CDir() override;
@@ -40,7 +40,7 @@ public:
     // Negative tags are stored as -1.
     void PutTag(int tag) { tag_ = tag < 0 ? -1 : tag; }
 
-private:
+  private:
     ObjRef dirStep_;
     double prob_ = 1.0;
     int tag_ = -1;
@@ -48,7 +48,7 @@ private:
 
 // A pass of a direction: the job returns after it.
 class TAV_API CDirPass : public CPass {
-public:
+  public:
     CDirPass() : CPass(true) {}
 
     // No pass follows on the route of a direction.
@@ -56,12 +56,12 @@ public:
     // Each direction's pass is its own route instance.
     CPass* PassId() override { return this; }
 
-protected:
+  protected:
     explicit CDirPass(bool returnFlag) : CPass(returnFlag) {}
 };
 
 class TAV_API CBranch : public CTech {
-public:
+  public:
     // Sort branch, parallel 1/1, not converted; the spec "*".
     CBranch();
     ~CBranch() override;
@@ -89,11 +89,13 @@ public:
     // The active direction; null when none.
     CStep* GetActiveStep() const { return activeDir_; }
 
-protected:
+  protected:
+    // The removed direction's probability goes to the first direction.
+    void StepUnlinked(CStep* step) override;
     // The direction at i, as every step of a branch is one.
     CDir* Dir(int i) { return static_cast<CDir*>(GetStep(i)); }
 
-private:
+  private:
     static int ParallelValue(int v) { return v < 0 && v != -2 ? -1 : v; }
 
     bool converted_ = false;
@@ -106,7 +108,7 @@ private:
 
 // A step of a technology under construction (type 17 while it is one).
 class TAV_API CTmpStep : public CDir {
-public:
+  public:
     explicit CTmpStep(CBranch* tech);
     // Makes the step a direction (type 6, no target step); with flag, its
     // pass in every spec gets return set.
@@ -116,17 +118,17 @@ public:
 // A pass of a technology under construction: a technology pass while its
 // step has type 17, a direction pass afterwards.
 class TAV_API CTmpPass : public CDirPass {
-public:
+  public:
     CTmpPass() : CDirPass(false) {}
     CPass* RightPass() override;
     CPass* PassId() override;
 
-private:
+  private:
     bool OfTechnology() const;
 };
 
 class TAV_API CTmpTech : public CBranch {
-public:
+  public:
     // A branch in memory with the type code of a technology.
     CTmpTech();
     // Returns to TechAdmin, the registry its block came from.

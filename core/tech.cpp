@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "constr.h"
+#include "date.h"
 
 #include <stdexcept>
 #include <vector>
@@ -21,7 +22,7 @@ namespace {
 // fails, so a failing edit leaves nothing behind.
 template <typename T>
 class Fresh {
-public:
+  public:
     // room for n objects: adding never fails after an object was made
     explicit Fresh(std::size_t n) { items_.reserve(n); }
     Fresh(const Fresh&) = delete;
@@ -37,7 +38,7 @@ public:
     // The edit succeeded: the objects are placed.
     void Keep() { items_.clear(); }
 
-private:
+  private:
     std::vector<T*> items_;
 };
 
@@ -49,9 +50,13 @@ CStep::CStep(CTech* tech) : tech_(tech) {
     getPropManager().setDefaults(this);
 }
 
-CStep::~CStep() { CleanUp(); }
+CStep::~CStep() {
+    CleanUp();
+}
 
-PropertyManager<CStep>& CStep::getPropManager() { return StepProperties(); }
+PropertyManager<CStep>& CStep::getPropManager() {
+    return StepProperties();
+}
 
 void CStep::CleanUp() {
     if (CObject* old = target_.Get()) old->DecRef();
@@ -154,9 +159,13 @@ CPass::CPass(bool returnFlag) : return_(returnFlag), need_(true, false, -2.0, -2
 
 CPass::~CPass() = default;
 
-PropertyManager<CPass>& CPass::getPropManager() { return PassProperties(); }
+PropertyManager<CPass>& CPass::getPropManager() {
+    return PassProperties();
+}
 
-CSpec* CPass::GetSpec() const { return static_cast<CSpec*>(GetList()); }
+CSpec* CPass::GetSpec() const {
+    return static_cast<CSpec*>(GetList());
+}
 
 void CPass::PutReturn(bool flag) {
     return_ = flag;
@@ -190,7 +199,9 @@ CPass* CPass::PassId() {
 
 // ---- CSpec ----
 
-CSpec::~CSpec() { CleanUp(); }
+CSpec::~CSpec() {
+    CleanUp();
+}
 
 void CSpec::CleanUp() {
     while (CPass* p = ListRemove(1)) delete p;
@@ -216,11 +227,16 @@ CTech::CTech() {
     getPropManager().setDefaults(this);
 }
 
-CTech::~CTech() { CleanUp(); }
+CTech::~CTech() {
+    CleanUp();
+}
 
-PropertyManager<CTech>& CTech::getPropManager() { return TechProperties(); }
+PropertyManager<CTech>& CTech::getPropManager() {
+    return TechProperties();
+}
 
 void CTech::CleanUp() {
+    checkJob_.ReleaseCheck();
     CConstraintList::Dispose(std::exchange(enterCheck_, nullptr));
     CConstraintList::Dispose(std::exchange(afterEnter_, nullptr));
     // Passes on route stacks: their entries stay without a pass, and the
@@ -233,16 +249,24 @@ void CTech::CleanUp() {
     if (onStacks) StationRecalcLastPassCount(nullptr);
 }
 
-CStep* CTech::NewStep() { return new (TechStepAdmin) CStep(this); }
+CStep* CTech::NewStep() {
+    return new (TechStepAdmin) CStep(this);
+}
 
-CPass* CTech::NewPass() { return new (TechPassAdmin) CPass; }
+CPass* CTech::NewPass() {
+    return new (TechPassAdmin) CPass;
+}
 
-void CTech::AppendStep(CObject* target) { InsertStep(target, -1); }
+void CTech::AppendStep(CObject* target) {
+    InsertStep(target, -1);
+}
 
 void CTech::InsertStep(CObject* target, int position) {
     const int count = CountStep();
-    if (position < 0 || position == count + 1) position = count + 1;
-    else if (position < 1 || position > count) throw IndexOutOfRangeException(1, count);
+    if (position < 0 || position == count + 1)
+        position = count + 1;
+    else if (position < 1 || position > count)
+        throw IndexOutOfRangeException(1, count);
 
     // everything is made before anything is placed
     Fresh<CStep> step(1);
@@ -260,7 +284,8 @@ void CTech::InsertStep(CObject* target, int position) {
     CStep* s = step[0];
     steps_.ListInsert(s, position);
     std::size_t k = 0;
-    for (CSpec* spec = FirstSpec(); spec; spec = spec->NextRight()) spec->ListInsert(passes[k++], position);
+    for (CSpec* spec = FirstSpec(); spec; spec = spec->NextRight())
+        spec->ListInsert(passes[k++], position);
     step.Keep();
     passes.Keep();
 
@@ -308,16 +333,18 @@ bool CTech::RemoveStep(int i) {
     CStep* step = GetStep(i);
     if (step->RefCount() != 0) return false;
     const bool wasLast = step == LastStep();
-    // unlinked first, deleted after: the lists are whole again before any
-    // destructor runs
+    // unlinked first, destroyed last: the lists are whole before any
+    // destructor runs, and the step's destruction (which may run scripts
+    // through its Tcl record) is the last thing done here
     steps_.ListRemoveElement(step);
     std::vector<CPass*> passes;
     for (CSpec* spec = FirstSpec(); spec; spec = spec->NextRight())
         if (CPass* p = spec->ListRemove(i)) passes.push_back(p);
     for (CPass* p : passes) delete p;
-    delete step;
+    StepUnlinked(step);
     if (wasLast)
         if (CStep* last = LastStep()) last->RecalcLastPassCount();
+    delete step;
     return true;
 }
 
@@ -338,7 +365,9 @@ CPass* CTech::Pass(CStep* step, const char* value) {
     return spec ? spec->ListElement(i) : nullptr;
 }
 
-CPass* CTech::GetPass(int i, int j) { return specs_.ElementAtIndex(i)->ListElement(j); }
+CPass* CTech::GetPass(int i, int j) {
+    return specs_.ElementAtIndex(i)->ListElement(j);
+}
 
 void CTech::AppendSpec(const char* value) {
     if (!value) throw std::invalid_argument("argument is null");
@@ -383,6 +412,109 @@ bool CTech::RemoveSpec(int i) {
     specs_.RemoveElement(spec);
     delete spec;
     return true;
+}
+
+// ---- forms for null receivers ----
+
+namespace {
+
+template <typename T>
+T* Required(T* object, const char* operation) {
+    if (!object) throw NullpointerException(operation, -1);
+    return object;
+}
+
+}  // namespace
+
+void CStep::PutStation(CStep* s, CObject* target) {
+    Required(s, "PutStation")->PutStation(target);
+}
+void CStep::SetCredit(CStep* s, double x) {
+    Required(s, "SetCredit")->SetCredit(x);
+}
+void CStep::PutCollect(CStep* s, double x) {
+    Required(s, "PutCollect")->PutCollect(x);
+}
+void CStep::PutStoch(CStep* s, int slot, CDistrib* distribution) {
+    Required(s, "PutStoch")->PutStoch(slot, distribution);
+}
+void CTech::AppendStep(CTech* t, CObject* target) {
+    Required(t, "AppendStep")->AppendStep(target);
+}
+void CTech::InsertStep(CTech* t, CObject* target, int position) {
+    Required(t, "InsertStep")->InsertStep(target, position);
+}
+bool CTech::RemoveStep(CTech* t, int i) {
+    return Required(t, "RemoveStep")->RemoveStep(i);
+}
+void CTech::ReplaceStep(CTech* t, CObject* target, int i) {
+    Required(t, "ReplaceStep")->ReplaceStep(target, i);
+}
+void CTech::ExchangeStep(CTech* t, int i, int j) {
+    Required(t, "ExchangeStep")->ExchangeStep(i, j);
+}
+void CTech::MoveStep(CTech* t, int i, int j) {
+    Required(t, "MoveStep")->MoveStep(i, j);
+}
+void CTech::AppendSpec(CTech* t, const char* value) {
+    Required(t, "AppendSpec")->AppendSpec(value);
+}
+bool CTech::RemoveSpec(CTech* t, int i) {
+    return Required(t, "RemoveSpec")->RemoveSpec(i);
+}
+
+// ---- entry checks of passes ----
+
+TransferStatus CPass::CheckEnter(CStationJob* sj, CJob* job, CDate* date, long long limit) {
+    if (!enable_) return TsPassDisable;
+    if (date) {
+        // -1 (Inf) is later than every finite date.
+        const long long fbt = GetFBT();
+        const bool fbtInf = fbt < 0;
+        if (limit >= 0 && (fbtInf || limit < fbt)) return TsPassSupply;
+        if (fbtInf)
+            date->Put(-1);
+        else if (!date->IsInf() && date->Get() < fbt)
+            date->Put(fbt);
+        if (!date->IsInf() && date->Get() < Watch) date->Put(Watch);
+        if (date->IsInf()) return TsPassSupply;
+    }
+    CTech* tech = GetTech();
+    if (!tech || !tech->GetEnterCheck()) return TsAble;
+    // The check station job lets go of the pass afterwards (a technology that
+    // referenced its own pass could never lose that step), or shows again
+    // what an enclosing check of the same technology showed.
+    struct Restore {
+        CStationJob* check;
+        CPass* pass;
+        CJob* job;
+        Restore(CStationJob* c) : check(c), pass(c->GetJobCont()->GetCheckedPass()), job(c->GetJob()) {
+            CObject::IncRef(pass);
+        }
+        ~Restore() {
+            if (pass)
+                check->PrepareAsCheck(pass, check->GetStationObj(), job);
+            else
+                check->ReleaseCheck();
+            CObject::DecRef(pass);
+        }
+    } restore(tech->GetCheckJob());
+    CStationJob* check = PrepareCheck(sj, job);
+    return static_cast<TransferStatus>(CConstraintList::Check(tech->GetEnterCheck(), check, date));
+}
+
+CStationJob* CPass::PrepareCheck(CStationJob*, CJob* job) {
+    CTech* tech = GetTech();
+    if (!tech) return nullptr;
+    CStationJob* check = tech->GetCheckJob();
+    check->PrepareAsCheck(this, tech, job);
+    return check;
+}
+
+int CPass::AfterEnter(CStationJob* sj, CStack*) {
+    CTech* tech = GetTech();
+    if (!tech) return 0;
+    return CConstraintList::Check(tech->GetAfterEnter(), sj, nullptr);
 }
 
 }  // namespace tav

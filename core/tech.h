@@ -17,6 +17,7 @@
 #include "list.h"
 #include "logistic.h"
 #include "object.h"
+#include "stjob.h"
 
 namespace tav {
 
@@ -35,7 +36,7 @@ class PropertyManager;
 constexpr int kStepStochSlots = 3;
 
 class TAV_API CStep : public CObject, public CListEntry<CStep> {
-public:
+  public:
     // A step of no technology.
     CStep() : CStep(nullptr) {}
     explicit CStep(CTech* tech);
@@ -92,7 +93,22 @@ public:
     long long NextRemainingTime(const CJob*, const CStack*, bool) const { return 0; }
     long long NextRemainingSteps(const CJob*, const CStack*, bool) const { return 0; }
 
-private:
+    // Forms for a step that may be null: queries answer neutrally, setters
+    // throw NullpointerException naming themselves.
+    static CObject* GetStation(const CStep* s) { return s ? s->GetStation() : nullptr; }
+    static CTech* GetTech(const CStep* s) { return s ? s->tech_ : nullptr; }
+    static unsigned GetStationType(const CStep* s) { return s ? s->GetStationType() : 0; }
+    static double GetCredit(const CStep* s) { return s ? s->credit_ : 0.0; }
+    static double GetCollect(const CStep* s) { return s ? s->collect_ : 0.0; }
+    static int GetConditional(const CStep* s) { return s ? s->conditional_ : 0; }
+    static CDistrib* GetStoch(const CStep* s, int slot) { return s ? s->GetStoch(slot) : nullptr; }
+    static double Modify(CStep* s, int slot) { return s ? s->Modify(slot) : 1.0; }
+    static void PutStation(CStep* s, CObject* target);
+    static void SetCredit(CStep* s, double x);
+    static void PutCollect(CStep* s, double x);
+    static void PutStoch(CStep* s, int slot, CDistrib* distribution);
+
+  private:
     ObjRef target_;
     CTech* tech_;
     double credit_ = 0.0;
@@ -105,7 +121,7 @@ private:
 };
 
 class TAV_API CPass : public CObject, public CListEntry<CPass> {
-public:
+  public:
     CPass() : CPass(false) {}
     ~CPass() override;
     CPass(const CPass&) = delete;
@@ -167,10 +183,28 @@ public:
     // The pass that identifies the route instance: the first of the spec.
     virtual CPass* PassId();
 
-protected:
+    // The entry check of the pass: 26 disabled; with a date, 22 when the
+    // pass's earliest begin lies after limit or the date ends infinite (the
+    // date moves to the earliest begin and not before Watch); then the
+    // technology's enter checks on its check station job.
+    TransferStatus CheckEnter(CStationJob* sj, CJob* job, CDate* date, long long limit);
+    // The technology's check station job, showing job at the technology.
+    CStationJob* PrepareCheck(CStationJob* sj, CJob* job);
+    // Runs the technology's after-enter handlers for sj; their status.
+    int AfterEnter(CStationJob* sj, CStack* stack);
+
+    // Forms for a pass that may be null.
+    static CStep* GetStep(const CPass* p) { return p ? p->step_ : nullptr; }
+    static CObject* GetStation(const CPass* p) { return p ? p->GetStation() : nullptr; }
+    static bool GetEnable(const CPass* p) { return p && p->enable_; }
+    static bool GetHold(const CPass* p) { return p && p->hold_; }
+    static double GetSize(const CPass* p) { return p ? p->GetSize() : -2.0; }
+    static double GetQuantity(const CPass* p) { return p ? p->GetQuantity() : -2.0; }
+
+  protected:
     explicit CPass(bool returnFlag);
 
-private:
+  private:
     bool enable_ = true;
     bool return_;
     bool skip_ = false;
@@ -182,7 +216,7 @@ private:
 // A spec: its key (the spec value, possibly a glob pattern) in the
 // technology's spec list, and its passes in step order, owned.
 class TAV_API CSpec : public CObject, public CHashListElement<CSpec>, public CList<CPass> {
-public:
+  public:
     CSpec() = default;
     ~CSpec() override;
     CSpec(const CSpec&) = delete;
@@ -196,10 +230,16 @@ public:
     const char* GetSpecVal() const { return GetId(); }
     // The references of its passes.
     int RefCount() const;
+
+    // Forms for a spec that may be null: PutSpecVal answers 1.
+    static int PutSpecVal(CSpec* spec, const char* value) {
+        return spec ? spec->PutSpecVal(value) : 1;
+    }
+    static const char* GetSpecVal(const CSpec* spec) { return spec ? spec->GetSpecVal() : nullptr; }
 };
 
 class TAV_API CTech : public CObject {
-public:
+  public:
     // No steps; the one spec "*".
     CTech();
     ~CTech() override;
@@ -269,18 +309,50 @@ public:
     // missing, referenced or the only one.
     bool RemoveSpec(int i);
 
+    // Forms for a technology that may be null: queries answer 0 or null, the
+    // editing operations throw NullpointerException naming themselves.
+    static int CountStep(const CTech* t) { return t ? t->CountStep() : 0; }
+    static CStep* GetStep(CTech* t, int i) { return t ? t->GetStep(i) : nullptr; }
+    static int GetStepIndex(CTech* t, const CStep* s) { return t ? t->GetStepIndex(s) : 0; }
+    static CStep* FirstStep(const CTech* t) { return t ? t->FirstStep() : nullptr; }
+    static CStep* LastStep(const CTech* t) { return t ? t->LastStep() : nullptr; }
+    static int CountSpec(const CTech* t) { return t ? t->CountSpec() : 0; }
+    static CSpec* GetSpec(CTech* t, int i) { return t ? t->GetSpec(i) : nullptr; }
+    static CSpec* FirstSpec(const CTech* t) { return t ? t->FirstSpec() : nullptr; }
+    static CSpec* LastSpec(const CTech* t) { return t ? t->LastSpec() : nullptr; }
+    static int GetSpecIndex(CTech* t, const char* value) { return t ? t->GetSpecIndex(value) : 0; }
+    static CPass* Pass(CTech* t, CStep* step, const char* value) {
+        return t ? t->Pass(step, value) : nullptr;
+    }
+    static CPass* GetPass(CTech* t, int i, int j) { return t ? t->GetPass(i, j) : nullptr; }
+    static void AppendStep(CTech* t, CObject* target);
+    static void InsertStep(CTech* t, CObject* target, int position);
+    static bool RemoveStep(CTech* t, int i);
+    static void ReplaceStep(CTech* t, CObject* target, int i);
+    static void ExchangeStep(CTech* t, int i, int j);
+    static void MoveStep(CTech* t, int i, int j);
+    static void AppendSpec(CTech* t, const char* value);
+    static bool RemoveSpec(CTech* t, int i);
+
     // The handlers run when a job enters a pass of this technology (check
     // "enter") and after it entered (after "enter"); null until made.
     CConstraintList** EnterCheckSlot() { return &enterCheck_; }
     CConstraintList** AfterEnterSlot() { return &afterEnter_; }
     CConstraintList* GetEnterCheck() const { return enterCheck_; }
     CConstraintList* GetAfterEnter() const { return afterEnter_; }
+    // The station job through which the enter checks see a job.
+    CStationJob* GetCheckJob() { return &checkJob_; }
 
-private:
+  protected:
+    // A step was taken out of the route by RemoveStep; it still exists.
+    virtual void StepUnlinked(CStep*) {}
+
+  private:
     CList<CStep> steps_;
     CHashList<CSpec> specs_;
     CConstraintList* enterCheck_ = nullptr;
     CConstraintList* afterEnter_ = nullptr;
+    CStationJob checkJob_;
 };
 
 }  // namespace tav

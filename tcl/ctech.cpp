@@ -23,17 +23,25 @@ namespace tav {
 const char* const optionStringsTechCheck[] = {"enter", nullptr};
 const char* const optionStringsTechAfter[] = {"enter", nullptr};
 
-int GetTechCheckSize() { return 1; }
-int GetTechAfterSize() { return 1; }
+int GetTechCheckSize() {
+    return 1;
+}
+int GetTechAfterSize() {
+    return 1;
+}
 
 namespace {
 
 int techId = 1;
 
-const char* Word(Tcl_Obj* value) { return Tcl_GetString(value); }
+const char* Word(Tcl_Obj* value) {
+    return Tcl_GetString(value);
+}
 
 // The waiting words answer this until their areas land.
-[[noreturn]] void NotYet(const char* what) { ThrowMessage("\"%s\" is not available yet", what); }
+[[noreturn]] void NotYet(const char* what) {
+    ThrowMessage("\"%s\" is not available yet", what);
+}
 
 // A value that can name one namespace below the technology's.
 bool IsComponent(const char* value) {
@@ -102,9 +110,9 @@ CObject* LookupTarget(Tcl_Interp* interp, Tcl_Obj* name) {
 
 // ---- pass words ----
 
-const char* const kPassWords[] = {"time",  "forward",  "size", "enable", "hold", "priority",
-                                  "quandep", "setup",  "id",   "quantity", "esd", "edd",
-                                  "ldd",   "tag",      "return", "skip",  nullptr};
+const char* const kPassWords[] = {"time",    "forward", "size",   "enable",   "hold", "priority",
+                                  "quandep", "setup",   "id",     "quantity", "esd",  "edd",
+                                  "ldd",     "tag",     "return", "skip",     nullptr};
 enum PassWord {
     PwTime,
     PwForward,
@@ -123,9 +131,9 @@ enum PassWord {
     PwReturn,
     PwSkip
 };
-const char* const kPassUsage[] = {"?double?",  "?time?",    "?time?",   "?boolean?",
+const char* const kPassUsage[] = {"?double?",  "?time?",    "?time?",    "?boolean?",
                                   "?boolean?", "?integer?", "?boolean?", "?boolean?",
-                                  "?value?",   "?double?",  "?date?",   "?date?",
+                                  "?value?",   "?double?",  "?date?",    "?date?",
                                   "?date?",    "?value?",   "?boolean?", "?boolean?"};
 
 // A pass value converted once, before it is stored into any pass.
@@ -167,8 +175,12 @@ bool ReadBoolean(Tcl_Interp* interp, Tcl_Obj* value) {
 PassValue ConvertPassValue(Tcl_Interp* interp, int word, Tcl_Obj* value) {
     PassValue v;
     switch (word) {
-        case PwTime: v.i = ReadProcessingTime(interp, value); break;
-        case PwForward: tclObj2Time32(interp, value, &v.i); break;
+        case PwTime:
+            v.i = ReadProcessingTime(interp, value);
+            break;
+        case PwForward:
+            tclObj2Time32(interp, value, &v.i);
+            break;
         case PwSize:
             if (tclObj2Space(interp, value, &v.d, SPACE_JOB | SPACE_FRACTION) != TCL_OK)
                 ThrowKeepResult();
@@ -176,55 +188,110 @@ PassValue ConvertPassValue(Tcl_Interp* interp, int word, Tcl_Obj* value) {
         case PwQuantity:
             if (tclObj2Space(interp, value, &v.d, SPACE_JOB) != TCL_OK) ThrowKeepResult();
             break;
-        case PwPriority: v.i = ReadPriority(interp, value); break;
-        case PwId: v.i = busystringToBusystate(Word(value)); break;
+        case PwPriority:
+            v.i = ReadPriority(interp, value);
+            break;
+        case PwId:
+            v.i = busystringToBusystate(Word(value));
+            break;
         case PwEsd:
         case PwEdd:
-        case PwLdd: tclObj2Time(interp, value, &v.t); break;
-        default: v.i = ReadBoolean(interp, value); break;
+        case PwLdd:
+            tclObj2Time(interp, value, &v.t);
+            break;
+        default:
+            v.i = ReadBoolean(interp, value);
+            break;
     }
     return v;
 }
 
 void StorePassValue(CPass* p, int word, const PassValue& v) {
     switch (word) {
-        case PwTime: p->PutTime(v.i); break;
-        case PwForward: p->PutForwardTime(v.i); break;
-        case PwSize: p->PutSize(v.d); break;
-        case PwQuantity: p->PutQuantity(v.d); break;
-        case PwPriority: p->PutPriority(v.i); break;
-        case PwId: p->PutBusyType(v.i); break;
-        case PwEsd: p->PutFBT(v.t); break;
-        case PwEdd: p->PutEDD(v.t); break;
-        case PwLdd: p->PutLDD(v.t); break;
-        case PwEnable: p->PutEnable(v.i); break;
-        case PwHold: p->PutHold(v.i); break;
-        case PwQuandep: p->PutQuantDep(v.i); break;
-        case PwSetup: p->PutSetup(v.i); break;
-        case PwReturn: p->PutReturn(v.i); break;
-        case PwSkip: p->PutSkip(v.i); break;
-        default: break;
+        case PwTime:
+            p->PutTime(v.i);
+            break;
+        case PwForward:
+            p->PutForwardTime(v.i);
+            break;
+        case PwSize:
+            p->PutSize(v.d);
+            break;
+        case PwQuantity:
+            p->PutQuantity(v.d);
+            break;
+        case PwPriority:
+            p->PutPriority(v.i);
+            break;
+        case PwId:
+            p->PutBusyType(v.i);
+            break;
+        case PwEsd:
+            p->PutFBT(v.t);
+            break;
+        case PwEdd:
+            p->PutEDD(v.t);
+            break;
+        case PwLdd:
+            p->PutLDD(v.t);
+            break;
+        case PwEnable:
+            p->PutEnable(v.i);
+            break;
+        case PwHold:
+            p->PutHold(v.i);
+            break;
+        case PwQuandep:
+            p->PutQuantDep(v.i);
+            break;
+        case PwSetup:
+            p->PutSetup(v.i);
+            break;
+        case PwReturn:
+            p->PutReturn(v.i);
+            break;
+        case PwSkip:
+            p->PutSkip(v.i);
+            break;
+        default:
+            break;
     }
 }
 
 Tcl_Obj* PassValueObj(const CPass* p, int word) {
     switch (word) {
-        case PwTime: return Tcl_NewIntObj(p->GetTime());
-        case PwForward: return time2tclObj(p->GetForwardTime());
-        case PwSize: return space2tclObj(p->GetSize(), SPACE_JOB | SPACE_FRACTION);
-        case PwQuantity: return space2tclObj(p->GetQuantity(), SPACE_JOB);
-        case PwPriority: return p->GetPriority() == -2 ? OBJ_JOB : Tcl_NewIntObj(p->GetPriority());
-        case PwId: return Tcl_NewStringObj(BusyString[p->GetBusyType()], -1);
-        case PwSetup: return Tcl_NewBooleanObj(p->GetBusyType() == SjSetup);
-        case PwEsd: return time2tclObj(p->GetFBT());
-        case PwEdd: return time2tclObj(p->GetEDD());
-        case PwLdd: return time2tclObj(p->GetLDD());
-        case PwEnable: return Tcl_NewBooleanObj(p->GetEnable());
-        case PwHold: return Tcl_NewBooleanObj(p->GetHold());
-        case PwQuandep: return Tcl_NewBooleanObj(p->GetQuantDep());
-        case PwReturn: return Tcl_NewBooleanObj(p->GetReturn());
-        case PwSkip: return Tcl_NewBooleanObj(p->GetSkip());
-        default: return Tcl_NewObj();
+        case PwTime:
+            return Tcl_NewIntObj(p->GetTime());
+        case PwForward:
+            return time2tclObj(p->GetForwardTime());
+        case PwSize:
+            return space2tclObj(p->GetSize(), SPACE_JOB | SPACE_FRACTION);
+        case PwQuantity:
+            return space2tclObj(p->GetQuantity(), SPACE_JOB);
+        case PwPriority:
+            return p->GetPriority() == -2 ? OBJ_JOB : Tcl_NewIntObj(p->GetPriority());
+        case PwId:
+            return Tcl_NewStringObj(BusyString[p->GetBusyType()], -1);
+        case PwSetup:
+            return Tcl_NewBooleanObj(p->GetBusyType() == SjSetup);
+        case PwEsd:
+            return time2tclObj(p->GetFBT());
+        case PwEdd:
+            return time2tclObj(p->GetEDD());
+        case PwLdd:
+            return time2tclObj(p->GetLDD());
+        case PwEnable:
+            return Tcl_NewBooleanObj(p->GetEnable());
+        case PwHold:
+            return Tcl_NewBooleanObj(p->GetHold());
+        case PwQuandep:
+            return Tcl_NewBooleanObj(p->GetQuantDep());
+        case PwReturn:
+            return Tcl_NewBooleanObj(p->GetReturn());
+        case PwSkip:
+            return Tcl_NewBooleanObj(p->GetSkip());
+        default:
+            return Tcl_NewObj();
     }
 }
 
@@ -317,11 +384,11 @@ enum StepListWord { SlLength, SlAppend, SlInsert, SlExchange, SlMove };
 // Two tables: the words of a technology step end at `property`; directions
 // add `probability` and `pass`. Tcl keeps a resolved index per table, so
 // each kind of step has its own.
-#define TAV_STEP_WORDS                                                                      \
-    "::", "variables", "procs", "name", "refcount", "spec", "specindex", "remove", "insert", \
-        "station", "condition", "time", "forward", "size", "quandep", "setup", "id",          \
-        "quantity", "enable", "hold", "priority", "esd", "tag", "return", "skip", "credit",   \
-        "collect", "need", "distrib", "next", "split", "merge", "property"
+#define TAV_STEP_WORDS                                                                             \
+    "::", "variables", "procs", "name", "refcount", "spec", "specindex", "remove", "insert",       \
+        "station", "condition", "time", "forward", "size", "quandep", "setup", "id", "quantity",   \
+        "enable", "hold", "priority", "esd", "tag", "return", "skip", "credit", "collect", "need", \
+        "distrib", "next", "split", "merge", "property"
 const char* const kTechStepWords[] = {TAV_STEP_WORDS, nullptr};
 const char* const kDirStepWords[] = {TAV_STEP_WORDS, "probability", "pass", nullptr};
 #undef TAV_STEP_WORDS
@@ -364,9 +431,9 @@ enum StepWord {
 };
 
 // The pass word of each step word from SwTime to SwSkip.
-const PassWord kStepPassWord[] = {PwTime,  PwForward,  PwSize,     PwQuandep, PwSetup,
-                                  PwId,    PwQuantity, PwEnable,   PwHold,    PwPriority,
-                                  PwEsd,   PwTag,      PwReturn,   PwSkip};
+const PassWord kStepPassWord[] = {PwTime, PwForward,  PwSize,   PwQuandep, PwSetup,
+                                  PwId,   PwQuantity, PwEnable, PwHold,    PwPriority,
+                                  PwEsd,  PwTag,      PwReturn, PwSkip};
 
 // The passes of step i in every spec, in spec order.
 std::vector<CPass*> StepPasses(CTech* tech, int i) {
@@ -439,10 +506,14 @@ int StepMove(Tcl_Interp* interp, CTech* tech, Tcl_Obj* first, Tcl_Obj* second) {
 }
 
 // $tech pass INDEX remove
-// A step that it or one of its passes is referenced stays.
+// A step that is referenced, itself or through one of its passes, stays.
 int StepRemove(Tcl_Interp* interp, CTech* tech, int index, Tcl_Obj* techWord) {
+    ObjRef alive(tech);
     if (!tech->RemoveStep(index))
-        ThrowMessage("pass %ld could not be removed from %s", static_cast<long>(index), Word(techWord));
+        ThrowMessage("pass %ld could not be removed from %s", static_cast<long>(index),
+                     Word(techWord));
+    // the step's namespace went with it: its traces may have ended the technology
+    if (!alive.IsAlive()) return TCL_OK;
     const int count = tech->CountStep();
     if (!RenumberSteps(tech)) return TCL_OK;
     SetCount(interp, count);
@@ -571,11 +642,9 @@ int StepWordCmd(CTech* tech, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]
         return TCL_OK;
     }
     CStep* step = tech->GetStep(i);
-    const char* const* table =
-        step->GetObjType() == OtTmpStep ? kTechStepWords : kDirStepWords;
+    const char* const* table = step->GetObjType() == OtTmpStep ? kTechStepWords : kDirStepWords;
     int word = 0;
-    if (Tcl_GetIndexFromObj(interp, objv[3], table, "option", 0, &word) != TCL_OK)
-        return TCL_ERROR;
+    if (Tcl_GetIndexFromObj(interp, objv[3], table, "option", 0, &word) != TCL_OK) return TCL_ERROR;
     switch (word) {
         // $tech pass INDEX ::|variables|procs|name ...
         case SwNamespace:
@@ -636,20 +705,29 @@ int StepWordCmd(CTech* tech, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]
             if (objc == 5) {
                 double x = 0.0;
                 if (Tcl_GetDoubleFromObj(interp, objv[4], &x) != TCL_OK) return TCL_ERROR;
-                if (word == SwCredit) step->SetCredit(x);
-                else step->PutCollect(x);
+                if (word == SwCredit)
+                    step->SetCredit(x);
+                else
+                    step->PutCollect(x);
             }
-            Tcl_SetObjResult(interp,
-                             Tcl_NewDoubleObj(word == SwCredit ? step->GetCredit() : step->GetCollect()));
+            Tcl_SetObjResult(interp, Tcl_NewDoubleObj(word == SwCredit ? step->GetCredit()
+                                                                       : step->GetCollect()));
             return TCL_OK;
         }
-        case SwNeed: NotYet("need");
-        case SwNext: return StepNextCmd(step, interp, objc, objv);
-        case SwProbability: NotYet("probability");
-        case SwPass: NotYet("pass");
-        case SwDistrib: return StepDistrib(step, interp, objc, objv);
-        case SwSplit: return StepSplit(step, interp, objc, objv);
-        case SwMerge: return StepMerge(step, interp, objc, objv);
+        case SwNeed:
+            NotYet("need");
+        case SwNext:
+            return StepNextCmd(step, interp, objc, objv);
+        case SwProbability:
+            NotYet("probability");
+        case SwPass:
+            NotYet("pass");
+        case SwDistrib:
+            return StepDistrib(step, interp, objc, objv);
+        case SwSplit:
+            return StepSplit(step, interp, objc, objv);
+        case SwMerge:
+            return StepMerge(step, interp, objc, objv);
         // $tech pass INDEX property NAME ?VALUE?
         case SwProperty:
             try {
@@ -707,11 +785,10 @@ namespace {
 
 const char* const kSpecAddressWords[] = {"spec", "specindex", nullptr};
 const char* const kSpecListWords[] = {"append", "length", nullptr};
-const char* const kSpecWords[] = {"::",      "variables", "procs",  "name",     "refcount",
-                                  "pass",    "remove",    "value",  "index",    "time",
-                                  "forward", "size",      "quandep", "setup",   "quantity",
-                                  "enable",  "hold",      "priority", "esd",    "tag",
-                                  nullptr};
+const char* const kSpecWords[] = {
+    "::",       "variables", "procs", "name",     "refcount", "pass",    "remove",
+    "value",    "index",     "time",  "forward",  "size",     "quandep", "setup",
+    "quantity", "enable",    "hold",  "priority", "esd",      "tag",     nullptr};
 enum SpecWord {
     PsNamespace,
     PsVariables,
@@ -735,8 +812,8 @@ enum SpecWord {
     PsTag
 };
 // The pass word of each spec word from PsTime to PsTag.
-const PassWord kSpecPassWord[] = {PwTime,     PwForward, PwSize, PwQuandep, PwSetup,
-                                  PwQuantity, PwEnable,  PwHold, PwPriority, PwEsd, PwTag};
+const PassWord kSpecPassWord[] = {PwTime,   PwForward, PwSize,     PwQuandep, PwSetup, PwQuantity,
+                                  PwEnable, PwHold,    PwPriority, PwEsd,     PwTag};
 
 // The values of specs from to to (-1: the last), in spec order.
 int Get_TechSpecValueList(Tcl_Interp* interp, CTech* tech, int from, int to) {
@@ -746,7 +823,8 @@ int Get_TechSpecValueList(Tcl_Interp* interp, CTech* tech, int from, int to) {
     if (to == -1) to = count;
     Tcl_Obj* list = Tcl_NewListObj(0, nullptr);
     for (int k = from; k <= to; ++k)
-        Tcl_ListObjAppendElement(nullptr, list, Tcl_NewStringObj(tech->GetSpec(k)->GetSpecVal(), -1));
+        Tcl_ListObjAppendElement(nullptr, list,
+                                 Tcl_NewStringObj(tech->GetSpec(k)->GetSpecVal(), -1));
     Tcl_SetObjResult(interp, list);
     return TCL_OK;
 }
@@ -895,7 +973,9 @@ int SpecCmd(CTech* tech, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
             return TCL_OK;
     }
     if (index < 1 || index > count) {
-        if (byIndex) ThrowMessage("error: specindex should be in the range of 1...%ld", static_cast<long>(count));
+        if (byIndex)
+            ThrowMessage("error: specindex should be in the range of 1...%ld",
+                         static_cast<long>(count));
         ThrowMessage("error: tech \"%s\" does not contain spec %s", Word(objv[0]), Word(objv[2]));
     }
     if (byIndex) {
@@ -910,10 +990,9 @@ int SpecCmd(CTech* tech, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
 
 // ---- the object command ----
 
-const char* const kTechWords[] = {"::",     "variables", "procs",   "name",   "refcount",
-                                  "rename", "del",       "objtype", "station", "check",
-                                  "after",  "events",    "spec",    "specindex", "pass",
-                                  "property", "convert", nullptr};
+const char* const kTechWords[] = {"::",   "variables", "procs",   "name",     "refcount", "rename",
+                                  "del",  "objtype",   "station", "check",    "after",    "events",
+                                  "spec", "specindex", "pass",    "property", "convert",  nullptr};
 enum TechWord {
     TwStation = OwShared,
     TwCheck,
@@ -1018,16 +1097,20 @@ int TechEvents(CTech* tech, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
 
 // ---- the class command ----
 
-const char* const kTechClassWords[] = {"used", "table", "count", "create", "property", "pass",
-                                       nullptr};
+const char* const kTechClassWords[] = {"used",     "table", "count", "create",
+                                       "property", "pass",  nullptr};
 enum TechClassWord { TcPass = CwShared };
 
-CObject* MakeTech(Tcl_Interp*) { return new (TechAdmin) CTmpTech; }
+CObject* MakeTech(Tcl_Interp*) {
+    return new (TechAdmin) CTmpTech;
+}
 
-PropertyStore& TechStore() { return TechProperties(); }
+PropertyStore& TechStore() {
+    return TechProperties();
+}
 
-const ClassInfo kTechClass = {"tech",       TechAdmin, &techId,   MakeTech, Guarded<TechCmd>,
-                              DeleteTech, TechStore};
+const ClassInfo kTechClass = {"tech",           TechAdmin,  &techId,  MakeTech,
+                              Guarded<TechCmd>, DeleteTech, TechStore};
 
 // After a technology got its command (the result is its name): its specs get
 // their records.
@@ -1066,13 +1149,18 @@ int Create_Tech(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
     if (Tcl_GetIndexFromObj(interp, objv[1], kTechClassWords, "option", 0, &index) != TCL_OK)
         return TCL_ERROR;
     switch (index) {
-        case TcPass: return ClassPass(interp, objc, objv);
-        case CwCreate: return GiveSpecRecords(interp, ClassCommand(kTechClass, interp, index, objc, objv));
-        default: return ClassCommand(kTechClass, interp, index, objc, objv);
+        case TcPass:
+            return ClassPass(interp, objc, objv);
+        case CwCreate:
+            return GiveSpecRecords(interp, ClassCommand(kTechClass, interp, index, objc, objv));
+        default:
+            return ClassCommand(kTechClass, interp, index, objc, objv);
     }
 }
 
-void DestroyTech(CObject* object) { DeleteTech(object); }
+void DestroyTech(CObject* object) {
+    DeleteTech(object);
+}
 
 }  // namespace
 
@@ -1081,24 +1169,28 @@ void DestroyTech(CObject* object) { DeleteTech(object); }
 int TechCmd(ClientData cd, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     auto* tech = static_cast<CTech*>(cd);
     int index = OwNamespace;
-    if (objc > 1 &&
-        Tcl_GetIndexFromObj(interp, objv[1], kTechWords, "option", 0, &index) != TCL_OK)
+    if (objc > 1 && Tcl_GetIndexFromObj(interp, objv[1], kTechWords, "option", 0, &index) != TCL_OK)
         return TCL_ERROR;
     switch (index) {
-        case TwStation: return TechStation(tech, interp, objc, objv);
+        case TwStation:
+            return TechStation(tech, interp, objc, objv);
         case TwCheck:
         case TwAfter: return TechHandlers(tech, interp, index, objc, objv);
         case TwEvents: return TechEvents(tech, interp, objc, objv);
         case TwSpec:
-        case TwSpecindex: return SpecCmd(tech, interp, objc, objv);
-        case TwPass: return StepCmd(tech, interp, objc, objv);
+        case TwSpecindex:
+            return SpecCmd(tech, interp, objc, objv);
+        case TwPass:
+            return StepCmd(tech, interp, objc, objv);
         // $tech property NAME ?VALUE?
-        case TwProperty: return TechProperties().evaluateObjCmd(interp, objc, objv, tech);
+        case TwProperty:
+            return TechProperties().evaluateObjCmd(interp, objc, objv, tech);
         // $tech convert
         case TwConvert:
             CheckArity(objc, 2, 2, 2);
             NotYet("convert");
-        default: return ObjectCommand(tech, "tech", interp, index, objc, objv);
+        default:
+            return ObjectCommand(tech, "tech", interp, index, objc, objv);
     }
 }
 
@@ -1132,9 +1224,13 @@ void DeleteTech(ClientData object) {
     delete tech;
 }
 
-void TechIdReset() { techId = 1; }
+void TechIdReset() {
+    techId = 1;
+}
 
-void Init_Tech(Tcl_Interp* interp) { ResetArea(interp, TechAdmin, DestroyTech); }
+void Init_Tech(Tcl_Interp* interp) {
+    ResetArea(interp, TechAdmin, DestroyTech);
+}
 
 int tech_Init(Tcl_Interp* interp) {
     Tcl_CreateObjCommand(interp, "tech", Guarded<Create_Tech>, nullptr, nullptr);

@@ -20,7 +20,9 @@ struct Station : CObject {
     Station() { PutObjType(OtMachine); }
 };
 
-Station* NewStation() { return new (MachineAdmin) Station; }
+Station* NewStation() {
+    return new (MachineAdmin) Station;
+}
 
 std::string InvalidArgument(const std::function<void()>& f) {
     try {
@@ -59,7 +61,7 @@ std::vector<CObject*> Aligned(CTech* t) {
 }
 
 class TechTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         for (int i = 0; i < 4; i++) st.push_back(NewStation());
     }
@@ -156,7 +158,9 @@ TEST_F(TechTest, AlignmentAfterEveryEdit) {
         int specs = 0;
         for (int round = 0; round < 400; round++) {
             const int n = static_cast<int>(model.size());
-            auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+            auto pick = [&](int lo, int hi) {
+                return std::uniform_int_distribution<int>(lo, hi)(rng);
+            };
             CObject* target = st[static_cast<std::size_t>(pick(0, 3))];
             switch (pick(0, 7)) {
                 case 0:
@@ -175,7 +179,8 @@ TEST_F(TechTest, AlignmentAfterEveryEdit) {
                     {
                         int i = pick(1, n), j = pick(1, n);
                         t->ExchangeStep(i, j);
-                        std::swap(model[static_cast<std::size_t>(i - 1)], model[static_cast<std::size_t>(j - 1)]);
+                        std::swap(model[static_cast<std::size_t>(i - 1)],
+                                  model[static_cast<std::size_t>(j - 1)]);
                     }
                     break;
                 case 3:
@@ -523,6 +528,78 @@ TEST_F(TechTest, DueDateOrderAndCopy) {
     EXPECT_FALSE(t->GetPass(1, 2)->GetEnable());
     EXPECT_EQ(t->GetPass(1, 2)->GetStep(), t->GetStep(2));
     EXPECT_EQ(InvalidArgument([&] { p->CopyTo(nullptr); }), "argument is null");
+}
+
+}  // namespace
+
+namespace {
+
+using namespace tav;
+
+std::string NullMessage(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const NullpointerException& e) {
+        return e.what();
+    } catch (...) {
+        return "other exception";
+    }
+    return "no exception";
+}
+
+TEST(TechNull, QueriesAnswerNeutrallyAndEditsNameThemselves) {
+    CTech* t = nullptr;
+    CStep* s = nullptr;
+    CPass* p = nullptr;
+    CSpec* spec = nullptr;
+    EXPECT_EQ(CTech::CountStep(t), 0);
+    EXPECT_EQ(CTech::GetStep(t, 1), nullptr);
+    EXPECT_EQ(CTech::GetStepIndex(t, s), 0);
+    EXPECT_EQ(CTech::FirstStep(t), nullptr);
+    EXPECT_EQ(CTech::LastStep(t), nullptr);
+    EXPECT_EQ(CTech::CountSpec(t), 0);
+    EXPECT_EQ(CTech::GetSpec(t, 1), nullptr);
+    EXPECT_EQ(CTech::FirstSpec(t), nullptr);
+    EXPECT_EQ(CTech::LastSpec(t), nullptr);
+    EXPECT_EQ(CTech::GetSpecIndex(t, "x"), 0);
+    EXPECT_EQ(CTech::Pass(t, s, "x"), nullptr);
+    EXPECT_EQ(CTech::GetPass(t, 1, 1), nullptr);
+    EXPECT_EQ(CStep::GetStation(s), nullptr);
+    EXPECT_EQ(CStep::GetTech(s), nullptr);
+    EXPECT_EQ(CStep::GetStationType(s), 0u);
+    EXPECT_EQ(CStep::GetCredit(s), 0.0);
+    EXPECT_EQ(CStep::GetCollect(s), 0.0);
+    EXPECT_EQ(CStep::GetConditional(s), 0);
+    EXPECT_EQ(CStep::GetStoch(s, 0), nullptr);
+    EXPECT_EQ(CStep::Modify(s, 0), 1.0);
+    EXPECT_EQ(CPass::GetStep(p), nullptr);
+    EXPECT_EQ(CPass::GetStation(p), nullptr);
+    EXPECT_FALSE(CPass::GetEnable(p));
+    EXPECT_FALSE(CPass::GetHold(p));
+    EXPECT_EQ(CPass::GetSize(p), -2.0);
+    EXPECT_EQ(CPass::GetQuantity(p), -2.0);
+    EXPECT_EQ(CSpec::PutSpecVal(spec, "x"), 1);
+    EXPECT_EQ(CSpec::GetSpecVal(spec), nullptr);
+
+    struct Case {
+        const char* name;
+        std::function<void()> call;
+    };
+    const Case cases[] = {
+        {"AppendStep", [&] { CTech::AppendStep(t, nullptr); }},
+        {"InsertStep", [&] { CTech::InsertStep(t, nullptr, 1); }},
+        {"RemoveStep", [&] { CTech::RemoveStep(t, 1); }},
+        {"ReplaceStep", [&] { CTech::ReplaceStep(t, nullptr, 1); }},
+        {"ExchangeStep", [&] { CTech::ExchangeStep(t, 1, 2); }},
+        {"MoveStep", [&] { CTech::MoveStep(t, 1, 2); }},
+        {"AppendSpec", [&] { CTech::AppendSpec(t, "x"); }},
+        {"RemoveSpec", [&] { CTech::RemoveSpec(t, 1); }},
+        {"PutStation", [&] { CStep::PutStation(s, nullptr); }},
+        {"SetCredit", [&] { CStep::SetCredit(s, 1.0); }},
+        {"PutCollect", [&] { CStep::PutCollect(s, 1.0); }},
+        {"PutStoch", [&] { CStep::PutStoch(s, 0, nullptr); }},
+    };
+    for (const Case& c : cases) EXPECT_EQ(NullMessage(c.call), c.name);
 }
 
 }  // namespace
