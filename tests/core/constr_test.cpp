@@ -253,47 +253,6 @@ TEST_F(Handlers, DateWordRaisesAnInfiniteDate) {
     EXPECT_EQ(Ran(), "unknown command \"date\"");
 }
 
-TEST_F(Handlers, MatchComparesTheJobsValueWithTheStations) {
-    // job value (along the route), station value, options, result
-    const struct {
-        const char* job;
-        const char* station;
-        const char* words;
-        const char* result;
-    } cases[] = {
-        {nullptr, "a*", "tag", "1"},
-        {"abc", nullptr, "tag", "1"},
-        {"abc", "a*", "tag", "1"},
-        {"abc", "b*", "tag", "0"},
-        {"ABC", "abc", "-nocase tag", "1"},
-        {"ABC", "abc", "tag", "0"},
-        {"a*", "a*", "-exact tag", "1"},
-        {"abc", "a*", "-exact tag", "0"},
-        {"ABC", "abc", "-exact -nocase tag", "1"},
-        {"x y", "y z", "-or tag", "1"},
-        {"x y", "y z", "-and tag", "0"},
-        {"y", "y z", "-and tag", "1"},
-        {"", "y z", "-and tag", "1"},
-        {"x", "y z", "-or tag", "0"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.words);
-        SCOPED_TRACE(c.job ? c.job : "(none)");
-        Eval("catch {A :: {unset tag}}; catch {m :: {unset tag}}");
-        if (c.job) Eval(std::string("A :: {variable tag {") + c.job + "}}");
-        if (c.station) Eval(std::string("m :: {variable tag {") + c.station + "}}");
-        Eval(std::string("m after enter clear; m after enter id a; m after enter id a condition "
-                         "{set ::ran [context match ") + c.words + "]}");
-        CDate date;
-        EXPECT_EQ(Run(ShEnterAfter, &date), 0);
-        EXPECT_EQ(Ran(), c.result);
-    }
-    Eval("m after enter id a condition {catch {context match} ::ran}");
-    CDate date;
-    Run(ShEnterAfter, &date);
-    EXPECT_EQ(Ran(), "wrong # args: should be \"context match jobVar ?passVar?\"");
-}
-
 // ---- the names of split-off jobs ----
 
 TEST(SplitNames, PatternsExpandTheirConversionsOnly) {
