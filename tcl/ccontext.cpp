@@ -40,8 +40,21 @@ namespace {
 std::vector<CObject*> RoutePlaces(CStationJob* sj) {
     std::vector<CObject*> places;
     if (!sj) return places;
-    // LATER(checks): a tentative station job walks its check stack instead.
-    if (CStack* stack = sj->GetStack())
+    if (sj->GetLinkType() == LinkTentative) {
+        // the check stack: records being checked, then the route being left
+        int n = 0;
+        for (CObject* o = sj->NextCheckStackEntry(nullptr); o && n < 1000000;
+             o = sj->NextCheckStackEntry(o), ++n) {
+            CStep* step = nullptr;
+            if (CObject::GetObjType(o) == OtStationJob) {
+                CPass* pass = CStationJob::GetPass(static_cast<CStationJob*>(o));
+                step = pass ? pass->GetStep() : nullptr;
+            } else if (CObject::GetObjType(o) == kStackEntryType) {
+                step = static_cast<CStackEntry*>(o)->GetStep();
+            }
+            if (step) places.push_back(step);
+        }
+    } else if (CStack* stack = sj->GetStack())
         for (CStackEntry* e = stack->First(); e; e = e->NextRight())
             if (CStep* step = e->GetStep()) places.push_back(step);
     if (CJob* job = sj->GetJob()) places.push_back(job);
@@ -191,10 +204,11 @@ int CxMatch(CCheckContext* context, CStationJob* sj, Tcl_Interp* interp, int obj
     int combine = -1;
     int at = 2;
     if (objc > 3) {
+        // options as long as the words are options
         for (; at < objc; ++at) {
-            if (Tcl_GetString(objv[at])[0] != '-') break;
             int option = 0;
-            CheckTcl(Tcl_GetIndexFromObj(interp, objv[at], kMatchOptions, "option", 0, &option));
+            if (Tcl_GetIndexFromObj(nullptr, objv[at], kMatchOptions, "option", 0, &option) != TCL_OK)
+                break;
             if (option == MoExact) exact = true;
             if (option == MoNocase) nocase = true;
             if (option == MoAnd || option == MoOr) combine = option;
