@@ -10,8 +10,10 @@
 namespace tav {
 
 class CObject;
+class CStation;
 class CStationJob;
 class CJob;
+class CPass;
 
 // Destroys the Tcl layer's per-object record; null does nothing.
 TAV_API void DeleteData(void* record);
@@ -32,6 +34,12 @@ TAV_API int ListLength(Tcl_Obj* list);
 // clock of a clock event), the station job and the job may each be null.
 // 0 when recorded, 2 when not recorded.
 TAV_API int LogSingleEvent(EventType type, CObject* station, CStationJob* stationJob, CJob* job);
+
+// Reads entry n (from 0, stack entries not counted) of the current step's
+// entries in the event log: its station, pass and rests. Nothing is written
+// when the step has fewer entries; readyRest and gateRest may be null.
+TAV_API void GetLoggedData(int n, CStation** station, CPass** pass, int* rest, int* readyRest,
+                           int* gateRest);
 
 }  // namespace tav
 

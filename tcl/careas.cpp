@@ -3,9 +3,10 @@
 #include "ccomment.h"
 #include "cdate.h"
 #include "cimport.h"
-#include "cstation.h"
 #include "cjob.h"
+#include "clog.h"
 #include "csave.h"
+#include "cstation.h"
 #include "cstoch.h"
 #include "ctech.h"
 #include "cview.h"
@@ -55,7 +56,7 @@ constexpr Area kAreas[] = {
     // LATER(costs): {cost_Init, {{15, Init_Cost}}, {&CostAdmin}},
     {comment_Init, {{14, Init_Comment}}, {}},
     {view_Init, {}, {}},
-    // LATER(log): {log_Init, {{17, Init_Log}}, {}},
+    {log_Init, {{17, Init_Log}}, {}},
     // LATER(kernel): {tav_Init, {{18, Init_Tav}}, {}} replaces this row.
     {nullptr, {{18, ResetRunState}}, {}},
     {save_Init, {{19, ResetModelName}}, {}},

@@ -61,6 +61,28 @@ const char* FormatMsg(const char* fmt, ...) {
 
 Tcl_Interp* GetInterp() { return TavInterp; }
 
+unsigned long long DeferredErrors = 0;
+
+namespace {
+// Deferred failures already reported by a command, and the latest message.
+unsigned long long reportedErrors = 0;
+const char* deferredMessage = nullptr;
+}  // namespace
+
+void DeferError(const char* message) {
+    deferredMessage = message;
+    ++DeferredErrors;
+}
+
+int EndDeferred(Tcl_Interp* interp, int code, unsigned long long mark) {
+    // an inner command reported them already, or they came before this one
+    if (reportedErrors >= DeferredErrors || DeferredErrors == mark) return code;
+    reportedErrors = DeferredErrors;
+    if (code == TCL_ERROR) return code;
+    Tcl_SetObjResult(interp, Tcl_NewStringObj(deferredMessage ? deferredMessage : "error", -1));
+    return TCL_ERROR;
+}
+
 void ThrowUsage(int words, const char* usage) { throw WrongNumArgsException(usage, words); }
 
 void CheckArity(int objc, int min, int max, int words, const char* usage) {

@@ -35,15 +35,31 @@ TAV_API extern char buffer[kBufferSize];
 // Formats into buffer (cut at 255 characters) and returns it.
 TAV_API const char* FormatMsg(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
+// A failure that must not break off the operation in which it happens (the
+// event log refusing an entry inside a kernel operation) is deferred: the
+// innermost command running when it happened ends with its message after
+// its work is done, unless it fails for a reason of its own. message is a
+// static text. Outside every command nothing is reported.
+TAV_API void DeferError(const char* message);
+// The count of deferred failures so far (a command notes it when it starts).
+TAV_API extern unsigned long long DeferredErrors;
+// Ends a command with the deferred failures since mark: code, or TCL_ERROR
+// with the message when the command did not fail itself.
+TAV_API int EndDeferred(Tcl_Interp* interp, int code, unsigned long long mark);
+
 // Wraps a command procedure: no exception leaves it, every throw becomes the
-// Tcl result through handleExceptions.
+// Tcl result through handleExceptions; a deferred failure ends it last.
 template <Tcl_ObjCmdProc* Proc>
 int Guarded(ClientData cd, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    const unsigned long long mark = DeferredErrors;
+    int code;
     try {
-        return Proc(cd, interp, objc, objv);
+        code = Proc(cd, interp, objc, objv);
     } catch (...) {
-        return handleExceptions(interp, objv, objc);
+        code = handleExceptions(interp, objv, objc);
     }
+    if (DeferredErrors != mark) code = EndDeferred(interp, code, mark);
+    return code;
 }
 
 TAV_API Tcl_Interp* GetInterp();

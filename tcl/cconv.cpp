@@ -279,6 +279,23 @@ int tclObj2JobDown(Tcl_Interp*, Tcl_Obj* value, int* out) {
     return TCL_OK;
 }
 
+int tclObj2DownFlag(Tcl_Interp* interp, Tcl_Obj* value, int* out) {
+    int len = 0;
+    const char* text = Tcl_GetStringFromObj(value, &len);
+    if (len == 0) {
+        *out = -1;
+    } else if (strcmp(text, "down") == 0) {
+        *out = 1;
+    } else if (strcmp(text, "on") == 0) {
+        *out = 0;
+    } else {
+        Tcl_SetObjResult(interp, Tcl_NewStringObj(
+            FormatMsg("wrong down flag \"%s\", should be: down, on or empty", text), -1));
+        return TCL_ERROR;
+    }
+    return TCL_OK;
+}
+
 Tcl_Obj* unit2Obj(SpaceType unit) { return unit == SpaceQuantity ? OBJ_QUANTITY : OBJ_SIZE; }
 
 int obj2Unit(Tcl_Interp* interp, Tcl_Obj* value, SpaceType* out) {

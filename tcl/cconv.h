@@ -46,6 +46,9 @@ TAV_API Tcl_Obj* stationJobState2tclObj(int state);
 TAV_API int tclObj2StationState(Tcl_Interp* interp, Tcl_Obj* value, StationState* out);
 TAV_API Tcl_Obj* stationState2tclObj(int state);
 TAV_API int tclObj2JobDown(Tcl_Interp* interp, Tcl_Obj* value, int* out);
+// A down flag: "down" 1, "on" 0, the empty string -1 (unset); any other
+// value is refused with a message.
+TAV_API int tclObj2DownFlag(Tcl_Interp* interp, Tcl_Obj* value, int* out);
 
 TAV_API Tcl_Obj* unit2Obj(SpaceType unit);
 TAV_API int obj2Unit(Tcl_Interp* interp, Tcl_Obj* value, SpaceType* out);

@@ -1,7 +1,10 @@
 // The kernel up-calls: what tavcore asks of the Tcl layer.
 #include "krnlup.h"
 
+#include "clog.h"
 #include "cobject.h"
+#include "station.h"
+#include "tech.h"
 #include "tclobjptr.h"
 
 #include <tcl.h>
@@ -40,9 +43,30 @@ int ListLength(Tcl_Obj* list) {
     return length;
 }
 
-int LogSingleEvent(EventType, CObject*, CStationJob*, CJob*) {
-    // nothing is recorded until the event log exists
-    return 2;
+int LogSingleEvent(EventType type, CObject* station, CStationJob* stationJob, CJob* job) {
+    // LATER(kernel): the transfer count is kept at level 0 too, so this test
+    // moves behind it.
+    if (!logList || logList->GetLogLevel() == 0) return 2;
+    return logList->LogSingleEvent(type, station, stationJob, job);
+}
+
+void GetLoggedData(int n, CStation** station, CPass** pass, int* rest, int* readyRest,
+                   int* gateRest) {
+    CLogEvent* e = logList ? logList->GetFirstExecutedEvent() : nullptr;
+    for (int i = 0; e && i < n; i++) {
+        do e = e->NextRight();
+        while (e && CLogEvent::GetType(e) == EvStack);
+    }
+    if (!e) return;
+    // the pointers are those the replay resolved for this step (ObjRefs:
+    // null for objects gone since)
+    CObject* s = CLogEvent::GetStation(e);
+    const unsigned type = CObject::GetObjType(s);
+    if (station) *station = type == OtMachine || type == OtQueue ? static_cast<CStation*>(s) : nullptr;
+    if (pass) *pass = static_cast<CPass*>(CLogEvent::GetPass(e));
+    if (rest) *rest = CLogEvent::GetRest(e);
+    if (readyRest) *readyRest = CLogEvent::GetRestReady(e);
+    if (gateRest) *gateRest = CLogEvent::GetRestGate(e);
 }
 
 }  // namespace tav

@@ -4,6 +4,7 @@
 #include "ccommon.h"
 #include "cconv.h"
 #include "cdate.h"
+#include "clog.h"
 #include "date.h"
 #include "job.h"
 #include "object.h"
@@ -14,7 +15,7 @@ namespace tav {
 void StatisticsClear() {
     StationStatisticsClear();
     JobStatisticsClear();
-    // LATER(log): the event log emptied (CLog::CleanUp);
+    if (logList) logList->CleanUp();
     // LATER(kernel): ResetTavStart(): the next step begins a new run.
 }
 

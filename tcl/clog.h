@@ -1,0 +1,213 @@
+// The event log: one list of entries (CLogEvent) in the one log (CLog,
+// logList), filled by the kernel through LogSingleEvent and read and edited
+// by the `log` command.
+//
+// An entry names its objects by their Tcl values (command names and display
+// names, shared with the objects, never copied). The pointers it keeps are
+// ObjRefs: an object deleted after the recording reads as null, and the field
+// words read only the names.
+//
+// Levels: 2 full entries, 1 reduced entries (station, job, pass and rests),
+// 0 nothing. Only level 0 clears the log.
+#ifndef TAV_CLOG_H
+#define TAV_CLOG_H
+
+#include <tcl.h>
+
+#include "def.h"
+#include "list.h"
+#include "object.h"
+#include "tclobjptr.h"
+
+namespace tav {
+
+class CStation;
+class CStationJob;
+class CJob;
+
+// The field words, in their fixed order.
+enum LogField {
+    LfIndex = 0,
+    LfType,
+    LfStation,
+    LfStype,
+    LfSname,
+    LfPass,
+    LfTech,
+    LfPname,
+    LfJob,
+    LfJname,
+    LfClk,
+    LfBranch,
+    LfSdown,
+    LfSstate,
+    LfJdown,
+    LfJstate,
+    LfRest,
+    LfFrest,
+    LfGrest,
+    LfDate,
+    LfSize,
+    LfBusy,
+    LfReady,
+    LfDown,
+    LfLoad,
+    LfCount,
+};
+
+// The 25 field words, null-ended; matched exactly, never by prefix.
+TAV_API extern const char* const logoptions[];
+
+// "no station state" and "no job state".
+constexpr int kNoStationState = 6;
+constexpr int kNoJobState = SjBusyType;
+
+class TAV_API CLogEvent : public CListEntry<CLogEvent> {
+public:
+    explicit CLogEvent(long long date) : date_(date) {}
+    ~CLogEvent() { CleanUp(); }
+    CLogEvent(const CLogEvent&) = delete;
+    CLogEvent& operator=(const CLogEvent&) = delete;
+
+    // Gives back every Tcl value and forgets every object.
+    void CleanUp();
+
+    // The value of a field word (LogField); index is the entry's position.
+    // A fresh value, a keyword object or a value held by the entry; an
+    // empty value for a field without one.
+    Tcl_Obj* GetField(int field, int index) const;
+    // Whether the field word can be set through `log`.
+    static bool IsSettable(int field);
+    // Sets a settable field from a value; throws the conversion's message
+    // and leaves the field as it was when the value is refused.
+    void PutField(Tcl_Interp* interp, int field, Tcl_Obj* value);
+
+    void PutType(EventType type) { type_ = type; }
+    void PutStationType(unsigned type) { stationType_ = type; }
+    void PutStationName(Tcl_Obj* name) { stationName_.reset(name); }
+
+    // Plain accessors; a null entry reads 0 or null.
+    static EventType GetType(const CLogEvent* e) { return e ? e->type_ : EvNone; }
+    static long long GetDate(const CLogEvent* e) { return e ? e->date_ : 0; }
+    static int GetRest(const CLogEvent* e) { return e ? e->rest_ : 0; }
+    static int GetRestReady(const CLogEvent* e) { return e ? e->restReady_ : 0; }
+    static int GetRestGate(const CLogEvent* e) { return e ? e->restGate_ : 0; }
+    static CObject* GetStation(const CLogEvent* e) { return e ? e->station_.Get() : nullptr; }
+    static unsigned GetStationType(const CLogEvent* e) { return e ? e->stationType_ : 0; }
+    static CObject* GetPass(const CLogEvent* e) { return e ? e->pass_.Get() : nullptr; }
+    static double GetSize(const CLogEvent* e) { return e ? e->size_ : 0.0; }
+    static double GetBusy(const CLogEvent* e) { return e ? e->busy_ : 0.0; }
+    static double GetReady(const CLogEvent* e) { return e ? e->ready_ : 0.0; }
+    static double GetDown(const CLogEvent* e) { return e ? e->down_ : 0.0; }
+    static CObject* GetJob(const CLogEvent* e) { return e ? e->job_.Get() : nullptr; }
+    static CObject* GetClock(const CLogEvent* e) { return e ? e->clock_.Get() : nullptr; }
+    static Tcl_Obj* GetStationName(const CLogEvent* e) { return e ? e->stationName_.get() : nullptr; }
+    static Tcl_Obj* GetBranchName(const CLogEvent* e) { return e ? e->branchName_.get() : nullptr; }
+    static Tcl_Obj* GetJobName(const CLogEvent* e) { return e ? e->jobName_.get() : nullptr; }
+
+private:
+    friend class CLog;
+
+    EventType type_ = EvNone;
+    long long date_ = -1;
+    int rest_ = 0;
+    int restReady_ = 0;
+    int restGate_ = 0;
+    ObjRef station_;
+    unsigned stationType_ = 0;
+    TclObjPtr stationName_;
+    TclObjPtr stationDisplay_;
+    ObjRef branch_;
+    TclObjPtr branchName_;
+    ObjRef clock_;
+    TclObjPtr clockName_;
+    ObjRef job_;
+    TclObjPtr jobName_;
+    TclObjPtr jobDisplay_;
+    ObjRef pass_;
+    TclObjPtr techName_;
+    TclObjPtr step_;
+    TclObjPtr stepDisplay_;
+    double busy_ = 0.0;
+    double ready_ = 0.0;
+    double down_ = 0.0;
+    double size_ = 0.0;
+    int stationState_ = kNoStationState;
+    TclObjPtr stationStateValue_;
+    int stationDown_ = -1;
+    int jobState_ = kNoJobState;
+    TclObjPtr jobStateValue_;
+    int jobDown_ = -1;
+};
+
+class TAV_API CLog {
+public:
+    CLog() = default;
+    ~CLog() { CleanUp(); }
+    CLog(const CLog&) = delete;
+    CLog& operator=(const CLog&) = delete;
+
+    // Records one event at the model time; 0 recorded, 2 not recorded. A
+    // station job gives the job (the job argument is then ignored); for a
+    // clock event the station argument is the clock. Never throws for a
+    // date: when the last entry lies after the model time nothing is
+    // recorded and the refusal is deferred to the command that runs
+    // (DeferError), so that no kernel operation breaks off half-way.
+    int LogSingleEvent(EventType type, CObject* station, CStationJob* sj, CJob* job);
+    // The init entries of every station at a run start; 0 done, 2 not
+    // wanted, or the first failing recording.
+    int LogInitialState();
+    // Marks the start of a step: the entry before the step's first.
+    void LogSchedEventStart();
+    // The first entry of the current step (the first entry without a mark).
+    CLogEvent* GetFirstExecutedEvent() const;
+
+    // A new entry at date, all else initial. Throws std::invalid_argument
+    // for a negative date or one before the last entry's.
+    CLogEvent* ListAppend(long long date);
+    // A new entry at date before the entry at the 1-based index, taking
+    // its index.
+    CLogEvent* ListInsert(long long index, long long date);
+    // Removes the entry at the index; 0 removed, 2 the log was empty.
+    int ListDelete(long long index);
+    // Deletes every entry; the initial state is pending again.
+    void CleanUp();
+    // The entry at a 1-based index: "wrong index: no events appended" on an
+    // empty log, the range error outside 1..length.
+    CLogEvent* GetEvent(long long index);
+    int GetLength() const { return entries_.ListLength(); }
+    CLogEvent* First() const { return entries_.ListFirst(); }
+    CLogEvent* Last() const { return entries_.ListLast(); }
+    int IndexOf(const CLogEvent* e) { return entries_.ListIndex(e); }
+
+    // 0, 1 or 2 (the range error "loglevel" otherwise); 0 clears the log.
+    int PutLogLevel(long long level);
+    int GetLogLevel() const { return level_; }
+    // Replay: switching it off is accepted; on is refused until the log can
+    // be replayed.
+    void PutLogControl(bool on);
+    bool GetLogControl() const { return control_; }
+    CLogEvent* GetCurrentEvent() const { return cursor_; }
+    CLogEvent* GetStepMark() const { return stepMark_; }
+    bool IsInitialStatePending() const { return initialPending_; }
+
+private:
+    CList<CLogEvent> entries_;
+    CLogEvent* cursor_ = nullptr;
+    CLogEvent* stepMark_ = nullptr;
+    int level_ = 2;
+    bool control_ = false;
+    bool initialPending_ = true;
+};
+
+// The one log: made by the first package entry, kept by every later one.
+TAV_API extern CLog* logList;
+
+// Registers `log`; makes logList at the first call.
+TAV_API int log_Init(Tcl_Interp* interp);
+// Model reset: empties the log and switches replay off.
+TAV_API void Init_Log(Tcl_Interp* interp);
+
+}  // namespace tav
+
+#endif
