@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "date.h"
 #include "property.h"
 #include "stack.h"
 #include "station.h"
@@ -62,6 +63,10 @@ PropertyManager<CJob>& CJob::getPropManager() {
 }
 
 void CJob::CleanUp() {
+    if (CStationJob* link = checkLink_) {
+        checkLink_ = nullptr;
+        delete link;
+    }
     sequenceAncestor_ = nullptr;
     monitor_.CleanUp();
 }
@@ -337,20 +342,91 @@ CTech* CJob::GetTech() const {
     return p ? p->GetTech() : nullptr;
 }
 
-CStationJob* CJob::Place(CStack* stack, CStation* station, int position) {
+CStationJob* CJob::GetCheckLink() {
+    if (!checkLink_) checkLink_ = new CStationJob(LinkTentative, this, nullptr);
+    return checkLink_;
+}
+
+namespace {
+
+bool IsStation(const CObject* o) {
+    const unsigned t = CObject::GetObjType(o);
+    return t == OtMachine || t == OtQueue;
+}
+
+// The check link holds the caller's route stack for the time of a check.
+struct LentStack {
+    CStationJob* link;
+    LentStack(CStationJob* l, CStack* stack) : link(l) { link->AttachStack(stack); }
+    ~LentStack() { link->DetachStack(); }
+};
+
+}  // namespace
+
+TransferStatus CJob::CheckEnter(CStack* stack, CStation* station, CDate* date, bool* pending) {
+    if (date) date->Put(Watch);
+    if (pending) *pending = false;
+    CPass* pass = stack && stack->First() ? stack->First()->GetPass() : nullptr;
+    if (!pass && !station) return TsError;
+    CObject* target = station ? station : pass->GetStation();
+    CStationJob* link = GetCheckLink();
+    link->canLeave_ = false;
+    if (!IsStation(target)) {
+        // LATER(branches): a branch target runs the branch's entry check.
+        return TsError;
+    }
+    LentStack lent(link, stack);
+    CDate d;
+    d.Put(Watch);
+    const TransferStatus s =
+        static_cast<CStation*>(target)->CheckEnter(link, pass, nullptr, &d, -1, pending);
+    if (date) date->Put(d.Get());
+    return s;
+}
+
+CStationJob* CJob::Place(CStack* stack, CStation* station, int position, bool check) {
     const bool hasRoute = stack && stack->First();
     CObject* target = station;
-    if (!target && hasRoute) {
-        CPass* pass = stack->First()->GetPass();
-        target = pass ? pass->GetStation() : nullptr;
-    }
-    const unsigned type = CObject::GetObjType(target);
+    CPass* pass = hasRoute ? stack->First()->GetPass() : nullptr;
+    if (!target && pass) target = pass->GetStation();
     // Branch targets are resolved with branches; a technology gives null.
-    if (type != OtMachine && type != OtQueue) {
+    if (!IsStation(target)) {
         delete stack;
         return nullptr;
     }
-    CStationJob* sj = static_cast<CStation*>(target)->Link(this, stack, EnterPlaced);
+    auto* at = static_cast<CStation*>(target);
+    CStationJob* sj = nullptr;
+    if (!check) {
+        sj = at->Link(this, stack, EnterPlaced);
+    } else {
+        CStationJob* link = GetCheckLink();
+        TransferStatus s = TsError;
+        {
+            // A failing handler leaves nothing behind: the check rolled its
+            // record back, the stack goes with the call.
+            struct Owned {
+                CStack* stack;
+                ~Owned() { delete stack; }
+            } owned{stack};
+            LentStack lent(link, stack);
+            CDate d;
+            d.Put(Watch);
+            s = at->CheckEnter(link, pass, nullptr, &d, -1, nullptr);
+            if (s == TsAble) owned.stack = nullptr;
+        }
+        if (s != TsAble) {
+            link->CheckRollback(nullptr, TsError);
+            return nullptr;
+        }
+        if (hasRoute) stack->Pop();
+        try {
+            sj = link->Transfer(false, stack, 0);
+        } catch (...) {
+            link->CheckRollback(nullptr, TsError);
+            throw;
+        }
+        link->CheckRollback(nullptr, TsError);
+    }
     if (sj && position >= 0) {
         RemoveStation(sj);
         AppendStation(sj, position);

@@ -136,7 +136,15 @@ public:
     CTech* GetTech() const;
     // Places the job with the route stack (owned by the call) at station, or
     // at the target of the stack's first pass; null when it cannot be placed.
-    CStationJob* Place(CStack* stack, CStation* station, int position);
+    // With check, the entry check decides and the job enters by a transfer;
+    // without, it is linked directly.
+    CStationJob* Place(CStack* stack, CStation* station, int position, bool check = false);
+    // May the job enter station (or the target of the stack's first pass)
+    // with the route stack (kept by the caller)? The records of a successful
+    // check stay in the check link for the caller to roll back.
+    TransferStatus CheckEnter(CStack* stack, CStation* station, CDate* date, bool* pending);
+    // The station job used for the checks of this job, made on first use.
+    CStationJob* GetCheckLink();
     // Takes the job off its stations; false when one could not be removed.
     bool UnPlace();
 
@@ -174,6 +182,7 @@ private:
     double splitValue_ = 0.0;
     double parentSplitValue_ = 0.0;
     CStationJob* sequenceAncestor_ = nullptr;
+    CStationJob* checkLink_ = nullptr;
     CNeed need_{true, false, 1.0, 1.0, 0};
     CJobMonitor monitor_;
     CList<CJobChildCont> children_;

@@ -214,6 +214,16 @@ CStackEntry* CStack::PushEntry(CPass* pass) {
     return e;
 }
 
+CStackEntry* CStack::InsertBefore(CPass* pass, CStackEntry* pos) {
+    auto* e = new CStackEntry(pass);
+    e->PutOwner(parent_);
+    if (pos && pos->GetList() == &entries_)
+        entries_.ListInsertBefore(e, pos);
+    else
+        entries_.ListAppend(e);
+    return e;
+}
+
 void CStack::Push(CPass* pass) {
     PushEntry(pass);
     if (CStationJob* sj = GetStationJob()) sj->ScanStack();

@@ -104,6 +104,10 @@ public:
     bool IsParallel() const { return children_.ListLength() || parents_.ListLength(); }
     // The partners: parents first, then children; null starts and ends.
     CStackChild* NextParallelEntry(CStackChild* record) const;
+    // The parallel children alone; null starts and ends.
+    CStackChild* NextParallelChild(CStackChild* record) const {
+        return record ? record->NextRight() : children_.ListFirst();
+    }
     int GetParallelChildrenLength() const { return children_.ListLength(); }
     int GetParallelParentLength() const { return parents_.ListLength(); }
     bool HasParallelChild(const CStackEntry* other) const;
@@ -149,6 +153,9 @@ public:
 
     // A new innermost entry; a station job owner rescans its relations.
     void Push(CPass* pass);
+    // A new entry for pass directly inside pos (outermost for a null pos);
+    // no rescan: the stack is still being built.
+    CStackEntry* InsertBefore(CPass* pass, CStackEntry* pos);
     // Removes the innermost entry (its relations first) and returns its pass;
     // null for an empty stack or an entry without pass.
     CPass* Pop();

@@ -3,6 +3,8 @@
 #include <cassert>
 #include <cmath>
 
+#include "branch.h"
+#include "constr.h"
 #include "distrib.h"
 #include "job.h"
 #include "stack.h"
@@ -129,6 +131,14 @@ void CStation::CleanUp() {
     RemoveFrom(KillingList());
     RemoveFrom(PreferredList());
     RemoveFrom(SortedList());
+    // Tentative records that name the station forget it: their rollback
+    // then has nothing to withdraw here.
+    while (CStationJob* t = checkedJobs_.ListFirst()) {
+        checkedJobs_.ListRemoveElement(t);
+        t->cont_.station_ = nullptr;
+    }
+    checkedLoad_ = 0.0;
+    levelLoads_.clear();
     for (CHashTable* table : {&onLoads_, &downLoads_}) {
         while (CHashEntry* e = table->NextHashEntry(nullptr)) {
             delete static_cast<CStationLoad*>(e->GetPointerValue());
@@ -270,7 +280,7 @@ void CStation::PutBlockState(bool flag) {
         }
     }
     checkDate_.Put(Watch);
-    // The block and unblock handlers run here once handlers exist.
+    CConstraintList::Check(handlers_[flag ? ShBlockAfter : ShUnblockAfter], this, &checkDate_);
 }
 
 // ---- station jobs ----
@@ -639,7 +649,7 @@ void CStation::SupplyJob(CStationJob* sj) {
     AddSupplied(sj, sj->IsBusy() == SjBusyType ? sj->GetBusyName() : nullptr);
     sj->GetJob()->LogMonitorState();
     LogSingleEvent(EvSupply, this, sj, nullptr);
-    // The supply after handlers run here once handlers exist.
+    CConstraintList::Check(handlers_[ShSupplyAfter], sj, nullptr);
 }
 
 int CStation::UnSupplyJob(CStationJob* sj) {
@@ -806,7 +816,10 @@ CStationJob* CStation::Release(CStationJob* sj, LeaveType type) {
     monitor_.IncCountPass(CtLeft);
     if (!sj->NextPass()) Dec(lastPassCount_);
     if (nextUnsupplied_.Get() == sj) RecalcUnsupplied();
-    // The downs' triggers and the leave handlers join with downs and handlers.
+    // The downs' triggers join with downs. A quiet removal (unplace, clear,
+    // destruction) runs no script.
+    if (type != LeaveMerged && type != LeaveRemoved)
+        CConstraintList::Check(handlers_[ShLeaveAfter], sj, nullptr);
     return sj;
 }
 
@@ -873,6 +886,405 @@ void CStation::SortJobs() {
     }
 }
 
+
+// ---- transfer levels ----
+
+void CStation::decrTransfLevel() {
+    // The claims of the level end with it in every station.
+    if (transfLevel > 0) {
+        for (CAdmin* admin : {MachineAdmin, QueueAdmin})
+            for (CObject* o = admin->First(); o; o = o->Next())
+                static_cast<CStation*>(o)->levelLoads_.erase(transfLevel);
+    }
+    --transfLevel;
+}
+
+double CStation::GetLevelLoad(int level) const {
+    auto it = levelLoads_.find(level);
+    return it == levelLoads_.end() ? 0.0 : it->second;
+}
+
+// ---- entry, leave and supply checks ----
+
+namespace {
+
+// Infinite (-1) is later than every finite date.
+bool LaterDate(long long a, long long b) {
+    if (a < 0) return b >= 0;
+    return b >= 0 && a > b;
+}
+
+// A time product or sum as a 32-bit rest: below 0 gives 0, beyond the
+// 32-bit range -1 (no end).
+int ClipRest(double t) {
+    if (!(t >= 0)) return 0;
+    if (t > 2147483647.0) return -1;
+    return static_cast<int>(t);
+}
+
+}  // namespace
+
+double CStation::EntryLoad(CStationJob* sj, CPass* pass, CStationJobCont* record, double* size,
+                           double* quantity) const {
+    CJob* job = sj->GetJob();
+    const double q = sj->CheckDouble(job->GetQuantity(), pass, record, &CPass::GetQuantity, -2.0);
+    CStep* step = pass ? pass->GetStep() : nullptr;
+    double sz = 0.0;
+    if (step && step->GetSplit().GetMergeKind() == SmQuantity && job->GetParent())
+        sz = 0.0;
+    else if (job->IsSupplied())
+        sz = sj->CheckDouble(job->GetSize(), pass, record, &CPass::GetSize, -2.0);
+    if (size) *size = sz;
+    if (quantity) *quantity = q;
+    return spaceUnit_ == SpaceQuantity ? q : sz;
+}
+
+TransferStatus CStation::CheckEnter(CStationJob* sj, CPass* pass, CStationJobCont* parent,
+                                    CDate* date, long long limit, bool* pending) {
+    if (pending) *pending = false;
+    CJob* job = CStationJob::GetJob(sj);
+    if (!job) return TsError;
+    if (pass) {
+        const TransferStatus s = pass->CheckEnter(sj, job, date, limit);
+        if (s != TsAble) return s;
+    }
+    if (restGate_ != 0) {
+        long long d = pass ? pass->GetFBT() : Watch;
+        const long long gate = restGate_ < 0 ? -1 : Watch + restGate_;
+        if (LaterDate(gate, d)) d = gate;
+        if (date && LaterDate(d, date->Get())) date->Put(d);
+    }
+    if (pass && !pass->GetEnable()) return TsPassDisable;
+    if (!job->IsSupplied()) return TsJobSupply;
+    CStep* step = pass ? pass->GetStep() : nullptr;
+    SplitMergeType merge = SmNone;
+    if (step && step->GetSplit().GetMergeKind() != SmNone && job->GetParent())
+        merge = step->GetSplit().GetMergeKind();
+    if (DownFirstDown(DlInput)) return TsToDown;  // pending from its next turn with downs
+    if (blockState_) return TsToBlock;
+    // The next scheduled down comes with downs: none delays an entry yet.
+    double size = 0.0;
+    double quantity = 0.0;
+    const double load = EntryLoad(sj, pass, parent, &size, &quantity);
+    const TransferStatus space = CheckSpace(job, sj, load);
+    if (space != TsAble) return space;
+    const int keep = sj->GetCheckLength();
+    auto* t = new CStationJob(LinkTentative, job, this);
+    t->cont_.PutCheckedPass(pass);
+    t->cont_.size_ = size;
+    t->cont_.quantity_ = quantity;
+    t->cont_.mergeKind_ = merge;
+    checkedJobs_.ListAppend(t);
+    sj->Checked(&t->cont_);
+    if (parent) t->cont_.PutStackParent(parent);
+    // Need networks and setups add their checks here when they exist.
+    if (CConstraintList* list = handlers_[ShEnterCheck]) {
+        int r = 0;
+        try {
+            r = CConstraintList::Check(list, t, date);
+        } catch (...) {
+            sj->CheckRollback(keep);
+            throw;
+        }
+        if (r != 0) {
+            sj->CheckRollback(keep);
+            return static_cast<TransferStatus>(r);
+        }
+    }
+    return TsAble;
+}
+
+TransferStatus CStation::CheckSpace(CJob* job, CStationJob* sj, double load, double* left) {
+    (void)job;
+    // An infinite load is never summed: it fits only where space does not count.
+    const bool finite = std::isfinite(load);
+    if (finite) {
+        if (transfLevel > 0) levelLoads_[transfLevel] += load;
+        checkedLoad_ += load;
+    }
+    auto withdraw = [&] {
+        if (!finite) return;
+        if (transfLevel > 0) {
+            double& l = levelLoads_[transfLevel];
+            l = l - load > 0 ? l - load : 0.0;
+        }
+        checkedLoad_ = checkedLoad_ - load > 0 ? checkedLoad_ - load : 0.0;
+    };
+    if (sj) {
+        CCheckList* list = sj->GetCheckedStations();
+        CStationJobCont* found = nullptr;
+        for (CStationJobCont* c = list->Last(); c && !found; c = c->NextLeft())
+            if (c->GetStation() == this) found = c;
+        for (CStationJobCont* c = found ? list->First() : nullptr; c && c != found; c = c->NextRight()) {
+            if (CObject::GetObjType(c->GetStation()) != OtBranch) continue;
+            const BranchType bt = static_cast<CBranch*>(c->GetStation())->GetType();
+            if (bt == BtLoad || bt == BtBalance) return TsAble;
+        }
+    }
+    if (kill_ || space_ < 0) return TsAble;
+    if (!finite) {
+        withdraw();
+        return TsSpace;
+    }
+    double capacity = space_;
+    if (sj && sj->CanLeave() && sj->IsPlaced() && sj->GetStation() == this) {
+        const double own = LoadOf(sj);
+        if (std::isfinite(own)) capacity += own;
+    }
+    const double claimed = transfLevel > 0 ? levelLoads_[transfLevel] : checkedLoad_;
+    const double rest = infTotal_ ? -HUGE_VAL : capacity - claimed - totalLoad_;
+    if (rest >= 0) {
+        if (left) *left = rest;
+        return TsAble;
+    }
+    withdraw();
+    return TsSpace;
+}
+
+TransferStatus CStation::precheckSpace(CStationJob* sj, CPass* pass) {
+    if (kill_ || space_ < 0) return TsAble;
+    if (!sj || !sj->GetJob()) return TsAble;
+    const double load = EntryLoad(sj, pass, nullptr, nullptr, nullptr);
+    double capacity = space_;
+    if (sj->CanLeave() && sj->IsPlaced() && sj->GetStation() == this) capacity += LoadOf(sj);
+    const double rest = infTotal_ ? -HUGE_VAL : capacity - load - totalLoad_;
+    return rest >= 0 ? TsAble : TsSpace;
+}
+
+TransferStatus CStation::precheckSpace(CStationJob* sj, CPass* pass, TavList<CStation>* touched,
+                                       double* left) {
+    if (touched && !touched->contains(this)) touched->append(this);
+    const double load = sj && sj->GetJob() ? EntryLoad(sj, pass, nullptr, nullptr, nullptr) : 0.0;
+    if (std::isfinite(load)) checkedLoad_ += load;
+    if (kill_ || space_ < 0) return TsAble;
+    if (!std::isfinite(load)) return TsSpace;
+    double capacity = space_;
+    if (sj && sj->CanLeave() && sj->IsPlaced() && sj->GetStation() == this) capacity += LoadOf(sj);
+    const double rest = infTotal_ ? -HUGE_VAL : capacity - checkedLoad_ - totalLoad_;
+    if (left) *left = rest;
+    return rest >= 0 ? TsAble : TsSpace;
+}
+
+TransferStatus CStation::precheckStationDown(bool* pending) {
+    (void)pending;  // set from the down's next turn once downs exist
+    return DownFirstDown(DlInput) ? TsToDown : TsAble;
+}
+
+void CStation::Unchecked(CStationJob* tentative) {
+    if (!tentative || tentative->GetList() != &checkedJobs_) return;
+    checkedJobs_.ListRemoveElement(tentative);
+    const double load = LoadOf(tentative);
+    if (!std::isfinite(load)) return;
+    checkedLoad_ = checkedLoad_ - load > 0 ? checkedLoad_ - load : 0.0;
+    // Only this record's claim leaves the level: the other records of the
+    // level keep theirs.
+    if (transfLevel > 0) {
+        auto it = levelLoads_.find(transfLevel);
+        if (it != levelLoads_.end()) it->second = it->second - load > 0 ? it->second - load : 0.0;
+    }
+    // Used setups give back their counts once setups exist.
+}
+
+TransferStatus CStation::CheckLeave(CStationJob* sj, CDate* date) {
+    if (!sj || !sj->GetJob()) return TsError;
+    if (!sj->IsReady()) return TsNoForward;
+    if (date) date->Put(Watch);
+    if (sj->GetStation() != this || !sj->IsPlaced()) return TsStation;
+    if (DownFirstDown(DlOutput)) return TsDown;  // ready1st lets the first job pass, with downs
+    if (blockState_ && FirstJob() != sj) return TsBlock;
+    CJob* job = sj->GetJob();
+    if (!job->GetEnable()) return TsJobDisable;
+    if (!job->IsSupplied()) return TsJobSupply;
+    if (sj->GetParallelDown()) return TsPDown;
+    if (sj->GetSplitted() != 0 && sj->GetSplitted() != job->getSplitValue()) return TsSplit;
+    if (sj->IsBusy() > SjReady) return TsBusy;
+    if (!sj->NextPass()) return TsLast;
+    CStack* stack = sj->GetStack();
+    CPass* pass = sj->GetPass();
+    if (sj->GetParallelCount() != 0 && pass && pass->GetReturn() && stack) {
+        const bool r = sj->IsParallelReady();
+        if (stack->JoinBool(hold_, &CPass::GetHold, false) && !r) return TsHold;
+        CStackEntry* first = nullptr;
+        for (CStackEntry* e = stack->First(); e && !first; e = e->NextRight())
+            if (e->IsParallel()) first = e;
+        if (first && sj->IsSequenceReady(first)) {
+            bool returns = false;
+            for (CStackChild* c = first->NextParallelChild(nullptr); c && !returns;
+                 c = first->NextParallelChild(c)) {
+                CStationJob* p = c->GetEntry()->GetStationJob();
+                int guard = 100000;
+                for (CPass* q = p ? p->GetPass() : nullptr; q && guard-- > 0; q = q->RightPass())
+                    if (q->GetReturn()) returns = true;
+            }
+            if (!returns && !r) return TsHold;
+        }
+    }
+    CStackEntry* first = stack ? stack->First() : nullptr;
+    if (first && first->getPredecessors()->getLength() != 0) return TsWait;
+    return static_cast<TransferStatus>(
+        CConstraintList::Check(handlers_[ShLeaveCheck], sj, date));
+}
+
+TransferStatus CStation::CheckSupply(CStationJob* sj, bool* pending) {
+    if (pending) *pending = true;
+    if (!sj || sj->GetStation() != this || !sj->GetJob()) return TsError;
+    if (DownFirstDown(DlInput)) return TsDown;  // pending cleared without a next turn, with downs
+    if (blockState_) return TsBlock;
+    const double load = LoadOf(sj);
+    if (CheckSpace(sj->GetJob(), nullptr, load) != TsAble) {
+        if (pending) *pending = false;
+        return TsSpace;
+    }
+    if (std::isfinite(load)) {
+        checkedLoad_ = checkedLoad_ - load > 0 ? checkedLoad_ - load : 0.0;
+        if (transfLevel > 0) {
+            double& l = levelLoads_[transfLevel];
+            l = l - load > 0 ? l - load : 0.0;
+        }
+    }
+    checkDate_.Put(sj->GetJob()->GetFBT());
+    return static_cast<TransferStatus>(
+        CConstraintList::Check(handlers_[ShSupplyCheck], sj, &checkDate_));
+}
+
+// ---- entering ----
+
+CStationJob* CStation::Enter(CJob* job, CStack* stack, EnterType type) {
+    CStationJob* sj = Link(job, stack, type);
+    return sj ? Entered(sj, type) : nullptr;
+}
+
+CStationJob* CStation::Enter(CStationJob* sj, EnterType type) {
+    if (!sj || !Link(sj, type)) return nullptr;
+    return Entered(sj, type);
+}
+
+CStationJob* CStation::Entered(CStationJob* sj, EnterType type) {
+    if (!sj) return nullptr;
+    if (CPass* pass = sj->GetPass()) pass->AfterEnter(sj, nullptr);
+    SetRestTimes(sj);
+    PlaceEntered(sj);
+    restGate_ = 0;
+    double gate = 0.0;
+    if (CStack* stack = sj->GetStack())
+        if (CStep* step = stack->JoinDistrib(StochGate)) gate = static_cast<int>(step->Modify(StochGate));
+    if (CDistrib* d = distributions_[StochGate]) gate = d->Modify(1.0) + gate;
+    restGate_ = ClipRest(gate);
+    if (CPass* pass = sj->GetPass()) {
+        // LATER(nets): the step debits its need network by the quantity.
+        if (sj->IsBusy() == SjReady)
+            if (CStep* step = pass->GetStep()) step->IncCredit(sj->GetQuantity());
+    }
+    // The downs' enter trigger and the setup list's entry come with them.
+    if (type != EnterMerged) {
+        LogSingleEvent(type == EnterCreated ? EvCreate : EvEnter, this, sj, nullptr);
+        CConstraintList::Check(handlers_[ShEnterAfter], sj, nullptr);
+    }
+    return sj;
+}
+
+void CStation::SetRestTimes(CStationJob* sj) {
+    if (!sj) return;
+    CStack* stack = sj->GetStack();
+    int t = stack ? stack->JoinInt(0, &CPass::GetTime, 0) : 0;
+    const bool quantDep = stack ? stack->JoinBool(true, &CPass::GetQuantDep, true) : true;
+    if (t > 0 && quantDep) t = ClipRest(static_cast<double>(t) * sj->GetQuantity());
+    if (t >= 0) {
+        double v = t;
+        if (CStep* step = stack ? stack->JoinDistrib(StochFactor) : nullptr)
+            v = ClipRest(v * step->Modify(StochFactor));
+        if (CDistrib* d = distributions_[StochFactor]) v = ClipRest(d->Modify(1.0) * v);
+        if (v >= 0)
+            if (CStep* step = stack ? stack->JoinDistrib(StochOffset) : nullptr)
+                v = ClipRest(step->Modify(StochOffset) + v);
+        if (v >= 0)
+            if (CDistrib* d = distributions_[StochOffset]) v = ClipRest(d->Modify(1.0) + v);
+        t = static_cast<int>(v);
+    }
+    sj->PutRest(t);
+    sj->PutRestForward(stack ? stack->JoinInt(-1, &CPass::GetForwardTime, -1) : -1);
+    // The next split is prepared here once splitting exists.
+}
+
+// ---- blocking and killing ----
+
+bool CStation::Blockable() const {
+    const CStationJob* first = jobs_.ListFirst();
+    return blocking_ && !blockState_ && first && first->IsBusy() == SjReady;
+}
+
+bool CStation::UnBlockable() const {
+    const CStationJob* first = jobs_.ListFirst();
+    return blockState_ && (!blocking_ || !first || first->IsBusy() > SjReady);
+}
+
+void CStation::Block() {
+    const CStationJob* first = jobs_.ListFirst();
+    PutBlockState(blocking_ && first && first->IsBusy() <= SjReady);
+}
+
+CStationJob* CStation::BestKillableJob() const {
+    CStationJob* candidate = nullptr;
+    int count = 0;
+    for (CStationJob* sj = jobs_.ListFirst(); sj; sj = sj->NextRight()) {
+        if (!JobSupplied(sj) || sj->GetSize() == 0 || sj->BeforeStation()) continue;
+        if (sj->IsBusy() == SjReady) return sj;
+        if (!candidate) candidate = sj;
+        ++count;
+        if (output_ >= 0 && count >= output_) break;
+    }
+    return candidate;
+}
+
+// ---- the next transfer ----
+
+CStationJob* CStation::NextTransferableJob(CStationJob* after, CDate* date, bool* pending,
+                                           long long limit, const long long* heldKey) {
+    if (pending) *pending = false;
+    const bool ready1st = downList_.Down1stReadyOnly() != nullptr;
+    if (!ready1st && readyCounts_[0] == 0 && readyCounts_[1] == 0) return nullptr;
+    if (!jobs_.ListFirst()) return nullptr;
+    if (lastPassCount_ == static_cast<uint32_t>(jobs_.ListLength()) && parallelCount_ == 0)
+        return nullptr;
+    CStationJob* sj = nullptr;
+    if (after && after->GetList() == &jobs_) {
+        ++examined_;
+        sj = after->NextRight();
+    } else {
+        examined_ = 0;
+        sj = jobs_.ListFirst();
+    }
+    // An output-locked down sets pending from its next turn once downs exist.
+    if (DownFirstDown(DlOutput) && !ready1st) return nullptr;
+    while (sj) {
+        if (output_ >= 0 && examined_ >= output_) return nullptr;
+        if (heldKey && sj->Tops(*heldKey) <= 0) {
+            if (pending) *pending = false;
+            return nullptr;
+        }
+        // The next candidate is noted first: a handler may change the list.
+        const ObjRef next(sj->NextRight());
+        bool p = false;
+        TransferStatus s = sj->precheckTransfer(&p, -1);
+        if (s == TsAble) {
+            if (date) date->Put(Watch);
+            s = sj->CheckTransfer(date, &p, limit, TsAble);
+        }
+        sj->setLastTransferStatus(s);
+        ++examined_;
+        if (s == TsAble) {
+            if (pending) *pending = true;
+            return sj;
+        }
+        // A candidate not returned keeps no record (an accepted move at an
+        // infinite date leaves them), so that its next check starts clean.
+        if (sj->GetCheckLength()) sj->CheckRollback(TsError);
+        if (p && pending) *pending = true;
+        sj = next.GetAs<CStationJob>();
+        if (sj && sj->GetList() != &jobs_) return nullptr;
+    }
+    return nullptr;
+}
 
 // ---- machines and queues ----
 

@@ -225,9 +225,62 @@ class TAV_API CStation : public CObject {
     void IncSplit(int n) { splitCount_ += static_cast<uint32_t>(n); }
     int GetSplitCount() const { return static_cast<int>(splitCount_); }
 
+    // The transfer level of nested trial checks; the claims of a level go
+    // with it.
     static void incrTransfLevel() { ++transfLevel; }
-    static void decrTransfLevel() { --transfLevel; }
+    static void decrTransfLevel();
     static int GetTransfLevel() { return transfLevel; }
+    // The claims of a transfer level at this station (0 when none).
+    double GetLevelLoad(int level) const;
+    // The tentative station jobs of entry checks standing here.
+    CList<CStationJob>* GetCheckedJobs() { return &checkedJobs_; }
+
+    // ---- entry, leave and supply checks ----
+    // May sj's job enter for pass (may be null)? 0 leaves a tentative station
+    // job in sj's check list (parent its stack parent) that holds the load
+    // here. date is the candidate date, only moved later; limit the latest
+    // useful date (-1 none). A failing handler rolls the record back and
+    // rethrows.
+    TransferStatus CheckEnter(CStationJob* sj, CPass* pass, CStationJobCont* parent, CDate* date,
+                              long long limit, bool* pending);
+    // Claims load (0) or gives the claim back (27); left receives the space
+    // left on success. sj, when given, is the station job under check.
+    TransferStatus CheckSpace(CJob* job, CStationJob* sj, double load, double* left = nullptr);
+    // The space test of the transfer precheck; claims nothing.
+    TransferStatus precheckSpace(CStationJob* sj, CPass* pass);
+    // The space test of a branch precheck: claims the load and lists the
+    // station in touched, released by uncheckLoad.
+    TransferStatus precheckSpace(CStationJob* sj, CPass* pass, TavList<CStation>* touched,
+                                 double* left = nullptr);
+    void uncheckLoad() { checkedLoad_ = 0.0; }
+    TransferStatus precheckStationDown(bool* pending);
+    // Withdraws a tentative station job: its load and level load go back.
+    void Unchecked(CStationJob* tentative);
+    // May sj leave this station? date (may be null) is set to Watch.
+    TransferStatus CheckLeave(CStationJob* sj, CDate* date);
+    // May sj's job be supplied here?
+    TransferStatus CheckSupply(CStationJob* sj, bool* pending);
+    // The load of job for pass at this station (size or quantity by the
+    // space unit) as an entry check counts it.
+    double EntryLoad(CStationJob* sj, CPass* pass, CStationJobCont* record, double* size,
+                     double* quantity) const;
+
+    // ---- entering, blocking, killing, the next transfer ----
+    CStationJob* Enter(CJob* job, CStack* stack, EnterType type);
+    CStationJob* Enter(CStationJob* sj, EnterType type);
+    // Completes an entry: after-enter work, rests, place by the input
+    // strategy, rest gate, log and the enter after handlers.
+    CStationJob* Entered(CStationJob* sj, EnterType type);
+    void SetRestTimes(CStationJob* sj);
+    bool Blockable() const;
+    bool UnBlockable() const;
+    void Block();
+    CStationJob* BestKillableJob() const;
+    // The next station job after `after` (from the head for null) that may
+    // be transferred; its records stay. heldKey: stop at a job that does
+    // not top it.
+    CStationJob* NextTransferableJob(CStationJob* after, CDate* date, bool* pending,
+                                     long long limit, const long long* heldKey);
 
     // ---- the station side of station jobs ----
     // Adds sj's contribution (counts; for a supplied job readiness, loads,

@@ -3,6 +3,9 @@
 #include <climits>
 #include <stdexcept>
 
+#include "branch.h"
+#include "constr.h"
+#include "date.h"
 #include "job.h"
 #include "krnlup.h"
 #include "stack.h"
@@ -48,6 +51,7 @@ CStationJob::CStationJob(LinkType type, CJob* job, CObject* station)
 
 CStationJob::~CStationJob() {
     if (CStack* s = cont_.stack_) delete s;  // detaches itself first
+    if (cont_.checked_.Length()) CheckRollback(nullptr, TsError);
     canLeave_ = canEnter_ = false;
 }
 
@@ -360,6 +364,17 @@ void CStationJob::TurnBusy(StationJobState s, const char* name) {
     LogSingleEvent(EvReady, station, this, nullptr);
 }
 
+namespace {
+
+// Runs an after list of the station for sj (null lists give 0 at once).
+void RunAfter(CStation* station, StationHandler kind, CStationJob* sj) {
+    if (!station) return;
+    if (CConstraintList* list = station->GetConstraintList(kind))
+        CConstraintList::Check(list, sj, nullptr);
+}
+
+}  // namespace
+
 void CStationJob::TurnBusyEnd() {
     if (cont_.setupRest_ == 0 && cont_.inSetup_) cont_.inSetup_ = false;
     if (cont_.inSetup_ || cont_.busyRest_ != 0) {
@@ -369,7 +384,7 @@ void CStationJob::TurnBusyEnd() {
     } else {
         TurnBusy(SjReady, nullptr);
     }
-    // The station's "ready" after handlers run here once handlers exist.
+    RunAfter(cont_.placed_ ? GetStation() : nullptr, ShReadyAfter, this);
 }
 
 void CStationJob::PutRestForward(int t) {
@@ -385,6 +400,7 @@ void CStationJob::TurnReady(bool on) {
         if (cont_.ready_) return;
         if (station) station->IncReady(this);
         cont_.ready_ = true;
+        RunAfter(station, ShForwardAfter, this);
         LogSingleEvent(EvForward, station, this, nullptr);
     } else if (cont_.ready_) {
         if (station) station->DecReady(this);
@@ -620,6 +636,470 @@ bool CStationJob::IsParallelReady() const {
         }
     }
     return true;
+}
+
+}  // namespace tav
+
+// ---- transfer checks ----
+
+namespace tav {
+
+namespace {
+
+bool IsStationType(const CObject* o) {
+    const unsigned t = CObject::GetObjType(o);
+    return t == OtMachine || t == OtQueue;
+}
+
+}  // namespace
+
+bool CStationJob::HasLivingChild() const {
+    return cont_.job_ && cont_.job_->GetNextChild(nullptr, true);
+}
+
+bool CStationJob::ReturnsToParallel(bool including) const {
+    for (CStackEntry* e = cont_.stack_ ? cont_.stack_->First() : nullptr; e; e = e->NextRight()) {
+        if (e->IsParallel() && !including) return true;
+        CPass* p = e->GetPass();
+        if (!p || !p->GetReturn()) return false;
+        if (e->IsParallel()) return true;
+    }
+    return true;
+}
+
+void CStationJob::Checked(CStationJobCont* record) {
+    if (!record) return;
+    cont_.checked_.List()->ListAppend(record);
+    record->owner_->checkedBy_ = this;
+}
+
+CStationJobCont* CStationJob::CheckedTech(CTech* tech, CPass* pass, CStationJobCont* record) {
+    if (!tech) return nullptr;
+    auto* t = new CStationJob(LinkTentative, cont_.job_, tech);
+    const double def = cont_.job_ ? cont_.job_->GetQuantity() : 1.0;
+    t->cont_.quantity_ = CheckDouble(def, pass, record, &CPass::GetQuantity, -2.0);
+    t->cont_.PutCheckedPass(pass);
+    Checked(&t->cont_);
+    return &t->cont_;
+}
+
+CStationJobCont* CStationJob::CheckedBranch(CBranch* branch, CPass* pass, CStationJobCont* record) {
+    CStationJobCont* c = CheckedTech(branch, pass, record);
+    if (c) c->size_ = 0.0;
+    return c;
+}
+
+CStationJobCont* CStationJob::CheckedBranch(CStationJobCont* record) {
+    if (!record || CObject::GetObjType(record->station_) != OtBranch) return nullptr;
+    auto* branch = static_cast<CBranch*>(record->station_);
+    record->size_ = branch->GetStepIndex(branch->GetActiveStep());
+    return record;
+}
+
+namespace {
+
+// The walk of the attribute lookup: the pass, the records from record (the
+// last one for null) along their stack parents or list predecessors, then
+// the route stack from its second entry with the entry join.
+template <typename T, typename Join>
+T LookUp(CCheckList* list, CStack* stack, T def, CPass* pass, CStationJobCont* record,
+         T (CPass::*get)() const, T inherit, Join join) {
+    if (pass) {
+        const T v = (pass->*get)();
+        if (v != inherit) return v;
+    }
+    // Stack parents stand earlier in the list; the guard only bounds a
+    // broken chain.
+    int guard = list->Length() + 1;
+    for (CStationJobCont* r = record ? record : list->Last(); r && guard-- > 0;
+         r = r->GetStackParent() ? r->GetStackParent() : r->NextLeft()) {
+        if (CPass* p = r->GetCheckedPass()) {
+            const T v = (p->*get)();
+            if (v != inherit) return v;
+        }
+    }
+    CStackEntry* e = stack ? stack->First() : nullptr;
+    e = e ? e->NextRight() : nullptr;
+    return e ? join(e) : def;
+}
+
+}  // namespace
+
+int CStationJob::CheckInt(int def, CPass* pass, CStationJobCont* record,
+                          int (CPass::*get)() const, int inherit) {
+    return LookUp<int>(&cont_.checked_, cont_.stack_, def, pass, record, get, inherit,
+                       [&](CStackEntry* e) { return e->JoinInt(def, get, inherit); });
+}
+
+int CStationJob::CheckTime32(int def, CPass* pass, CStationJobCont* record,
+                             int (CPass::*get)() const, int inherit) {
+    return CheckInt(def, pass, record, get, inherit);
+}
+
+double CStationJob::CheckDouble(double def, CPass* pass, CStationJobCont* record,
+                                double (CPass::*get)() const, double inherit) {
+    return LookUp<double>(&cont_.checked_, cont_.stack_, def, pass, record, get, inherit,
+                          [&](CStackEntry* e) { return e->JoinDouble(def, get, inherit); });
+}
+
+bool CStationJob::CheckBool(bool def, CPass* pass, CStationJobCont* record,
+                            bool (CPass::*get)() const, bool inherit) {
+    return LookUp<bool>(&cont_.checked_, cont_.stack_, def, pass, record, get, inherit,
+                        [&](CStackEntry* e) { return e->JoinBool(def, get, inherit); });
+}
+
+void CStationJob::Withdraw(CStationJobCont* record, bool restore) {
+    CObject* target = record->station_;
+    if (IsStationType(target)) {
+        static_cast<CStation*>(target)->Unchecked(record->owner_);
+    } else if (restore && CObject::GetObjType(target) == OtBranch && record->size_ > 0) {
+        // LATER(branches): the branch takes its saved active direction back.
+    }
+}
+
+void CStationJob::CheckRollback(CStationJobCont* upTo, TransferStatus status) {
+    CList<CStationJobCont>* list = cont_.checked_.List();
+    CStationJobCont* r = list->ListLast();
+    while (r && r != upTo) {
+        CStationJobCont* before = r->NextLeft();
+        Withdraw(r, status != TsAble);
+        if (status != TsAble) {
+            list->ListRemoveElement(r);
+            delete r->owner_;
+        }
+        r = before;
+    }
+}
+
+void CStationJob::CheckRollback(int keep) {
+    CList<CStationJobCont>* list = cont_.checked_.List();
+    while (list->ListLength() > keep && list->ListLast()) {
+        CStationJobCont* r = list->ListLast();
+        Withdraw(r, true);
+        list->ListRemoveElement(r);
+        delete r->owner_;
+    }
+}
+
+SplitMergeType CStationJob::TransferIsMerge() const {
+    for (CStationJobCont* r = cont_.checked_.First(); r; r = r->NextRight())
+        if (r->mergeKind_ != SmNone) return r->mergeKind_;
+    return SmNone;
+}
+
+TransferStatus CStationJob::CheckTransfer(CDate* date, bool* downFlag, long long limit,
+                                          TransferStatus status) {
+    return CheckTransferRun(date, downFlag, limit, status, false);
+}
+
+TransferStatus CStationJob::CheckTransferCmd(CDate* date, bool* downFlag, TransferStatus status) {
+    if (!cont_.job_) throw NullpointerException("CheckTransferCmd", __LINE__);
+    return CheckTransferRun(date, downFlag, -1, status, true);
+}
+
+// A handler that fails with an error ends the check by an exception: what the
+// check made on the way goes, so that no record outlives it.
+TransferStatus CStationJob::CheckTransferRun(CDate* date, bool* downFlag, long long limit,
+                                             TransferStatus status, bool cmd) {
+    const int keep = cont_.checked_.Length();
+    try {
+        return CheckTransferSteps(date, downFlag, limit, status, cmd);
+    } catch (...) {
+        CheckRollback(keep);
+        if (!cmd) canLeave_ = canEnter_ = false;
+        throw;
+    }
+}
+
+TransferStatus CStationJob::CheckTransferSteps(CDate* date, bool* downFlag, long long limit,
+                                               TransferStatus status, bool cmd) {
+    if (downFlag) *downFlag = false;
+    CJob* job = cont_.job_;
+    if (cmd) {
+        if (!GetPass()) return TsPass;
+    } else {
+        canLeave_ = canEnter_ = false;
+        if (!job || cont_.checked_.Length()) return TsError;
+    }
+    CStation* station = GetStation();
+    TransferStatus R = TsError;
+    TransferStatus E = TsError;
+    if (status != TsAble) {
+        R = status;
+        if (date) date->Put(Watch);
+    } else {
+        R = station ? station->CheckLeave(this, date) : TsError;
+    }
+    if (R == TsAble) {
+        canLeave_ = true;
+        if (job->countStations() > 1 && ReturnsToParallel(false)) return TsAble;
+    }
+    if (R != TsAble && R != TsBusy && R != TsHold && R != TsSplitCheck && R != TsWait) {
+        // A down with a scheduled end sets the flag once downs exist.
+        return R;
+    }
+    if (R == TsWait) {
+        for (CStackEntry* e = cont_.stack_ ? cont_.stack_->First() : nullptr; e;
+             e = e->NextRight()) {
+            CStationJob* owner = e->GetStationJob();
+            CStationJob* anc = owner ? owner->SequenceAncestor() : nullptr;
+            CStation* at = anc ? anc->GetStation() : nullptr;
+            CDate fresh;
+            if (at && at->CheckLeave(anc, &fresh) == TsAble) return TsWait;
+        }
+    }
+    if (status == TsAble && HasLivingChild()) return R;
+    if (!cont_.stack_ || !cont_.stack_->First()) return R;
+    int index = -1;
+    CPass* next = NextPass(&index);
+    if (!next) return R;
+    if (cont_.parallelCount_ != 0 && status != TsSplitCheck) {
+        int inside = 0;
+        for (CStackEntry* e = cont_.stack_->First(); e && !e->IsParallel(); e = e->NextRight())
+            ++inside;
+        if (index < -1 - inside && !IsParallelReady()) return R;
+    }
+    if (status == TsAble && SequenceSuccessorExists()) return R;
+    if (R == TsWait) canLeave_ = true;
+    bool entered = false;
+    CObject* target = next->GetStation();
+    if (IsStationType(target)) {
+        E = static_cast<CStation*>(target)->CheckEnter(this, next, nullptr, date,
+                                                       cmd ? -1 : limit, &entered);
+    }
+    // LATER(branches): a branch target runs the branch's entry check; a
+    // technology as target gives 1.
+    if (entered && downFlag) *downFlag = true;
+    if (!cmd) CheckRollback(E);
+    if (E != TsAble) {
+        if (R != TsAble) return E;
+        if (job->countStations() > 1 && ReturnsToParallel(true)) return TsAble;
+    }
+    if (E == TsAble && R == TsWait) {
+        canLeave_ = false;
+        for (CStationJobCont* r = cont_.checked_.Last(); r; r = r->NextLeft()) {
+            if (r->station_ == cont_.station_) {
+                canLeave_ = true;
+                break;
+            }
+        }
+    }
+    if (date && date->IsInf()) E = TsPassSupply;
+    if (!cmd) canEnter_ = E == TsAble;
+    return E;
+}
+
+TransferStatus CStationJob::precheckTransfer(bool* downFlag, long long limit) {
+    if (downFlag) *downFlag = false;
+    const TransferStatus last = lastTransferStatus_;
+    if (last == TsAble) return TsAble;
+    CJob* job = cont_.job_;
+    CStation* station = GetStation();
+    auto noNext = [this] { return !cont_.stack_ || !cont_.stack_->First() || !NextPass(); };
+    switch (last) {
+        case TsPass: return GetPass() ? TsAble : last;
+        case TsJobDisable: return CJob::GetEnable(job) ? TsAble : last;
+        case TsBlock:
+            return CStation::GetBlockState(station) && station->FirstJob() != this ? last : TsAble;
+        case TsSplit:
+            return cont_.splitted_ != 0 && job && job->getSplitValue() - cont_.splitted_ != 0
+                       ? last
+                       : TsAble;
+        case TsPDown: return cont_.parallelDown_ ? last : TsAble;
+        case TsNoForward: return cont_.ready_ ? TsAble : last;
+        case TsBusy:
+            return cont_.processState_ != SjReady &&
+                           (HasLivingChild() || SequenceSuccessorExists() || noNext())
+                       ? last
+                       : TsAble;
+        case TsHold: {
+            CPass* pass = GetPass();
+            if (cont_.parallelCount_ == 0 || !pass || !pass->GetReturn() || !cont_.stack_)
+                return TsAble;
+            const bool r = IsParallelReady();
+            const bool hold = cont_.stack_->JoinBool(station && station->GetHold(), &CPass::GetHold,
+                                                     false);
+            if (hold && !r) return last;
+            CStackEntry* first = nullptr;
+            for (CStackEntry* e = cont_.stack_->First(); e && !first; e = e->NextRight())
+                if (e->IsParallel()) first = e;
+            if (!first || !IsSequenceReady(first)) return TsAble;
+            bool returns = false;
+            for (CStackChild* c = first->NextParallelEntry(nullptr); c && !returns;
+                 c = first->NextParallelEntry(c)) {
+                CStationJob* p = c->GetEntry()->GetStationJob();
+                int guard = 100000;
+                for (CPass* q = p ? p->GetPass() : nullptr; q && guard-- > 0; q = q->RightPass())
+                    if (q->GetReturn()) returns = true;
+            }
+            if (returns || r) return TsAble;
+            return HasLivingChild() || SequenceSuccessorExists() || noNext() ? last : TsAble;
+        }
+        case TsSplitCheck: return TsAble;
+        case TsWait: {
+            CStackEntry* first = cont_.stack_ ? cont_.stack_->First() : nullptr;
+            if (!first || first->getPredecessors()->getLength() == 0) return TsAble;
+            if (SequenceSuccessorExists() || HasLivingChild() || noNext()) return last;
+            for (CStackEntry* e = first; e; e = e->NextRight()) {
+                CStationJob* owner = e->GetStationJob();
+                CStationJob* anc = owner ? owner->SequenceAncestor() : nullptr;
+                CStation* at = anc ? anc->GetStation() : nullptr;
+                CDate fresh;
+                if (at && at->CheckLeave(anc, &fresh) == TsAble) return last;
+            }
+            return TsAble;
+        }
+        case TsLast: return noNext() ? last : TsAble;
+        case TsJobSupply: return CJob::IsSupplied(job) ? TsAble : last;
+        default: break;
+    }
+    if (SequenceSuccessor()) return TsAble;
+    if (noNext()) return TsAble;
+    CPass* next = NextPass();
+    if (last == TsPassSupply) {
+        const long long fbt = next->GetFBT();
+        if (fbt < 0 || (limit >= 0 && fbt > limit)) return TsPassSupply;
+    }
+    if (last == TsPassDisable) return next->GetEnable() ? TsAble : TsPassDisable;
+    CObject* target = next->GetStation();
+    if (IsStationType(target)) {
+        auto* s = static_cast<CStation*>(target);
+        if (s->precheckStationDown(downFlag) != TsAble) return TsToDown;
+        if (last == TsSpace) return s->precheckSpace(this, next);
+        if (last == TsPassSupply) return s->GetRestGate() < 0 ? TsPassSupply : TsAble;
+        // TsNeed: need networks come later; without one the pre-test passes.
+        return TsAble;
+    }
+    // LATER(branches): the branch's down and space pre-tests.
+    return TsAble;
+}
+
+// ---- check stacks ----
+
+CObject* CStationJob::NextCheckStackEntry(CObject* at) const {
+    if (linkType_ != LinkTentative) return nullptr;
+    if (!at) return const_cast<CStationJob*>(this);
+    const unsigned t = CObject::GetObjType(at);
+    if (t == OtStationJob) {
+        const CStationJobCont* c = &static_cast<CStationJob*>(at)->cont_;
+        if (c->stackParent_) return c->stackParent_->owner_;
+        if (CStationJobCont* before = c->NextLeft()) return before->owner_;
+        // the first record of a check list: the owner's route from its
+        // second entry (the pass being left is skipped)
+        CStationJob* owner = static_cast<CStationJob*>(at)->checkedBy_;
+        CStack* stack = owner ? owner->cont_.stack_ : nullptr;
+        CStackEntry* e = stack ? stack->First() : nullptr;
+        return e ? e->NextRight() : nullptr;
+    }
+    if (t == kStackEntryType) return static_cast<CStackEntry*>(at)->NextRight();
+    return nullptr;
+}
+
+int CStationJob::GetCheckStackLength() const {
+    int n = 0;
+    // Every step goes outward or to an earlier record: the walk ends.
+    for (CObject* o = NextCheckStackEntry(nullptr); o && n < 1000000; o = NextCheckStackEntry(o))
+        ++n;
+    return n;
+}
+
+CObject* CStationJob::GetCheckStackEntry(int n) const {
+    CObject* o = NextCheckStackEntry(nullptr);
+    for (int i = 2; i <= n && o; ++i) o = NextCheckStackEntry(o);
+    return o;
+}
+
+int CStationJob::GetCheckStackParallel() const {
+    if (linkType_ != LinkTentative) return 0;
+    int n = 0;
+    for (CStationJobCont* r = cont_.NextRight(); r; r = r->NextRight())
+        if (r->stackParent_ == &cont_) ++n;
+    return n > 0 ? n - 1 : 0;
+}
+
+// ---- the technology's check station job ----
+
+void CStationJob::PrepareAsCheck(CPass* pass, CObject* tech, CJob* job) {
+    cont_.PutCheckedPass(pass);
+    cont_.station_ = tech;
+    cont_.job_ = job;
+    cont_.size_ = 0.0;
+    cont_.quantity_ = 0.0;
+}
+
+void CStationJob::ReleaseCheck() {
+    cont_.PutCheckedPass(nullptr);
+    cont_.job_ = nullptr;
+}
+
+// ---- transfer ----
+
+CStationJob* CStationJob::Transfer(bool replay, CStack* stack, int logIndex) {
+    (void)logIndex;
+    // LATER(log): a replay restores the logged rests; until the event log
+    // exists a replay runs as a plain transfer.
+    (void)replay;
+    CStationJob* result = nullptr;
+    if (!stack) stack = new CStack;
+    CStackEntry* e0 = stack->First();
+    CJob* job = cont_.job_;
+    const ObjRef lastBefore(job ? job->LastStation() : nullptr);
+    CList<CStationJobCont>* list = cont_.checked_.List();
+    for (CStationJobCont* r = list->ListFirst(); r;) {
+        CStationJobCont* following = r->NextRight();
+        CObject* target = r->station_;
+        if (!IsStationType(target)) {
+            CPass* pass = r->checkedPass_;
+            if (CStep* step = pass ? pass->GetStep() : nullptr) step->IncCredit(r->quantity_);
+            // LATER(nets): the step debits its need network by the quantity.
+            if (pass) pass->AfterEnter(r->owner_, stack);
+            LogSingleEvent(EvStack, target, r->owner_, nullptr);
+            r = following;
+            continue;
+        }
+        CStack* copy = following ? stack->Clone(e0) : nullptr;
+        if (r->checkedPass_) stack->InsertBefore(r->checkedPass_, e0);
+        int guard = list->ListLength() + 1;
+        for (CStationJobCont* up = r->stackParent_ ? r->stackParent_ : r->NextLeft();
+             up && guard-- > 0; up = up->stackParent_ ? up->stackParent_ : up->NextLeft())
+            if (up->checkedPass_) stack->InsertBefore(up->checkedPass_, e0);
+        CStationJob* S = r->owner_;
+        auto* station = static_cast<CStation*>(target);
+        station->Unchecked(S);
+        list->ListRemoveElement(r);
+        r->stackParent_ = nullptr;
+        S->checkedBy_ = nullptr;
+        S->AttachStack(stack);
+        const EnterType type = r->mergeKind_ != SmNone ? EnterMerged : EnterTransfer;
+        if (!station->Enter(S, type)) {
+            delete copy;
+            return nullptr;
+        }
+        if (copy) {
+            stack = copy;
+            e0 = copy->First();
+        }
+        // LATER(splits): a merge entry merges S into the parent job here.
+        station->Go(0);
+        result = S;
+        r = following;
+    }
+    while (CStationJobCont* r = list->ListLast()) {
+        list->ListRemoveElement(r);
+        delete r->owner_;
+    }
+    if (job) {
+        CStationJob* last = lastBefore.GetAs<CStationJob>();
+        CStationJob* from = last && last->GetJob() == job ? job->NextStation(last) : job->FirstStation();
+        for (CStationJob* sj = from; sj; sj = job->NextStation(sj)) {
+            for (CStackEntry* e = sj->GetStack() ? sj->GetStack()->First() : nullptr; e;
+                 e = e->NextRight())
+                if (CPass* p = e->GetPass())
+                    if (CStep* step = p->GetStep()) step->ModifyReset();
+        }
+    }
+    if (!stack->GetParent()) delete stack;
+    return result;
 }
 
 }  // namespace tav

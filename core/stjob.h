@@ -34,6 +34,29 @@ class CStep;
 class CEvent;
 class CStationDown;
 class CHashEntry;
+class CDate;
+class CTech;
+class CBranch;
+class CStationJobCont;
+
+// The check list of a station job: the tentative records of a transfer
+// check in the order the check made them, and the record owning the list.
+class TAV_API CCheckList {
+public:
+    explicit CCheckList(CStationJobCont* parent) : parent_(parent) {}
+    CCheckList(const CCheckList&) = delete;
+    CCheckList& operator=(const CCheckList&) = delete;
+
+    CList<CStationJobCont>* List() { return &list_; }
+    CStationJobCont* First() const { return list_.ListFirst(); }
+    CStationJobCont* Last() const { return list_.ListLast(); }
+    int Length() const { return list_.ListLength(); }
+    CStationJobCont* GetParent() const { return parent_; }
+
+private:
+    CList<CStationJobCont> list_;
+    CStationJobCont* parent_;
+};
 
 class TAV_API CStationJobCont : public CListEntry<CStationJobCont> {
 public:
@@ -51,6 +74,10 @@ public:
     // Gives back the reference on the old checked pass and takes one on pass.
     void PutCheckedPass(CPass* pass);
     CPass* GetCheckedPass() const { return checkedPass_; }
+    double GetSize() const { return size_; }
+    double GetQuantity() const { return quantity_; }
+    SplitMergeType GetMergeKind() const { return mergeKind_; }
+    CCheckList* GetCheckedStations() { return &checked_; }
 
 private:
     friend class CStationJob;
@@ -87,6 +114,7 @@ private:
     bool inSetup_ = false;
     int stationOrder_ = -1;
     CStationJob* owner_;
+    CCheckList checked_{this};
 };
 
 class TAV_API CStationJob : public CObject, public CListEntry<CStationJob> {
@@ -148,6 +176,8 @@ public:
     void IncParallelCount(int delta) { cont_.parallelCount_ += delta; }
     int GetStationOrder() const { return cont_.stationOrder_; }
     void PutStationOrder(int order) { cont_.stationOrder_ = order; }
+    void PutMergeKind(SplitMergeType kind) { cont_.mergeKind_ = kind; }
+    SplitMergeType GetMergeKind() const { return cont_.mergeKind_; }
     bool IsSupplied() const { return true; }
     bool GetEnable() const { return true; }
     bool HasNeedCredits() const { return true; }
@@ -210,6 +240,59 @@ public:
     CStationJob* Release();
     void UpdateParallelDown(bool recurse);
 
+    // ---- transfer checks (a tentative record stands in the check list) ----
+    // May the job leave this station and enter the target of its next pass?
+    // 0 leaves the records of the targets in the check list for Transfer;
+    // any other code leaves the list as it was (empty). status 0 runs the
+    // leave check, another value stands for its result (17 for a split).
+    // A handler failing with an error rolls the check back and rethrows.
+    TransferStatus CheckTransfer(CDate* date, bool* downFlag, long long limit,
+                                 TransferStatus status);
+    // The same for the station-job command: keeps earlier records and the
+    // flags, does not roll back; the caller rolls back.
+    TransferStatus CheckTransferCmd(CDate* date, bool* downFlag, TransferStatus status);
+    // The last transfer status while its obstacle visibly persists, else 0.
+    TransferStatus precheckTransfer(bool* downFlag, long long limit);
+    void Checked(CStationJobCont* record);
+    CStationJobCont* CheckedBranch(CBranch* branch, CPass* pass, CStationJobCont* record);
+    CStationJobCont* CheckedTech(CTech* tech, CPass* pass, CStationJobCont* record);
+    CStationJobCont* CheckedBranch(CStationJobCont* record);
+    // A pass attribute of a tentative target: pass, then the records from
+    // record (the last one when null) along their stack parents, then the
+    // own route stack from its second entry outward; def when none sets it.
+    int CheckInt(int def, CPass* pass, CStationJobCont* record, int (CPass::*get)() const,
+                 int inherit);
+    int CheckTime32(int def, CPass* pass, CStationJobCont* record, int (CPass::*get)() const,
+                    int inherit);
+    double CheckDouble(double def, CPass* pass, CStationJobCont* record,
+                       double (CPass::*get)() const, double inherit);
+    bool CheckBool(bool def, CPass* pass, CStationJobCont* record, bool (CPass::*get)() const,
+                   bool inherit);
+    // Withdraws the records after upTo (all for null) from their stations;
+    // a non-zero status also deletes them.
+    void CheckRollback(CStationJobCont* upTo, TransferStatus status);
+    void CheckRollback(TransferStatus status) { CheckRollback(nullptr, status); }
+    // Withdraws and deletes records from the last while more than keep stand.
+    void CheckRollback(int keep);
+    CStationJobCont* CheckFreeze() { return cont_.checked_.Last(); }
+    CCheckList* GetCheckedStations() { return &cont_.checked_; }
+    int GetCheckLength() const { return cont_.checked_.Length(); }
+    SplitMergeType TransferIsMerge() const;
+    // The check stack of a tentative station job: itself, the records it is
+    // nested in, then the route stack being left from its second entry.
+    CObject* NextCheckStackEntry(CObject* at) const;
+    int GetCheckStackLength() const;
+    CObject* GetCheckStackEntry(int n) const;
+    int GetCheckStackParallel() const;
+    // Executes a successful check: enters every station of the check list
+    // with its route stack (stack: the rest of the route being left, owned
+    // by the call). The station job entered last; null when one refused.
+    CStationJob* Transfer(bool replay, CStack* stack, int logIndex);
+    // The technology's embedded station job as the handlers of a pass see
+    // it, and its release after the check.
+    void PrepareAsCheck(CPass* pass, CObject* tech, CJob* job);
+    void ReleaseCheck();
+
     // ---- relations ----
     // A different old stack is deleted; the new one is owned and scanned.
     void AttachStack(CStack* stack);
@@ -232,11 +315,25 @@ private:
     friend class CStation;
     friend class CJob;
 
+    TransferStatus CheckTransferRun(CDate* date, bool* downFlag, long long limit,
+                                    TransferStatus status, bool cmd);
+    TransferStatus CheckTransferSteps(CDate* date, bool* downFlag, long long limit,
+                                      TransferStatus status, bool cmd);
+    // Withdraws a record from its target (a station's tentative list).
+    static void Withdraw(CStationJobCont* record, bool restore);
+    // Every entry from the innermost up to the first parallel one (that one
+    // included or not) has a pass with the return flag.
+    bool ReturnsToParallel(bool including) const;
+    bool HasLivingChild() const;
+
     bool canLeave_ = false;
     CStationJobCont cont_;
     bool canEnter_ = false;
     LinkType linkType_;
     ObjRef nameStep_;
+    // A tentative record's station job: the station job whose check list
+    // holds the record.
+    CStationJob* checkedBy_ = nullptr;
     TransferStatus lastTransferStatus_ = static_cast<TransferStatus>(0);
 };
 

@@ -1,5 +1,10 @@
 #include "tech.h"
 
+#include <utility>
+
+#include "constr.h"
+#include "date.h"
+
 #include <stdexcept>
 #include <vector>
 
@@ -231,6 +236,9 @@ PropertyManager<CTech>& CTech::getPropManager() {
 }
 
 void CTech::CleanUp() {
+    checkJob_.ReleaseCheck();
+    CConstraintList::Dispose(std::exchange(enterCheck_, nullptr));
+    CConstraintList::Dispose(std::exchange(afterEnter_, nullptr));
     // Passes on route stacks: their entries stay without a pass, and the
     // stations holding them recount their last passes.
     bool onStacks = false;
@@ -453,6 +461,60 @@ void CTech::AppendSpec(CTech* t, const char* value) {
 }
 bool CTech::RemoveSpec(CTech* t, int i) {
     return Required(t, "RemoveSpec")->RemoveSpec(i);
+}
+
+// ---- entry checks of passes ----
+
+TransferStatus CPass::CheckEnter(CStationJob* sj, CJob* job, CDate* date, long long limit) {
+    if (!enable_) return TsPassDisable;
+    if (date) {
+        // -1 (Inf) is later than every finite date.
+        const long long fbt = GetFBT();
+        const bool fbtInf = fbt < 0;
+        if (limit >= 0 && (fbtInf || limit < fbt)) return TsPassSupply;
+        if (fbtInf)
+            date->Put(-1);
+        else if (!date->IsInf() && date->Get() < fbt)
+            date->Put(fbt);
+        if (!date->IsInf() && date->Get() < Watch) date->Put(Watch);
+        if (date->IsInf()) return TsPassSupply;
+    }
+    CTech* tech = GetTech();
+    if (!tech || !tech->GetEnterCheck()) return TsAble;
+    // The check station job lets go of the pass afterwards (a technology that
+    // referenced its own pass could never lose that step), or shows again
+    // what an enclosing check of the same technology showed.
+    struct Restore {
+        CStationJob* check;
+        CPass* pass;
+        CJob* job;
+        Restore(CStationJob* c) : check(c), pass(c->GetJobCont()->GetCheckedPass()), job(c->GetJob()) {
+            CObject::IncRef(pass);
+        }
+        ~Restore() {
+            if (pass)
+                check->PrepareAsCheck(pass, check->GetStationObj(), job);
+            else
+                check->ReleaseCheck();
+            CObject::DecRef(pass);
+        }
+    } restore(tech->GetCheckJob());
+    CStationJob* check = PrepareCheck(sj, job);
+    return static_cast<TransferStatus>(CConstraintList::Check(tech->GetEnterCheck(), check, date));
+}
+
+CStationJob* CPass::PrepareCheck(CStationJob*, CJob* job) {
+    CTech* tech = GetTech();
+    if (!tech) return nullptr;
+    CStationJob* check = tech->GetCheckJob();
+    check->PrepareAsCheck(this, tech, job);
+    return check;
+}
+
+int CPass::AfterEnter(CStationJob* sj, CStack*) {
+    CTech* tech = GetTech();
+    if (!tech) return 0;
+    return CConstraintList::Check(tech->GetAfterEnter(), sj, nullptr);
 }
 
 }  // namespace tav

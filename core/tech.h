@@ -17,10 +17,12 @@
 #include "list.h"
 #include "logistic.h"
 #include "object.h"
+#include "stjob.h"
 
 namespace tav {
 
 class CTech;
+class CConstraintList;
 class CStep;
 class CPass;
 class CSpec;
@@ -181,6 +183,16 @@ class TAV_API CPass : public CObject, public CListEntry<CPass> {
     // The pass that identifies the route instance: the first of the spec.
     virtual CPass* PassId();
 
+    // The entry check of the pass: 26 disabled; with a date, 22 when the
+    // pass's earliest begin lies after limit or the date ends infinite (the
+    // date moves to the earliest begin and not before Watch); then the
+    // technology's enter checks on its check station job.
+    TransferStatus CheckEnter(CStationJob* sj, CJob* job, CDate* date, long long limit);
+    // The technology's check station job, showing job at the technology.
+    CStationJob* PrepareCheck(CStationJob* sj, CJob* job);
+    // Runs the technology's after-enter handlers for sj; their status.
+    int AfterEnter(CStationJob* sj, CStack* stack);
+
     // Forms for a pass that may be null.
     static CStep* GetStep(const CPass* p) { return p ? p->step_ : nullptr; }
     static CObject* GetStation(const CPass* p) { return p ? p->GetStation() : nullptr; }
@@ -322,6 +334,15 @@ class TAV_API CTech : public CObject {
     static void AppendSpec(CTech* t, const char* value);
     static bool RemoveSpec(CTech* t, int i);
 
+    // The handlers run when a job enters a pass of this technology (check
+    // "enter") and after it entered (after "enter"); null until made.
+    CConstraintList** EnterCheckSlot() { return &enterCheck_; }
+    CConstraintList** AfterEnterSlot() { return &afterEnter_; }
+    CConstraintList* GetEnterCheck() const { return enterCheck_; }
+    CConstraintList* GetAfterEnter() const { return afterEnter_; }
+    // The station job through which the enter checks see a job.
+    CStationJob* GetCheckJob() { return &checkJob_; }
+
   protected:
     // A step was taken out of the route by RemoveStep; it still exists.
     virtual void StepUnlinked(CStep*) {}
@@ -329,6 +350,9 @@ class TAV_API CTech : public CObject {
   private:
     CList<CStep> steps_;
     CHashList<CSpec> specs_;
+    CConstraintList* enterCheck_ = nullptr;
+    CConstraintList* afterEnter_ = nullptr;
+    CStationJob checkJob_;
 };
 
 }  // namespace tav

@@ -443,11 +443,16 @@ struct StackOwner {
     }
 };
 
-// $job place ?-station STATIONS? ?-stack STACK? ?-index N? ?TECH PASSIX ?TECH PASSIX??
-// Links the job into each station with a copy of the route, without checks;
-// the new stays are parallel to each other. A failure takes the job off the
-// stations of this call only. Result: the position of the last new stay.
-int JobPlace(CJob* job, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+enum PlaceMode { PmCheck, PmEnter, PmPlace };
+
+// $job check|enter|place ?-station STATIONS? ?-stack STACK? ?-index N? ?TECH PASSIX ?TECH PASSIX??
+// check: the entry check at each station in turn, rolled back at once; the
+// word of the first refusal, or "able". enter: the full entry check and a
+// transfer into each station; place: links the job in without checks. The
+// stays of enter and place are parallel to each other; a failure takes the
+// job off the stations of this call only. Result: the position of the last
+// new stay.
+int JobPlace(CJob* job, PlaceMode mode, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     if (objc <= 3)
         ThrowUsage(2, "?-station stationCmd? ?-stack {{techCmd passIx} ...}? ?-index index?");
     StackOwner route;
@@ -508,11 +513,28 @@ int JobPlace(CJob* job, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
         if (!s && !hasRoute)
             ThrowMessage("job \"%s\" has no route and no station to be placed at",
                          Tcl_GetString(objv[0]));
+    if (mode == PmCheck) {
+        TransferStatus status = TsAble;
+        CStationJob* link = job->GetCheckLink();
+        for (CStation* s : stations) {
+            // Each check's records go at once, also when a handler fails.
+            struct Rollback {
+                CStationJob* link;
+                ~Rollback() { link->CheckRollback(TsError); }
+            } rollback{link};
+            bool pending = false;
+            status = job->CheckEnter(route.stack, s, nullptr, &pending);
+            if (status != TsAble) break;
+        }
+        char buf[kConvBufferSize];
+        Tcl_SetObjResult(interp, Tcl_NewStringObj(transfer2a(status, buf), -1));
+        return TCL_OK;
+    }
     // This call's own stays; the ones from before stay whatever happens.
     std::vector<ObjRef> made;
     CStationJob* last = nullptr;
     for (CStation* s : stations) {
-        CStationJob* sj = job->Place(CStack::Clone(route.stack), s, position);
+        CStationJob* sj = job->Place(CStack::Clone(route.stack), s, position, mode == PmEnter);
         if (!sj) {
             for (const ObjRef& r : made)
                 if (auto* m = r.GetAs<CStationJob>()) m->UnPlace();
@@ -606,11 +628,11 @@ int JobCmd(ClientData cd, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
             return TCL_OK;
         }
         case JwCheck:
-            NotYet("check");
+            return JobPlace(job, PmCheck, interp, objc, objv);
         case JwEnter:
-            NotYet("enter");
+            return JobPlace(job, PmEnter, interp, objc, objv);
         case JwPlace:
-            return JobPlace(job, interp, objc, objv);
+            return JobPlace(job, PmPlace, interp, objc, objv);
         case JwUnplace:
             return JobUnplace(job, interp, objc);
         case JwSample:

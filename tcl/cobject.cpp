@@ -505,6 +505,22 @@ Tcl_Obj* CObjectFeatures::GetVariableObj(const char* name) {
     return Tcl_GetVar2Ex(interp_, full.c_str(), nullptr, TCL_GLOBAL_ONLY);
 }
 
+Tcl_Var CObjectFeatures::GetVariable(const char* name) {
+    Tcl_Namespace* ns = GetNamespace();
+    if (!ns || !name) return nullptr;
+    Tcl_CallFrame frame;
+    if (Tcl_PushCallFrame(interp_, &frame, ns, 0) != TCL_OK) return nullptr;
+    Var* array = nullptr;
+    Var* var = TclLookupVar(interp_, name, nullptr, TCL_NAMESPACE_ONLY, nullptr, 0, 0, &array);
+    Tcl_PopCallFrame(interp_);
+    return reinterpret_cast<Tcl_Var>(var);
+}
+
+CCheckContext* CObjectFeatures::GetContext() {
+    if (!context_) context_ = std::make_unique<CCheckContext>(this);
+    return context_.get();
+}
+
 void CObjectFeatures::AddToStation(const char* station, long count) {
     int isNew = 0;
     Tcl_HashEntry* h = Tcl_CreateHashEntry(&toStation_, station, &isNew);

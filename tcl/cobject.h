@@ -55,6 +55,12 @@ public:
     // The value of a plain variable of the namespace (or of an array element
     // named "a(k)"); null when missing, unset, an array or without namespace.
     Tcl_Obj* GetVariableObj(const char* name);
+    // Tcl's record of that variable (array, link or unset ones included),
+    // looked up without creating anything; null when missing.
+    Tcl_Var GetVariable(const char* name);
+
+    // The check context, made on first use.
+    CCheckContext* GetContext();
 
     // Moves the namespace to newName before the command is renamed there:
     // resolved from the current namespace like a command name (qualify), or
@@ -136,6 +142,7 @@ private:
     TclObjPtr subcommand_;
     TclObjPtr index_;
     Tcl_HashTable toStation_;
+    std::unique_ptr<CCheckContext> context_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "ccommon.h"
+#include "cconstr.h"
 #include "cconv.h"
 #include "cobject.h"
 #include "cstjob.h"
@@ -441,10 +442,13 @@ int StEvents(CStation* s, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     CheckArity(objc, 2, 3, 2, "?type?");
     const int type = objc == 3 ? Lookup(interp, objv[2], kEventsWords, "type") : EwAll;
     if (type == EwError || type == EwCount) {
-        // LATER(checks): sum over the handler lists, which only `check` and
-        // `after` create: until they land no station has one.
-        (void)s;
-        Tcl_SetObjResult(interp, Tcl_NewIntObj(0));
+        int sum = 0;
+        for (int i = 0; i < ShCount; ++i) {
+            CConstraintList* handlers = s->GetConstraintList(static_cast<StationHandler>(i));
+            sum += type == EwError ? CConstraintList::GetErrorCount(handlers)
+                                   : CConstraintList::Length(handlers);
+        }
+        Tcl_SetObjResult(interp, Tcl_NewIntObj(sum));
         return TCL_OK;
     }
     Tcl_Obj* list = Tcl_NewListObj(0, nullptr);
@@ -460,6 +464,22 @@ int StEvents(CStation* s, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     }
     Tcl_SetObjResult(interp, list);
     return TCL_OK;
+}
+
+// $S check|after EVENT ?option ...?
+// The handlers of the event through the shared handler words; a handler
+// removed by its id reports TCL_OK.
+int StHandlers(CStation* s, ConstraintType type, Tcl_Interp* interp, int objc,
+               Tcl_Obj* const objv[]) {
+    if (objc < 3) ThrowUsage(2, "event ?option ...?");
+    const bool check = type == CtCheck;
+    int event = 0;
+    CheckTcl(Tcl_GetIndexFromObj(interp, objv[2],
+                                 check ? optionStringsStationCheck : optionStringsStationAfter,
+                                 "event", 0, &event));
+    const StationHandler slot = check ? cListStationCheck[event] : cListStationAfter[event];
+    const int code = ConstraintCmd(s, type, s->ConstraintSlot(slot), interp, 3, objc, objv);
+    return code == kConstraintRemoved ? TCL_OK : code;
 }
 
 const char* const kDateWords[] = {"fbusy", "lbusy", nullptr};
@@ -523,8 +543,7 @@ int StationCmd(ClientData cd, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[
     int index = OwNamespace;
     if (objc > 1) index = Lookup(interp, objv[1], kStationWords, "option");
     switch (index) {
-        // LATER(downs): plan, down; LATER(checks): check,
-        // after; LATER(sources): sample; LATER(setups): setup.
+        // LATER(downs): plan, down; LATER(sources): sample; LATER(setups): setup.
         // $S job ...
         case SwJob:
             return StationJobListCmd(s, interp, objc, objv);
@@ -557,9 +576,8 @@ int StationCmd(ClientData cd, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[
         case SwDown:
             NotYet("down");
         case SwCheck:
-            NotYet("check");
         case SwAfter:
-            NotYet("after");
+            return StHandlers(s, index == SwCheck ? CtCheck : CtAfter, interp, objc, objv);
         case SwEvents:
             return StEvents(s, interp, objc, objv);
         case SwCval:

@@ -8,6 +8,7 @@
 #include "cobject.h"
 #include "csearch.h"
 #include "job.h"
+#include "station.h"
 #include "tclobjptr.h"
 #include "tech.h"
 
@@ -404,6 +405,39 @@ int SjSetups(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     throw IndexOutOfRangeException(1, 0);
 }
 
+// ... transf
+// Whether the station job could move on now: the status word ("able",
+// "space", ...); the records the check makes are rolled back and the
+// transfer level is lowered on every path. A failing check is the error
+// "error".
+int SjTransf(CStationJob* sj, Tcl_Interp* interp) {
+    bool down = false;
+    TransferStatus s = sj->precheckTransfer(&down, -1);
+    if (s == TsAble) {
+        struct Level {
+            CStationJob* sj;
+            int keep;
+            Level(CStationJob* j) : sj(j), keep(j->GetCheckLength()) {
+                CStation::incrTransfLevel();
+            }
+            ~Level() {
+                if (sj->GetCheckLength() > keep) sj->CheckRollback(keep);
+                CStation::decrTransfLevel();
+            }
+        } level(sj);
+        CDate date;
+        date.Put(Watch);
+        s = sj->CheckTransferCmd(&date, &down, TsAble);
+    }
+    if (s == TsError) {
+        sj->CheckRollback(TsError);
+        ThrowMessage("error");
+    }
+    char buf[kConvBufferSize];
+    Tcl_SetObjResult(interp, Tcl_NewStringObj(transfer2a(s, buf), -1));
+    return TCL_OK;
+}
+
 }  // namespace
 
 // S job I WORD ... | J station I WORD ...
@@ -476,7 +510,8 @@ int StationJobCmd(CStationJob* sj, Tcl_Interp* interp, int objc, Tcl_Obj* const 
             Tcl_SetObjResult(interp, Tcl_NewIntObj(1));
             return TCL_OK;
         case SwTransf:
-            NotYet("transf");
+            exactly4();
+            return SjTransf(sj, interp);
         case SwOpt:
             exactly4();
             Tcl_SetObjResult(interp, time2tclObj(sj->OperationTime()));

@@ -9,6 +9,7 @@
 
 #include "branch.h"
 #include "ccommon.h"
+#include "cconstr.h"
 #include "cjob.h"
 #include "cconv.h"
 #include "cobject.h"
@@ -743,6 +744,8 @@ int StepWordCmd(CTech* tech, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]
     }
 }
 
+}  // namespace
+
 // $tech pass length|append|insert|exchange|move ...  |  $tech pass INDEX WORD ...
 int StepCmd(CTech* tech, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     if (objc < 3) ThrowUsage(2, "index|option ...");
@@ -775,6 +778,8 @@ int StepCmd(CTech* tech, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
             return StepMove(interp, tech, objv[3], objv[4]);
     }
 }
+
+namespace {
 
 // ---- the spec grammar ----
 
@@ -1031,33 +1036,32 @@ int TechStation(CTech* tech, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]
     return Get_TechStationList(interp, tech, from, to);
 }
 
-// $tech check|after enter ...
-// The event word is checked; the handlers themselves come later.
-int TechHandlers(Tcl_Interp* interp, int word, int objc, Tcl_Obj* const objv[]) {
+// $tech check|after enter ?option ...?
+// The enter handlers through the shared handler words; a handler removed by
+// its id reports TCL_OK.
+int TechHandlers(CTech* tech, Tcl_Interp* interp, int word, int objc, Tcl_Obj* const objv[]) {
     if (objc < 3) ThrowUsage(2, "event ?option ...?");
     int event = 0;
-    const char* const* table = word == TwCheck ? optionStringsTechCheck : optionStringsTechAfter;
+    const bool check = word == TwCheck;
+    const char* const* table = check ? optionStringsTechCheck : optionStringsTechAfter;
     if (Tcl_GetIndexFromObj(interp, objv[2], table, "event", 0, &event) != TCL_OK) return TCL_ERROR;
-    NotYet(word == TwCheck ? "check" : "after");
+    const int code = ConstraintCmd(tech, check ? CtCheck : CtAfter,
+                                   check ? tech->EnterCheckSlot() : tech->AfterEnterSlot(), interp,
+                                   3, objc, objv);
+    return code == kConstraintRemoved ? TCL_OK : code;
 }
 
 // $tech events ?type|check|after|all|error|count?
-int TechEvents(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
-    static const char* const kEventWords[] = {"type",  "check", "after", "all",
-                                              "error", "count", nullptr};
+int TechEvents(CTech* tech, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    static const char* const kEventWords[] = {"type", "check", "after", "all", "error", "count",
+                                              nullptr};
     CheckArity(objc, 2, 3, 2, "?type?");
     int word = 3;
     if (objc == 3 && Tcl_GetIndexFromObj(interp, objv[2], kEventWords, "type", 0, &word) != TCL_OK)
         return TCL_ERROR;
-    if (word >= 4) {
-        // no handler lists yet: no errors, no handlers
-        Tcl_SetObjResult(interp, Tcl_NewIntObj(0));
-        return TCL_OK;
-    }
     Tcl_Obj* list = Tcl_NewListObj(0, nullptr);
     auto words = [list](const char* const* table) {
-        for (; *table; ++table)
-            Tcl_ListObjAppendElement(nullptr, list, Tcl_NewStringObj(*table, -1));
+        for (; *table; ++table) Tcl_ListObjAppendElement(nullptr, list, Tcl_NewStringObj(*table, -1));
     };
     auto pairs = [list](Tcl_Obj* kind, const char* const* table) {
         for (; *table; ++table) {
@@ -1070,16 +1074,22 @@ int TechEvents(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
             Tcl_ListObjAppendElement(nullptr, list, OBJ_CHECK);
             Tcl_ListObjAppendElement(nullptr, list, OBJ_AFTER);
             break;
-        case 1:
-            words(optionStringsTechCheck);
-            break;
-        case 2:
-            words(optionStringsTechAfter);
-            break;
-        default:
+        case 1: words(optionStringsTechCheck); break;
+        case 2: words(optionStringsTechAfter); break;
+        case 3:
             pairs(OBJ_CHECK, optionStringsTechCheck);
             pairs(OBJ_AFTER, optionStringsTechAfter);
             break;
+        default: {
+            CConstraintList* enter = tech->GetEnterCheck();
+            CConstraintList* after = tech->GetAfterEnter();
+            Tcl_DecrRefCount(list);
+            list = Tcl_NewIntObj(word == 4 ? CConstraintList::GetErrorCount(enter) +
+                                                 CConstraintList::GetErrorCount(after)
+                                           : CConstraintList::Length(enter) +
+                                                 CConstraintList::Length(after));
+            break;
+        }
     }
     Tcl_SetObjResult(interp, list);
     return TCL_OK;
@@ -1165,10 +1175,8 @@ int TechCmd(ClientData cd, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) 
         case TwStation:
             return TechStation(tech, interp, objc, objv);
         case TwCheck:
-        case TwAfter:
-            return TechHandlers(interp, index, objc, objv);
-        case TwEvents:
-            return TechEvents(interp, objc, objv);
+        case TwAfter: return TechHandlers(tech, interp, index, objc, objv);
+        case TwEvents: return TechEvents(tech, interp, objc, objv);
         case TwSpec:
         case TwSpecindex:
             return SpecCmd(tech, interp, objc, objv);

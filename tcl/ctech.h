@@ -37,6 +37,8 @@ TAV_API int SpecCreated(CTech* tech, CSpec* spec, Tcl_Interp* interp);
 TAV_API void DeleteTech(ClientData object);
 // The object command; objv[0] is the technology's command word.
 TAV_API int TechCmd(ClientData object, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]);
+// `$tech pass ...`: the step words (objv[2] the index or list word).
+TAV_API int StepCmd(CTech* tech, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]);
 
 // The event words of `check` and `after`, and their number.
 TAV_API extern const char* const optionStringsTechCheck[];
