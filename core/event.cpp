@@ -618,7 +618,7 @@ bool CEvent::ExecAction(bool replay) {
             ForgetStationJob();
             CJob* killed = st->Unlink(sj, LeaveKilled);
             if (!killed) return false;
-            // LATER(handlers): JobKilled(killed) when nothing refers to it.
+            if (killed->RefCount() == 0) JobKilled(killed);
             return true;
         }
         // LATER(clocks), LATER(downs), LATER(splitting), LATER(sources): the

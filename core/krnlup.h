@@ -15,6 +15,8 @@ class CStationJob;
 class CJob;
 class CPass;
 
+class CSample;
+
 // Destroys the Tcl layer's per-object record; null does nothing.
 TAV_API void DeleteData(void* record);
 
@@ -40,6 +42,23 @@ TAV_API int LogSingleEvent(EventType type, CObject* station, CStationJob* statio
 // when the step has fewer entries; readyRest and gateRest may be null.
 TAV_API void GetLoggedData(int n, CStation** station, CPass** pass, int* rest, int* readyRest,
                            int* gateRest);
+
+// A job made by a source gets its command (an automatic name) and, with a
+// sample, the name of the sample's template job.
+TAV_API void JobCreated(CJob* job, CSample* sample);
+// A job split off station job's job gets its command and a display name
+// built from the split pattern of the step; the split is logged.
+TAV_API void JobSplitted(CJob* child, CStationJob* stationJob);
+// A killed or merged job that nothing references any more: its command is
+// deleted, and with it the job.
+TAV_API void JobKilled(CJob* job);
+
+// The display name of an object; "" when it has none.
+TAV_API const char* GetObjName(CObject* object);
+// Sets the display name; a null object throws the null-pointer exception.
+TAV_API void SetObjName(CObject* object, const char* text);
+// The full command name of an object; "" without a command.
+TAV_API const char* GetObjectCmd(CObject* object);
 
 }  // namespace tav
 

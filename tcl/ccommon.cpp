@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "constr.h"
+#include "object.h"
 #include "tclobjptr.h"
 
 namespace tav {
@@ -81,6 +83,50 @@ int EndDeferred(Tcl_Interp* interp, int code, unsigned long long mark) {
     if (code == TCL_ERROR) return code;
     Tcl_SetObjResult(interp, Tcl_NewStringObj(deferredMessage ? deferredMessage : "error", -1));
     return TCL_ERROR;
+}
+
+// ---- deferred destruction ----
+
+namespace {
+struct Deferred {
+    Tcl_CmdDeleteProc* proc;
+    ObjRef object;
+};
+std::vector<Deferred>& DeferredQueue() {
+    static std::vector<Deferred>* queue = new std::vector<Deferred>;
+    return *queue;
+}
+}  // namespace
+
+namespace detail {
+int guardDepth = 0;
+
+void RunDeferred() noexcept {
+    if (DeferredQueue().empty()) return;
+    Tcl_Interp* interp = GetInterp();
+    Tcl_InterpState state = interp ? Tcl_SaveInterpState(interp, TCL_OK) : nullptr;
+    // a delete procedure may run scripts that defer again: walk a copy
+    while (!DeferredQueue().empty()) {
+        std::vector<Deferred> batch;
+        batch.swap(DeferredQueue());
+        for (Deferred& d : batch) {
+            try {
+                if (CObject* object = d.object.Get()) d.proc(object);
+            } catch (...) {
+                // nothing crosses out of the command; the object stays
+            }
+        }
+    }
+    if (state) Tcl_RestoreInterpState(interp, state);
+}
+}  // namespace detail
+
+bool HandlersRunning() { return CConstraintList::RunDepth() > 0; }
+
+bool DeferDestruction(Tcl_CmdDeleteProc* proc, ClientData object) {
+    if (!HandlersRunning() || !object) return false;
+    DeferredQueue().push_back({proc, ObjRef(static_cast<CObject*>(object))});
+    return true;
 }
 
 void ThrowUsage(int words, const char* usage) { throw WrongNumArgsException(usage, words); }

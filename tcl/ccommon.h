@@ -47,10 +47,39 @@ TAV_API extern unsigned long long DeferredErrors;
 // with the message when the command did not fail itself.
 TAV_API int EndDeferred(Tcl_Interp* interp, int code, unsigned long long mark);
 
+// ---- deferred destruction ----
+// Handlers run user scripts in the middle of kernel work, which goes on with
+// the objects it holds once they return. An object whose command is deleted
+// while handlers run loses its command at once; its delete procedure runs
+// when the outermost command returns.
+
+// Queues proc(object) when handlers are running and returns true; else false
+// (the caller destroys the object now). object is a model object.
+TAV_API bool DeferDestruction(Tcl_CmdDeleteProc* proc, ClientData object);
+// True while handlers run: commands that reset the model refuse then.
+TAV_API bool HandlersRunning();
+
+namespace detail {
+// Depth of Guarded commands under way.
+TAV_API extern int guardDepth;
+// Runs the queued delete procedures; keeps the interpreter's result.
+TAV_API void RunDeferred() noexcept;
+struct GuardDepth {
+    GuardDepth() { ++guardDepth; }
+    ~GuardDepth() {
+        if (--guardDepth == 0) RunDeferred();
+    }
+    GuardDepth(const GuardDepth&) = delete;
+    GuardDepth& operator=(const GuardDepth&) = delete;
+};
+}  // namespace detail
+
 // Wraps a command procedure: no exception leaves it, every throw becomes the
-// Tcl result through handleExceptions; a deferred failure ends it last.
+// Tcl result through handleExceptions; a deferred failure ends it last. When
+// the outermost one returns, the destructions deferred meanwhile take place.
 template <Tcl_ObjCmdProc* Proc>
 int Guarded(ClientData cd, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    detail::GuardDepth depth;
     const unsigned long long mark = DeferredErrors;
     int code;
     try {

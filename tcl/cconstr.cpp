@@ -232,7 +232,7 @@ int CConstraintList::CheckExecute() {
                 handler->LogError(text.c_str());
                 if (!ErrorConstraint) ErrorConstraint = handler;
                 frame.Pop();
-                TclObjPtr name(GetFullCmdObj(parent));
+                TclObjPtr name(GetFullCmdObj(GetParent()));
                 ThrowMessage("error in event handler \"%s %s %s id %s\": %s",
                              Tcl_GetString(name.get()), type_ == CtCheck ? "check" : "after",
                              eventName_.c_str(), handler->GetId() ? handler->GetId() : "",

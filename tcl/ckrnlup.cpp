@@ -1,13 +1,26 @@
 // The kernel up-calls: what tavcore asks of the Tcl layer.
 #include "krnlup.h"
 
-#include "clog.h"
-#include "cobject.h"
-#include "station.h"
-#include "tech.h"
-#include "tclobjptr.h"
+#include <tclInt.h>
 
-#include <tcl.h>
+#include "clog.h"
+#include "station.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "ccommon.h"
+#include "cevent.h"
+#include "cjob.h"
+#include "ckrnlup.h"
+#include "cobject.h"
+#include "job.h"
+#include "logistic.h"
+#include "stjob.h"
+#include "tclobjptr.h"
+#include "tech.h"
 
 namespace tav {
 
@@ -44,9 +57,7 @@ int ListLength(Tcl_Obj* list) {
 }
 
 int LogSingleEvent(EventType type, CObject* station, CStationJob* stationJob, CJob* job) {
-    // LATER(kernel): the transfer count is kept at level 0 too, so this test
-    // moves behind it.
-    if (!logList || logList->GetLogLevel() == 0) return 2;
+    if (!logList) return 2;
     return logList->LogSingleEvent(type, station, stationJob, job);
 }
 
@@ -67,6 +78,135 @@ void GetLoggedData(int n, CStation** station, CPass** pass, int* rest, int* read
     if (rest) *rest = CLogEvent::GetRest(e);
     if (readyRest) *readyRest = CLogEvent::GetRestReady(e);
     if (gateRest) *gateRest = CLogEvent::GetRestGate(e);
+}
+
+// ---- names of objects ----
+
+const char* GetObjName(CObject* object) {
+    Tcl_Obj* name = GetNameObj(object);
+    return name ? Tcl_GetString(name) : "";
+}
+
+void SetObjName(CObject* object, const char* text) {
+    if (!object) throw NullpointerException("SetObjName", __LINE__);
+    PutObjectName(object, Tcl_NewStringObj(text ? text : "", -1));
+}
+
+const char* GetObjectCmd(CObject* object) {
+    Tcl_Obj* name = GetObjectCmdObj(object);
+    return name ? Tcl_GetString(name) : "";
+}
+
+// ---- jobs made, split and killed by the kernel ----
+
+namespace {
+
+constexpr int kMaxName = kBufferSize - 1;
+constexpr int kMaxWidth = kMaxName;
+
+// Reads a decimal run clamped to kMaxWidth; p moves past it.
+int ReadClamped(const char*& p) {
+    int n = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) n = std::min(kMaxWidth, n * 10 + (*p - '0'));
+    return n;
+}
+
+// Appends at most what keeps out within kMaxName characters.
+void AppendBounded(std::string& out, const char* text, std::size_t length) {
+    const std::size_t room = out.size() < kMaxName ? kMaxName - out.size() : 0;
+    out.append(text, length < room ? length : room);
+}
+
+void CreateCommand(CJob* job, Tcl_Interp* interp) {
+    if (!interp || CreateJobCmd(job, interp) != TCL_OK)
+        throw InternalErrorException("creation of the command failed");
+}
+
+}  // namespace
+
+std::string FormatSplitName(const char* pattern, const char* parentName, int linkId) {
+    std::string out;
+    if (!pattern) return out;
+    if (!parentName) parentName = "";
+    const char* copied = pattern;
+    for (const char* p = pattern; *p; ++p) {
+        if (*p != '%') continue;
+        // flags, then digits with at most one '.', then p or x
+        const char* q = p + 1;
+        bool left = false, plus = false, space = false;
+        for (; *q == '-' || *q == '+' || *q == ' ' || *q == '#'; ++q) {
+            left |= *q == '-';
+            plus |= *q == '+';
+            space |= *q == ' ';
+        }
+        const bool zero = *q == '0';
+        const int width = ReadClamped(q);
+        int precision = -1;
+        if (*q == '.') {
+            ++q;
+            precision = ReadClamped(q);
+        }
+        if (*q != 'p' && *q != 'x') continue;
+        AppendBounded(out, copied, static_cast<std::size_t>(p - copied));
+        // the format of the single value, from the parts read
+        std::string format = "%";
+        if (left) format += '-';
+        if (*q == 'x') {
+            if (plus) format += '+';
+            if (space && !plus) format += ' ';
+            if (zero && !left) format += '0';
+        }
+        if (width > 0) format += std::to_string(width);
+        if (precision >= 0) format += "." + std::to_string(precision);
+        format += *q == 'p' ? 's' : 'd';
+        char value[2 * kBufferSize];
+        int n = *q == 'p' ? std::snprintf(value, sizeof value, format.c_str(), parentName)
+                          : std::snprintf(value, sizeof value, format.c_str(), linkId);
+        if (n > 0) AppendBounded(out, value, std::min<std::size_t>(n, sizeof value - 1));
+        copied = q + 1;
+        p = q;
+    }
+    AppendBounded(out, copied, std::strlen(copied));
+    return out;
+}
+
+void JobCreated(CJob* job, CSample* sample) {
+    if (!job) return;
+    CreateCommand(job, GetInterp());
+    // LATER(sources): with a sample, the template job's name and namespace,
+    // numbered by the sample's counter as "%s%d".
+    (void)sample;
+}
+
+void JobSplitted(CJob* child, CStationJob* stationJob) {
+    if (!child) return;
+    Tcl_Interp* interp = GetInterp();
+    CreateCommand(child, interp);
+    if (!stationJob) return;
+    CJob* parent = stationJob->GetJob();
+    if (parent) CopyObjectProperties(interp, child, parent);
+    CPass* pass = CStationJob::GetPass(stationJob);
+    CStep* step = pass ? pass->GetStep() : nullptr;
+    const char* pattern = step ? step->GetSplit().GetPattern() : nullptr;
+    const std::string name =
+        FormatSplitName(pattern, GetObjName(parent), CJobChildCont::GetId(child->GetParent()));
+    LogSingleEvent(EvSplit, stationJob->GetStationObj(), stationJob, nullptr);
+    SetObjName(child, name.c_str());
+}
+
+void JobKilled(CJob* job) {
+    if (!job) throw InternalErrorException("argument must not be null");
+    CObjectFeatures* record = GetFeatures(job);
+    Tcl_Command token = record ? record->GetCmdToken() : nullptr;
+    if (!token || record->IsSubObject()) return;
+    // the current event keeps showing the name; its pointer reads null once
+    // the job is gone
+    if (CTclEvent* e = GetCurrentEvent()) e->GetValue(CTclEvent::VJob);
+    if (!JobAdmin->Has(job) || job->RefCount() > 0) return;
+    if (reinterpret_cast<Command*>(token)->flags & CMD_IS_DELETED) return;
+    Tcl_Interp* interp = GetInterp();
+    if (!interp || Tcl_DeleteCommandFromToken(interp, token) != 0)
+        throw InternalErrorException("deletion of the command has failed");
 }
 
 }  // namespace tav

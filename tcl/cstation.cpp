@@ -616,6 +616,7 @@ int CreateStationCmd(CStation* station, Tcl_Interp* interp) {
 }
 
 void DeleteStation(ClientData object) {
+    if (DeferDestruction(DeleteStation, object)) return;
     auto* station = static_cast<CStation*>(object);
     if (!station) return;
     if (!MachineAdmin->Has(station) && !QueueAdmin->Has(station)) return;

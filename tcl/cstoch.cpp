@@ -555,6 +555,7 @@ int CreateStochCmd(CDistrib* object, Tcl_Interp* interp) {
 }
 
 void DeleteStoch(ClientData object) {
+    if (DeferDestruction(DeleteStoch, object)) return;
     auto* d = static_cast<CDistrib*>(object);
     if (!d || !DistribAdmin->Has(d)) return;
     if (d->RefCount() > 0) {

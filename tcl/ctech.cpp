@@ -1218,6 +1218,7 @@ int CreateTechCmd(CTech* tech, Tcl_Interp* interp) {
 }
 
 void DeleteTech(ClientData object) {
+    if (DeferDestruction(DeleteTech, object)) return;
     auto* tech = static_cast<CTech*>(object);
     if (!tech || !(TechAdmin->Has(tech) || BranchAdmin->Has(tech))) return;
     delete tech;
