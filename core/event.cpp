@@ -602,9 +602,11 @@ bool CEvent::ExecAction(bool replay) {
         case EvSupply:
             if (!st || !job) return false;
             go_model(delta);
+            // a failing handler ends the step with its own message
             try {
                 job->Supply();
             } catch (...) {
+                if (ErrorConstraint) throw;
                 return false;
             }
             return true;
