@@ -171,23 +171,16 @@ namespace {
 
 uint64_t executions = 0;
 
-// The stations of a list or registry when a stage begins: a handler run by a
-// check may reorder the lists, so a stage walks what it found and skips a
-// station that went meanwhile. Stages never nest; one buffer serves all.
-std::vector<ObjRef>& Walk() {
+// The stations of a list when a stage begins: a handler run by a check may
+// reorder the lists, so a stage walks what it found and skips a station that
+// went meanwhile. Stages never nest; one buffer serves all. Registries are
+// walked as they stand: objects whose command goes while handlers run are
+// destroyed only after the command, and new objects join at the head.
+std::vector<ObjRef>& Snapshot(TavList<CStation>* list) {
     static std::vector<ObjRef> walk;
     walk.clear();
-    return walk;
-}
-std::vector<ObjRef>& Snapshot(TavList<CStation>* list) {
-    std::vector<ObjRef>& walk = Walk();
     CStation* s = nullptr;
     for (ListIteraor<CStation> it(*list); it.iterate(&s);) walk.emplace_back(s);
-    return walk;
-}
-std::vector<ObjRef>& Snapshot(CAdmin* admin) {
-    std::vector<ObjRef>& walk = Walk();
-    for (CObject* o = CAdmin::First(admin); o; o = o->Next()) walk.emplace_back(o);
     return walk;
 }
 
@@ -310,9 +303,8 @@ void CEvent::ScanSplit(CAdmin*, bool*) {}
 
 void CEvent::ScanReady(CAdmin* admin, bool* pending) {
     const long long w = Watch;
-    for (const ObjRef& ref : Snapshot(admin)) {
-        CStation* s = ref.GetAs<CStation>();
-        if (!s) continue;
+    for (CObject* o = CAdmin::First(admin); o; o = o->Next()) {
+        auto* s = static_cast<CStation*>(o);
         CStationJob* sj = nullptr;
         EventType type = EvNone;
         bool own = false;
@@ -326,9 +318,9 @@ void CEvent::ScanReady(CAdmin* admin, bool* pending) {
 
 void CEvent::ScanSupply(CAdmin* admin, bool* pending) {
     const long long w = Watch;
-    for (const ObjRef& ref : Snapshot(admin)) {
-        CStation* s = ref.GetAs<CStation>();
-        CStationJob* sj = s ? s->NextUnsuppliedJob(nullptr) : nullptr;
+    for (CObject* o = CAdmin::First(admin); o; o = o->Next()) {
+        auto* s = static_cast<CStation*>(o);
+        CStationJob* sj = s->NextUnsuppliedJob(nullptr);
         while (sj) {
             CJob* job = sj->GetJob();
             const long long f = job ? job->GetFBT() : -1;
