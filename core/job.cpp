@@ -355,10 +355,18 @@ bool IsStation(const CObject* o) {
 }
 
 // The check link holds the caller's route stack for the time of a check.
+// A check nested in a handler of another check of the same job lends its
+// own stack and gives the outer one back afterwards.
 struct LentStack {
     CStationJob* link;
-    LentStack(CStationJob* l, CStack* stack) : link(l) { link->AttachStack(stack); }
-    ~LentStack() { link->DetachStack(); }
+    CStack* outer;
+    LentStack(CStationJob* l, CStack* stack) : link(l), outer(l->DetachStack()) {
+        link->AttachStack(stack);
+    }
+    ~LentStack() {
+        link->DetachStack();
+        if (outer) link->AttachStack(outer);
+    }
 };
 
 }  // namespace

@@ -1167,7 +1167,7 @@ CStationJob* CStation::Entered(CStationJob* sj, EnterType type) {
     restGate_ = 0;
     double gate = 0.0;
     if (CStack* stack = sj->GetStack())
-        if (CStep* step = stack->JoinDistrib(StochGate)) gate = static_cast<int>(step->Modify(StochGate));
+        if (CStep* step = stack->JoinDistrib(StochGate)) gate = std::trunc(step->Modify(StochGate));
     if (CDistrib* d = distributions_[StochGate]) gate = d->Modify(1.0) + gate;
     restGate_ = ClipRest(gate);
     if (CPass* pass = sj->GetPass()) {
@@ -1256,7 +1256,10 @@ CStationJob* CStation::NextTransferableJob(CStationJob* after, CDate* date, bool
     }
     // An output-locked down sets pending from its next turn once downs exist.
     if (DownFirstDown(DlOutput) && !ready1st) return nullptr;
-    while (sj) {
+    // Handlers may reorder the list while the walk runs: it examines no more
+    // candidates than the list held, so it always ends.
+    int budget = jobs_.ListLength();
+    while (sj && budget-- > 0) {
         if (output_ >= 0 && examined_ >= output_) return nullptr;
         if (heldKey && sj->Tops(*heldKey) <= 0) {
             if (pending) *pending = false;

@@ -1070,6 +1070,9 @@ CStationJob* CStationJob::Transfer(bool replay, CStack* stack, int logIndex) {
         r->stackParent_ = nullptr;
         S->checkedBy_ = nullptr;
         S->AttachStack(stack);
+        // The route stack holds the pass from now on; a placed station job
+        // keeps no counted pointer that would outlive its technology.
+        r->PutCheckedPass(nullptr);
         const EnterType type = r->mergeKind_ != SmNone ? EnterMerged : EnterTransfer;
         if (!station->Enter(S, type)) {
             delete copy;

@@ -98,11 +98,14 @@ std::vector<Deferred>& DeferredQueue() {
 }
 }  // namespace
 
+bool HandlersRunning() { return CConstraintList::RunDepth() > 0; }
+
 namespace detail {
 int guardDepth = 0;
 
 void RunDeferred() noexcept {
-    if (DeferredQueue().empty()) return;
+    // a command called from a handler is not the outermost one
+    if (DeferredQueue().empty() || HandlersRunning()) return;
     Tcl_Interp* interp = GetInterp();
     Tcl_InterpState state = interp ? Tcl_SaveInterpState(interp, TCL_OK) : nullptr;
     // a delete procedure may run scripts that defer again: walk a copy
@@ -120,8 +123,6 @@ void RunDeferred() noexcept {
     if (state) Tcl_RestoreInterpState(interp, state);
 }
 }  // namespace detail
-
-bool HandlersRunning() { return CConstraintList::RunDepth() > 0; }
 
 bool DeferDestruction(Tcl_CmdDeleteProc* proc, ClientData object) {
     if (!HandlersRunning() || !object) return false;

@@ -40,8 +40,21 @@ namespace {
 std::vector<CObject*> RoutePlaces(CStationJob* sj) {
     std::vector<CObject*> places;
     if (!sj) return places;
-    // LATER(checks): a tentative station job walks its check stack instead.
-    if (CStack* stack = sj->GetStack())
+    if (sj->GetLinkType() == LinkTentative) {
+        // the check stack: records being checked, then the route being left
+        int n = 0;
+        for (CObject* o = sj->NextCheckStackEntry(nullptr); o && n < 1000000;
+             o = sj->NextCheckStackEntry(o), ++n) {
+            CStep* step = nullptr;
+            if (CObject::GetObjType(o) == OtStationJob) {
+                CPass* pass = CStationJob::GetPass(static_cast<CStationJob*>(o));
+                step = pass ? pass->GetStep() : nullptr;
+            } else if (CObject::GetObjType(o) == kStackEntryType) {
+                step = static_cast<CStackEntry*>(o)->GetStep();
+            }
+            if (step) places.push_back(step);
+        }
+    } else if (CStack* stack = sj->GetStack())
         for (CStackEntry* e = stack->First(); e; e = e->NextRight())
             if (CStep* step = e->GetStep()) places.push_back(step);
     if (CJob* job = sj->GetJob()) places.push_back(job);

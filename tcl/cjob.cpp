@@ -517,11 +517,13 @@ int JobPlace(CJob* job, PlaceMode mode, Tcl_Interp* interp, int objc, Tcl_Obj* c
         TransferStatus status = TsAble;
         CStationJob* link = job->GetCheckLink();
         for (CStation* s : stations) {
-            // Each check's records go at once, also when a handler fails.
+            // Each check's records go at once, also when a handler fails;
+            // those of a check this one is nested in stay.
             struct Rollback {
                 CStationJob* link;
-                ~Rollback() { link->CheckRollback(TsError); }
-            } rollback{link};
+                CStationJobCont* mark;
+                ~Rollback() { link->CheckRollback(mark, TsError); }
+            } rollback{link, link->CheckFreeze()};
             bool pending = false;
             status = job->CheckEnter(route.stack, s, nullptr, &pending);
             if (status != TsAble) break;

@@ -251,6 +251,28 @@ TEST_F(CheckTest, LeaveCheckOrder) {
     EXPECT_EQ(m->CheckLeave(second, &d), TsBlock);
 }
 
+TEST_F(CheckTest, SupplyCheck) {
+    CMachine* m = Machine();
+    m->PutSpace(2);
+    CTech* t = Tech({m});
+    CStationJob* sj = Placed(P(t, 1));
+    sj->GetJob()->PutFBT(100);  // waits for its material: not in the load
+    bool pending = false;
+    EXPECT_EQ(m->CheckSupply(sj, &pending), TsAble);
+    EXPECT_TRUE(pending);
+    EXPECT_EQ(m->GetCheckedLoad(), 0.0);
+    EXPECT_EQ(Machine()->CheckSupply(sj, &pending), TsError);
+    m->PutBlockState(true);
+    EXPECT_EQ(m->CheckSupply(sj, &pending), TsBlock);
+    m->PutBlockState(false);
+    // two supplied jobs fill the machine: the claim goes back
+    Placed(P(t, 1));
+    Placed(P(t, 1));
+    EXPECT_EQ(m->CheckSupply(sj, &pending), TsSpace);
+    EXPECT_FALSE(pending);
+    EXPECT_EQ(m->GetCheckedLoad(), 0.0);
+}
+
 // ---- transfer check ----
 
 TEST_F(CheckTest, CheckTransferStepByStep) {
@@ -625,6 +647,7 @@ TEST_F(CheckTest, TransferBuildsTheStacks) {
     EXPECT_EQ(tentative->GetCheckStackLength(), 3);  // itself, the record, call/1
     EXPECT_EQ(tentative->GetCheckStackEntry(2), rec->GetStationJob());
     EXPECT_EQ(rec->GetStationJob()->GetCheckStackParallel(), 1);
+    EXPECT_EQ(sj->NextCheckStackEntry(nullptr), nullptr);  // placed: no check stack
     CStack* e0 = link->DetachStack();
     e0->Pop();
     CStationJob* last = link->Transfer(false, e0, 0);

@@ -193,6 +193,11 @@ TEST_F(LogTest, LoggedDataOfTheCurrentStepSkipsStackEntries) {
     LogSingleEvent(EvStack, m1, sj, nullptr);
     LogSingleEvent(EvEnter, q1, sj, nullptr);
     Eval("log rest 5 7; log frest 5 8; log grest 5 9; log rest 7 3");
+    // a leave pictures no job state, a stack no station state or loads
+    EXPECT_EQ(Fields(3, "type sdown sstate jdown jstate busy ready size"),
+              "leave on ready {} {} 0.0 1.0 1.0");
+    EXPECT_EQ(Fields(4, "type sdown sstate jdown jstate busy ready size"),
+              "stack {} {} on ready 0.0 0.0 1.0");
     struct Case {
         int n;
         CStation* station;
