@@ -204,6 +204,25 @@ TransferStatus JobCheckSupply(CJob* job, bool* pending) {
     return TsAble;
 }
 
+// The tentative station jobs standing for stations.
+[[maybe_unused]] int TentativeStays() {
+    int n = 0;
+    for (CObject* o = CAdmin::First(JobContAdmin); o; o = o->Next()) {
+        auto* sj = static_cast<CStationJob*>(o);
+        if (sj->GetLinkType() == LinkTentative && AsStation(sj->GetStationObj())) ++n;
+    }
+    return n;
+}
+
+// The records of sj's check list that stand at stations.
+[[maybe_unused]] int StationRecords(CStationJob* sj) {
+    int n = 0;
+    if (!sj) return n;
+    for (CStationJobCont* r = sj->GetCheckedStations()->First(); r; r = r->NextRight())
+        if (AsStation(r->GetStation())) ++n;
+    return n;
+}
+
 }  // namespace
 
 void CEvent::Claim(EventType type, CObject* object, CStationJob* sj, CJob* job, long long date) {
@@ -260,6 +279,9 @@ CEvent* CEvent::Scanner() {
         MakeStop(w);
     else if (!Stop.IsInf() && date_.Get() > Stop.Get())
         MakeStop(Stop.Get());
+    // every losing candidate was rolled back: only the claim holds records
+    TAV_ASSERT(TentativeStays() == StationRecords(GetStationJob()));
+    TAV_ASSERT(Watch == w);
     return this;
 }
 
@@ -534,6 +556,7 @@ unsigned CEvent::Exec(bool replay) {
     }
     if (CObject* o = GetStation()) objectType_ = o->GetObjType();
     state_ = ok ? EsExecuted : EsFailed;
+    TAV_ASSERT(Watch <= date_.Get() || type_ == EvTransf);
     return state_;
 }
 
