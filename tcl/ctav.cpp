@@ -70,12 +70,12 @@ void AnalysisStop() {
 // none before methods exist.
 void RunMethodConditions(Tcl_Interp*, EventType) {}
 
-// The log's last entry must not lie after the event, or recording the event
-// would be refused half-way.
-void CheckLogDate(const CEvent* e) {
+// The log's last entry must not lie after the event's date, or recording the
+// event would be refused half-way.
+void CheckLogDate(long long date) {
     if (!logList || logList->GetLogLevel() == 0) return;
     const CLogEvent* last = logList->Last();
-    if (last && CLogEvent::GetDate(last) > e->GetDate().Get())
+    if (last && CLogEvent::GetDate(last) > date)
         ThrowInvalidArgument("date must be greater than that of the last entry");
 }
 
@@ -117,7 +117,7 @@ void EventStep(Tcl_Interp* interp, CTclEvent* e) {
     try {
         e->Scanner();
         if (!ErrorConstraint) {
-            CheckLogDate(e);
+            CheckLogDate(e->GetDate().Get());
             e->Exec(false);
         }
     } catch (...) {
@@ -162,8 +162,10 @@ KernelRun::~KernelRun() {
 CTclEvent* TavStep(Tcl_Interp* interp) {
     KernelRun running;
     if (!tavStarted) {
+        // a run start that writes the initial state clears the log first
+        if (!(logList && logList->GetLogLevel() == 2 && logList->IsInitialStatePending()))
+            CheckLogDate(Watch);
         CTclEvent* e = StartEventLoop(interp);
-        CheckLogDate(e);
         if (logList) logList->LogSchedEventStart();
         e->Exec(false);
         evType = EvStart;
@@ -318,7 +320,10 @@ int TavanCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     switch (option) {
         case TaAccel:
             CheckArity(objc, 2, 2, 2);
-            result = Tcl_NewWideIntObj(static_cast<Tcl_WideInt>(r.acceleration));
+            // truncated, and clipped to the largest integer
+            result = Tcl_NewWideIntObj(r.acceleration >= 9.2e18
+                                           ? LLONG_MAX
+                                           : static_cast<Tcl_WideInt>(r.acceleration));
             break;
         case TaEvents:
             CheckArity(objc, 2, 2, 2);
