@@ -38,14 +38,16 @@ CObject* Resolve(Tcl_Interp* interp, Tcl_Obj* name, CAdmin* admin) {
     return o && CAdmin::Has(admin, o) ? o : nullptr;
 }
 
-// The pass of a technology's step for the job's spec, when both names
-// resolve; else the pass stays.
+// The pass of a technology's step for the job's spec. Without both names the
+// pass stays; names that do not resolve (or no job) make it null, so that no
+// pass deleted meanwhile is kept.
 void ResolvePass(Tcl_Interp* interp, CJob* job, Tcl_Obj* techName, Tcl_Obj* stepValue,
                  CPass** pass) {
-    if (!job || !techName || !stepValue) return;
+    if (!techName || !stepValue) return;
+    *pass = nullptr;
     auto* tech = static_cast<CTech*>(Resolve(interp, techName, TechAdmin));
     int index = 0;
-    if (!tech || Tcl_GetIntFromObj(nullptr, stepValue, &index) != TCL_OK) return;
+    if (!job || !tech || Tcl_GetIntFromObj(nullptr, stepValue, &index) != TCL_OK) return;
     CStep* step = index >= 1 && index <= tech->CountStep() ? tech->GetStep(index) : nullptr;
     if (step) *pass = tech->Pass(step, job->GetSpec());
 }
