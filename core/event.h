@@ -110,6 +110,9 @@ public:
 
     // Holds a new station job; a different one held before is rolled back.
     void SetStationJob(CStationJob* stationJob);
+    // Rolls back the tentative records of the station job held and keeps
+    // it: an event that was not performed leaves no record behind.
+    void RollbackChecks() { RollbackHeld(); }
     // Forgets the station job without rolling it back (it was consumed).
     void ForgetStationJob() { stationJob_ = ObjRef(); }
     CStationJob* GetStationJob() const;

@@ -250,9 +250,12 @@ int ExecuteWord(CTclEvent* e, Tcl_Interp* interp, Tcl_Obj* word) {
             if (executable) state = e->Exec(false);
         } catch (...) {
             SetExecutingEvent(nullptr);
+            e->RollbackChecks();
             throw;
         }
         SetExecutingEvent(nullptr);
+        // an execution that failed half-way leaves no tentative record
+        e->RollbackChecks();
     }
     if (!executable) {
         Tcl_AppendToObj(text.get(), " is not executable", -1);

@@ -109,7 +109,27 @@ CTclEvent* StartEventLoop(Tcl_Interp* interp) {
     throw;
 }
 
+// Rolls back what the current event's candidate still holds when a step
+// ends, failed or not, so that no tentative record outlives the step.
+class ChecksRollback {
+public:
+    explicit ChecksRollback(CEvent* e) : event_(e) {}
+    ~ChecksRollback() {
+        try {
+            if (CEvent* e = static_cast<CEvent*>(event_.Get())) e->RollbackChecks();
+        } catch (...) {
+            // the step's own outcome is reported
+        }
+    }
+    ChecksRollback(const ChecksRollback&) = delete;
+    ChecksRollback& operator=(const ChecksRollback&) = delete;
+
+private:
+    ObjRef event_;
+};
+
 void EventStep(Tcl_Interp* interp, CTclEvent* e) {
+    ChecksRollback rollback(e);
     evTested = false;
     e->CTclEventInit();
     if (logList) logList->LogSchedEventStart();
