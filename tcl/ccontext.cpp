@@ -204,10 +204,11 @@ int CxMatch(CCheckContext* context, CStationJob* sj, Tcl_Interp* interp, int obj
     int combine = -1;
     int at = 2;
     if (objc > 3) {
+        // options as long as the words are options
         for (; at < objc; ++at) {
-            if (Tcl_GetString(objv[at])[0] != '-') break;
             int option = 0;
-            CheckTcl(Tcl_GetIndexFromObj(interp, objv[at], kMatchOptions, "option", 0, &option));
+            if (Tcl_GetIndexFromObj(nullptr, objv[at], kMatchOptions, "option", 0, &option) != TCL_OK)
+                break;
             if (option == MoExact) exact = true;
             if (option == MoNocase) nocase = true;
             if (option == MoAnd || option == MoOr) combine = option;

@@ -184,7 +184,8 @@ void JobSplitted(CJob* child, CStationJob* stationJob) {
     CreateCommand(child, interp);
     if (!stationJob) return;
     CJob* parent = stationJob->GetJob();
-    if (parent) CopyObjectProperties(interp, child, parent);
+    // the parent's name and namespace go to the child
+    if (parent) CopyObjectProperties(interp, parent, child);
     CPass* pass = CStationJob::GetPass(stationJob);
     CStep* step = pass ? pass->GetStep() : nullptr;
     const char* pattern = step ? step->GetSplit().GetPattern() : nullptr;

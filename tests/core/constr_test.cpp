@@ -9,10 +9,13 @@
 
 #include "ccommon.h"
 #include "ckrnlup.h"
+#include "cobject.h"
 #include "constr.h"
 #include "date.h"
 #include "engine_fixture.h"
 #include "event.h"
+#include "job.h"
+#include "krnlup.h"
 #include "station.h"
 #include "stjob.h"
 
@@ -297,6 +300,75 @@ TEST(SplitNames, HostilePatternsStayWithinTheBuffer) {
     }
     EXPECT_EQ(FormatSplitName("%p", nullptr, 1), "");
     EXPECT_EQ(FormatSplitName("%x", "A", -2147483647 - 1), "-2147483648");
+}
+
+// ---- up-calls for jobs made, split and killed by the kernel ----
+
+class JobUpCalls : public EngineTest {
+protected:
+    template <typename T>
+    T* Object(const char* name) {
+        Tcl_CmdInfo info;
+        if (!Tcl_GetCommandInfo(interp, name, &info)) return nullptr;
+        return static_cast<T*>(info.objClientData);
+    }
+};
+
+TEST_F(JobUpCalls, ASplitOffJobIsNamedByItsStepsPattern) {
+    Eval("machine create m; m space Inf; tech create t; t pass append m; job create A; A place t 1");
+    Eval("A name part; A :: {variable v 5}");
+    auto* station = Object<CStation>("m");
+    CStationJob* sj = station->FirstJob();
+    CJob* parent = sj->GetJob();
+    // pattern, link id, expected display name
+    const struct {
+        const char* pattern;
+        int id;
+        const char* name;
+    } cases[] = {
+        {"", 0, ""},
+        {"%p-%03x", 7, "part-007"},
+        {"%s%n%d %p", 2, "%s%n%d part"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        Eval(std::string("t pass 1 split pattern {") + c.pattern + "}");
+        auto* child = new CJob;
+        CJobChildCont::PutId(child->PutParent(parent), c.id);
+        JobSplitted(child, sj);
+        Tcl_Obj* cmd = GetObjectCmdObj(child);
+        ASSERT_NE(cmd, nullptr);
+        EXPECT_EQ(Eval(std::string(Tcl_GetString(cmd)) + " name"), c.name);
+        // the parent's namespace came along
+        EXPECT_EQ(Eval(std::string(Tcl_GetString(cmd)) + " :: {set v}"), "5");
+        EXPECT_STREQ(GetObjName(child), c.name);
+    }
+}
+
+TEST_F(JobUpCalls, KilledJobsLoseTheirCommandOnce) {
+    Eval("job create A; job create B");
+    auto* a = Object<CJob>("A");
+    const int jobs = CAdmin::Count(JobAdmin);
+    JobKilled(a);
+    EXPECT_EQ(Eval("info commands A"), "");
+    EXPECT_EQ(CAdmin::Count(JobAdmin), jobs - 1);
+    // a referenced job keeps its command
+    auto* b = Object<CJob>("B");
+    b->IncRef();
+    JobKilled(b);
+    EXPECT_EQ(Eval("info commands B"), "B");
+    b->DecRef();
+    EXPECT_THROW(JobKilled(nullptr), InternalErrorException);
+    // a job made by the kernel gets its command
+    auto* made = new CJob;
+    JobCreated(made, nullptr);
+    ASSERT_NE(GetObjectCmdObj(made), nullptr);
+    EXPECT_STREQ(GetObjectCmd(made), Tcl_GetString(GetObjectCmdObj(made)));
+    SetObjName(made, "x");
+    EXPECT_STREQ(GetObjName(made), "x");
+    EXPECT_THROW(SetObjName(nullptr, "x"), NullpointerException);
+    EXPECT_STREQ(GetObjName(nullptr), "");
+    EXPECT_STREQ(GetObjectCmd(nullptr), "");
 }
 
 }  // namespace
