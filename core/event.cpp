@@ -1,6 +1,16 @@
 #include "event.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
+
+#include "job.h"
+#include "krnlup.h"
+#include "stack.h"
+#include "station.h"
+#include "stjob.h"
+#include "tavlist.h"
+#include "tech.h"
 
 namespace tav {
 
@@ -25,13 +35,13 @@ void CEvent::CEventInit() {
     state_ = EsNotExecuted;
     type_ = EvNone;
     delta_.Put(INFTIME);
-    object_ = nullptr;
+    object_ = ObjRef();
     objectType_ = 0;
-    job_ = nullptr;
-    sample_ = nullptr;
-    toJob_ = nullptr;
-    toPass_ = nullptr;
-    fromPass_ = nullptr;
+    job_ = ObjRef();
+    sample_ = ObjRef();
+    toJob_ = ObjRef();
+    toPass_ = ObjRef();
+    fromPass_ = ObjRef();
     date_.Put(INFTIME);
 }
 
@@ -42,16 +52,26 @@ void CEvent::CEventInit(CEvent* event) {
         ErrorConstraint = nullptr;
 }
 
+CStationJob* CEvent::GetStationJob() const { return stationJob_.GetAs<CStationJob>(); }
+CJob* CEvent::GetJob() const { return job_.GetAs<CJob>(); }
+void CEvent::PutJob(CJob* job) { job_ = ObjRef(job); }
+CJob* CEvent::GetToJob() const { return toJob_.GetAs<CJob>(); }
+void CEvent::PutToJob(CJob* job) { toJob_ = ObjRef(job); }
+CPass* CEvent::GetToPass() const { return toPass_.GetAs<CPass>(); }
+void CEvent::PutToPass(CPass* pass) { toPass_ = ObjRef(pass); }
+CPass* CEvent::GetFromPass() const { return fromPass_.GetAs<CPass>(); }
+void CEvent::PutFromPass(CPass* pass) { fromPass_ = ObjRef(pass); }
+
 void CEvent::SetStationJob(CStationJob* stationJob) {
-    if (stationJob_ && stationJob_ != stationJob) RollbackHeld();
-    stationJob_ = stationJob;
+    if (stationJob_.Address() && stationJob_.Address() != stationJob) RollbackHeld();
+    stationJob_ = ObjRef(stationJob);
 }
 
-// LATER(kernel): roll back the whole check list of the held station job
-// (CStationJob::CheckRollback with no stopping container and status 1), which
-// withdraws and deletes its tentative station jobs; the held station job
-// becomes an ObjRef. Until then there are no station jobs to withdraw.
-void CEvent::RollbackHeld() {}
+// The whole check list of the held station job goes, with its tentative
+// station jobs. A station job deleted meanwhile is not touched.
+void CEvent::RollbackHeld() {
+    if (CStationJob* sj = GetStationJob()) sj->CheckRollback(nullptr, TsError);
+}
 
 long long CEvent::GetStep() const {
     if (state_ != EsNotExecuted) return delta_.Get();
@@ -105,8 +125,8 @@ void CEvent::printev() const {
     std::printf("Event-No\t%d\n", printCount);
     std::printf("EventType\t%s\n", PrintName(type_));
     std::printf("Time\t\t%lld\n", date_.Get());
-    std::printf("Job\t\t%p\n", static_cast<void*>(job_));
-    std::printf("Pass\t\t%p\n", static_cast<void*>(fromPass_));
+    std::printf("Job\t\t%p\n", static_cast<const void*>(job_.Address()));
+    std::printf("Pass\t\t%p\n", static_cast<const void*>(fromPass_.Address()));
     std::printf("%s\n", kRule);
     std::printf("EventPtr\t%p <-- %p --> %p\n", static_cast<void*>(Before()),
                 static_cast<const void*>(this), static_cast<void*>(Next()));
@@ -121,6 +141,649 @@ void CEvent::printev(const CEvent* event) {
     }
     std::printf("Error: No Event\n%s\n", kRule);
     std::fflush(stdout);
+}
+
+
+// ---- scanning ----
+//
+// Every step asks every station, source and clock anew; there is no list of
+// future events. The stages run in this order:
+//    1 turn-on    ScheduledMachines       12 transfer    MachineList
+//    2 turn-on    ScheduledQueues         13 turn-off    ScheduledMachines
+//    3 unblock    BlockedMachines         14 supply      machines
+//    4 unblock    BlockedQueues           15 supply      queues
+//    5 kill       KillingMachines         16 preferred   PreferredQueues
+//    6 kill       KillingQueues           17 transfer    QueueList
+//    7 split      machines                18 block       BlockableMachines
+//    8 split      queues                  19 block       BlockableQueues
+//    9 ready      machines                20 create      sources
+//   10 ready      queues                  21 turn-off    ScheduledQueues
+//   11 preferred  PreferredMachines       22 clock       clocks
+// Registries are walked newest first, lists from their head. A stage takes
+// the held candidate's place only with a strictly earlier date (a tie stays
+// with the earlier stage and, within a stage, with the station met first);
+// unblock, kill and block claim only at W and only when nothing is held at
+// W; the transfer stages break ties by the input strategies (ScanTransfer).
+// After every stage but the last the scan ends when the held date is W and
+// something is pending.
+
+namespace {
+
+uint64_t executions = 0;
+
+// The stations of a list when a stage begins: a handler run by a check may
+// reorder the lists, so a stage walks what it found and skips a station that
+// went meanwhile. Stages never nest; one buffer serves all. Registries are
+// walked as they stand: objects whose command goes while handlers run are
+// destroyed only after the command, and new objects join at the head.
+std::vector<ObjRef>& Snapshot(TavList<CStation>* list) {
+    static std::vector<ObjRef> walk;
+    walk.clear();
+    CStation* s = nullptr;
+    for (ListIteraor<CStation> it(*list); it.iterate(&s);) walk.emplace_back(s);
+    return walk;
+}
+
+CStation* AsStation(CObject* o) {
+    const unsigned type = CObject::GetObjType(o);
+    return type == OtMachine || type == OtQueue ? static_cast<CStation*>(o) : nullptr;
+}
+
+// Checks supply at every station of the job's stays; the first refusal
+// answers. pending: whether all stations expect the supply to come.
+TransferStatus JobCheckSupply(CJob* job, bool* pending) {
+    *pending = false;
+    if (!job || job->IsSupplied()) return TsError;
+    *pending = true;
+    for (CStationJob* sj = job->FirstStation(); sj; sj = job->NextStation(sj)) {
+        bool own = false;
+        const TransferStatus status = sj->GetStation()->CheckSupply(sj, &own);
+        *pending = *pending && own;
+        if (status != TsAble) return status;
+    }
+    return TsAble;
+}
+
+// The tentative station jobs standing for stations.
+[[maybe_unused]] int TentativeStays() {
+    int n = 0;
+    for (CObject* o = CAdmin::First(JobContAdmin); o; o = o->Next()) {
+        auto* sj = static_cast<CStationJob*>(o);
+        if (sj->GetLinkType() == LinkTentative && AsStation(sj->GetStationObj())) ++n;
+    }
+    return n;
+}
+
+// The records of sj's check list that stand at stations.
+[[maybe_unused]] int StationRecords(CStationJob* sj) {
+    int n = 0;
+    if (!sj) return n;
+    for (CStationJobCont* r = sj->GetCheckedStations()->First(); r; r = r->NextRight())
+        if (AsStation(r->GetStation())) ++n;
+    return n;
+}
+
+}  // namespace
+
+void CEvent::Claim(EventType type, CObject* object, CStationJob* sj, CJob* job, long long date) {
+    type_ = type;
+    object_ = ObjRef(object);
+    SetStationJob(sj);
+    job_ = ObjRef(job);
+    sample_ = ObjRef();
+    toPass_ = ObjRef();
+    date_.Put(date);
+}
+
+void CEvent::MakeStop(long long date) {
+    type_ = EvStop;
+    object_ = ObjRef();
+    job_ = ObjRef();
+    SetStationJob(nullptr);
+    date_.Put(date);
+}
+
+CEvent* CEvent::Scanner() {
+    const long long w = Watch;
+    bool pending = false;
+    for (int stage = 1; stage <= 22; ++stage) {
+        if (stage > 1 && pending && HeldAt(w)) break;
+        switch (stage) {
+            case 1: ScanTurnon(CStation::ScheduledMachines); break;
+            case 2: ScanTurnon(CStation::ScheduledQueues); break;
+            case 3: ScanUnblock(CStation::BlockedMachines, &pending); break;
+            case 4: ScanUnblock(CStation::BlockedQueues, &pending); break;
+            case 5: ScanKill(CStation::KillingMachines, &pending); break;
+            case 6: ScanKill(CStation::KillingQueues, &pending); break;
+            case 7: ScanSplit(MachineAdmin, &pending); break;
+            case 8: ScanSplit(QueueAdmin, &pending); break;
+            case 9: ScanReady(MachineAdmin, &pending); break;
+            case 10: ScanReady(QueueAdmin, &pending); break;
+            case 11: pending |= ScanPreferredTransfer(CStation::PreferredMachines); break;
+            case 12: pending |= ScanTransfer(CStation::MachineList); break;
+            case 13: ScanTurnoff(CStation::ScheduledMachines); break;
+            case 14: ScanSupply(MachineAdmin, &pending); break;
+            case 15: ScanSupply(QueueAdmin, &pending); break;
+            case 16: pending |= ScanPreferredTransfer(CStation::PreferredQueues); break;
+            case 17: pending |= ScanTransfer(CStation::QueueList); break;
+            case 18: ScanBlock(CStation::BlockableMachines); break;
+            case 19: ScanBlock(CStation::BlockableQueues); break;
+            case 20: ScanCreate(&pending); break;
+            case 21: ScanTurnoff(CStation::ScheduledQueues); break;
+            case 22: ScanClock(&pending); break;
+        }
+    }
+    // End rules: nothing pending or nothing found stops at W; a candidate
+    // after a set stop date stops at the stop date.
+    if (!pending || date_.IsInf())
+        MakeStop(w);
+    else if (!Stop.IsInf() && date_.Get() > Stop.Get())
+        MakeStop(Stop.Get());
+    // every losing candidate was rolled back: only the claim holds records
+    TAV_ASSERT(TentativeStays() == StationRecords(GetStationJob()));
+    TAV_ASSERT(Watch == w);
+    return this;
+}
+
+// Downs that turn by plan, trigger or date come with the down commands;
+// until then no station is scheduled and no down turns.
+// LATER(downs): DownNextTurn of each station, claims of type 18 and 19.
+void CEvent::ScanTurnon(TavList<CStation>*) {}
+void CEvent::ScanTurnoff(TavList<CStation>*) {}
+
+void CEvent::ScanUnblock(TavList<CStation>* list, bool* pending) {
+    const long long w = Watch;
+    if (HeldAt(w)) return;
+    for (const ObjRef& ref : Snapshot(list)) {
+        CStation* s = ref.GetAs<CStation>();
+        if (!s || !s->UnBlockable()) continue;
+        Claim(EvUnblock, s, nullptr, nullptr, w);
+        *pending = true;
+        return;
+    }
+}
+
+void CEvent::ScanKill(TavList<CStation>* list, bool* pending) {
+    const long long w = Watch;
+    for (const ObjRef& ref : Snapshot(list)) {
+        CStation* s = ref.GetAs<CStation>();
+        if (!s || !s->GetKill()) continue;
+        bool unlimited = false;
+        if (s->GetAvailable(unlimited) >= 0.0 || unlimited) continue;
+        *pending = true;
+        if (HeldAt(w)) continue;
+        if (CStationJob* sj = s->BestKillableJob()) {
+            Claim(EvKill, s, sj, sj->GetJob(), w);
+            return;
+        }
+    }
+}
+
+// No split is registered before splitting exists, so no station has a split
+// rest. LATER(splitting): NextSplit of each station, claims of 6 and 8.
+void CEvent::ScanSplit(CAdmin*, bool*) {}
+
+void CEvent::ScanReady(CAdmin* admin, bool* pending) {
+    const long long w = Watch;
+    for (CObject* o = CAdmin::First(admin); o; o = o->Next()) {
+        auto* s = static_cast<CStation*>(o);
+        CStationJob* sj = nullptr;
+        EventType type = EvNone;
+        bool own = false;
+        const long long r = s->NextRest(&sj, &type, &own);
+        if (own || r >= 0) *pending = true;
+        if (r < 0 || !Beats(w + r)) continue;
+        Claim(type, s, sj, CStationJob::GetJob(sj), w + r);
+        if (r == 0) return;
+    }
+}
+
+void CEvent::ScanSupply(CAdmin* admin, bool* pending) {
+    const long long w = Watch;
+    for (CObject* o = CAdmin::First(admin); o; o = o->Next()) {
+        auto* s = static_cast<CStation*>(o);
+        CStationJob* sj = s->NextUnsuppliedJob(nullptr);
+        while (sj) {
+            CJob* job = sj->GetJob();
+            const long long f = job ? job->GetFBT() : -1;
+            if (f >= 0) {
+                // the check runs supply handlers, which may take the stay away
+                const ObjRef keep(sj);
+                bool own = false;
+                const TransferStatus status = JobCheckSupply(job, &own);
+                if (!keep.IsAlive()) break;
+                const long long d = std::max(f, w);
+                if (status == TsAble && Beats(d)) {
+                    Claim(EvSupply, s, sj, job, d);
+                    if (d == w) {
+                        *pending = true;
+                        break;
+                    }
+                }
+                if (own) *pending = true;
+            }
+            sj = s->NextUnsuppliedJob(sj);
+        }
+    }
+}
+
+void CEvent::ScanBlock(TavList<CStation>* list) {
+    const long long w = Watch;
+    if (HeldAt(w)) return;
+    for (const ObjRef& ref : Snapshot(list)) {
+        CStation* s = ref.GetAs<CStation>();
+        if (!s || !s->Blockable()) continue;
+        Claim(EvBlock, s, nullptr, nullptr, w);
+        return;
+    }
+}
+
+// LATER(sources): CheckCreate of every source, newest first.
+void CEvent::ScanCreate(bool*) {}
+// LATER(clocks): GetNextClock of every clock, newest first.
+void CEvent::ScanClock(bool*) {}
+
+void CEvent::ClaimTransfer(CStationJob* j, CStation* s, long long d) {
+    Claim(EvTransf, j->CanLeave() ? s : nullptr, j, j->GetJob(), d);
+    toPass_ = ObjRef(j->CanEnter() ? j->NextPass() : nullptr);
+}
+
+// Transfers at the same date: a later station takes the claim only when,
+// within the same group of input strategy, its job goes first by that
+// strategy (Tops > 0 against the held key); the station holding the claim
+// keeps its own order (v = -1); a new group never wins a tie, and the first
+// group holding a transfer at W ends the stage. The limit is the date of
+// every claim, across groups, and is handed to every later check.
+bool CEvent::ScanTransfer(TavList<CStation>* list) {
+    const long long w = Watch;
+    bool pending = false;
+    int group = 1;
+    bool claimedInGroup = false;
+    long long limit = -1;
+    long long heldKey = 0;
+    for (const ObjRef& ref : Snapshot(list)) {
+        CStation* s = ref.GetAs<CStation>();
+        if (!s) continue;
+        bool newGroup = false;
+        if (s->GetInput() > group) {
+            if (pending && type_ == EvTransf && HeldAt(w)) break;
+            group = s->GetInput();
+            newGroup = true;
+            claimedInGroup = false;
+        }
+        const bool keyed = !newGroup && type_ == EvTransf && HeldAt(w);
+        CDate d;
+        d.Put(w);
+        bool own = false;
+        CStationJob* j = s->NextTransferableJob(nullptr, &d, &own, limit, keyed ? &heldKey : nullptr);
+        if (own) pending = true;
+        while (j) {
+            pending = true;
+            int v = 0;
+            if (!newGroup && claimedInGroup) {
+                if (GetStation() == s) {
+                    v = -1;
+                } else {
+                    v = j->Tops(heldKey);
+                    if (v <= 0 && type_ == EvTransf && HeldAt(w)) {
+                        j->CheckRollback(nullptr, TsError);
+                        break;
+                    }
+                }
+            }
+            const long long dd = d.Get();
+            const bool wins = dd >= 0 && (Beats(dd) || (dd == date_.Get() && v > 0));
+            if (wins) {
+                ClaimTransfer(j, s, dd);
+                limit = dd;
+                heldKey = j->GetPassValue();
+                claimedInGroup = true;
+                if (dd == w) {
+                    if (v == 2) return pending;
+                    break;
+                }
+            } else {
+                j->CheckRollback(nullptr, TsError);
+            }
+            d.Put(w);
+            bool ignored = false;
+            j = s->NextTransferableJob(j, &d, &ignored, limit, nullptr);
+        }
+    }
+    return pending;
+}
+
+// As ScanTransfer without groups: the first claim of the stage is made at
+// v = 0, the limit stays open, no key is passed, and a claim at W ends the
+// stage whatever v is.
+bool CEvent::ScanPreferredTransfer(TavList<CStation>* list) {
+    const long long w = Watch;
+    bool pending = false;
+    bool claimed = false;
+    long long heldKey = 0;
+    for (const ObjRef& ref : Snapshot(list)) {
+        CStation* s = ref.GetAs<CStation>();
+        if (!s) continue;
+        CDate d;
+        d.Put(w);
+        bool own = false;
+        CStationJob* j = s->NextTransferableJob(nullptr, &d, &own, -1, nullptr);
+        if (own) pending = true;
+        while (j) {
+            pending = true;
+            int v = 0;
+            if (claimed) {
+                if (GetStation() == s) {
+                    v = -1;
+                } else {
+                    v = j->Tops(heldKey);
+                    if (v <= 0 && type_ == EvTransf && HeldAt(w)) {
+                        j->CheckRollback(nullptr, TsError);
+                        break;
+                    }
+                }
+            }
+            const long long dd = d.Get();
+            const bool wins = dd >= 0 && (Beats(dd) || (dd == date_.Get() && v > 0));
+            if (wins) {
+                ClaimTransfer(j, s, dd);
+                heldKey = j->GetPassValue();
+                claimed = true;
+                if (dd == w) return pending;
+            } else {
+                j->CheckRollback(nullptr, TsError);
+            }
+            d.Put(w);
+            bool ignored = false;
+            j = s->NextTransferableJob(j, &d, &ignored, -1, nullptr);
+        }
+    }
+    return pending;
+}
+
+// ---- execution ----
+
+void go_model(long long dt) {
+    if (dt == 0) return;
+    TAV_ASSERT(dt > 0);
+    if (dt < 0) return;
+    Watch += dt;
+    for (CObject* o = CAdmin::First(MachineAdmin); o; o = o->Next())
+        static_cast<CStation*>(o)->Go(dt);
+    for (CObject* o = CAdmin::First(QueueAdmin); o; o = o->Next())
+        static_cast<CStation*>(o)->Go(dt);
+    // LATER(sources): CSource::Go of every source, newest first.
+}
+
+CStation* CEvent::EventStation() const { return AsStation(GetStation()); }
+
+CStationJob* CEvent::StationEventJob() {
+    if (CStationJob* sj = GetStationJob()) return sj;
+    CStation* st = EventStation();
+    CJob* job = GetJob();
+    if (!st || !job) return nullptr;
+    CPass* pass = GetFromPass();
+    for (CStationJob* sj = st->FirstJob(); sj; sj = sj->NextRight()) {
+        if (sj->GetJob() != job || (pass && sj->GetPass() != pass)) continue;
+        SetStationJob(sj);
+        return sj;
+    }
+    return nullptr;
+}
+
+unsigned CEvent::Exec(bool replay) {
+    execNo_ = ++executions;
+    state_ = EsExecuting;
+    // Time never goes back: an event dated before Watch (or not at all)
+    // cannot happen.
+    if (date_.IsInf() || date_.Get() < Watch) {
+        state_ = EsFailed;
+        return state_;
+    }
+    if (GetJob() && EventStation() && !GetStationJob()) {
+        if (CStationJob* sj = StationEventJob()) PutFromPass(sj->GetPass());
+    }
+    if (!GetFromPass())
+        if (CStationJob* sj = GetStationJob()) PutFromPass(sj->GetPass());
+    delta_.Put(date_.Get() - Watch);
+    bool ok = false;
+    try {
+        ok = ExecAction(replay);
+    } catch (...) {
+        if (CObject* o = GetStation()) objectType_ = o->GetObjType();
+        state_ = EsFailed;
+        throw;
+    }
+    if (CObject* o = GetStation()) objectType_ = o->GetObjType();
+    state_ = ok ? EsExecuted : EsFailed;
+    TAV_ASSERT(Watch <= date_.Get() || type_ == EvTransf);
+    return state_;
+}
+
+bool CEvent::ExecAction(bool replay) {
+    const long long delta = delta_.Get();
+    CStation* st = EventStation();
+    CStationJob* sj = GetStationJob();
+    CJob* job = GetJob();
+    switch (type_) {
+        case EvStart:
+            LogSingleEvent(EvStart, nullptr, nullptr, nullptr);
+            return true;
+        case EvStop:
+            go_model(delta);
+            LogSingleEvent(EvStop, nullptr, nullptr, nullptr);
+            return true;
+        case EvForward: {
+            if (!st || !sj || !job) return false;
+            go_model(delta);
+            const int r = sj->GetRestForward();
+            if (sj->GetParallelCount() == 0) {
+                const ObjRef keep(sj);
+                sj->TurnReady(true);
+                return !keep.IsAlive() || sj->IsReady();
+            }
+            // every stay of the job whose forward wait ends with this one
+            std::vector<ObjRef> partners;
+            for (CStationJob* p = job->FirstStation(); p; p = job->NextStation(p))
+                if (p->GetRestForward() == r) partners.emplace_back(p);
+            bool ok = true;
+            for (const ObjRef& ref : partners) {
+                CStationJob* p = ref.GetAs<CStationJob>();
+                if (!p) continue;
+                p->TurnReady(true);
+                if (ref.IsAlive() && !p->IsReady()) ok = false;
+            }
+            return ok;
+        }
+        case EvReady: {
+            if (!st || !sj || !job) return false;
+            go_model(delta);
+            // The event is performed when the phase whose rest ran out ended,
+            // whatever busy type follows it.
+            const bool inSetup = sj->IsInSetup();
+            const int busy = sj->IsBusy();
+            const ObjRef keep(sj);
+            sj->TurnBusyEnd();
+            if (!keep.IsAlive()) return true;
+            return inSetup ? !sj->IsInSetup() : busy != SjReady && sj->IsBusy() == SjReady;
+        }
+        case EvTransf:
+        case EvMerge:
+            if (type_ == EvMerge) return false;  // merges arise only from transfers
+            if (GetStation() && !st) return false;
+            if (sj && sj->TransferIsMerge() != SmNone) type_ = EvMerge;
+            if (delta != 0) go_model(delta);
+            return ExecTransfer(replay);
+        case EvSupply:
+            if (!st || !job) return false;
+            go_model(delta);
+            // a failing handler ends the step with its own message
+            try {
+                job->Supply();
+            } catch (...) {
+                if (ErrorConstraint) throw;
+                return false;
+            }
+            return true;
+        case EvBlock:
+        case EvUnblock:
+            if (!st) return false;
+            st->Block();
+            return true;
+        case EvKill: {
+            if (!st || !sj) return false;
+            ForgetStationJob();
+            CJob* killed = st->Unlink(sj, LeaveKilled);
+            if (!killed) return false;
+            if (killed->RefCount() == 0) JobKilled(killed);
+            return true;
+        }
+        // LATER(clocks), LATER(downs), LATER(splitting), LATER(sources): the
+        // clock, turn-on and turn-off, split and split stop, and create
+        // actions; no object of theirs exists yet.
+        default:
+            return false;
+    }
+}
+
+long long CEvent::CheckToPass(CStationJob* sj, bool keep) {
+    CPass* pass = GetToPass();
+    CStation* target = AsStation(pass ? pass->GetStation() : nullptr);
+    // LATER(branches): a branch as the place of the to pass.
+    if (!sj || !target) return -1;
+    CDate d;
+    d.Put(Watch);
+    bool pending = false;
+    const TransferStatus status = target->CheckEnter(sj, pass, nullptr, &d, -1, &pending);
+    if (status != TsAble) return -1;
+    if (!keep) sj->CheckRollback(nullptr, TsError);
+    return d.Get();
+}
+
+bool CEvent::ExecTransfer(bool replay) {
+    CJob* job = GetJob();
+    CStationJob* sj = GetStationJob();
+    if (!job) return false;
+    // A record without check records (made by hand, replayed) first checks
+    // the entry and keeps the check, so that the job never leaves its
+    // station for a place it cannot enter.
+    if (GetToPass()) {
+        CStationJob* checker = sj ? sj : job->GetCheckLink();
+        if (checker && checker->GetJobCont()->GetCheckedStations()->Length() == 0) {
+            const long long d = CheckToPass(checker, true);
+            if (d < 0 || d > date_.Get()) {
+                if (d >= 0) checker->CheckRollback(nullptr, TsError);
+                return false;
+            }
+        }
+        if (!sj) SetStationJob(checker);
+    }
+    return Transfer(replay) != nullptr;
+}
+
+CJob* CEvent::Transfer(bool replay) {
+    CJob* job = GetJob();
+    CStationJob* sj = GetStationJob();
+    if (!job || !sj) return nullptr;
+    CStationJob* released = nullptr;
+    CStack* stack = nullptr;
+    if (GetStation()) {
+        // the job leaves its station: the released stay belongs to this
+        // operation from now on
+        released = sj->Release();
+        if (!released) return nullptr;
+        stack = released->DetachStack();
+        if (stack && stack->Length() > 0) {
+            int counter = 1;
+            stack->NextPass(&counter);
+        }
+    } else {
+        int counter = -1;
+        if (sj->GetStack() && sj->GetStack()->Length() > 0) sj->NextPass(&counter);
+        stack = CStack::Clone(sj->GetStack());
+        for (int i = counter; i < -1 && stack; ++i) stack->Pop();
+    }
+    if (!GetToPass()) {
+        // the job leaves its routing
+        delete stack;
+        if (released) {
+            ForgetStationJob();
+            delete released;
+        }
+        return job;
+    }
+    CStationJob* last = job->GetJobContIndex(job->countStations());
+    const ObjRef lastRef(last);
+    CJob* parent = nullptr;
+    ObjRef parentLast;
+    if (type_ == EvMerge) {
+        parent = job->GetParentJob();
+        PutToJob(parent);
+        if (parent) parentLast = ObjRef(parent->GetJobContIndex(parent->countStations()));
+    }
+    const ObjRef jobRef(job);
+    CStationJob* result = sj->Transfer(replay, stack, released ? 1 : 0);
+    ForgetStationJob();
+    if (released) delete released;
+    // The stays entered record this execution.
+    auto mark = [this](CJob* j, const ObjRef& after) {
+        CStationJob* x = after.IsAlive() ? j->NextStation(after.GetAs<CStationJob>())
+                                         : j->FirstStation();
+        for (; x; x = j->NextStation(x)) {
+            x->PutEvent(this);
+            x->PutEventNo(execNo_);
+        }
+    };
+    if (jobRef.IsAlive()) mark(job, lastRef);
+    if (parent && ObjRef(parent).IsAlive()) mark(parent, parentLast);
+    if (!result) return nullptr;
+    stationJob_ = ObjRef(result);
+    return result->GetJob();
+}
+
+int CEvent::IsExecutable() {
+    if (date_.IsInf() || date_.Get() < Watch) return 0;
+    CStation* st = EventStation();
+    CJob* job = GetJob();
+    switch (type_) {
+        case EvForward: {
+            CStationJob* sj = StationEventJob();
+            return st && job && sj && !sj->IsReady();
+        }
+        case EvReady: {
+            CStationJob* sj = StationEventJob();
+            return st && job && sj && sj->IsBusy() != SjReady;
+        }
+        case EvTransf: {
+            if (!job || (GetStation() && !st)) return 0;
+            CStationJob* sj = nullptr;
+            if (st) {
+                sj = StationEventJob();
+                if (!sj || st->CheckLeave(sj, nullptr) != TsAble) return 0;
+                sj->PutCanLeave(true);
+            }
+            if (!GetToPass()) return 1;
+            const long long d = CheckToPass(sj ? sj : job->GetCheckLink(), false);
+            return d >= 0 && d <= date_.Get();
+        }
+        case EvSupply:
+            return job && !job->IsSupplied();
+        case EvBlock:
+            return st && !st->GetBlockState();
+        case EvUnblock:
+            return st && st->GetBlockState();
+        case EvKill:
+            return st && job;
+        // LATER(clocks), LATER(downs), LATER(sources): the clock, turn-on,
+        // turn-off and create events need objects that do not exist yet.
+        case EvClock:
+        case EvTurnOn:
+        case EvTurnOff:
+        case EvCreate:
+            return 0;
+        default:
+            return 1;
+    }
 }
 
 }  // namespace tav

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 
 #include "date.h"
 #include "def.h"
@@ -85,6 +86,10 @@ enum EventState : unsigned {
     EsExecuted = 3,
 };
 
+class CStation;
+template <typename T>
+class TavList;
+
 class TAV_API CEvent : public CObject {
 public:
     // Records live in EventAdmin.
@@ -105,31 +110,42 @@ public:
 
     // Holds a new station job; a different one held before is rolled back.
     void SetStationJob(CStationJob* stationJob);
-    CStationJob* GetStationJob() const { return stationJob_; }
+    // Rolls back the tentative records of the station job held and keeps
+    // it: an event that was not performed leaves no record behind.
+    void RollbackChecks() { RollbackHeld(); }
+    // Forgets the station job without rolling it back (it was consumed).
+    void ForgetStationJob() { stationJob_ = ObjRef(); }
+    CStationJob* GetStationJob() const;
 
+    // Every pointer the record keeps is checked by identity: an object that
+    // was deleted meanwhile reads null.
     unsigned IsExecuted() const { return state_; }
     unsigned GetState() const { return state_; }
     void PutState(unsigned state) { state_ = state; }
     EventType GetType() const { return type_; }
     void PutType(EventType type) { type_ = type; }
-    CObject* GetStation() const { return object_; }
-    void PutStation(CObject* object) { object_ = object; }
+    CObject* GetStation() const { return object_.Get(); }
+    void PutStation(CObject* object) { object_ = ObjRef(object); }
     unsigned GetStationType() const { return objectType_; }
     void PutStationType(unsigned type) { objectType_ = type; }
-    CJob* GetJob() const { return job_; }
-    void PutJob(CJob* job) { job_ = job; }
-    CSample* GetSample() const { return sample_; }
-    void PutSample(CSample* sample) { sample_ = sample; }
-    CJob* GetToJob() const { return toJob_; }
-    void PutToJob(CJob* job) { toJob_ = job; }
-    CPass* GetToPass() const { return toPass_; }
-    void PutToPass(CPass* pass) { toPass_ = pass; }
-    CPass* GetFromPass() const { return fromPass_; }
-    void PutFromPass(CPass* pass) { fromPass_ = pass; }
+    CJob* GetJob() const;
+    void PutJob(CJob* job);
+    CObject* GetSample() const { return sample_.Get(); }
+    void PutSample(CObject* sample) { sample_ = ObjRef(sample); }
+    CJob* GetToJob() const;
+    void PutToJob(CJob* job);
+    CPass* GetToPass() const;
+    void PutToPass(CPass* pass);
+    CPass* GetFromPass() const;
+    void PutFromPass(CPass* pass);
     CDate& GetDate() { return date_; }
     const CDate& GetDate() const { return date_; }
     CPeriod& GetDelta() { return delta_; }
     const CPeriod& GetDelta() const { return delta_; }
+    // The number of the record's latest execution (0: never executed); every
+    // execution of any record takes a new one, and the station jobs it
+    // placed keep it.
+    uint64_t GetExecNo() const { return execNo_; }
 
     // Seconds from Watch to the event: the delta once execution has begun;
     // before, -1 for a date that is unset or lies before Watch.
@@ -138,6 +154,18 @@ public:
     // Writes the record to standard output (debugging).
     void printev() const;
 
+    // ---- the kernel ----
+    // Fills a re-initialised record with the next event (or a stop event)
+    // by asking every station, source and clock in the fixed stage order.
+    CEvent* Scanner();
+    // Performs the event: 3 executed, 2 failed.
+    unsigned Exec(bool replay);
+    // 1 when a record configured from outside can be executed now, else 0;
+    // every tentative check it makes is rolled back.
+    int IsExecutable();
+    // Carries out a transfer or merge; the moved job, or null.
+    CJob* Transfer(bool replay);
+
     // Forms for a record that may be null: getters answer neutrally, setters
     // do nothing.
     static void CEventInit(CEvent* event);
@@ -145,25 +173,26 @@ public:
     static void PutType(CEvent* e, EventType type) {
         if (e) e->type_ = type;
     }
-    static CJob* GetJob(const CEvent* e) { return e ? e->job_ : nullptr; }
+    static CJob* GetJob(const CEvent* e) { return e ? e->GetJob() : nullptr; }
     static void PutJob(CEvent* e, CJob* job) {
-        if (e) e->job_ = job;
+        if (e) e->PutJob(job);
     }
-    static CObject* GetStation(const CEvent* e) { return e ? e->object_ : nullptr; }
+    static CObject* GetStation(const CEvent* e) { return e ? e->GetStation() : nullptr; }
     static void PutStation(CEvent* e, CObject* object) {
-        if (e) e->object_ = object;
+        if (e) e->PutStation(object);
     }
     static void PutStationType(CEvent* e, unsigned type) {
         if (e) e->objectType_ = type;
     }
     static void PutFromPass(CEvent* e, CPass* pass) {
-        if (e) e->fromPass_ = pass;
+        if (e) e->PutFromPass(pass);
     }
     static void PutToPass(CEvent* e, CPass* pass) {
-        if (e) e->toPass_ = pass;
+        if (e) e->PutToPass(pass);
     }
     static long long GetStep(const CEvent* e) { return e ? e->GetStep() : -1; }
     static void printev(const CEvent* e);
+    static unsigned Exec(CEvent* e, bool replay) { return e ? e->Exec(replay) : EsFailed; }
 
     // Copies date, type, job, passes, object and object type; 0 (nothing
     // copied) when either record is null, else 1.
@@ -174,19 +203,60 @@ private:
     // place where the record rolls back a losing candidate.
     void RollbackHeld();
 
+    // ---- scanning (one function per stage) ----
+    // Whether date d beats the held candidate: strictly earlier, or nothing
+    // held yet.
+    bool Beats(long long d) const { return date_.IsInf() || d < date_.Get(); }
+    bool HeldAt(long long w) const { return !date_.IsInf() && date_.Get() == w; }
+    // Makes the record the candidate of a stage.
+    void Claim(EventType type, CObject* object, CStationJob* sj, CJob* job, long long date);
+    void ScanTurnon(TavList<CStation>* list);
+    void ScanUnblock(TavList<CStation>* list, bool* pending);
+    void ScanKill(TavList<CStation>* list, bool* pending);
+    void ScanSplit(CAdmin* admin, bool* pending);
+    void ScanReady(CAdmin* admin, bool* pending);
+    void ScanTurnoff(TavList<CStation>* list);
+    void ScanSupply(CAdmin* admin, bool* pending);
+    void ScanBlock(TavList<CStation>* list);
+    void ScanCreate(bool* pending);
+    void ScanClock(bool* pending);
+    bool ScanPreferredTransfer(TavList<CStation>* list);
+    bool ScanTransfer(TavList<CStation>* list);
+    void ClaimTransfer(CStationJob* j, CStation* s, long long d);
+    void MakeStop(long long date);
+
+    // ---- execution ----
+    // The station of a station event: the object when it is a machine or a
+    // queue, else null.
+    CStation* EventStation() const;
+    // The record's station job, or the station's stay of the job and from
+    // pass (stored in the record).
+    CStationJob* StationEventJob();
+    bool ExecAction(bool replay);
+    bool ExecTransfer(bool replay);
+    // The entry check into the to pass's place from Watch, on sj (or the
+    // job's check link); the date the entry becomes possible, -1 when the
+    // check fails. keep: the check's records stay for the transfer.
+    long long CheckToPass(CStationJob* sj, bool keep);
+
     unsigned state_ = EsNotExecuted;
     EventType type_ = EvNone;
     CPeriod delta_;
-    CObject* object_ = nullptr;
+    ObjRef object_;
     unsigned objectType_ = 0;
-    CJob* job_ = nullptr;
-    CStationJob* stationJob_ = nullptr;  // written only through SetStationJob
-    CSample* sample_ = nullptr;
-    CJob* toJob_ = nullptr;
-    CPass* toPass_ = nullptr;
-    CPass* fromPass_ = nullptr;
+    ObjRef job_;
+    ObjRef stationJob_;  // written only through SetStationJob
+    ObjRef sample_;
+    ObjRef toJob_;
+    ObjRef toPass_;
+    ObjRef fromPass_;
     CDate date_;
+    uint64_t execNo_ = 0;
 };
+
+// Advances the model time by dt seconds and everything that counts time with
+// it: every machine, every queue, every source (registries newest first).
+TAV_API void go_model(long long dt);
 
 }  // namespace tav
 

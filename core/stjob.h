@@ -17,6 +17,7 @@
 #define TAV_STJOB_H
 
 #include <cstddef>
+#include <cstdint>
 
 #include "def.h"
 #include "list.h"
@@ -98,6 +99,7 @@ private:
     CStationDown* parallelDown_ = nullptr;
     CStationJobCont* stackParent_ = nullptr;
     CEvent* event_ = nullptr;
+    uint64_t eventNo_ = 0;
     int parallelCount_ = 0;
     CPass* checkedPass_ = nullptr;
     double size_ = 0.0;
@@ -167,9 +169,14 @@ public:
     void PutReadyDate(long long date);
     LinkType GetLinkType() const { return linkType_; }
     bool CanLeave() const { return canLeave_; }
+    // The kernel marks a stay whose leave check it made by hand.
+    void PutCanLeave(bool flag) { canLeave_ = flag; }
     bool CanEnter() const { return canEnter_; }
     void PutEvent(CEvent* event) { cont_.event_ = event; }
     CEvent* GetEvent() const { return cont_.event_; }
+    // The number of the execution that placed it (CEvent::GetExecNo).
+    void PutEventNo(uint64_t number) { cont_.eventNo_ = number; }
+    uint64_t GetEventNo() const { return cont_.eventNo_; }
     void setLastTransferStatus(TransferStatus s) { lastTransferStatus_ = s; }
     TransferStatus GetLastTransferStatus() const { return lastTransferStatus_; }
     int GetParallelCount() const { return cont_.parallelCount_; }

@@ -1,17 +1,17 @@
 #include "careas.h"
 
 #include "ccomment.h"
+#include "cevent.h"
 #include "cdate.h"
 #include "cimport.h"
-#include "cstation.h"
 #include "cjob.h"
 #include "clog.h"
 #include "csave.h"
+#include "cstation.h"
 #include "cstoch.h"
+#include "ctav.h"
 #include "ctech.h"
 #include "cview.h"
-#include "date.h"
-#include "property.h"
 
 namespace tav {
 
@@ -21,15 +21,6 @@ namespace {
 int DateInit(Tcl_Interp* interp) {
     date_Init(interp);
     return TCL_OK;
-}
-
-// The run state: model time, start and stop dates, all properties.
-// LATER(kernel): Init_Tav takes this over, with the run mode and the run start.
-void ResetRunState(Tcl_Interp*) {
-    ClearAllProperties();
-    Watch = 0;
-    Start = 0;
-    Stop.Put(INFTIME);
 }
 
 void ResetModelName(Tcl_Interp*) { Init_ModelName(); }
@@ -52,13 +43,12 @@ constexpr Area kAreas[] = {
     {tech_Init, {{6, Init_Tech}}, {&TechAdmin}},
     // LATER(nets): {net_Init, {{7, Init_Net}}, {&NetAdmin}},
     // LATER(setups): {setup_Init, {{8, Init_Setup}}, {}},
-    // LATER(kernel): {event_Init, {{16, Init_Event}}, {&EventAdmin}},
+    {event_Init, {{16, Init_Event}}, {&EventAdmin}},
     // LATER(costs): {cost_Init, {{15, Init_Cost}}, {&CostAdmin}},
     {comment_Init, {{14, Init_Comment}}, {}},
     {view_Init, {}, {}},
     {log_Init, {{17, Init_Log}}, {}},
-    // LATER(kernel): {tav_Init, {{18, Init_Tav}}, {}} replaces this row.
-    {nullptr, {{18, ResetRunState}}, {}},
+    {tav_Init, {{18, Init_Tav}}, {}},
     {save_Init, {{19, ResetModelName}}, {}},
     // LATER(models): {model_Init, {}, {}},
     {import_Init, {}, {}},

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "ccommon.h"
+#include "cevent.h"
 #include "cjob.h"
 #include "ckrnlup.h"
 #include "cobject.h"
@@ -55,6 +56,30 @@ int ListLength(Tcl_Obj* list) {
     int length = 0;
     if (Tcl_ListObjLength(nullptr, list, &length) != TCL_OK) return 0;
     return length;
+}
+
+int LogSingleEvent(EventType type, CObject* station, CStationJob* stationJob, CJob* job) {
+    if (!logList) return 2;
+    return logList->LogSingleEvent(type, station, stationJob, job);
+}
+
+void GetLoggedData(int n, CStation** station, CPass** pass, int* rest, int* readyRest,
+                   int* gateRest) {
+    CLogEvent* e = logList ? logList->GetFirstExecutedEvent() : nullptr;
+    for (int i = 0; e && i < n; i++) {
+        do e = e->NextRight();
+        while (e && CLogEvent::GetType(e) == EvStack);
+    }
+    if (!e) return;
+    // the pointers are those the replay resolved for this step (ObjRefs:
+    // null for objects gone since)
+    CObject* s = CLogEvent::GetStation(e);
+    const unsigned type = CObject::GetObjType(s);
+    if (station) *station = type == OtMachine || type == OtQueue ? static_cast<CStation*>(s) : nullptr;
+    if (pass) *pass = static_cast<CPass*>(CLogEvent::GetPass(e));
+    if (rest) *rest = CLogEvent::GetRest(e);
+    if (readyRest) *readyRest = CLogEvent::GetRestReady(e);
+    if (gateRest) *gateRest = CLogEvent::GetRestGate(e);
 }
 
 // ---- names of objects ----
@@ -177,39 +202,14 @@ void JobKilled(CJob* job) {
     CObjectFeatures* record = GetFeatures(job);
     Tcl_Command token = record ? record->GetCmdToken() : nullptr;
     if (!token || record->IsSubObject()) return;
-    // LATER(kernel): read the current event's job first, so that the event
-    // keeps the name; the event then forgets its job pointer.
+    // the current event keeps showing the name; its pointer reads null once
+    // the job is gone
+    if (CTclEvent* e = GetCurrentEvent()) e->GetValue(CTclEvent::VJob);
     if (!JobAdmin->Has(job) || job->RefCount() > 0) return;
     if (reinterpret_cast<Command*>(token)->flags & CMD_IS_DELETED) return;
     Tcl_Interp* interp = GetInterp();
     if (!interp || Tcl_DeleteCommandFromToken(interp, token) != 0)
         throw InternalErrorException("deletion of the command has failed");
-}
-
-int LogSingleEvent(EventType type, CObject* station, CStationJob* stationJob, CJob* job) {
-    // LATER(kernel): the transfer count is kept at level 0 too, so this test
-    // moves behind it.
-    if (!logList || logList->GetLogLevel() == 0) return 2;
-    return logList->LogSingleEvent(type, station, stationJob, job);
-}
-
-void GetLoggedData(int n, CStation** station, CPass** pass, int* rest, int* readyRest,
-                   int* gateRest) {
-    CLogEvent* e = logList ? logList->GetFirstExecutedEvent() : nullptr;
-    for (int i = 0; e && i < n; i++) {
-        do e = e->NextRight();
-        while (e && CLogEvent::GetType(e) == EvStack);
-    }
-    if (!e) return;
-    // the pointers are those the replay resolved for this step (ObjRefs:
-    // null for objects gone since)
-    CObject* s = CLogEvent::GetStation(e);
-    const unsigned type = CObject::GetObjType(s);
-    if (station) *station = type == OtMachine || type == OtQueue ? static_cast<CStation*>(s) : nullptr;
-    if (pass) *pass = static_cast<CPass*>(CLogEvent::GetPass(e));
-    if (rest) *rest = CLogEvent::GetRest(e);
-    if (readyRest) *readyRest = CLogEvent::GetRestReady(e);
-    if (gateRest) *gateRest = CLogEvent::GetRestGate(e);
 }
 
 }  // namespace tav

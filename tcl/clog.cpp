@@ -1,6 +1,8 @@
 // The event log: its entries, recording, and the `log` command.
 #include "clog.h"
 
+#include "cevent.h"
+
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -8,6 +10,7 @@
 
 #include "careas.h"
 #include "ccommon.h"
+#include "cevent.h"
 #include "cconv.h"
 #include "cobject.h"
 #include "date.h"
@@ -251,8 +254,15 @@ CLogEvent* CLog::GetFirstExecutedEvent() const {
 int CLog::LogSingleEvent(EventType type, CObject* station, CStationJob* sj, CJob* job) {
     // 1. a station job brings its job
     if (sj) job = sj->GetJob();
-    // 2. LATER(kernel): the transfer count of the current event's station,
-    // kept at every level and during replay (AddToStation).
+    // 2. the transfer count of the current event's station, kept at every
+    // level and during replay
+    if (type == EvEnter && station) {
+        CTclEvent* current = tav::GetCurrentEvent();
+        CObject* from = current ? current->GetStation() : nullptr;
+        if (from && current->GetState() == EsExecuting)
+            if (CObjectFeatures* f = GetFeatures(from))
+                if (Tcl_Obj* name = GetObjectCmdObj(station)) f->AddToStation(Tcl_GetString(name), 1);
+    }
     // 3.
     if (level_ == 0 || control_) return 2;
     // 4. the reduced log keeps one entry per step of a station's state change

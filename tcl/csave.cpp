@@ -6,6 +6,7 @@
 #include "cobject.h"
 #include "comment.h"
 #include "cstoch.h"
+#include "ctav.h"
 #include "date.h"
 #include "property.h"
 #include "tclobjptr.h"
@@ -22,6 +23,7 @@ enum { InitAll, InitModelOnly, InitComment };
 int InitCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     // the message's usage text has always named only "model"
     CheckArity(objc, 1, 2, 1, "?model?");
+    CheckKernelIdle("init");
     if (HandlersRunning()) ThrowMessage("init is not allowed while event handlers run");
     int index = InitAll;
     if (objc == 2) CheckTcl(Tcl_GetIndexFromObj(interp, objv[1], optionStringsInit, "option", 0, &index));

@@ -4,6 +4,7 @@
 #include "ccommon.h"
 #include "cconv.h"
 #include "cdate.h"
+#include "ctav.h"
 #include "clog.h"
 #include "date.h"
 #include "job.h"
@@ -16,7 +17,7 @@ void StatisticsClear() {
     StationStatisticsClear();
     JobStatisticsClear();
     if (logList) logList->CleanUp();
-    // LATER(kernel): ResetTavStart(): the next step begins a new run.
+    ResetTavStart();
 }
 
 namespace {

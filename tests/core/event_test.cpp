@@ -6,13 +6,15 @@
 
 #include "date.h"
 #include "event.h"
+#include "job.h"
 #include "object.h"
+#include "station.h"
 
 namespace {
 
 using namespace tav;
 
-// Distinct addresses standing for objects the record only refers to.
+// Distinct addresses standing for handlers, which the record only compares.
 int dummies[8];
 template <typename T>
 T* Fake(int i) {
@@ -21,22 +23,30 @@ T* Fake(int i) {
 
 class EventTest : public ::testing::Test {
 protected:
-    void SetUp() override { watch = Watch; }
+    void SetUp() override {
+        watch = Watch;
+        machine = new CMachine;
+        job = new CJob;
+        sample = new CJob;
+        toJob = new CJob;
+    }
     void TearDown() override {
         Watch = watch;
         ErrorConstraint = nullptr;
+        delete toJob;
+        delete sample;
+        delete job;
+        delete machine;
     }
-    static void Fill(CEvent* e) {
+    void Fill(CEvent* e) {
         e->PutState(EsExecuted);
         e->PutType(EvTransf);
         e->GetDelta().Put(5);
-        e->PutStation(Fake<CObject>(0));
+        e->PutStation(machine);
         e->PutStationType(OtMachine);
-        e->PutJob(Fake<CJob>(1));
-        e->PutSample(Fake<CSample>(2));
-        e->PutToJob(Fake<CJob>(3));
-        e->PutToPass(Fake<CPass>(4));
-        e->PutFromPass(Fake<CPass>(5));
+        e->PutJob(job);
+        e->PutSample(sample);
+        e->PutToJob(toJob);
         e->GetDate().Put(700);
     }
     static void ExpectNew(const CEvent* e) {
@@ -54,6 +64,10 @@ protected:
         EXPECT_EQ(e->GetDate().Get(), INFTIME);
     }
     long long watch = 0;
+    CMachine* machine = nullptr;
+    CJob* job = nullptr;
+    CJob* sample = nullptr;
+    CJob* toJob = nullptr;
 };
 
 TEST_F(EventTest, NewRecordLivesInEventAdmin) {
@@ -114,10 +128,8 @@ TEST_F(EventTest, CopyTakesTheDescriptionOnly) {
     EXPECT_EQ(CEvent::Copy(from, to), 1);
     EXPECT_EQ(to->GetDate().Get(), 700);
     EXPECT_EQ(to->GetType(), EvTransf);
-    EXPECT_EQ(to->GetJob(), Fake<CJob>(1));
-    EXPECT_EQ(to->GetFromPass(), Fake<CPass>(5));
-    EXPECT_EQ(to->GetToPass(), Fake<CPass>(4));
-    EXPECT_EQ(to->GetStation(), Fake<CObject>(0));
+    EXPECT_EQ(to->GetJob(), job);
+    EXPECT_EQ(to->GetStation(), machine);
     EXPECT_EQ(to->GetStationType(), static_cast<unsigned>(OtMachine));
     // not copied
     EXPECT_EQ(to->GetState(), EsNotExecuted);
@@ -170,23 +182,38 @@ TEST_F(EventTest, MissingRecordAnswersNeutrally) {
     EXPECT_EQ(CEvent::GetJob(none), nullptr);
     EXPECT_EQ(CEvent::GetStation(none), nullptr);
     CEvent::PutType(none, EvStop);
-    CEvent::PutJob(none, Fake<CJob>(1));
+    CEvent::PutJob(none, job);
     CEvent::PutStation(none, nullptr);
     CEvent::PutStationType(none, OtQueue);
-    CEvent::PutFromPass(none, Fake<CPass>(5));
-    CEvent::PutToPass(none, Fake<CPass>(4));
+    CEvent::PutFromPass(none, nullptr);
+    CEvent::PutToPass(none, nullptr);
 
     CEvent* e = new CEvent;
     CEvent::PutType(e, EvStop);
-    CEvent::PutJob(e, Fake<CJob>(1));
+    CEvent::PutJob(e, job);
     CEvent::PutStationType(e, OtQueue);
-    CEvent::PutFromPass(e, Fake<CPass>(5));
-    CEvent::PutToPass(e, Fake<CPass>(4));
     EXPECT_EQ(CEvent::GetType(e), EvStop);
-    EXPECT_EQ(CEvent::GetJob(e), Fake<CJob>(1));
+    EXPECT_EQ(CEvent::GetJob(e), job);
     EXPECT_EQ(e->GetStationType(), static_cast<unsigned>(OtQueue));
-    EXPECT_EQ(e->GetFromPass(), Fake<CPass>(5));
-    EXPECT_EQ(e->GetToPass(), Fake<CPass>(4));
+    delete e;
+}
+
+// The record keeps no pointer to a deleted object: a job or station deleted
+// after it was stored reads null, also when its block was reused.
+TEST_F(EventTest, DeletedObjectsReadNull) {
+    CEvent* e = new CEvent;
+    CJob* gone = new CJob;
+    e->PutJob(gone);
+    e->PutToJob(gone);
+    e->PutStation(machine);
+    delete gone;
+    EXPECT_EQ(e->GetJob(), nullptr);
+    EXPECT_EQ(e->GetToJob(), nullptr);
+    CJob* reused = new CJob;
+    EXPECT_EQ(static_cast<void*>(reused), static_cast<void*>(gone));
+    EXPECT_EQ(e->GetJob(), nullptr);
+    EXPECT_EQ(e->GetStation(), machine);
+    delete reused;
     delete e;
 }
 

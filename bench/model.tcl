@@ -1,0 +1,105 @@
+# Model benchmark: how fast the kernel runs a line of stations.
+#
+#   tclsh bench/model.tcl ?-model W1|W2|W3? ?-jobs N? ?-machines K? ?-log 0|2?
+#
+# W1: one machine between a first and a final queue. W2: K machines in series
+# (default 10), each behind its own queue, then a final queue. W3: W1 with
+# 1000 idle machines beside it, to show what idle stations cost per event.
+# N jobs (default 100000) arrive with exponential interarrival times of mean
+# 10 s; every machine has capacity 1 and draws exponential service times of
+# mean 8 s through its busy offset distribution (pass times 0, truncated to
+# whole seconds); queues are unlimited and first in, first out.
+#
+# Until sources exist the benchmark brings the jobs in itself: a job gets its
+# earliest start at its arrival date and waits at the first queue; when it is
+# supplied, the queue's supply handler places the next one, so that only one
+# arrival waits at a time. A job that reaches the final queue is counted and
+# the one before it is taken out, so that the final queue stays short.
+#
+# Prints one key=value per line: model, jobs, end_time, mean_flow (model
+# seconds from a job's system enter date to its enter date at the final
+# queue), events, build_s, wall_s (the run alone) and jobs_per_s.
+# the package reads the script's arguments as its own: keep them apart
+set arguments $argv
+set argv {}
+package require Tav
+
+set options {-model W1 -jobs 100000 -machines 10 -log 0}
+foreach {option value} $arguments {
+    if {![dict exists $options $option]} {
+        puts stderr "usage: tclsh model.tcl ?-model W1|W2|W3? ?-jobs N? ?-machines K? ?-log 0|2?"
+        exit 1
+    }
+    dict set options $option $value
+}
+dict with options {}
+set model [string toupper ${-model}]
+set jobs ${-jobs}
+set machines [expr {$model eq "W2" ? ${-machines} : 1}]
+
+set buildStart [clock microseconds]
+init
+log level ${-log}
+tech create route
+for {set i 1} {$i <= $machines} {incr i} {
+    queue create q$i
+    machine create m$i
+    m$i distrib busy offset {exponential 8}
+    route pass append q$i
+    route pass append m$i
+}
+queue create final
+route pass append final
+if {$model eq "W3"} {
+    for {set i 1} {$i <= 1000} {incr i} {machine create idle$i}
+}
+distrib create interarrival
+interarrival type exponential
+interarrival pars 10
+
+set ::placed 0
+set ::arrival 0
+set ::done 0
+set ::flowSum 0
+set ::previous {}
+
+# Places the next jobs at the first queue: those that have arrived already,
+# and the first one still to come, which waits for its arrival date.
+proc arrive {} {
+    while {$::placed < $::jobs} {
+        incr ::placed
+        set job [job create job$::placed]
+        set due $::arrival
+        $job date esd $due
+        $job place route 1
+        set ::arrival [expr {$::arrival + int([interarrival calc])}]
+        if {$due > [watch]} break
+    }
+}
+
+q1 after supply id next
+q1 after supply id next condition arrive
+final after enter id count
+final after enter id count condition {
+    set job [context job]
+    incr ::done
+    set ::flowSum [expr {$::flowSum + [watch] - [$job date enter]}]
+    if {$::previous ne {}} {$::previous unplace; $::previous del}
+    set ::previous $job
+}
+
+arrive
+set buildSeconds [expr {([clock microseconds] - $buildStart) / 1e6}]
+
+set runStart [clock microseconds]
+tav
+set wallSeconds [expr {([clock microseconds] - $runStart) / 1e6}]
+
+puts "model=$model"
+puts "jobs=$::done"
+puts "end_time=[watch]"
+puts "mean_flow=[format %.3f [expr {$::done ? double($::flowSum) / $::done : 0.0}]]"
+puts "events=[tavan events]"
+puts "build_s=[format %.3f $buildSeconds]"
+puts "wall_s=[format %.3f $wallSeconds]"
+puts "jobs_per_s=[format %.1f [expr {$wallSeconds > 0 ? $::done / $wallSeconds : 0.0}]]"

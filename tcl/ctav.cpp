@@ -1,0 +1,390 @@
+#include "ctav.h"
+
+#include <climits>
+#include <ctime>
+
+#include "ccommon.h"
+#include "cevent.h"
+#include "clog.h"
+#include "constr.h"
+#include "date.h"
+#include "event.h"
+#include "property.h"
+#include "tclobjptr.h"
+
+namespace tav {
+
+namespace {
+
+enum RunMode { ModeDebug = 0, ModeTest = 1, ModeSkip = 2 };
+const char* const kModeWords[] = {"debug", "test", "skip", nullptr};
+
+// The run state.
+bool tavStarted = false;   // the first step was executed, no stop event since
+bool interruptFlag = false;
+int testMode = ModeTest;
+bool evTest = false;       // the current step only runs method conditions
+bool evTested = true;      // the conditions of the last executed event have run
+EventType evType = EvNone;  // the type of the event executed last
+int kernelDepth = 0;
+
+// Run statistics since AnalysisInit.
+struct RunData {
+    long long events = 0;
+    long long startTime = 0;
+    long long modelSpan = 0;
+    double perModelSecond = 0.0;
+    double perCpuSecond = 0.0;
+    std::clock_t startClock = 0;
+    long long cpuTime = 0;  // microseconds
+    double acceleration = 0.0;
+} runData;
+
+long long CpuMicros(std::clock_t from, std::clock_t to) {
+    return static_cast<long long>(static_cast<double>(to - from) * 1e6 / CLOCKS_PER_SEC);
+}
+
+void AnalysisInit() {
+    runData = RunData{};
+    runData.startTime = Watch;
+    runData.startClock = std::clock();
+}
+
+void AnalysisUpdate() {
+    RunData& r = runData;
+    r.perModelSecond = r.modelSpan > 0 ? static_cast<double>(r.events) / r.modelSpan : 0.0;
+    const double cpu = r.cpuTime / 1e6;
+    r.perCpuSecond = r.cpuTime > 0 ? static_cast<double>(r.events) / cpu : 0.0;
+    r.acceleration = r.cpuTime > 0 ? r.modelSpan / cpu : 0.0;
+}
+
+// The processor time and the model span as of now.
+void AnalysisStop() {
+    runData.cpuTime = CpuMicros(runData.startClock, std::clock());
+    runData.modelSpan = Watch - runData.startTime;
+}
+
+// Runs the method conditions for an event type; the first failing one ends
+// the step with its error (the interpreter's result as it left it).
+// LATER(methods): ScanMethodConditions over the method objects; there are
+// none before methods exist.
+void RunMethodConditions(Tcl_Interp*, EventType) {}
+
+// The log's last entry must not lie after the event's date, or recording the
+// event would be refused half-way.
+void CheckLogDate(long long date) {
+    if (!logList || logList->GetLogLevel() == 0) return;
+    const CLogEvent* last = logList->Last();
+    if (last && CLogEvent::GetDate(last) > date)
+        ThrowInvalidArgument("date must be greater than that of the last entry");
+}
+
+// The current event, made anew when there is none (never made, or its
+// command went between steps).
+CTclEvent* CurrentEvent(Tcl_Interp* interp) {
+    CTclEvent* e = GetCurrentEvent();
+    if (!e) e = NewEvent(interp);
+    if (!e) ThrowMessage("the current event could not be made");
+    return e;
+}
+
+// Prepares the first step of a run.
+CTclEvent* StartEventLoop(Tcl_Interp* interp) {
+    CTclEvent* e = CurrentEvent(interp);
+    e->CTclEventInit();
+    e->PutType(EvStart);
+    e->GetDate().Put(Watch);
+    AnalysisInit();
+    runData.events = 1;
+    go_model(0);
+    // LATER(replay): a replaying log puts its cursor on its first event.
+    if (logList) logList->LogInitialState();
+    return e;
+}
+
+// A step that fails leaves the run as it is; the next step re-runs the
+// method conditions in test mode.
+[[noreturn]] void FailStep() {
+    evTested = true;
+    throw;
+}
+
+// Rolls back what the current event's candidate still holds when a step
+// ends, failed or not, so that no tentative record outlives the step.
+class ChecksRollback {
+public:
+    explicit ChecksRollback(CEvent* e) : event_(e) {}
+    ~ChecksRollback() {
+        try {
+            if (CEvent* e = static_cast<CEvent*>(event_.Get())) e->RollbackChecks();
+        } catch (...) {
+            // the step's own outcome is reported
+        }
+    }
+    ChecksRollback(const ChecksRollback&) = delete;
+    ChecksRollback& operator=(const ChecksRollback&) = delete;
+
+private:
+    ObjRef event_;
+};
+
+void EventStep(Tcl_Interp* interp, CTclEvent* e) {
+    ChecksRollback rollback(e);
+    evTested = false;
+    e->CTclEventInit();
+    if (logList) logList->LogSchedEventStart();
+    // LATER(replay): a replaying log configures the record from its next entry.
+    try {
+        e->Scanner();
+        if (!ErrorConstraint) {
+            CheckLogDate(e->GetDate().Get());
+            e->Exec(false);
+        }
+    } catch (...) {
+        FailStep();
+    }
+    if (ErrorConstraint) {
+        evTested = true;
+        const char* text = ErrorConstraint->GetError();
+        ThrowMessage("error in event handler: %s", text ? text : "");
+    }
+    if (e->GetState() != EsExecuted) {
+        evTested = true;
+        TclObjPtr name(EventName(e));
+        ThrowMessage("event \"%s\" could not be executed", Tcl_GetString(name.get()));
+    }
+    if (runData.events < LLONG_MAX) ++runData.events;
+    evType = e->GetType();
+    if (evType == EvStop) {
+        tavStarted = false;
+        if (testMode == ModeDebug) {
+            RunMethodConditions(interp, evType);
+            evTested = true;
+        }
+    }
+}
+
+}  // namespace
+
+bool KernelBusy() { return kernelDepth > 0; }
+
+void CheckKernelIdle(const char* command) {
+    if (KernelBusy())
+        ThrowMessage("\"%s\" is not allowed while an event is being executed", command);
+}
+
+KernelRun::KernelRun() { ++kernelDepth; }
+
+KernelRun::~KernelRun() {
+    if (--kernelDepth == 0) ReleaseOrphanEvents();
+}
+
+CTclEvent* TavStep(Tcl_Interp* interp) {
+    KernelRun running;
+    if (!tavStarted) {
+        // a run start that writes the initial state clears the log first
+        if (!(logList && logList->GetLogLevel() == 2 && logList->IsInitialStatePending()))
+            CheckLogDate(Watch);
+        CTclEvent* e = StartEventLoop(interp);
+        if (logList) logList->LogSchedEventStart();
+        e->Exec(false);
+        evType = EvStart;
+        tavStarted = true;
+        evTested = false;
+        evTest = false;
+    } else {
+        // debug: event and method steps alternate; test: a step after failed
+        // conditions only runs them again; skip: every step is an event step
+        if (testMode == ModeDebug)
+            evTest = evTested ? false : !evTest;
+        else
+            evTest = !evTested && testMode != ModeSkip;
+        if (!evTest) EventStep(interp, CurrentEvent(interp));
+    }
+    if (evTest || testMode == ModeTest) {
+        RunMethodConditions(interp, evType);
+        evTested = true;
+    }
+    return GetCurrentEvent();
+}
+
+void ResetTavStart() { tavStarted = false; }
+
+void Init_Tav(Tcl_Interp*) {
+    tavStarted = false;
+    evTest = false;
+    evTested = true;
+    if (testMode == ModeSkip) testMode = ModeTest;
+    Start = 0;
+    Watch = 0;
+    Stop.Put(INFTIME);
+    ClearAllProperties();
+    AnalysisInit();
+}
+
+namespace {
+
+// The result of a step: the current event's name, empty after a method step
+// or when there is no current event.
+void StepResult(Tcl_Interp* interp, bool methodStep) {
+    Tcl_ResetResult(interp);
+    CTclEvent* e = GetCurrentEvent();
+    if (!methodStep && e) Tcl_SetObjResult(interp, EventName(e));
+}
+
+// step
+// s
+// Performs one step. Result: the event's command name, empty after a method
+// step.
+int Step_Model(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    (void)objv;
+    CheckArity(objc, 1, 1, 1);
+    CheckKernelIdle(Tcl_GetString(objv[0]));
+    TavStep(interp);
+    StepResult(interp, evTest);
+    AnalysisStop();
+    return TCL_OK;
+}
+
+const char* const kTavOptions[] = {"-script", "-interval", nullptr};
+
+// The run mode for the duration of `tav`: debug runs as test; the mode is
+// restored on every exit.
+class ModeGuard {
+public:
+    ModeGuard() : saved_(testMode) {
+        if (testMode == ModeDebug) testMode = ModeTest;
+    }
+    ~ModeGuard() { testMode = saved_; }
+    ModeGuard(const ModeGuard&) = delete;
+    ModeGuard& operator=(const ModeGuard&) = delete;
+
+private:
+    int saved_;
+};
+
+// tav ?-script SCRIPT? ?-interval SECONDS?
+// Steps until the run ends or `interrupt` is called; every interval the
+// script and `update` keep the user interface alive. Result: the command
+// name of the event executed last.
+int Tav_Model(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    TclObjPtr script;
+    double interval = 2.0;
+    for (int i = 1; i < objc; i += 2) {
+        int option = 0;
+        CheckTcl(Tcl_GetIndexFromObj(interp, objv[i], kTavOptions, "option", 0, &option));
+        if (i + 1 >= objc) ThrowMessage("argument missing for option \"%s\"", kTavOptions[option]);
+        if (option == 0) {
+            script.reset(objv[i + 1]);
+        } else {
+            CheckTcl(Tcl_GetDoubleFromObj(interp, objv[i + 1], &interval));
+            if (!(interval > 0)) ThrowMessage("interval must be greater than 0");
+        }
+    }
+    CheckKernelIdle("tav");
+    interruptFlag = false;
+    std::clock_t refreshed = std::clock();
+    const double ticks = interval * CLOCKS_PER_SEC;
+    {
+        ModeGuard mode;
+        do {
+            TavStep(interp);
+            const std::clock_t now = std::clock();
+            if (static_cast<double>(now - refreshed) > ticks) {
+                if (script) Tcl_EvalObjEx(interp, script.get(), TCL_EVAL_GLOBAL);
+                Tcl_EvalEx(interp, "update", -1, TCL_EVAL_GLOBAL);
+                Tcl_ResetResult(interp);
+                refreshed = std::clock();
+            }
+        } while (tavStarted && !interruptFlag);
+    }
+    AnalysisStop();
+    StepResult(interp, false);
+    return TCL_OK;
+}
+
+// interrupt ?ignored ...?
+// Stops a running `tav` after its current step.
+int Tav_Break(ClientData, Tcl_Interp* interp, int, Tcl_Obj* const[]) {
+    interruptFlag = true;
+    Tcl_ResetResult(interp);
+    return TCL_OK;
+}
+
+// testmode ?debug|test|skip?
+// Sets the run mode, at once. Result: the mode's word.
+int TestModeCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    CheckArity(objc, 1, 2, 1, "?value?");
+    if (objc == 2) CheckTcl(Tcl_GetIndexFromObj(interp, objv[1], kModeWords, "mode", 0, &testMode));
+    Tcl_SetObjResult(interp, Tcl_NewStringObj(kModeWords[testMode], -1));
+    return TCL_OK;
+}
+
+const char* const kTavanWords[] = {"accel", "events", "tav", "mod", "progress", nullptr};
+enum { TaAccel, TaEvents, TaTav, TaMod, TaProgress };
+const char* const kTavanKinds[] = {"time", "intensity", nullptr};
+
+// tavan ?accel|events|progress?
+// tavan tav|mod time|intensity
+// Run statistics as of the end of the last `tav` or `step`.
+int TavanCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    if (objc == 1) {
+        Tcl_SetObjResult(interp, Tcl_NewIntObj(1));
+        return TCL_OK;
+    }
+    AnalysisUpdate();
+    int option = 0;
+    CheckTcl(Tcl_GetIndexFromObj(interp, objv[1], kTavanWords, "option", 0, &option));
+    const RunData& r = runData;
+    Tcl_Obj* result = nullptr;
+    switch (option) {
+        case TaAccel:
+            CheckArity(objc, 2, 2, 2);
+            // truncated, and clipped to the largest integer
+            result = Tcl_NewWideIntObj(r.acceleration >= 9.2e18
+                                           ? LLONG_MAX
+                                           : static_cast<Tcl_WideInt>(r.acceleration));
+            break;
+        case TaEvents:
+            CheckArity(objc, 2, 2, 2);
+            result = Tcl_NewWideIntObj(r.events);
+            break;
+        case TaTav:
+        case TaMod: {
+            CheckArity(objc, 3, 3, 2, "option");
+            int kind = 0;
+            CheckTcl(Tcl_GetIndexFromObj(interp, objv[2], kTavanKinds, "option", 0, &kind));
+            if (option == TaTav) {
+                result = Tcl_NewDoubleObj(kind == 0 ? r.cpuTime / 1e6 : r.perCpuSecond);
+            } else if (kind == 0) {
+                // a 32-bit answer: saturated, never wrapped
+                const long long span = r.modelSpan;
+                result = Tcl_NewIntObj(span > INT_MAX ? INT_MAX : span < INT_MIN ? INT_MIN
+                                                                                   : static_cast<int>(span));
+            } else {
+                result = Tcl_NewDoubleObj(r.perModelSecond);
+            }
+            break;
+        }
+        case TaProgress:
+            CheckArity(objc, 2, 2, 2);
+            result = Tcl_NewDoubleObj(0.0);
+            break;
+    }
+    Tcl_SetObjResult(interp, result);
+    return TCL_OK;
+}
+
+}  // namespace
+
+int tav_Init(Tcl_Interp* interp) {
+    Tcl_CreateObjCommand(interp, "testmode", Guarded<TestModeCmd>, nullptr, nullptr);
+    Tcl_CreateObjCommand(interp, "tav", Guarded<Tav_Model>, nullptr, nullptr);
+    Tcl_CreateObjCommand(interp, "interrupt", Guarded<Tav_Break>, nullptr, nullptr);
+    Tcl_CreateObjCommand(interp, "step", Guarded<Step_Model>, nullptr, nullptr);
+    Tcl_CreateObjCommand(interp, "s", Guarded<Step_Model>, nullptr, nullptr);
+    Tcl_CreateObjCommand(interp, "tavan", Guarded<TavanCmd>, nullptr, nullptr);
+    return TCL_OK;
+}
+
+}  // namespace tav
