@@ -1039,7 +1039,7 @@ void CStationJob::ReleaseCheck() {
 
 CStationJob* CStationJob::Transfer(bool replay, CStack* stack, int logIndex) {
     (void)logIndex;
-    // LATER(log): a replay restores the logged rests; until the event log
+    // LATER(replay): a replay restores the logged rests; until the event log
     // exists a replay runs as a plain transfer.
     (void)replay;
     CStationJob* result = nullptr;

@@ -165,4 +165,6 @@ void ThrowInternalError(const char* fmt, ...) {
 
 void ThrowKeepResult() { throw ""; }
 
+void NotYet(const char* what) { ThrowMessage("\"%s\" is not available yet", what); }
+
 }  // namespace tav

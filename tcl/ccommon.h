@@ -114,6 +114,8 @@ TAV_API void CheckArity(int objc, int min, int max, int words, const char* usage
 // "internal error: " followed by the formatted text.
 [[noreturn]] TAV_API void ThrowInternalError(const char* fmt, ...)
     __attribute__((format(printf, 1, 2)));
+// "\"what\" is not available yet": a word whose area has not landed.
+[[noreturn]] TAV_API void NotYet(const char* what);
 // Keeps the message Tcl already left in the interpreter result.
 [[noreturn]] TAV_API void ThrowKeepResult();
 // Turns a TCL_ERROR from a Tcl call into ThrowKeepResult; passes other codes on.

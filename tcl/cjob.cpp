@@ -26,7 +26,6 @@ namespace {
 
 int jobCounter = 1;
 
-[[noreturn]] void NotYet(const char* what) { ThrowMessage("\"%s\" is not available yet", what); }
 
 int Lookup(Tcl_Interp* interp, Tcl_Obj* word, const char* const* table, const char* entity) {
     int index = 0;

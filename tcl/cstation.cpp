@@ -68,10 +68,6 @@ const ClassInfo& ClassOf(const CStation* station) {
     return IsQueue(station) ? kQueueClass : kMachineClass;
 }
 
-// The waiting words and options answer this until their areas land.
-[[noreturn]] void NotYet(const char* what) {
-    ThrowMessage("\"%s\" is not available yet", what);
-}
 
 Tcl_Obj* Flag(bool value) {
     return Tcl_NewIntObj(value ? 1 : 0);

@@ -19,7 +19,6 @@ namespace tav {
 
 namespace {
 
-[[noreturn]] void NotYet(const char* what) { ThrowMessage("\"%s\" is not available yet", what); }
 
 int Lookup(Tcl_Interp* interp, Tcl_Obj* word, const char* const* table, const char* entity) {
     int index = 0;

@@ -38,10 +38,6 @@ const char* Word(Tcl_Obj* value) {
     return Tcl_GetString(value);
 }
 
-// The waiting words answer this until their areas land.
-[[noreturn]] void NotYet(const char* what) {
-    ThrowMessage("\"%s\" is not available yet", what);
-}
 
 // A value that can name one namespace below the technology's.
 bool IsComponent(const char* value) {
