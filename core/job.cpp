@@ -369,6 +369,28 @@ struct LentStack {
     }
 };
 
+// Holds the records of a check the call is nested in apart from the check
+// list while an entry of the same job runs, so that its rollback and its
+// transfer take only the records it made; they go back in front afterwards.
+struct LentRecords {
+    CList<CStationJobCont>* list;
+    CList<CStationJobCont> held;
+    explicit LentRecords(CStationJob* link) : list(link->GetCheckedStations()->List()) {
+        while (CStationJobCont* r = list->ListFirst()) {
+            list->ListRemoveElement(r);
+            held.ListAppend(r);
+        }
+    }
+    ~LentRecords() {
+        while (CStationJobCont* r = held.ListLast()) {
+            held.ListRemoveElement(r);
+            list->ListInsertBefore(r, list->ListFirst());
+        }
+    }
+    LentRecords(const LentRecords&) = delete;
+    LentRecords& operator=(const LentRecords&) = delete;
+};
+
 }  // namespace
 
 TransferStatus CJob::CheckEnter(CStack* stack, CStation* station, CDate* date, bool* pending) {
@@ -408,6 +430,7 @@ CStationJob* CJob::Place(CStack* stack, CStation* station, int position, bool ch
         sj = at->Link(this, stack, EnterPlaced);
     } else {
         CStationJob* link = GetCheckLink();
+        LentRecords outer(link);
         TransferStatus s = TsError;
         {
             // A failing handler leaves nothing behind: the check rolled its

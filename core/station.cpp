@@ -1193,7 +1193,9 @@ void CStation::SetRestTimes(CStationJob* sj) {
         double v = t;
         if (CStep* step = stack ? stack->JoinDistrib(StochFactor) : nullptr)
             v = ClipRest(v * step->Modify(StochFactor));
-        if (CDistrib* d = distributions_[StochFactor]) v = ClipRest(d->Modify(1.0) * v);
+        // a rest already without end (-1) stays so
+        if (v >= 0)
+            if (CDistrib* d = distributions_[StochFactor]) v = ClipRest(d->Modify(1.0) * v);
         if (v >= 0)
             if (CStep* step = stack ? stack->JoinDistrib(StochOffset) : nullptr)
                 v = ClipRest(step->Modify(StochOffset) + v);

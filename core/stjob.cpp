@@ -1044,6 +1044,9 @@ CStationJob* CStationJob::Transfer(bool replay, CStack* stack, int logIndex) {
     (void)replay;
     CStationJob* result = nullptr;
     if (!stack) stack = new CStack;
+    // a handler run by an entry may give a station job another stack, which
+    // frees the one in hand
+    ObjRef held(stack);
     CStackEntry* e0 = stack->First();
     CJob* job = cont_.job_;
     const ObjRef lastBefore(job ? job->LastStation() : nullptr);
@@ -1083,6 +1086,7 @@ CStationJob* CStationJob::Transfer(bool replay, CStack* stack, int logIndex) {
         }
         if (copy) {
             stack = copy;
+            held = ObjRef(stack);
             e0 = copy->First();
         }
         // LATER(splits): a merge entry merges S into the parent job here.
@@ -1104,7 +1108,8 @@ CStationJob* CStationJob::Transfer(bool replay, CStack* stack, int logIndex) {
                     if (CStep* step = p->GetStep()) step->ModifyReset();
         }
     }
-    if (!stack->GetParent()) delete stack;
+    if (CStack* s = held.GetAs<CStack>())
+        if (!s->GetParent()) delete s;
     return result;
 }
 

@@ -610,6 +610,8 @@ int JobPlace(CJob* job, PlaceMode mode, Tcl_Interp* interp, int objc, Tcl_Obj* c
 // Takes the job off all its stations; an error names a station that keeps it.
 int JobUnplace(CJob* job, Tcl_Interp* interp, int objc) {
     if (objc > 2) ThrowUsage(2);
+    // a check or entry under way may hold one of the station jobs
+    if (HandlersRunning()) ThrowMessage("unplace is not allowed while event handlers run");
     if (!job->UnPlace()) {
         TclObjPtr name(CmdOf(CStationJob::GetStation(job->FirstStation())));
         ThrowMessage("job could not be unplaced from station \"%s\"", Tcl_GetString(name.get()));

@@ -493,6 +493,8 @@ int StationJobCmd(CStationJob* sj, Tcl_Interp* interp, int objc, Tcl_Obj* const 
         // ... unplace
         case SwUnplace: {
             exactly4();
+            // a check or entry under way may hold this station job
+            if (HandlersRunning()) ThrowMessage("unplace is not allowed while event handlers run");
             Tcl_ResetResult(interp);
             TclObjPtr name(CmdOf(job));
             if (!sj->UnPlace())
