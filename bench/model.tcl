@@ -61,7 +61,7 @@ set ::placed 0
 set ::arrival 0
 set ::done 0
 set ::flowSum 0
-set ::previous {}
+set ::finished {}
 
 # Places the next jobs at the first queue: those that have arrived already,
 # and the first one still to come, which waits for its arrival date.
@@ -84,15 +84,21 @@ final after enter id count condition {
     set job [context job]
     incr ::done
     set ::flowSum [expr {$::flowSum + [watch] - [$job date enter]}]
-    if {$::previous ne {}} {$::previous unplace; $::previous del}
-    set ::previous $job
+    lappend ::finished $job
+}
+
+# Jobs that reached the final queue leave the model between steps (handlers
+# may not take jobs off their stations), so the final queue stays short.
+proc sweep {} {
+    foreach job $::finished {$job unplace; $job del}
+    set ::finished {}
 }
 
 arrive
 set buildSeconds [expr {([clock microseconds] - $buildStart) / 1e6}]
 
 set runStart [clock microseconds]
-tav
+tav -interval 0.005 -script sweep
 set wallSeconds [expr {([clock microseconds] - $runStart) / 1e6}]
 
 puts "model=$model"
