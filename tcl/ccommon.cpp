@@ -165,6 +165,12 @@ void ThrowInternalError(const char* fmt, ...) {
 
 void ThrowKeepResult() { throw ""; }
 
+int LookupWord(Tcl_Interp* interp, Tcl_Obj* word, const char* const* table, const char* entity) {
+    int index = 0;
+    CheckTcl(Tcl_GetIndexFromObj(interp, word, table, entity, 0, &index));
+    return index;
+}
+
 void NotYet(const char* what) { ThrowMessage("\"%s\" is not available yet", what); }
 
 }  // namespace tav

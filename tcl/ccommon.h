@@ -114,6 +114,10 @@ TAV_API void CheckArity(int objc, int min, int max, int words, const char* usage
 // "internal error: " followed by the formatted text.
 [[noreturn]] TAV_API void ThrowInternalError(const char* fmt, ...)
     __attribute__((format(printf, 1, 2)));
+// The index of word in a null-ended word table (a unique prefix does);
+// otherwise Tcl's bad or ambiguous message naming entity.
+TAV_API int LookupWord(Tcl_Interp* interp, Tcl_Obj* word, const char* const* table,
+                       const char* entity = "option");
 // "\"what\" is not available yet": a word whose area has not landed.
 [[noreturn]] TAV_API void NotYet(const char* what);
 // Keeps the message Tcl already left in the interpreter result.

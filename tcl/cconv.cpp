@@ -1,5 +1,6 @@
 #include "cconv.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <climits>
 #include <cmath>
@@ -444,6 +445,14 @@ int tclObj2Position(Tcl_Interp* interp, Tcl_Obj* value, const char* const* names
     if (Tcl_GetIndexFromObj(interp, value, names, entity, 0, &k) != TCL_OK) return TCL_ERROR;
     *out = k + 1;
     return TCL_OK;
+}
+
+bool tclObj2ClampedInt(Tcl_Obj* word, int* out) {
+    long long v = 0;
+    bool big = false;
+    if (!IntegerByValue(word, &v, &big)) return false;
+    *out = static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX));
+    return true;
 }
 
 int tclObj2Int32(Tcl_Interp* interp, Tcl_Obj* value, int* out) {

@@ -95,6 +95,10 @@ TAV_API int tclObj2Position(Tcl_Interp* interp, Tcl_Obj* value, const char* cons
                             const char* entity, int* out);
 // A whole number of the 32-bit range; Tcl's integer messages otherwise
 // ("integer value too large to represent" for one outside the range).
+// A whole number, or false (and no message) when the word is none. A number
+// beyond the 32-bit range is kept at its end, where every range check refuses
+// it (Tcl's reading would wrap 4294967295 to -1).
+TAV_API bool tclObj2ClampedInt(Tcl_Obj* word, int* out);
 TAV_API int tclObj2Int32(Tcl_Interp* interp, Tcl_Obj* value, int* out);
 // A time (as tclObj2Time) that must fit 32 bits: a value beyond 2147483647
 // throws the integer-overflow error naming 2147483647.

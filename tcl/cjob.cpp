@@ -27,31 +27,8 @@ namespace {
 int jobCounter = 1;
 
 
-int Lookup(Tcl_Interp* interp, Tcl_Obj* word, const char* const* table, const char* entity) {
-    int index = 0;
-    CheckTcl(Tcl_GetIndexFromObj(interp, word, table, entity, 0, &index));
-    return index;
-}
 
-// A whole number, or false (and no message) when the word is none. A number
-// beyond the 32-bit range is kept at its end, where every range check
-// refuses it (Tcl would wrap 4294967295 to -1).
-bool AsInt(Tcl_Obj* word, int* out) {
-    Tcl_WideInt w = 0;
-    if (Tcl_GetWideIntFromObj(nullptr, word, &w) != TCL_OK) return false;
-    if (IsBigInteger(word)) {
-        double d = 0.0;
-        Tcl_GetDoubleFromObj(nullptr, word, &d);
-        w = d < 0 ? INT64_MIN : INT64_MAX;
-    }
-    *out = static_cast<int>(std::clamp<Tcl_WideInt>(w, INT_MIN, INT_MAX));
-    return true;
-}
 
-Tcl_Obj* CmdOf(const CObject* o) {
-    Tcl_Obj* name = o ? GetObjectCmdObj(o) : nullptr;
-    return name ? name : Tcl_NewObj();
-}
 
 CObject* MakeJob(Tcl_Interp*) { return new CJob; }
 
@@ -73,13 +50,13 @@ const char* const kPlaceWord[] = {"place", nullptr};
 // Without a word a job with an automatic name; the result is its name.
 int Create_Job(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     if (objc == 1) return CreateAutomatic(kJobClass, interp);
-    const int index = Lookup(interp, objv[1], kJobClassWords, "option");
+    const int index = LookupWord(interp, objv[1], kJobClassWords, "option");
     switch (index) {
         // job count place ?N?
         case CwCount:
             if (objc == 2) break;
             if (objc > 4) ThrowUsage(2, "?place integer?");
-            Lookup(interp, objv[2], kPlaceWord, "option");
+            LookupWord(interp, objv[2], kPlaceWord, "option");
             {
                 int n = -1;
                 if (objc == 4) CheckTcl(Tcl_GetIntFromObj(interp, objv[3], &n));
@@ -141,7 +118,7 @@ int JobStateWord(CJob* job, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
         return TCL_OK;
     }
     int n = 0;
-    switch (Lookup(interp, objv[2], kStateWords, "option")) {
+    switch (LookupWord(interp, objv[2], kStateWords, "option")) {
         case 0: n = job->GetJobReadyState(); break;
         case 1: n = job->GetJobSubState(3); break;
         case 2: n = job->GetJobSubState(2); break;
@@ -180,9 +157,9 @@ int JobCtime(CJob* job, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     if (objc < 3 || objc > 7) ThrowUsage(2, "index value1 value2 ?time?");
     CJobMonitor* mon = job->GetMonitor();
     int i = 0;
-    bool numeric = AsInt(objv[2], &i);
+    bool numeric = tclObj2ClampedInt(objv[2], &i);
     if (!numeric) {
-        const int w = Lookup(interp, objv[2], kCtimeIndexWords, "option");
+        const int w = LookupWord(interp, objv[2], kCtimeIndexWords, "option");
         if (w == 1 || w == 2) {
             if (objc != 3) ThrowUsage(3);
             if (w == 2) job->ClearCTime();
@@ -192,7 +169,7 @@ int JobCtime(CJob* job, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
         i = 0;
     }
     if (objc == 3) ThrowUsage(2, "index value1 value2 ?time?");
-    const int kind = Lookup(interp, objv[3], kCtimeKindWords, "option");
+    const int kind = LookupWord(interp, objv[3], kCtimeKindWords, "option");
     if (kind == 4) {
         if (objc > 5) ThrowUsage(3, "?value?");
         if (objc == 5) {
@@ -210,7 +187,7 @@ int JobCtime(CJob* job, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     if (objc == 4) ThrowUsage(3, "value1 value2 ?value?");
     if (kind == 3 && objc > 5) ThrowUsage(4, "value2");
     if (kind == 2 && objc > 6) ThrowUsage(4, "value2");
-    const int logWord = Lookup(interp, objv[4], kCtimeLogWords, "option");
+    const int logWord = LookupWord(interp, objv[4], kCtimeLogWords, "option");
     const JobLogType log = logWord == 0 ? JlDown : logWord == 1 ? JlOn : JlBoth;
     if (log == JlBoth && objc > 6) ThrowUsage(4);
     const int stationType = kind == 0 ? StMachine : kind == 1 ? StQueue : StBoth;
@@ -240,7 +217,7 @@ const char* const kDateWords[] = {"esd", "enter", "fbusy", "lbusy", "leave", "ed
 // Reads or sets one of the job's dates by the core's rules. Result: the date.
 int JobDate(CJob* job, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     CheckArity(objc, 3, 4, 2, "option ?date?");
-    const int w = Lookup(interp, objv[2], kDateWords, "option");
+    const int w = LookupWord(interp, objv[2], kDateWords, "option");
     if (objc == 4) {
         long long d = 0;
         tclObj2Time(interp, objv[3], &d);
@@ -310,7 +287,7 @@ int JobTag(CJob* job, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     CheckArity(objc, 2, 3, 2, "?tagValue?");
     if (objc == 3) {
         int n = 0;
-        if (!AsInt(objv[2], &n)) Lookup(interp, objv[2], kAllWord, "option");
+        if (!tclObj2ClampedInt(objv[2], &n)) LookupWord(interp, objv[2], kAllWord, "option");
         TclObjPtr held[] = {TclObjPtr(objv[0]), TclObjPtr(OBJ_OBJCONTEXT), TclObjPtr(OBJ_VARIABLE),
                             TclObjPtr(OBJ_TAG), TclObjPtr(objv[2])};
         Tcl_Obj* words[] = {held[0].get(), held[1].get(), held[2].get(), held[3].get(),
@@ -336,14 +313,14 @@ int JobStation(CJob* job, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
         return GetStationList(interp, job, 1, -1);
     }
     int i = 0;
-    if (!AsInt(objv[2], &i)) {
-        Lookup(interp, objv[2], kLengthWord, "option");
+    if (!tclObj2ClampedInt(objv[2], &i)) {
+        LookupWord(interp, objv[2], kLengthWord, "option");
         Tcl_SetObjResult(interp, Tcl_NewIntObj(count));
         return TCL_OK;
     }
     if (objc == 3) return GetStationList(interp, job, i, i);
     int j = 0;
-    if (AsInt(objv[3], &j)) {
+    if (tclObj2ClampedInt(objv[3], &j)) {
         if (objc > 4) ThrowUsage(4);
         return GetStationList(interp, job, i, j);
     }
@@ -359,7 +336,7 @@ const char* const kSampleOptions[] = {"length", "-station", nullptr};
 int JobSample(CJob* job, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     if (objc == 2) return TCL_OK;
     int i = 0;
-    if (AsInt(objv[2], &i)) {
+    if (tclObj2ClampedInt(objv[2], &i)) {
         VerifyIndices(interp, job->GetSampleLength(), i, i);
         return TCL_OK;
     }
@@ -398,13 +375,13 @@ int JobChildren(CJob* job, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) 
     if (objc == 2) {
         Tcl_Obj* list = Tcl_NewListObj(0, nullptr);
         for (CJobChildCont* l = children->ListFirst(); l; l = l->NextRight())
-            Tcl_ListObjAppendElement(nullptr, list, CmdOf(l->GetChildJob()));
+            Tcl_ListObjAppendElement(nullptr, list, GetFullCmdObj(l->GetChildJob()));
         Tcl_SetObjResult(interp, list);
         return TCL_OK;
     }
     int i = 0;
-    if (!AsInt(objv[2], &i)) {
-        Lookup(interp, objv[2], kLengthWord, "option");
+    if (!tclObj2ClampedInt(objv[2], &i)) {
+        LookupWord(interp, objv[2], kLengthWord, "option");
         Tcl_SetObjResult(interp, Tcl_NewIntObj(children->ListLength()));
         return TCL_OK;
     }
@@ -412,7 +389,7 @@ int JobChildren(CJob* job, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) 
     if (i < 1 || i > n) throw IndexOutOfRangeException(1, n);
     CJobChildCont* link = children->ListElement(i);
     if (objc == 3) {
-        Tcl_SetObjResult(interp, CmdOf(link->GetChildJob()));
+        Tcl_SetObjResult(interp, GetFullCmdObj(link->GetChildJob()));
         return TCL_OK;
     }
     return JobChildCmd(link, interp, 3, objc, objv);
@@ -433,7 +410,7 @@ int JobParent(CJob* job, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
                              Tcl_GetString(objv[0]), Tcl_GetString(objv[3]));
             job->PutParent(parent);
         }
-        Tcl_SetObjResult(interp, CmdOf(job->GetParentJob()));
+        Tcl_SetObjResult(interp, GetFullCmdObj(job->GetParentJob()));
         return TCL_OK;
     }
     return JobChildCmd(job->GetParent(), interp, 2, objc, objv);
@@ -586,7 +563,7 @@ int JobPlace(CJob* job, PlaceMode mode, Tcl_Interp* interp, int objc, Tcl_Obj* c
             CObject* target = s;
             if (!target && hasRoute && route.stack->First()->GetPass())
                 target = route.stack->First()->GetPass()->GetStation();
-            TclObjPtr name(CmdOf(target));
+            TclObjPtr name(GetFullCmdObj(target));
             ThrowMessage("job \"%s\" could not be placed at station \"%s\"", Tcl_GetString(objv[0]),
                          Tcl_GetString(name.get()));
         }
@@ -613,7 +590,7 @@ int JobUnplace(CJob* job, Tcl_Interp* interp, int objc) {
     // a check or entry under way may hold one of the station jobs
     if (HandlersRunning()) ThrowMessage("unplace is not allowed while event handlers run");
     if (!job->UnPlace()) {
-        TclObjPtr name(CmdOf(CStationJob::GetStation(job->FirstStation())));
+        TclObjPtr name(GetFullCmdObj(CStationJob::GetStation(job->FirstStation())));
         ThrowMessage("job could not be unplaced from station \"%s\"", Tcl_GetString(name.get()));
     }
     Tcl_ResetResult(interp);
@@ -627,7 +604,7 @@ int JobUnplace(CJob* job, Tcl_Interp* interp, int objc) {
 int JobCmd(ClientData cd, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     auto* job = static_cast<CJob*>(cd);
     int index = OwNamespace;
-    if (objc > 1) index = Lookup(interp, objv[1], kJobWords, "option");
+    if (objc > 1) index = LookupWord(interp, objv[1], kJobWords, "option");
     if (index >= JwState && index <= JwChildren) Tcl_ResetResult(interp);
     switch (index) {
         case JwState:
@@ -662,7 +639,7 @@ int JobCmd(ClientData cd, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
         // $job tech
         case JwTech:
             CheckArity(objc, 2, 2, 2);
-            if (CTech* t = job->GetTech()) Tcl_SetObjResult(interp, CmdOf(t));
+            if (CTech* t = job->GetTech()) Tcl_SetObjResult(interp, GetFullCmdObj(t));
             return TCL_OK;
         case JwStation:
             return JobStation(job, interp, objc, objv);
@@ -703,7 +680,7 @@ const char* const kChildWords[] = {"id", "alive", nullptr};
 // without parent link reads id 0 and alive 0; setting alive fails.
 int JobChildCmd(CJobChildCont* link, Tcl_Interp* interp, int k, int objc, Tcl_Obj* const objv[]) {
     CheckArity(objc - k, 1, 2, k, "option ?value?");
-    const int word = Lookup(interp, objv[k], kChildWords, "option");
+    const int word = LookupWord(interp, objv[k], kChildWords, "option");
     if (word == 0) {
         if (objc - k == 2) {
             int id = 0;
@@ -731,7 +708,7 @@ int GetStationList(Tcl_Interp* interp, CJob* job, int from, int to) {
     Tcl_Obj* list = Tcl_NewListObj(0, nullptr);
     int i = 1;
     for (CStationJob* sj = job->FirstStation(); sj && i <= to; sj = job->NextStation(sj), ++i)
-        if (i >= from) Tcl_ListObjAppendElement(nullptr, list, CmdOf(sj->GetStation()));
+        if (i >= from) Tcl_ListObjAppendElement(nullptr, list, GetFullCmdObj(sj->GetStation()));
     Tcl_SetObjResult(interp, list);
     return TCL_OK;
 }
@@ -764,7 +741,7 @@ enum NextWord { NwPriority, NwEnable, NwEnter, NwNeed, NwOpt, NwTpt, NwRpt, NwLd
 // A look-ahead figure of the step for the job; a job is required.
 int StepNextCmd(CStep* step, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     CheckArity(objc, 6, 6, 4, "option jobCmd");
-    const int word = Lookup(interp, objv[4], kNextWords, "option");
+    const int word = LookupWord(interp, objv[4], kNextWords, "option");
     CJob* job = GetPtrFromAdmin<CJob>(interp, objv[5], JobAdmin);
     if (!job) ThrowMessage("next needs a job");
     Tcl_Obj* result = nullptr;

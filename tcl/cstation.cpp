@@ -79,11 +79,6 @@ bool ReadBoolean(Tcl_Interp* interp, Tcl_Obj* value) {
     return flag != 0;
 }
 
-int Lookup(Tcl_Interp* interp, Tcl_Obj* word, const char* const* table, const char* entity) {
-    int index = 0;
-    CheckTcl(Tcl_GetIndexFromObj(interp, word, table, entity, 0, &index));
-    return index;
-}
 
 // ---- the class command ----
 
@@ -112,7 +107,7 @@ int Create_Station(ClientData cd, Tcl_Interp* interp, int objc, Tcl_Obj* const o
                                : kMachineClass;
     // a refused command creation is reported, not passed off as success
     if (objc == 1) return CreateAutomatic(cls, interp);
-    const int index = Lookup(interp, objv[1], kStationClassWords, "option");
+    const int index = LookupWord(interp, objv[1], kStationClassWords, "option");
     if (index == ScPriority) return ClassPriority(cls, interp, objc);
     return ClassCommand(cls, interp, index, objc, objv);
 }
@@ -227,7 +222,7 @@ enum RestWord { RwBusy, RwReliability, RwPower, RwGate };
 // gate: time until the station accepts the next job. Result: a time.
 int StRest(CStation* s, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     CheckArity(objc, 3, 4, 2, "?option?");
-    const int option = Lookup(interp, objv[2], kRestWords, "option");
+    const int option = LookupWord(interp, objv[2], kRestWords, "option");
     // LATER(downs): reliability and power
     if (option == RwReliability || option == RwPower)
         NotYet(option == RwPower ? "rest power" : "rest reliability");
@@ -286,7 +281,7 @@ struct Query {
 int StLoad(CStation* s, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     CheckArity(objc, 2, 4, 2, "?option option?");
     Query q;
-    for (int i = 2; i < objc; i++) q.Add(kLoadCodes[Lookup(interp, objv[i], kLoadWords, "option")]);
+    for (int i = 2; i < objc; i++) q.Add(kLoadCodes[LookupWord(interp, objv[i], kLoadWords, "option")]);
     Tcl_SetObjResult(interp, Tcl_NewDoubleObj(s->GetLoad(q.basic, q.process)));
     return TCL_OK;
 }
@@ -298,7 +293,7 @@ int StLength(CStation* s, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     CheckArity(objc, 2, 4, 2, "?option option?");
     Query q;
     for (int i = 2; i < objc; i++)
-        q.Add(kLengthCodes[Lookup(interp, objv[i], kLengthWords, "option")]);
+        q.Add(kLengthCodes[LookupWord(interp, objv[i], kLengthWords, "option")]);
     const long long n = q.forward ? s->GetForwardLength(q.basic) : s->GetLength(q.basic, q.process);
     Tcl_SetObjResult(interp, Tcl_NewWideIntObj(n));
     return TCL_OK;
@@ -362,7 +357,7 @@ void SetStoch(CStation* s, Tcl_Interp* interp, StochType type, Tcl_Obj* value) {
 // Result: the distribution held, empty when none.
 int StDistrib(CStation* s, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     CheckArity(objc, 3, 5, 2, "option ?object?");
-    const int option = Lookup(interp, objv[2], kDistribWords, "option");
+    const int option = LookupWord(interp, objv[2], kDistribWords, "option");
     // LATER(downs): repair and failure
     if (option == DwRepair) NotYet("distrib repair");
     if (option == DwFailure) NotYet("distrib failure");
@@ -398,7 +393,7 @@ int StState(CStation* s, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
         Tcl_SetObjResult(interp, word ? word : Tcl_NewObj());
         return TCL_OK;
     }
-    const int option = Lookup(interp, objv[2], kStateWords, "option");
+    const int option = LookupWord(interp, objv[2], kStateWords, "option");
     // LATER(downs): power and down
     if (option == StPower) NotYet("state power");
     if (option == StDown) NotYet("state down");
@@ -436,7 +431,7 @@ void AppendWords(Tcl_Obj* list, const char* const* words, const char* kind) {
 // of their numbers of handlers.
 int StEvents(CStation* s, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     CheckArity(objc, 2, 3, 2, "?type?");
-    const int type = objc == 3 ? Lookup(interp, objv[2], kEventsWords, "type") : EwAll;
+    const int type = objc == 3 ? LookupWord(interp, objv[2], kEventsWords, "type") : EwAll;
     if (type == EwError || type == EwCount) {
         int sum = 0;
         for (int i = 0; i < ShCount; ++i) {
@@ -485,7 +480,7 @@ const char* const kDateWords[] = {"fbusy", "lbusy", nullptr};
 // rules. Result: the date as a time.
 int StDate(CStation* s, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     CheckArity(objc, 3, 4, 2, "option ?date?");
-    const bool first = Lookup(interp, objv[2], kDateWords, "option") == 0;
+    const bool first = LookupWord(interp, objv[2], kDateWords, "option") == 0;
     CMonitor& monitor = s->GetMonitor()->Dates();
     if (objc == 4) {
         long long t = 0;
@@ -506,7 +501,7 @@ const char* const kAdjustWords[] = {"space", "input", nullptr};
 // Accepted for old models; changes nothing.
 int StAdjust(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     CheckArity(objc, 3, 4, 2, "option ?object?");
-    Lookup(interp, objv[2], kAdjustWords, "option");
+    LookupWord(interp, objv[2], kAdjustWords, "option");
     Tcl_ResetResult(interp);
     return TCL_OK;
 }
@@ -537,7 +532,7 @@ int StPreferred(CStation* s, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]
 int StationCmd(ClientData cd, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     auto* s = static_cast<CStation*>(cd);
     int index = OwNamespace;
-    if (objc > 1) index = Lookup(interp, objv[1], kStationWords, "option");
+    if (objc > 1) index = LookupWord(interp, objv[1], kStationWords, "option");
     switch (index) {
         // LATER(downs): plan, down; LATER(sources): sample; LATER(setups): setup.
         // $S job ...

@@ -20,31 +20,8 @@ namespace tav {
 namespace {
 
 
-int Lookup(Tcl_Interp* interp, Tcl_Obj* word, const char* const* table, const char* entity) {
-    int index = 0;
-    CheckTcl(Tcl_GetIndexFromObj(interp, word, table, entity, 0, &index));
-    return index;
-}
 
-// A whole number, or false (and no message) when the word is none. A number
-// beyond the 32-bit range is kept at its end, where every range check
-// refuses it (Tcl would wrap 4294967295 to -1).
-bool AsInt(Tcl_Obj* word, int* out) {
-    Tcl_WideInt w = 0;
-    if (Tcl_GetWideIntFromObj(nullptr, word, &w) != TCL_OK) return false;
-    if (IsBigInteger(word)) {
-        double d = 0.0;
-        Tcl_GetDoubleFromObj(nullptr, word, &d);
-        w = d < 0 ? INT64_MIN : INT64_MAX;
-    }
-    *out = static_cast<int>(std::clamp<Tcl_WideInt>(w, INT_MIN, INT_MAX));
-    return true;
-}
 
-Tcl_Obj* CmdOf(const CObject* o) {
-    Tcl_Obj* name = o ? GetObjectCmdObj(o) : nullptr;
-    return name ? name : Tcl_NewObj();
-}
 
 // A technology by name, else a branch (the branch lookup's message).
 CTech* TechByName(Tcl_Interp* interp, Tcl_Obj* name) {
@@ -70,7 +47,7 @@ CPass* PassFor(CTech* tech, int ix, const CJob* job) {
 void EntryPair(const CStackEntry* e, TclObjPtr* tech, int* index) {
     CStep* step = e->GetPass() ? e->GetPass()->GetStep() : e->GetStep();
     CTech* t = step ? step->GetTech() : nullptr;
-    *tech = TclObjPtr(CmdOf(t));
+    *tech = TclObjPtr(GetFullCmdObj(t));
     *index = t ? t->GetStepIndex(step) : 0;
 }
 
@@ -145,7 +122,7 @@ int StackCmd(CObject* owner, CStack* stack, Tcl_Interp* interp, int objc, Tcl_Ob
         return TCL_OK;
     }
     int i = 0;
-    if (AsInt(objv[first], &i)) {
+    if (tclObj2ClampedInt(objv[first], &i)) {
         if (!stack) ThrowMessage("could not find stack index %s", Tcl_GetString(objv[first]));
         CStackEntry* e = stack->Entries()->ListElement(i);
         if (objc == first + 1) {
@@ -156,7 +133,7 @@ int StackCmd(CObject* owner, CStack* stack, Tcl_Interp* interp, int objc, Tcl_Ob
         TclObjPtr tech;
         int index = 0;
         EntryPair(e, &tech, &index);
-        switch (Lookup(interp, objv[first + 1], kStackEntryWords, "option")) {
+        switch (LookupWord(interp, objv[first + 1], kStackEntryWords, "option")) {
             case 0: Tcl_SetObjResult(interp, tech.get()); break;
             case 1: Tcl_SetObjResult(interp, Tcl_NewIntObj(index)); break;
             default:
@@ -167,7 +144,7 @@ int StackCmd(CObject* owner, CStack* stack, Tcl_Interp* interp, int objc, Tcl_Ob
     }
     int word = 0;
     if (Tcl_GetIndexFromObj(nullptr, objv[first], kStackWords, "option", 0, &word) != TCL_OK) {
-        if (objc > first + 1) Lookup(interp, objv[first], kStackWords, "option");
+        if (objc > first + 1) LookupWord(interp, objv[first], kStackWords, "option");
         CStack* fresh = nullptr;
         CheckTcl(tcl_GetStackFromObj(interp, objv[first], &fresh, job));
         sj->AttachStack(fresh);
@@ -283,7 +260,7 @@ Tcl_Obj* Time32(int t) { return time2tclObj(t < 0 ? -1 : t); }
 // ... rest busy|setup|forward|split ?TIME?
 int SjRest(CStationJob* sj, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     CheckArity(objc, 5, 6, 4, "option ?time?");
-    const int kind = Lookup(interp, objv[4], kRestWords, "option");
+    const int kind = LookupWord(interp, objv[4], kRestWords, "option");
     if (objc == 6) {
         int t = 0;
         tclObj2Time(interp, objv[5], &t);
@@ -333,7 +310,7 @@ int SjSpace(CStationJob* sj, int word, Tcl_Interp* interp, int objc, Tcl_Obj* co
 // enter date, and an enter date after it takes the ready date along.
 int SjDate(CStationJob* sj, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     CheckArity(objc, 5, 8, 4, "option ?date?");
-    const bool enter = Lookup(interp, objv[4], kDateKinds, "option") == 0;
+    const bool enter = LookupWord(interp, objv[4], kDateKinds, "option") == 0;
     if (objc == 5) {
         Tcl_SetObjResult(interp, time2tclObj(enter ? sj->GetEnterDate() : sj->GetReadyDate()));
         return TCL_OK;
@@ -373,7 +350,7 @@ int SjState(CStationJob* sj, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]
         Tcl_SetObjResult(interp, jobState2tclObj(sj->GetJobState()));
         return TCL_OK;
     }
-    const int kind = Lookup(interp, objv[4], kStateKinds, "option");
+    const int kind = LookupWord(interp, objv[4], kStateKinds, "option");
     if (objc == 6) {
         switch (kind) {
             case 0: {
@@ -461,7 +438,7 @@ int StationJobCmd(CStationJob* sj, Tcl_Interp* interp, int objc, Tcl_Obj* const 
                   unsigned caller) {
     if (!sj) ThrowMessage("no station job");
     if (objc <= 3) ThrowUsage(3, "option");
-    const int word = Lookup(interp, objv[3], kSjWords, "option");
+    const int word = LookupWord(interp, objv[3], kSjWords, "option");
     auto exactly4 = [objc]() { CheckArity(objc, 4, 4, 4, ""); };
     CJob* job = sj->GetJob();
     switch (word) {
@@ -496,7 +473,7 @@ int StationJobCmd(CStationJob* sj, Tcl_Interp* interp, int objc, Tcl_Obj* const 
             // a check or entry under way may hold this station job
             if (HandlersRunning()) ThrowMessage("unplace is not allowed while event handlers run");
             Tcl_ResetResult(interp);
-            TclObjPtr name(CmdOf(job));
+            TclObjPtr name(GetFullCmdObj(job));
             if (!sj->UnPlace())
                 ThrowMessage("job \"%s\" could not be unplaced from station",
                              Tcl_GetString(name.get()));
@@ -506,7 +483,7 @@ int StationJobCmd(CStationJob* sj, Tcl_Interp* interp, int objc, Tcl_Obj* const 
         case SwTech: {
             exactly4();
             CPass* p = sj->GetPass();
-            if (p && p->GetTech()) Tcl_SetObjResult(interp, CmdOf(p->GetTech()));
+            if (p && p->GetTech()) Tcl_SetObjResult(interp, GetFullCmdObj(p->GetTech()));
             return TCL_OK;
         }
         case SwPass: {
@@ -626,7 +603,7 @@ int ListOfKind(CStation* s, int kind, Tcl_Interp* interp, int i1, int i2) {
     int n = 1;
     for (CStationJob* sj = NextOfKind(s, kind, nullptr); sj && n <= i2;
          sj = NextOfKind(s, kind, sj), ++n)
-        if (n >= i1) Tcl_ListObjAppendElement(nullptr, list, CmdOf(sj->GetJob()));
+        if (n >= i1) Tcl_ListObjAppendElement(nullptr, list, GetFullCmdObj(sj->GetJob()));
     Tcl_SetObjResult(interp, list);
     return TCL_OK;
 }
@@ -654,9 +631,9 @@ CStationJob* JobArg(CStation* s, Tcl_Interp* interp, Tcl_Obj* word, bool numeric
 int StationJobListCmd(CStation* s, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     if (objc == 2) return ListOfKind(s, LkLoad, interp, 1, -1);
     int i1 = 0;
-    const bool numeric = AsInt(objv[2], &i1);
+    const bool numeric = tclObj2ClampedInt(objv[2], &i1);
     int kind = LkLoad;
-    if (!numeric) kind = Lookup(interp, objv[2], kListWords, "option");
+    if (!numeric) kind = LookupWord(interp, objv[2], kListWords, "option");
     switch (kind) {
         case LkLength:
             if (objc != 3) ThrowUsage(3, "");
@@ -666,7 +643,7 @@ int StationJobListCmd(CStation* s, Tcl_Interp* interp, int objc, Tcl_Obj* const 
         case LkMove: {
             if (objc != 5) ThrowUsage(3, "index1|jobCmd index2|jobCmd");
             int dummy = 0;
-            const bool positions = AsInt(objv[3], &dummy);
+            const bool positions = tclObj2ClampedInt(objv[3], &dummy);
             const char* op = kind == LkMove ? "MoveJob" : "ListExchangeElements";
             CStationJob* a = JobArg(s, interp, objv[3], positions, op);
             CStationJob* b = JobArg(s, interp, objv[4], positions, op);
@@ -686,7 +663,7 @@ int StationJobListCmd(CStation* s, Tcl_Interp* interp, int objc, Tcl_Obj* const 
     if (!numeric) CheckTcl(Tcl_GetIntFromObj(interp, objv[k], &i1));
     if (n == 4) return ListOfKind(s, kind, interp, i1, i1);
     int i2 = 0;
-    if (AsInt(objv[k + 1], &i2)) {
+    if (tclObj2ClampedInt(objv[k + 1], &i2)) {
         if (n > 5) ThrowUsage(k + 2, "");
         return ListOfKind(s, kind, interp, i1, i2);
     }

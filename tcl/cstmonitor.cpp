@@ -63,11 +63,6 @@ int SetAt(const Index& at, int length) {
     return static_cast<int>(at.value);
 }
 
-int Lookup(Tcl_Interp* interp, Tcl_Obj* word, const char* const* table) {
-    int index = 0;
-    CheckTcl(Tcl_GetIndexFromObj(interp, word, table, "option", 0, &index));
-    return index;
-}
 
 bool Matches(Tcl_Obj* word, const char* const* table, int* index) {
     return Tcl_GetIndexFromObj(nullptr, word, table, "option", 0, index) == TCL_OK;
@@ -163,7 +158,7 @@ int GetCount(CStationMonitor& m, int i, int kind) {
 int CValCount(CStationMonitor& m, const Index& at, Tcl_Interp* interp, int objc,
               Tcl_Obj* const objv[]) {
     if (objc > 6) ThrowUsage(4, "option ?value?");
-    const int kind = Lookup(interp, objv[4], kCountKinds);
+    const int kind = LookupWord(interp, objv[4], kCountKinds);
     const int length = m.GetLength();
     if (objc == 5) {
         CheckRange(at, length);
@@ -345,7 +340,7 @@ int StationCValCmd(CStation* s, Tcl_Interp* interp, int objc, Tcl_Obj* const obj
         Tcl_GetDoubleFromObj(nullptr, objv[2], &d);
         at = {d < 0 ? LLONG_MIN : LLONG_MAX, true};
     } else {
-        switch (Lookup(interp, objv[2], kIndexWords)) {
+        switch (LookupWord(interp, objv[2], kIndexWords)) {
             // $S cval length
             case IwLength:
                 if (objc != 3) ThrowUsage(3);
@@ -362,7 +357,7 @@ int StationCValCmd(CStation* s, Tcl_Interp* interp, int objc, Tcl_Obj* const obj
         }
     }
     if (objc < 4) ThrowUsage(2, "index state option ?value?");
-    const int state = Lookup(interp, objv[3], kStateWords);
+    const int state = LookupWord(interp, objv[3], kStateWords);
 
     // older form 1: INDEX busy|ready|load min|max ?VALUE?
     if (state == CsBusy || state == CsReady || state == CsLoad) {
@@ -412,7 +407,7 @@ int StationCValCmd(CStation* s, Tcl_Interp* interp, int objc, Tcl_Obj* const obj
     if (state == CsDate) return CValDate(m, at, interp, objc, objv);
     if (objc < 5) ThrowUsage(2, "index state option ?value?");
     if (state == CsCount) return CValCount(m, at, interp, objc, objv);
-    const int option = Lookup(interp, objv[4], kOptions);
+    const int option = LookupWord(interp, objv[4], kOptions);
     switch (option) {
         case CoId:
             return CValId(m, at, state, interp, objc);
