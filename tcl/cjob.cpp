@@ -442,17 +442,6 @@ CStation* StationByName(Tcl_Interp* interp, Tcl_Obj* name) {
     return static_cast<CStation*>(o);
 }
 
-// A technology by name, else a branch (the branch lookup's message).
-CTech* TechByName(Tcl_Interp* interp, Tcl_Obj* name) {
-    CObject* o = nullptr;
-    try {
-        tcl_GetPtrFromAdmin(interp, Tcl_GetString(name), TechAdmin, &o);
-    } catch (...) {
-        o = nullptr;
-    }
-    if (!o) tcl_GetPtrFromAdmin(interp, Tcl_GetString(name), BranchAdmin, &o);
-    return static_cast<CTech*>(o);
-}
 
 struct StackOwner {
     CStack* stack = nullptr;
@@ -516,7 +505,7 @@ int JobPlace(CJob* job, PlaceMode mode, Tcl_Interp* interp, int objc, Tcl_Obj* c
         if (n != 2 && n != 4) ThrowUsage(i, "techCmd1 passIx1 ?techCmd2 passIx2?");
         route.Reset(new CStack);
         for (int k = i; k < objc; k += 2) {
-            CTech* tech = TechByName(interp, objv[k]);
+            CTech* tech = GetTechOrBranch(interp, objv[k]);
             int ix = 0;
             CheckTcl(Tcl_GetIntFromObj(interp, objv[k + 1], &ix));
             const int spec = tech ? tech->GetSpecIndex(job->GetSpec()) : 0;

@@ -4,6 +4,7 @@
 
 #include "ccommon.h"
 #include "cobject.h"
+#include "tech.h"
 
 namespace tav {
 
@@ -33,6 +34,18 @@ void* Get_Object(Tcl_Interp* interp, const char* name) {
     Tcl_CmdInfo info;
     if (!name || !Tcl_GetCommandInfo(interp, name, &info)) return nullptr;
     return info.objClientData;
+}
+
+CTech* GetTechOrBranch(Tcl_Interp* interp, Tcl_Obj* name) {
+    CObject* o = nullptr;
+    try {
+        tcl_GetPtrFromAdmin(interp, Tcl_GetString(name), TechAdmin, &o);
+    } catch (...) {
+        o = nullptr;
+    }
+    if (!o) tcl_GetPtrFromAdmin(interp, Tcl_GetString(name), BranchAdmin, &o);
+    Tcl_ResetResult(interp);
+    return static_cast<CTech*>(o);
 }
 
 }  // namespace tav

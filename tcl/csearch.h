@@ -20,6 +20,11 @@ T* GetPtrFromAdmin(Tcl_Interp* interp, Tcl_Obj* name, CAdmin* admin) {
     return static_cast<T*>(object);
 }
 
+class CTech;
+// A technology by name, else a branch (with the branch lookup's message when
+// neither exists).
+TAV_API CTech* GetTechOrBranch(Tcl_Interp* interp, Tcl_Obj* name);
+
 // The client data of the command of that name, untested; null when there is
 // no such command.
 TAV_API void* Get_Object(Tcl_Interp* interp, const char* name);

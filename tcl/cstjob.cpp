@@ -23,18 +23,6 @@ namespace {
 
 
 
-// A technology by name, else a branch (the branch lookup's message).
-CTech* TechByName(Tcl_Interp* interp, Tcl_Obj* name) {
-    CObject* o = nullptr;
-    try {
-        tcl_GetPtrFromAdmin(interp, Tcl_GetString(name), TechAdmin, &o);
-    } catch (...) {
-        o = nullptr;
-    }
-    if (!o) tcl_GetPtrFromAdmin(interp, Tcl_GetString(name), BranchAdmin, &o);
-    Tcl_ResetResult(interp);
-    return static_cast<CTech*>(o);
-}
 
 // The pass of step ix of tech for a job of that spec; null when none.
 CPass* PassFor(CTech* tech, int ix, const CJob* job) {
@@ -93,7 +81,7 @@ int tcl_GetStackFromObj(Tcl_Interp* interp, Tcl_Obj* text, CStack** out, CJob* j
         Tcl_Obj** pair = nullptr;
         if (Tcl_ListObjGetElements(interp, elements[k], &m, &pair) != TCL_OK) return TCL_ERROR;
         if (m != 2) ThrowMessage("stack elements must be in pairs {techCmd passIx}");
-        CTech* tech = TechByName(interp, pair[0]);
+        CTech* tech = GetTechOrBranch(interp, pair[0]);
         int ix = 0;
         if (Tcl_GetIntFromObj(interp, pair[1], &ix) != TCL_OK) return TCL_ERROR;
         CPass* pass = PassFor(tech, ix, job);
@@ -169,7 +157,7 @@ int StackCmd(CObject* owner, CStack* stack, Tcl_Interp* interp, int objc, Tcl_Ob
                 ThrowUsage(first + 1, "{techCmd passIx}");
             }
             TclObjPtr held[2] = {TclObjPtr(pair[0]), TclObjPtr(pair[1])};
-            CTech* tech = TechByName(interp, held[0].get());
+            CTech* tech = GetTechOrBranch(interp, held[0].get());
             int ix = 0;
             CheckTcl(Tcl_GetIntFromObj(interp, held[1].get(), &ix));
             CPass* pass = PassFor(tech, ix, job);
