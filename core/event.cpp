@@ -9,7 +9,9 @@
 #include "stack.h"
 #include "station.h"
 #include "stjob.h"
+#include "tavexceptions.h"
 #include "tavlist.h"
+#include "tclobjptr.h"
 #include "tech.h"
 
 namespace tav {
@@ -184,6 +186,15 @@ std::vector<ObjRef>& Snapshot(TavList<CStation>* list) {
     return walk;
 }
 
+// w + r; a date beyond the last representable one is an error.
+long long DateAfter(long long w, long long r) {
+    if (r > MAXTIME - w) {
+        TclObjPtr text(Tcl_NewWideIntObj(r));
+        throw IntegerOverflowException(text.get(), MAXTIME - w);
+    }
+    return w + r;
+}
+
 CStation* AsStation(CObject* o) {
     const unsigned type = CObject::GetObjType(o);
     return type == OtMachine || type == OtQueue ? static_cast<CStation*>(o) : nullptr;
@@ -274,11 +285,12 @@ CEvent* CEvent::Scanner() {
         }
     }
     // End rules: nothing pending or nothing found stops at W; a candidate
-    // after a set stop date stops at the stop date.
+    // after a set stop date stops at the stop date, at W when that has
+    // passed already (time never goes back).
     if (!pending || date_.IsInf())
         MakeStop(w);
     else if (!Stop.IsInf() && date_.Get() > Stop.Get())
-        MakeStop(Stop.Get());
+        MakeStop(std::max(Stop.Get(), w));
     // every losing candidate was rolled back: only the claim holds records
     TAV_ASSERT(TentativeStays() == StationRecords(GetStationJob()));
     TAV_ASSERT(Watch == w);
@@ -332,7 +344,7 @@ void CEvent::ScanReady(CAdmin* admin, bool* pending) {
         bool own = false;
         const long long r = s->NextRest(&sj, &type, &own);
         if (own || r >= 0) *pending = true;
-        if (r < 0 || !Beats(w + r)) continue;
+        if (r < 0 || !Beats(DateAfter(w, r))) continue;
         Claim(type, s, sj, CStationJob::GetJob(sj), w + r);
         if (r == 0) return;
     }

@@ -1,6 +1,8 @@
 #include "cevent.h"
 
+#include <algorithm>
 #include <new>
+#include <vector>
 
 #include "ccommon.h"
 #include "cconv.h"
@@ -19,7 +21,8 @@ namespace {
 
 int eventCounter = 1;
 CTclEvent* current = nullptr;
-CTclEvent* executing = nullptr;
+// Events under `execute` or `executable`, innermost last.
+std::vector<CTclEvent*> executing;
 
 Tcl_Obj* CmdOf(const CObject* o) { return o ? GetObjectCmdObj(o) : nullptr; }
 
@@ -142,17 +145,25 @@ CTclEvent* NewEvent(Tcl_Interp* interp) {
 }
 
 bool EventInUse(const CTclEvent* event) {
-    return event && KernelBusy() && (event == current || event == executing);
+    return event && KernelBusy() &&
+           (event == current ||
+            std::find(executing.begin(), executing.end(), event) != executing.end());
 }
 
-void SetExecutingEvent(CTclEvent* event) { executing = event; }
+void SetExecutingEvent(CTclEvent* event) {
+    if (event)
+        executing.push_back(event);
+    else if (!executing.empty())
+        executing.pop_back();
+}
 
 void ReleaseOrphanEvents() {
-    for (CTclEvent** slot : {&current, &executing}) {
-        CTclEvent* event = *slot;
-        if (!event || !event->IsOrphan()) continue;
+    std::vector<CTclEvent*> orphans;
+    for (CObject* o = CAdmin::First(EventAdmin); o; o = o->Next())
+        if (static_cast<CTclEvent*>(o)->IsOrphan()) orphans.push_back(static_cast<CTclEvent*>(o));
+    for (CTclEvent* event : orphans) {
         if (current == event) current = nullptr;
-        if (executing == event) executing = nullptr;
+        std::erase(executing, event);
         delete event;
     }
 }
@@ -350,6 +361,8 @@ int EventCmd(ClientData cd, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
             e->UpdatePointers();
             int result = 0;
             {
+                // the event stays until the test ends, also when a handler
+                // deletes its command
                 KernelRun running;
                 SetExecutingEvent(e);
                 try {
@@ -359,8 +372,8 @@ int EventCmd(ClientData cd, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
                     throw;
                 }
                 SetExecutingEvent(nullptr);
+                if (CStationJob* sj = e->GetStationJob()) sj->CheckRollback(nullptr, TsError);
             }
-            if (CStationJob* sj = e->GetStationJob()) sj->CheckRollback(nullptr, TsError);
             Tcl_SetObjResult(interp, Tcl_NewIntObj(result));
             return TCL_OK;
         }
@@ -402,7 +415,7 @@ void DeleteEvent(ClientData cd) {
         return;
     }
     if (e == current) current = nullptr;
-    if (e == executing) executing = nullptr;
+    std::erase(executing, e);
     delete e;
 }
 
@@ -411,7 +424,7 @@ void EventIdReset() { eventCounter = 1; }
 void Init_Event(Tcl_Interp* interp) {
     ResetArea(interp, EventAdmin, [](CObject* o) { delete static_cast<CTclEvent*>(o); });
     current = nullptr;
-    executing = nullptr;
+    executing.clear();
     EventIdReset();
 }
 
