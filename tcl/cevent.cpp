@@ -299,6 +299,12 @@ int ToStationWord(CTclEvent* e, Tcl_Interp* interp) {
     return TCL_OK;
 }
 
+// The event a step or an execution uses cannot go or change meanwhile.
+[[noreturn]] void RefuseInUse(CTclEvent* e) {
+    ThrowMessage("event \"%s\" is in use by the running step",
+                 Tcl_GetString(TclObjPtr(EventName(e)).get()));
+}
+
 }  // namespace
 
 // $ev ?word ...?
@@ -318,12 +324,18 @@ int EventCmd(ClientData cd, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
         case OwRename:
             if (EventInUse(e) &&
                 (index == OwDel || (objc == 3 && Tcl_GetCharLength(objv[2]) == 0)))
-                ThrowMessage("event \"%s\" is in use by the running step",
-                             Tcl_GetString(TclObjPtr(EventName(e)).get()));
+                RefuseInUse(e);
             return ObjectCommand(e, "ev", interp, index, objc, objv);
         // $ev date ?DATE-WORDS?
-        case EwDate:
+        // The date of the event a step or an execution uses is read only.
+        case EwDate: {
+            static const char* const kReadWords[] = {"value", "validate", nullptr};
+            int read = 0;
+            if (objc > 2 && EventInUse(e) &&
+                Tcl_GetIndexFromObj(nullptr, objv[2], kReadWords, "option", 0, &read) != TCL_OK)
+                RefuseInUse(e);
             return DateCmd(&e->GetDate(), interp, 2, objc, objv);
+        }
         // $ev delta
         // The event's step as a time: "Inf" for a date before the model time.
         case EwDelta: {
@@ -336,6 +348,7 @@ int EventCmd(ClientData cd, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
         case EwType: {
             CheckArity(objc, 2, 3, 2, "?value?");
             if (objc == 3) {
+                if (EventInUse(e)) RefuseInUse(e);
                 EventType type = EvNone;
                 tclObj2EvType(interp, objv[2], &type);
                 e->PutType(type);
@@ -355,9 +368,7 @@ int EventCmd(ClientData cd, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
         // Resolves the names and tests the event; its checks are rolled back.
         case EwExecutable: {
             CheckArity(objc, 2, 2, 2);
-            if (EventInUse(e))
-                ThrowMessage("event \"%s\" is in use by the running step",
-                             Tcl_GetString(TclObjPtr(EventName(e)).get()));
+            if (EventInUse(e)) RefuseInUse(e);
             e->UpdatePointers();
             int result = 0;
             {
