@@ -23,6 +23,8 @@ int eventCounter = 1;
 CTclEvent* current = nullptr;
 // Events under `execute` or `executable`, innermost last.
 std::vector<CTclEvent*> executing;
+// Events whose command went while they were in use, not yet destroyed.
+int orphanCount = 0;
 
 Tcl_Obj* CmdOf(const CObject* o) { return o ? GetObjectCmdObj(o) : nullptr; }
 
@@ -158,6 +160,8 @@ void SetExecutingEvent(CTclEvent* event) {
 }
 
 void ReleaseOrphanEvents() {
+    if (orphanCount == 0) return;
+    orphanCount = 0;
     std::vector<CTclEvent*> orphans;
     for (CObject* o = CAdmin::First(EventAdmin); o; o = o->Next())
         if (static_cast<CTclEvent*>(o)->IsOrphan()) orphans.push_back(static_cast<CTclEvent*>(o));
@@ -423,6 +427,7 @@ void DeleteEvent(ClientData cd) {
     if (!e || !EventAdmin->Has(e)) return;
     if (EventInUse(e)) {
         e->MakeOrphan();
+        ++orphanCount;
         return;
     }
     if (e == current) current = nullptr;
@@ -436,6 +441,7 @@ void Init_Event(Tcl_Interp* interp) {
     ResetArea(interp, EventAdmin, [](CObject* o) { delete static_cast<CTclEvent*>(o); });
     current = nullptr;
     executing.clear();
+    orphanCount = 0;
     EventIdReset();
 }
 
