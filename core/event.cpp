@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <exception>
 #include <vector>
 
 #include "job.h"
@@ -9,7 +10,9 @@
 #include "stack.h"
 #include "station.h"
 #include "stjob.h"
+#include "tavexceptions.h"
 #include "tavlist.h"
+#include "tclobjptr.h"
 #include "tech.h"
 
 namespace tav {
@@ -184,6 +187,15 @@ std::vector<ObjRef>& Snapshot(TavList<CStation>* list) {
     return walk;
 }
 
+// w + r; a date beyond the last representable one is an error.
+long long DateAfter(long long w, long long r) {
+    if (r > MAXTIME - w) {
+        TclObjPtr text(Tcl_NewWideIntObj(r));
+        throw IntegerOverflowException(text.get(), MAXTIME - w);
+    }
+    return w + r;
+}
+
 CStation* AsStation(CObject* o) {
     const unsigned type = CObject::GetObjType(o);
     return type == OtMachine || type == OtQueue ? static_cast<CStation*>(o) : nullptr;
@@ -274,11 +286,12 @@ CEvent* CEvent::Scanner() {
         }
     }
     // End rules: nothing pending or nothing found stops at W; a candidate
-    // after a set stop date stops at the stop date.
+    // after a set stop date stops at the stop date, at W when that has
+    // passed already (time never goes back).
     if (!pending || date_.IsInf())
         MakeStop(w);
     else if (!Stop.IsInf() && date_.Get() > Stop.Get())
-        MakeStop(Stop.Get());
+        MakeStop(std::max(Stop.Get(), w));
     // every losing candidate was rolled back: only the claim holds records
     TAV_ASSERT(TentativeStays() == StationRecords(GetStationJob()));
     TAV_ASSERT(Watch == w);
@@ -332,7 +345,7 @@ void CEvent::ScanReady(CAdmin* admin, bool* pending) {
         bool own = false;
         const long long r = s->NextRest(&sj, &type, &own);
         if (own || r >= 0) *pending = true;
-        if (r < 0 || !Beats(w + r)) continue;
+        if (r < 0 || !Beats(DateAfter(w, r))) continue;
         Claim(type, s, sj, CStationJob::GetJob(sj), w + r);
         if (r == 0) return;
     }
@@ -633,7 +646,18 @@ bool CEvent::ExecAction(bool replay) {
         case EvKill: {
             if (!st || !sj) return false;
             ForgetStationJob();
-            CJob* killed = st->Unlink(sj, LeaveKilled);
+            CJob* killed = nullptr;
+            try {
+                killed = st->Unlink(sj, LeaveKilled);
+            } catch (...) {
+                // a failing leave after handler runs last, on the released
+                // stay: the kill is completed before the step reports it
+                if (!ErrorConstraint || sj->IsPlaced()) throw;
+                killed = sj->GetJob();
+                delete sj;
+                if (killed && killed->RefCount() == 0) JobKilled(killed);
+                throw;
+            }
             if (!killed) return false;
             if (killed->RefCount() == 0) JobKilled(killed);
             return true;
@@ -687,10 +711,20 @@ CJob* CEvent::Transfer(bool replay) {
     if (!job || !sj) return nullptr;
     CStationJob* released = nullptr;
     CStack* stack = nullptr;
+    // A leave after handler that fails ends the step with its error once the
+    // transfer is done: the job is never left between its places.
+    std::exception_ptr handlerFailed;
     if (GetStation()) {
         // the job leaves its station: the released stay belongs to this
         // operation from now on
-        released = sj->Release();
+        try {
+            released = sj->Release();
+        } catch (...) {
+            // the after handlers run last, on the stay already released
+            if (!ErrorConstraint || sj->IsPlaced()) throw;
+            handlerFailed = std::current_exception();
+            released = sj;
+        }
         if (!released) return nullptr;
         stack = released->DetachStack();
         if (stack && stack->Length() > 0) {
@@ -710,6 +744,7 @@ CJob* CEvent::Transfer(bool replay) {
             ForgetStationJob();
             delete released;
         }
+        if (handlerFailed) std::rethrow_exception(handlerFailed);
         return job;
     }
     CStationJob* last = job->GetJobContIndex(job->countStations());
@@ -722,9 +757,6 @@ CJob* CEvent::Transfer(bool replay) {
         if (parent) parentLast = ObjRef(parent->GetJobContIndex(parent->countStations()));
     }
     const ObjRef jobRef(job);
-    CStationJob* result = sj->Transfer(replay, stack, released ? 1 : 0);
-    ForgetStationJob();
-    if (released) delete released;
     // The stays entered record this execution.
     auto mark = [this](CJob* j, const ObjRef& after) {
         CStationJob* x = after.IsAlive() ? j->NextStation(after.GetAs<CStationJob>())
@@ -734,10 +766,27 @@ CJob* CEvent::Transfer(bool replay) {
             x->PutEventNo(execNo_);
         }
     };
+    CStationJob* result = nullptr;
+    try {
+        result = sj->Transfer(replay, stack, released ? 1 : 0);
+    } catch (...) {
+        // a handler ended the entry half-way: the released stay goes with
+        // what it still checks
+        if (released) {
+            released->CheckRollback(nullptr, TsError);
+            ForgetStationJob();
+            delete released;
+        }
+        if (jobRef.IsAlive()) mark(job, lastRef);
+        throw;
+    }
+    ForgetStationJob();
+    if (released) delete released;
     if (jobRef.IsAlive()) mark(job, lastRef);
     if (parent && ObjRef(parent).IsAlive()) mark(parent, parentLast);
+    if (result) stationJob_ = ObjRef(result);
+    if (handlerFailed) std::rethrow_exception(handlerFailed);
     if (!result) return nullptr;
-    stationJob_ = ObjRef(result);
     return result->GetJob();
 }
 

@@ -1,6 +1,8 @@
 #include "cevent.h"
 
+#include <algorithm>
 #include <new>
+#include <vector>
 
 #include "ccommon.h"
 #include "cconv.h"
@@ -19,7 +21,10 @@ namespace {
 
 int eventCounter = 1;
 CTclEvent* current = nullptr;
-CTclEvent* executing = nullptr;
+// Events under `execute` or `executable`, innermost last.
+std::vector<CTclEvent*> executing;
+// Events whose command went while they were in use, not yet destroyed.
+int orphanCount = 0;
 
 Tcl_Obj* CmdOf(const CObject* o) { return o ? GetObjectCmdObj(o) : nullptr; }
 
@@ -142,17 +147,27 @@ CTclEvent* NewEvent(Tcl_Interp* interp) {
 }
 
 bool EventInUse(const CTclEvent* event) {
-    return event && KernelBusy() && (event == current || event == executing);
+    return event && KernelBusy() &&
+           (event == current ||
+            std::find(executing.begin(), executing.end(), event) != executing.end());
 }
 
-void SetExecutingEvent(CTclEvent* event) { executing = event; }
+void SetExecutingEvent(CTclEvent* event) {
+    if (event)
+        executing.push_back(event);
+    else if (!executing.empty())
+        executing.pop_back();
+}
 
 void ReleaseOrphanEvents() {
-    for (CTclEvent** slot : {&current, &executing}) {
-        CTclEvent* event = *slot;
-        if (!event || !event->IsOrphan()) continue;
+    if (orphanCount == 0) return;
+    orphanCount = 0;
+    std::vector<CTclEvent*> orphans;
+    for (CObject* o = CAdmin::First(EventAdmin); o; o = o->Next())
+        if (static_cast<CTclEvent*>(o)->IsOrphan()) orphans.push_back(static_cast<CTclEvent*>(o));
+    for (CTclEvent* event : orphans) {
         if (current == event) current = nullptr;
-        if (executing == event) executing = nullptr;
+        std::erase(executing, event);
         delete event;
     }
 }
@@ -288,6 +303,12 @@ int ToStationWord(CTclEvent* e, Tcl_Interp* interp) {
     return TCL_OK;
 }
 
+// The event a step or an execution uses cannot go or change meanwhile.
+[[noreturn]] void RefuseInUse(CTclEvent* e) {
+    ThrowMessage("event \"%s\" is in use by the running step",
+                 Tcl_GetString(TclObjPtr(EventName(e)).get()));
+}
+
 }  // namespace
 
 // $ev ?word ...?
@@ -307,12 +328,18 @@ int EventCmd(ClientData cd, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
         case OwRename:
             if (EventInUse(e) &&
                 (index == OwDel || (objc == 3 && Tcl_GetCharLength(objv[2]) == 0)))
-                ThrowMessage("event \"%s\" is in use by the running step",
-                             Tcl_GetString(TclObjPtr(EventName(e)).get()));
+                RefuseInUse(e);
             return ObjectCommand(e, "ev", interp, index, objc, objv);
         // $ev date ?DATE-WORDS?
-        case EwDate:
+        // The date of the event a step or an execution uses is read only.
+        case EwDate: {
+            static const char* const kReadWords[] = {"value", "validate", nullptr};
+            int read = 0;
+            if (objc > 2 && EventInUse(e) &&
+                Tcl_GetIndexFromObj(nullptr, objv[2], kReadWords, "option", 0, &read) != TCL_OK)
+                RefuseInUse(e);
             return DateCmd(&e->GetDate(), interp, 2, objc, objv);
+        }
         // $ev delta
         // The event's step as a time: "Inf" for a date before the model time.
         case EwDelta: {
@@ -325,6 +352,7 @@ int EventCmd(ClientData cd, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
         case EwType: {
             CheckArity(objc, 2, 3, 2, "?value?");
             if (objc == 3) {
+                if (EventInUse(e)) RefuseInUse(e);
                 EventType type = EvNone;
                 tclObj2EvType(interp, objv[2], &type);
                 e->PutType(type);
@@ -344,12 +372,12 @@ int EventCmd(ClientData cd, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
         // Resolves the names and tests the event; its checks are rolled back.
         case EwExecutable: {
             CheckArity(objc, 2, 2, 2);
-            if (EventInUse(e))
-                ThrowMessage("event \"%s\" is in use by the running step",
-                             Tcl_GetString(TclObjPtr(EventName(e)).get()));
+            if (EventInUse(e)) RefuseInUse(e);
             e->UpdatePointers();
             int result = 0;
             {
+                // the event stays until the test ends, also when a handler
+                // deletes its command
                 KernelRun running;
                 SetExecutingEvent(e);
                 try {
@@ -359,8 +387,8 @@ int EventCmd(ClientData cd, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
                     throw;
                 }
                 SetExecutingEvent(nullptr);
+                if (CStationJob* sj = e->GetStationJob()) sj->CheckRollback(nullptr, TsError);
             }
-            if (CStationJob* sj = e->GetStationJob()) sj->CheckRollback(nullptr, TsError);
             Tcl_SetObjResult(interp, Tcl_NewIntObj(result));
             return TCL_OK;
         }
@@ -399,10 +427,11 @@ void DeleteEvent(ClientData cd) {
     if (!e || !EventAdmin->Has(e)) return;
     if (EventInUse(e)) {
         e->MakeOrphan();
+        ++orphanCount;
         return;
     }
     if (e == current) current = nullptr;
-    if (e == executing) executing = nullptr;
+    std::erase(executing, e);
     delete e;
 }
 
@@ -411,7 +440,8 @@ void EventIdReset() { eventCounter = 1; }
 void Init_Event(Tcl_Interp* interp) {
     ResetArea(interp, EventAdmin, [](CObject* o) { delete static_cast<CTclEvent*>(o); });
     current = nullptr;
-    executing = nullptr;
+    executing.clear();
+    orphanCount = 0;
     EventIdReset();
 }
 

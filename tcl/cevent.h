@@ -64,7 +64,8 @@ TAV_API CTclEvent* GetCurrentEvent();
 TAV_API CTclEvent* NewEvent(Tcl_Interp* interp);
 // Whether the event is in use by a step or an execution under way.
 TAV_API bool EventInUse(const CTclEvent* event);
-// Marks the event executed by `execute` (null when none).
+// Marks an event as in use by `execute` or `executable` until the matching
+// call with null.
 TAV_API void SetExecutingEvent(CTclEvent* event);
 // Destroys the events whose command went while they were in use; the run
 // loop calls it when no step or execution runs any more.

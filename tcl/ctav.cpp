@@ -6,6 +6,7 @@
 #include "ccommon.h"
 #include "cevent.h"
 #include "clog.h"
+#include "cobject.h"
 #include "constr.h"
 #include "date.h"
 #include "event.h"
@@ -88,6 +89,17 @@ CTclEvent* CurrentEvent(Tcl_Interp* interp) {
     return e;
 }
 
+// The error of a handler that failed while the step ran.
+[[noreturn]] void HandlerFailed(CConstraint* handler) {
+    auto* list = static_cast<CConstraintList*>(handler->GetHashList());
+    TclObjPtr owner(list ? GetFullCmdObj(list->GetParent()) : Tcl_NewObj());
+    const char* text = handler->GetError();
+    ThrowMessage("error in event handler \"%s %s %s id %s\": %s", Tcl_GetString(owner.get()),
+                 list && list->GetType() == CtAfter ? "after" : "check",
+                 list ? list->GetEventName() : "", handler->GetId() ? handler->GetId() : "",
+                 text ? text : "");
+}
+
 // Prepares the first step of a run.
 CTclEvent* StartEventLoop(Tcl_Interp* interp) {
     CTclEvent* e = CurrentEvent(interp);
@@ -145,8 +157,7 @@ void EventStep(Tcl_Interp* interp, CTclEvent* e) {
     }
     if (ErrorConstraint) {
         evTested = true;
-        const char* text = ErrorConstraint->GetError();
-        ThrowMessage("error in event handler: %s", text ? text : "");
+        HandlerFailed(ErrorConstraint);
     }
     if (e->GetState() != EsExecuted) {
         evTested = true;
@@ -340,10 +351,10 @@ int TavanCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     switch (option) {
         case TaAccel:
             CheckArity(objc, 2, 2, 2);
-            // truncated, and clipped to the largest integer
-            result = Tcl_NewWideIntObj(r.acceleration >= 9.2e18
-                                           ? LLONG_MAX
-                                           : static_cast<Tcl_WideInt>(r.acceleration));
+            // truncated, and clipped to the integer range
+            result = Tcl_NewWideIntObj(r.acceleration >= 9.2e18    ? LLONG_MAX
+                                       : r.acceleration <= -9.2e18 ? LLONG_MIN
+                                                                   : static_cast<Tcl_WideInt>(r.acceleration));
             break;
         case TaEvents:
             CheckArity(objc, 2, 2, 2);
