@@ -4,6 +4,8 @@
 #define TAV_DEF_H
 
 #include <cstdint>
+#include <limits>
+#include <type_traits>
 #include <cstdio>
 #include <cstdlib>
 
@@ -59,6 +61,16 @@ private:
     int capacity_ = 0;
     bool isNull_ = true;
 };
+
+// a + b, held at the type's ends instead of overflowing.
+template <typename V>
+constexpr V SaturatingAdd(V a, V b) {
+    static_assert(std::is_integral_v<V>);
+    V sum;
+    if (__builtin_add_overflow(a, b, &sum))
+        return b > 0 ? std::numeric_limits<V>::max() : std::numeric_limits<V>::min();
+    return sum;
+}
 
 // Times are signed 64-bit seconds; a negative value means Inf and is stored as -1.
 constexpr long long NULLTIME = 0;

@@ -950,7 +950,7 @@ TransferStatus CStation::CheckEnter(CStationJob* sj, CPass* pass, CStationJobCon
     }
     if (restGate_ != 0) {
         long long d = pass ? pass->GetFBT() : Watch;
-        const long long gate = restGate_ < 0 ? -1 : Watch + restGate_;
+        const long long gate = restGate_ < 0 ? -1 : SaturatingAdd<long long>(Watch, restGate_);
         if (LaterDate(gate, d)) d = gate;
         if (date && LaterDate(d, date->Get())) date->Put(d);
     }

@@ -35,10 +35,7 @@ void Raise(double& max, double value) {
 template <typename V>
 V Add(V a, V b) {
     if constexpr (std::is_integral_v<V>) {
-        V sum;
-        if (__builtin_add_overflow(a, b, &sum))
-            return b > 0 ? std::numeric_limits<V>::max() : std::numeric_limits<V>::min();
-        return sum;
+        return SaturatingAdd(a, b);
     } else {
         return a + b;
     }
