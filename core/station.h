@@ -24,6 +24,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <utility>
 
 #include "date.h"
 #include "def.h"
@@ -381,6 +382,32 @@ class TAV_API CStation : public CObject {
     static void PutBlockState(CStation* s, bool flag);
     static void Go(CStation* s, long long dt);
 
+    // Scan filters: per stage the stations whose scan may find something,
+    // in the order the stage walks them: ready and supply newest first like
+    // the registries, transfer in the order of the station's list (the
+    // strategy order, or the order made preferred). A station joins whenever
+    // a count its scans read changes (Touch) and leaves when a walk finds
+    // MayAnswer false: a station outside would answer nothing and do
+    // nothing. A change of downs that sets Down1stReadyOnly must Touch.
+    enum ScanFilter { SfReady, SfSupply, SfTransfer, SfCount };
+    using FilterKey = std::pair<uint64_t, uint64_t>;
+    using FilterSet = std::map<FilterKey, CStation*>;
+    // The filter of a registry's kind, or for SfTransfer of the list walked.
+    static FilterSet& Filter(ScanFilter f, unsigned objType, bool preferred = false);
+    static FilterSet& TransferFilter(const TavList<CStation>* list);
+    // Whether the scans walk the filters; switched off only by the tests
+    // that compare them with the full walk.
+    static void UseFilters(bool on);
+    static bool FiltersOn();
+    // Run before a station list changes its order or members.
+    static inline void (*BeforeReorder)() = nullptr;
+    // False only when NextRest (SfReady), NextUnsuppliedJob (SfSupply) or
+    // NextTransferableJob (SfTransfer) would answer nothing.
+    bool MayAnswer(ScanFilter f) const;
+    void LeaveFilter(ScanFilter f);
+    bool InFilter(ScanFilter f) const { return inFilter_[f]; }
+    uint64_t GetCreated() const { return created_; }
+
   protected:
     CStation();
 
@@ -394,6 +421,11 @@ class TAV_API CStation : public CObject {
     void AddSupplied(CStationJob* sj, const char* name);
     // Steps 2a to 2c of DecBusy; true when the sums were zeroed.
     bool RemoveSupplied(CStationJob* sj, double* taken);
+    // A count read by a scan filter changed: the station joins its filters.
+    void Touch();
+    FilterSet& OwnFilter(ScanFilter f) const;
+    FilterKey OwnKey(ScanFilter f) const;
+    static void Reordering();
 
     static inline int transfLevel = 0;
     static inline uint64_t creations = 0;
@@ -401,6 +433,10 @@ class TAV_API CStation : public CObject {
     // Creation order: a newer station has a larger number (the registry's
     // order, newest first, without walking it).
     uint64_t created_;
+    // When made preferred: the preferred list's order (0 when not).
+    uint64_t preferredSeq_ = 0;
+    bool inFilter_[SfCount] = {};
+    FilterKey filterKey_[SfCount] = {};
 
     double space_ = 1.0;
     SpaceType spaceUnit_ = SpaceSize;
