@@ -406,7 +406,6 @@ class TAV_API CStation : public CObject {
     bool MayAnswer(ScanFilter f) const;
     void LeaveFilter(ScanFilter f);
     bool InFilter(ScanFilter f) const { return inFilter_[f]; }
-    uint64_t GetCreated() const { return created_; }
 
   protected:
     CStation();
