@@ -197,31 +197,46 @@ std::vector<ObjRef>& Snapshot(TavList<CStation>* list) {
     return true;
 }
 
-// Walks the stations of a registry newest first until body answers true.
-// Through the filter it meets only those that may answer; a station that
-// joins meanwhile (a handler changed it) is met when it comes later in the
-// order, as in the registry, and a newer one is not.
-template <class Body>
-void WalkStations(CAdmin* admin, CStation::ScanFilter f, Body body) {
-    if (!CStation::FiltersOn()) {
-        for (CObject* o = CAdmin::First(admin); o; o = o->Next())
-            if (body(static_cast<CStation*>(o))) return;
-        return;
+// The stations of a registry newest first, walked as the registry stands.
+// Through the filter only those that may answer: a station that joins
+// meanwhile (a handler changed it) is met when it comes later in the order,
+// as in the registry, and a newer one is not.
+class RegistryWalk {
+  public:
+    RegistryWalk(CAdmin* admin, CStation::ScanFilter f)
+        : admin_(admin), filter_(f), filtered_(CStation::FiltersOn()) {
+        if (filtered_)
+            TAV_ASSERT(FilterHolds(admin, admin == QueueAdmin ? OtQueue : OtMachine, f));
     }
-    const unsigned kind = admin == QueueAdmin ? OtQueue : OtMachine;
-    TAV_ASSERT(FilterHolds(admin, kind, f));
-    CStation::FilterSet& set = CStation::Filter(f, kind);
-    CStation::FilterKey key;
-    for (auto it = set.begin(); it != set.end(); it = set.upper_bound(key)) {
-        key = it->first;
-        CStation* s = it->second;
-        if (!s->MayAnswer(f)) {
-            s->LeaveFilter(f);
-            continue;
+
+    CStation* Next() {
+        if (!filtered_) {
+            next_ = started_ ? CObject::Next(next_) : CAdmin::First(admin_);
+            started_ = true;
+            return static_cast<CStation*>(next_);
         }
-        if (body(s)) return;
+        CStation::FilterSet& set =
+            CStation::Filter(filter_, admin_ == QueueAdmin ? OtQueue : OtMachine);
+        auto it = started_ ? set.upper_bound(key_) : set.begin();
+        started_ = true;
+        while (it != set.end()) {
+            key_ = it->first;
+            CStation* s = it->second;
+            if (s->MayAnswer(filter_)) return s;
+            s->LeaveFilter(filter_);
+            it = set.upper_bound(key_);
+        }
+        return nullptr;
     }
-}
+
+  private:
+    CAdmin* admin_;
+    CStation::ScanFilter filter_;
+    bool filtered_;
+    bool started_ = false;
+    CObject* next_ = nullptr;
+    CStation::FilterKey key_;
+};
 
 // The list's stations that may transfer are its filter's, in its order.
 [[maybe_unused]] bool TransferFilterHolds(TavList<CStation>* list) {
@@ -457,21 +472,23 @@ void CEvent::ScanSplit(CAdmin*, bool*) {}
 
 void CEvent::ScanReady(CAdmin* admin, bool* pending) {
     const long long w = Watch;
-    WalkStations(admin, CStation::SfReady, [&](CStation* s) {
+    RegistryWalk walk(admin, CStation::SfReady);
+    while (CStation* s = walk.Next()) {
         CStationJob* sj = nullptr;
         EventType type = EvNone;
         bool own = false;
         const long long r = s->NextRest(&sj, &type, &own);
         if (own || r >= 0) *pending = true;
-        if (r < 0 || !Beats(w + r)) return false;
+        if (r < 0 || !Beats(w + r)) continue;
         Claim(type, s, sj, CStationJob::GetJob(sj), w + r);
-        return r == 0;
-    });
+        if (r == 0) return;
+    }
 }
 
 void CEvent::ScanSupply(CAdmin* admin, bool* pending) {
     const long long w = Watch;
-    WalkStations(admin, CStation::SfSupply, [&](CStation* s) {
+    RegistryWalk walk(admin, CStation::SfSupply);
+    while (CStation* s = walk.Next()) {
         CStationJob* sj = s->NextUnsuppliedJob(nullptr);
         while (sj) {
             CJob* job = sj->GetJob();
@@ -494,8 +511,7 @@ void CEvent::ScanSupply(CAdmin* admin, bool* pending) {
             }
             sj = s->NextUnsuppliedJob(sj);
         }
-        return false;
-    });
+    }
 }
 
 void CEvent::ScanBlock(TavList<CStation>* list) {
