@@ -147,7 +147,7 @@ void CStation::Touch() {
         const auto f = static_cast<ScanFilter>(i);
         if (inFilter_[f]) continue;
         filterKey_[f] = OwnKey(f);
-        OwnFilter(f)[filterKey_[f]] = this;
+        OwnFilter(f).insert(filterKey_[f], this);
         inFilter_[f] = true;
     }
 }

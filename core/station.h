@@ -23,8 +23,10 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <map>
 #include <utility>
+#include <vector>
 
 #include "date.h"
 #include "def.h"
@@ -391,7 +393,33 @@ class TAV_API CStation : public CObject {
     // nothing. A change of downs that sets Down1stReadyOnly must Touch.
     enum ScanFilter { SfReady, SfSupply, SfTransfer, SfCount };
     using FilterKey = std::pair<uint64_t, uint64_t>;
-    using FilterSet = std::map<FilterKey, CStation*>;
+    // Stations by ascending key; few, and joining and leaving often: a
+    // sorted vector, looked up by key (a walk finds its place again by key
+    // after anything that may have changed the filter).
+    class FilterSet {
+      public:
+        using Entry = std::pair<FilterKey, CStation*>;
+        using const_iterator = std::vector<Entry>::const_iterator;
+        const_iterator begin() const { return entries_.begin(); }
+        const_iterator end() const { return entries_.end(); }
+        std::size_t size() const { return entries_.size(); }
+        const_iterator upper_bound(const FilterKey& key) const {
+            return std::upper_bound(entries_.begin(), entries_.end(), key,
+                                    [](const FilterKey& k, const Entry& e) { return k < e.first; });
+        }
+        void insert(const FilterKey& key, CStation* s) { entries_.insert(Lower(key), Entry(key, s)); }
+        void erase(const FilterKey& key) {
+            auto it = Lower(key);
+            if (it != entries_.end() && it->first == key) entries_.erase(it);
+        }
+
+      private:
+        std::vector<Entry>::iterator Lower(const FilterKey& key) {
+            return std::lower_bound(entries_.begin(), entries_.end(), key,
+                                    [](const Entry& e, const FilterKey& k) { return e.first < k; });
+        }
+        std::vector<Entry> entries_;
+    };
     // The filter of a registry's kind, or for SfTransfer of the list walked.
     static FilterSet& Filter(ScanFilter f, unsigned objType, bool preferred = false);
     static FilterSet& TransferFilter(const TavList<CStation>* list);
