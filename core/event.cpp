@@ -196,6 +196,153 @@ long long DateAfter(long long w, long long r) {
     return w + r;
 }
 
+// Every station that may answer is in its filter under its key; each of the
+// filter's stations is of the registry's kind.
+[[maybe_unused]] bool FilterHolds(CAdmin* admin, unsigned kind, CStation::ScanFilter f) {
+    const CStation::FilterSet& set = CStation::Filter(f, kind);
+    for (const auto& [key, s] : set)
+        if (s->GetObjType() != kind || !s->InFilter(f)) return false;
+    for (CObject* o = CAdmin::First(admin); o; o = o->Next()) {
+        auto* s = static_cast<CStation*>(o);
+        if (s->MayAnswer(f) && !s->InFilter(f)) return false;
+    }
+    return true;
+}
+
+// The stations of a registry newest first, walked as the registry stands.
+// Through the filter only those that may answer: a station that joins
+// meanwhile (a handler changed it) is met when it comes later in the order,
+// as in the registry, and a newer one is not.
+class RegistryWalk {
+  public:
+    RegistryWalk(CAdmin* admin, CStation::ScanFilter f)
+        : admin_(admin), filter_(f), filtered_(CStation::FiltersOn()) {
+        if (filtered_)
+            TAV_ASSERT(FilterHolds(admin, admin == QueueAdmin ? OtQueue : OtMachine, f));
+    }
+
+    CStation* Next() {
+        if (!filtered_) {
+            next_ = started_ ? CObject::Next(next_) : CAdmin::First(admin_);
+            started_ = true;
+            return static_cast<CStation*>(next_);
+        }
+        CStation::FilterSet& set =
+            CStation::Filter(filter_, admin_ == QueueAdmin ? OtQueue : OtMachine);
+        auto it = started_ ? set.upper_bound(key_) : set.begin();
+        started_ = true;
+        while (it != set.end()) {
+            key_ = it->first;
+            CStation* s = it->second;
+            if (s->MayAnswer(filter_)) return s;
+            s->LeaveFilter(filter_);
+            it = set.upper_bound(key_);
+        }
+        return nullptr;
+    }
+
+  private:
+    CAdmin* admin_;
+    CStation::ScanFilter filter_;
+    bool filtered_;
+    bool started_ = false;
+    CObject* next_ = nullptr;
+    CStation::FilterKey key_;
+};
+
+// The list's stations that may transfer are its filter's, in its order.
+[[maybe_unused]] bool TransferFilterHolds(TavList<CStation>* list) {
+    const CStation::FilterSet& set = CStation::TransferFilter(list);
+    auto it = set.begin();
+    CStation* s = nullptr;
+    for (ListIteraor<CStation> li(*list); li.iterate(&s);) {
+        if (!s->InFilter(CStation::SfTransfer)) {
+            if (s->MayAnswer(CStation::SfTransfer)) return false;
+            continue;
+        }
+        if (it == set.end() || it->second != s) return false;
+        ++it;
+    }
+    return it == set.end();
+}
+
+// The stations of a transfer stage. Unfiltered, those of the list when the
+// stage began. Filtered, those of the list's filter in its order: a station
+// that joins meanwhile (a handler changed it) is met when it comes later.
+// When a handler reorders a station list, the list as it was is saved
+// first, and the rest of the walk asks every station after the current one
+// in it: the groups then follow the strategies as they stand.
+class TransferWalk {
+  public:
+    explicit TransferWalk(TavList<CStation>* list) : list_(list) {
+        filtered_ = CStation::FiltersOn();
+        if (!filtered_) {
+            full_ = Snapshot(list);
+            return;
+        }
+        TAV_ASSERT(TransferFilterHolds(list));
+        active_ = this;
+        CStation::BeforeReorder = &SaveList;
+    }
+    ~TransferWalk() {
+        if (active_ == this) {
+            active_ = nullptr;
+            CStation::BeforeReorder = nullptr;
+        }
+    }
+    TransferWalk(const TransferWalk&) = delete;
+    TransferWalk& operator=(const TransferWalk&) = delete;
+
+    CStation* Next() {
+        if (filtered_ && !saved_) return NextFiltered();
+        while (pos_ < full_.size()) {
+            CStation* s = full_[pos_++].GetAs<CStation>();
+            if (s) return s;
+        }
+        return nullptr;
+    }
+
+  private:
+    CStation* NextFiltered() {
+        CStation::FilterSet& set = CStation::TransferFilter(list_);
+        auto it = current_ ? set.upper_bound(key_) : set.begin();
+        while (it != set.end()) {
+            key_ = it->first;
+            CStation* s = it->second;
+            if (s->MayAnswer(CStation::SfTransfer)) {
+                current_ = s;
+                return s;
+            }
+            s->LeaveFilter(CStation::SfTransfer);
+            it = set.upper_bound(key_);
+        }
+        return nullptr;
+    }
+
+    static void SaveList() {
+        TransferWalk* w = active_;
+        if (!w || w->saved_) return;
+        w->saved_ = true;
+        CStation* s = nullptr;
+        for (ListIteraor<CStation> it(*w->list_); it.iterate(&s);) w->full_.emplace_back(s);
+        // the walk goes on after the current station
+        // (a reorder comes only from a handler, while a station is asked)
+        w->pos_ = w->current_ ? w->full_.size() : 0;
+        for (std::size_t i = 0; w->current_ && i < w->full_.size(); ++i)
+            if (w->full_[i].Get() == w->current_) w->pos_ = i + 1;
+        TAV_ASSERT(!w->current_ || w->full_[w->pos_ - 1].Get() == w->current_);
+    }
+
+    static inline TransferWalk* active_ = nullptr;
+    TavList<CStation>* list_;
+    bool filtered_ = false;
+    bool saved_ = false;
+    std::vector<ObjRef> full_;
+    std::size_t pos_ = 0;
+    CStation* current_ = nullptr;
+    CStation::FilterKey key_;
+};
+
 CStation* AsStation(CObject* o) {
     const unsigned type = CObject::GetObjType(o);
     return type == OtMachine || type == OtQueue ? static_cast<CStation*>(o) : nullptr;
@@ -338,8 +485,8 @@ void CEvent::ScanSplit(CAdmin*, bool*) {}
 
 void CEvent::ScanReady(CAdmin* admin, bool* pending) {
     const long long w = Watch;
-    for (CObject* o = CAdmin::First(admin); o; o = o->Next()) {
-        auto* s = static_cast<CStation*>(o);
+    RegistryWalk walk(admin, CStation::SfReady);
+    while (CStation* s = walk.Next()) {
         CStationJob* sj = nullptr;
         EventType type = EvNone;
         bool own = false;
@@ -353,8 +500,8 @@ void CEvent::ScanReady(CAdmin* admin, bool* pending) {
 
 void CEvent::ScanSupply(CAdmin* admin, bool* pending) {
     const long long w = Watch;
-    for (CObject* o = CAdmin::First(admin); o; o = o->Next()) {
-        auto* s = static_cast<CStation*>(o);
+    RegistryWalk walk(admin, CStation::SfSupply);
+    while (CStation* s = walk.Next()) {
         CStationJob* sj = s->NextUnsuppliedJob(nullptr);
         while (sj) {
             CJob* job = sj->GetJob();
@@ -414,9 +561,8 @@ bool CEvent::ScanTransfer(TavList<CStation>* list) {
     bool claimedInGroup = false;
     long long limit = -1;
     long long heldKey = 0;
-    for (const ObjRef& ref : Snapshot(list)) {
-        CStation* s = ref.GetAs<CStation>();
-        if (!s) continue;
+    TransferWalk walk(list);
+    while (CStation* s = walk.Next()) {
         bool newGroup = false;
         if (s->GetInput() > group) {
             if (pending && type_ == EvTransf && HeldAt(w)) break;
@@ -474,9 +620,8 @@ bool CEvent::ScanPreferredTransfer(TavList<CStation>* list) {
     bool pending = false;
     bool claimed = false;
     long long heldKey = 0;
-    for (const ObjRef& ref : Snapshot(list)) {
-        CStation* s = ref.GetAs<CStation>();
-        if (!s) continue;
+    TransferWalk walk(list);
+    while (CStation* s = walk.Next()) {
         CDate d;
         d.Put(w);
         bool own = false;

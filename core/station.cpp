@@ -82,6 +82,80 @@ CStation::CStation() : created_(++creations) {
     onOffList_.ListAppend(new CSwitch(OnOffTurnOn, Watch));
 }
 
+namespace {
+CStation::FilterSet filters[CStation::SfCount][2];
+CStation::FilterSet preferredFilters[2];
+bool useFilters = true;
+uint64_t preferrals = 0;
+}  // namespace
+
+void CStation::UseFilters(bool on) { useFilters = on; }
+bool CStation::FiltersOn() { return useFilters; }
+
+CStation::FilterSet& CStation::Filter(ScanFilter f, unsigned objType, bool preferred) {
+    const int kind = objType == OtQueue ? 1 : 0;
+    return f == SfTransfer && preferred ? preferredFilters[kind] : filters[f][kind];
+}
+
+CStation::FilterSet& CStation::TransferFilter(const TavList<CStation>* list) {
+    const bool queues = list == QueueList || list == PreferredQueues;
+    const bool preferred = list == PreferredMachines || list == PreferredQueues;
+    return Filter(SfTransfer, queues ? OtQueue : OtMachine, preferred);
+}
+
+CStation::FilterSet& CStation::OwnFilter(ScanFilter f) const {
+    return Filter(f, GetObjType(), preferredSeq_ != 0);
+}
+
+// Ascending keys give the walk's order: newest first, or the list's order
+// (strategy, then newest first; or the order made preferred).
+CStation::FilterKey CStation::OwnKey(ScanFilter f) const {
+    if (f != SfTransfer) return {0, ~created_};
+    if (preferredSeq_) return {0, preferredSeq_};
+    return {static_cast<uint64_t>(input_), ~created_};
+}
+
+bool CStation::MayAnswer(ScanFilter f) const {
+    const auto length = static_cast<uint32_t>(jobs_.ListLength());
+    switch (f) {
+        case SfSupply:
+            return nextUnsupplied_.IsAlive();
+        case SfReady:
+            // the early answers of NextRest
+            if (!jobs_.ListFirst() || blockState_) return false;
+            return counts_[0][1] != 0 || readyCounts_[0] + readyCounts_[1] != length;
+        case SfTransfer:
+            // the early answers of NextTransferableJob
+            if (!downList_.Down1stReadyOnly() && readyCounts_[0] == 0 && readyCounts_[1] == 0)
+                return false;
+            if (!jobs_.ListFirst()) return false;
+            return lastPassCount_ != length || parallelCount_ != 0;
+        case SfCount:
+            break;
+    }
+    return true;
+}
+
+void CStation::LeaveFilter(ScanFilter f) {
+    if (!inFilter_[f]) return;
+    OwnFilter(f).erase(filterKey_[f]);
+    inFilter_[f] = false;
+}
+
+void CStation::Touch() {
+    for (int i = 0; i < SfCount; ++i) {
+        const auto f = static_cast<ScanFilter>(i);
+        if (inFilter_[f]) continue;
+        filterKey_[f] = OwnKey(f);
+        OwnFilter(f).insert(filterKey_[f], this);
+        inFilter_[f] = true;
+    }
+}
+
+void CStation::Reordering() {
+    if (BeforeReorder) BeforeReorder();
+}
+
 CStation::~CStation() {
     for (ReleaseHook hook : releaseHooks)
         if (hook) hook(this);
@@ -125,6 +199,8 @@ void CStation::CleanUp() {
         CDistrib::DecRef(old);
     }
     monitor_.CleanUp();
+    Reordering();
+    for (int f = 0; f < SfCount; ++f) LeaveFilter(static_cast<ScanFilter>(f));
     RemoveFrom(ScheduledList());
     RemoveFrom(BlockedList());
     RemoveFrom(BlockableList());
@@ -165,6 +241,7 @@ bool CStation::leqInput(const CStation* a, const CStation* b) {
 }
 
 void CStation::OrderAdmin() {
+    Reordering();
     TavList<CStation>* list = SortedList();
     if (list->getLength() == 1 && list->getFirst() == this) return;
     RemoveFrom(list);
@@ -180,18 +257,26 @@ void CStation::OrderAdmin() {
 }
 
 void CStation::PutInput(InputStrategy input) {
+    Reordering();
+    LeaveFilter(SfTransfer);
     input_ = input;
     if (!isPreferred()) OrderAdmin();
+    Touch();
 }
 
 void CStation::setPreferred(bool flag) {
+    Reordering();
+    LeaveFilter(SfTransfer);
     if (flag) {
+        if (!preferredSeq_) preferredSeq_ = ++preferrals;
         AddTo(PreferredList());
         RemoveFrom(SortedList());
     } else {
+        preferredSeq_ = 0;
         RemoveFrom(PreferredList());
         OrderAdmin();
     }
+    Touch();
 }
 
 bool CStation::isPreferred() const {
@@ -256,6 +341,7 @@ void CStation::PutBlockState(bool flag) {
             monitor_.Dates().StartBusy();
     }
     blockState_ = flag;
+    Touch();
     if (flag)
         AddTo(BlockedList());
     else
@@ -543,6 +629,7 @@ void CStation::AddLoadSums(int b, int p, double load) {
 
 // Steps 1a to 1d of IncBusy for a supplied job.
 void CStation::AddSupplied(CStationJob* sj, const char* name) {
+    Touch();
     CStationJobCont* c = sj->GetJobCont();
     const int b = sj->GetBasicState();
     const int p = sj->GetProcessState();
@@ -580,6 +667,7 @@ void CStation::AddSupplied(CStationJob* sj, const char* name) {
 }
 
 bool CStation::RemoveSupplied(CStationJob* sj, double* taken) {
+    Touch();
     CStationJobCont* c = sj->GetJobCont();
     const int b = sj->GetBasicState();
     const int p = sj->GetProcessState();
@@ -607,6 +695,7 @@ bool CStation::RemoveSupplied(CStationJob* sj, double* taken) {
 
 void CStation::IncBusy(CStationJob* sj, const char* name) {
     if (!sj) return;
+    Touch();
     const int b = sj->GetBasicState();
     const int p = sj->GetProcessState();
     if (JobSupplied(sj))
@@ -619,6 +708,7 @@ void CStation::IncBusy(CStationJob* sj, const char* name) {
 
 void CStation::DecBusy(CStationJob* sj) {
     if (!sj) return;
+    Touch();
     CJob* job = sj->GetJob();
     if (job) job->LogMonitorState();
     const int b = sj->GetBasicState();
@@ -637,10 +727,12 @@ void CStation::DecBusy(CStationJob* sj) {
 }
 
 void CStation::IncReady(CStationJob* sj) {
+    Touch();
     if (sj && JobSupplied(sj)) ++readyCounts_[sj->GetBasicState()];
 }
 
 void CStation::DecReady(CStationJob* sj) {
+    Touch();
     if (sj && JobSupplied(sj)) Dec(readyCounts_[sj->GetBasicState()]);
 }
 
@@ -674,6 +766,7 @@ void CStation::RecalcUnsupplied() {
         if (fbt >= 0 && candDate >= Watch && (fbt < Watch ? Watch : fbt) < candDate) cand = sj;
     }
     nextUnsupplied_ = ObjRef(cand);
+    Touch();
 }
 
 CStationJob* CStation::NextUnsuppliedJob(CStationJob* after) const {
@@ -717,17 +810,21 @@ void CStation::RecalcLastPassCount() {
     for (CStationJob* sj = jobs_.ListFirst(); sj; sj = sj->NextRight())
         if (!sj->NextPass()) ++n;
     lastPassCount_ = n;
+    Touch();
 }
 
 void CStation::DecLastPass(CStationJob* sj) {
+    Touch();
     if (sj && !sj->NextPass()) Dec(lastPassCount_);
 }
 
 void CStation::IncLastPass(CStationJob* sj) {
+    Touch();
     if (sj && !sj->NextPass()) ++lastPassCount_;
 }
 
 void CStation::IncParallel(int delta) {
+    Touch();
     if (delta > 0)
         parallelCount_ += static_cast<uint32_t>(delta);
     else
@@ -763,6 +860,7 @@ CStationJob* CStation::Link(CStationJob* sj, EnterType type) {
     CStationJobCont* c = sj->GetJobCont();
     CJob* job = sj->GetJob();
     jobs_.ListAppend(sj);
+    Touch();
     c->placed_ = true;
     sj->linkType_ = LinkPlaced;
     c->station_ = this;
@@ -808,6 +906,7 @@ CStationJob* CStation::Release(CStationJob* sj, LeaveType type) {
         job->setSequenceAncestor(next);
     }
     jobs_.ListRemoveElement(sj);
+    Touch();
     if (job) job->RemoveStation(sj);
     if (type == LeaveKilled)
         LogSingleEvent(EvKill, this, sj, nullptr);

@@ -23,7 +23,10 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <map>
+#include <utility>
+#include <vector>
 
 #include "date.h"
 #include "def.h"
@@ -381,6 +384,57 @@ class TAV_API CStation : public CObject {
     static void PutBlockState(CStation* s, bool flag);
     static void Go(CStation* s, long long dt);
 
+    // Scan filters: per stage the stations whose scan may find something,
+    // in the order the stage walks them: ready and supply newest first like
+    // the registries, transfer in the order of the station's list (the
+    // strategy order, or the order made preferred). A station joins whenever
+    // a count its scans read changes (Touch) and leaves when a walk finds
+    // MayAnswer false: a station outside would answer nothing and do
+    // nothing. A change of downs that sets Down1stReadyOnly must Touch.
+    enum ScanFilter { SfReady, SfSupply, SfTransfer, SfCount };
+    using FilterKey = std::pair<uint64_t, uint64_t>;
+    // Stations by ascending key; few, and joining and leaving often: a
+    // sorted vector, looked up by key (a walk finds its place again by key
+    // after anything that may have changed the filter).
+    class FilterSet {
+      public:
+        using Entry = std::pair<FilterKey, CStation*>;
+        using const_iterator = std::vector<Entry>::const_iterator;
+        const_iterator begin() const { return entries_.begin(); }
+        const_iterator end() const { return entries_.end(); }
+        std::size_t size() const { return entries_.size(); }
+        const_iterator upper_bound(const FilterKey& key) const {
+            return std::upper_bound(entries_.begin(), entries_.end(), key,
+                                    [](const FilterKey& k, const Entry& e) { return k < e.first; });
+        }
+        void insert(const FilterKey& key, CStation* s) { entries_.insert(Lower(key), Entry(key, s)); }
+        void erase(const FilterKey& key) {
+            auto it = Lower(key);
+            if (it != entries_.end() && it->first == key) entries_.erase(it);
+        }
+
+      private:
+        std::vector<Entry>::iterator Lower(const FilterKey& key) {
+            return std::lower_bound(entries_.begin(), entries_.end(), key,
+                                    [](const Entry& e, const FilterKey& k) { return e.first < k; });
+        }
+        std::vector<Entry> entries_;
+    };
+    // The filter of a registry's kind, or for SfTransfer of the list walked.
+    static FilterSet& Filter(ScanFilter f, unsigned objType, bool preferred = false);
+    static FilterSet& TransferFilter(const TavList<CStation>* list);
+    // Whether the scans walk the filters; switched off only by the tests
+    // that compare them with the full walk.
+    static void UseFilters(bool on);
+    static bool FiltersOn();
+    // Run before a station list changes its order or members.
+    static inline void (*BeforeReorder)() = nullptr;
+    // False only when NextRest (SfReady), NextUnsuppliedJob (SfSupply) or
+    // NextTransferableJob (SfTransfer) would answer nothing.
+    bool MayAnswer(ScanFilter f) const;
+    void LeaveFilter(ScanFilter f);
+    bool InFilter(ScanFilter f) const { return inFilter_[f]; }
+
   protected:
     CStation();
 
@@ -394,6 +448,11 @@ class TAV_API CStation : public CObject {
     void AddSupplied(CStationJob* sj, const char* name);
     // Steps 2a to 2c of DecBusy; true when the sums were zeroed.
     bool RemoveSupplied(CStationJob* sj, double* taken);
+    // A count read by a scan filter changed: the station joins its filters.
+    void Touch();
+    FilterSet& OwnFilter(ScanFilter f) const;
+    FilterKey OwnKey(ScanFilter f) const;
+    static void Reordering();
 
     static inline int transfLevel = 0;
     static inline uint64_t creations = 0;
@@ -401,6 +460,10 @@ class TAV_API CStation : public CObject {
     // Creation order: a newer station has a larger number (the registry's
     // order, newest first, without walking it).
     uint64_t created_;
+    // When made preferred: the preferred list's order (0 when not).
+    uint64_t preferredSeq_ = 0;
+    bool inFilter_[SfCount] = {};
+    FilterKey filterKey_[SfCount] = {};
 
     double space_ = 1.0;
     SpaceType spaceUnit_ = SpaceSize;

@@ -8,9 +8,18 @@
 //               distribution takes its state once the engine has seeded it
 //               from the clock (at its first distribution); draws made after
 //               it replay with the same seed
+//   testscanfilter ?on?
+//               switches the kernel's scan filters (the product always has
+//               them on) and answers the setting
+//   testfiltersize ready|supply machine|queue
+//               the number of stations one filter holds now
 #include <tcl.h>
 
 #include <cstdlib>
+#include <cstring>
+
+#include "object.h"
+#include "station.h"
 
 namespace {
 
@@ -46,10 +55,48 @@ int TestSrandCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]
     return TCL_OK;
 }
 
+// testscanfilter ?on?
+// Sets whether the scans walk the filters; the result is the setting.
+int TestScanFilterCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
+    if (objc > 2) {
+        Tcl_WrongNumArgs(interp, 1, objv, "?on?");
+        return TCL_ERROR;
+    }
+    if (objc == 2) {
+        int on = 0;
+        if (Tcl_GetBooleanFromObj(interp, objv[1], &on) != TCL_OK) return TCL_ERROR;
+        tav::CStation::UseFilters(on != 0);
+    }
+    Tcl_SetObjResult(interp, Tcl_NewBooleanObj(tav::CStation::FiltersOn()));
+    return TCL_OK;
+}
+
+// testfiltersize ready|supply machine|queue
+// The number of stations in one filter.
+int TestFilterSizeCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
+    static const char *const filters[] = {"ready", "supply", nullptr};
+    static const char *const kinds[] = {"machine", "queue", nullptr};
+    if (objc != 3) {
+        Tcl_WrongNumArgs(interp, 1, objv, "filter kind");
+        return TCL_ERROR;
+    }
+    int f = 0;
+    int k = 0;
+    if (Tcl_GetIndexFromObj(interp, objv[1], filters, "filter", 0, &f) != TCL_OK ||
+        Tcl_GetIndexFromObj(interp, objv[2], kinds, "kind", 0, &k) != TCL_OK)
+        return TCL_ERROR;
+    const auto &set = tav::CStation::Filter(f == 0 ? tav::CStation::SfReady : tav::CStation::SfSupply,
+                                            k == 0 ? tav::OtMachine : tav::OtQueue);
+    Tcl_SetObjResult(interp, Tcl_NewWideIntObj(static_cast<Tcl_WideInt>(set.size())));
+    return TCL_OK;
+}
+
 int AppInit(Tcl_Interp *interp) {
     if (Tcl_Init(interp) != TCL_OK) return TCL_ERROR;
     Tcl_CreateObjCommand(interp, "testuaf", TestUafCmd, nullptr, nullptr);
     Tcl_CreateObjCommand(interp, "testsrand", TestSrandCmd, nullptr, nullptr);
+    Tcl_CreateObjCommand(interp, "testscanfilter", TestScanFilterCmd, nullptr, nullptr);
+    Tcl_CreateObjCommand(interp, "testfiltersize", TestFilterSizeCmd, nullptr, nullptr);
     return TCL_OK;
 }
 
