@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <exception>
 #include <vector>
 
 #include "job.h"
@@ -687,10 +688,18 @@ CJob* CEvent::Transfer(bool replay) {
     if (!job || !sj) return nullptr;
     CStationJob* released = nullptr;
     CStack* stack = nullptr;
+    // a failing after leave handler ends the step once the transfer is done
+    std::exception_ptr failure;
     if (GetStation()) {
         // the job leaves its station: the released stay belongs to this
         // operation from now on
-        released = sj->Release();
+        try {
+            released = sj->Release();
+        } catch (...) {
+            if (sj->IsPlaced()) throw;
+            released = sj;
+            failure = std::current_exception();
+        }
         if (!released) return nullptr;
         stack = released->DetachStack();
         if (stack && stack->Length() > 0) {
@@ -710,6 +719,7 @@ CJob* CEvent::Transfer(bool replay) {
             ForgetStationJob();
             delete released;
         }
+        if (failure) std::rethrow_exception(failure);
         return job;
     }
     CStationJob* last = job->GetJobContIndex(job->countStations());
@@ -736,6 +746,7 @@ CJob* CEvent::Transfer(bool replay) {
     };
     if (jobRef.IsAlive()) mark(job, lastRef);
     if (parent && ObjRef(parent).IsAlive()) mark(parent, parentLast);
+    if (failure) std::rethrow_exception(failure);
     if (!result) return nullptr;
     stationJob_ = ObjRef(result);
     return result->GetJob();
