@@ -32,6 +32,8 @@ Tcl_Obj* TimeText(long long t) {
 int StartCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     CheckArity(objc, 1, 2, 1, "?time?");
     if (objc == 2) {
+        // the kernel's scan keeps one model time
+        if (KernelBusy()) ThrowMessage("\"start\" is not allowed while an event is being executed");
         long long t = 0;
         tclObj2Time(interp, objv[1], &t);
         if (t < 0) ThrowInvalidArgument("\"start\" must not be Inf");
@@ -51,6 +53,8 @@ int StartCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
 int WatchCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     CheckArity(objc, 1, 2, 1, "?time?");
     if (objc == 2) {
+        // the kernel's scan keeps one model time
+        if (KernelBusy()) ThrowMessage("\"watch\" is not allowed while an event is being executed");
         long long t = 0;
         tclObj2Time(interp, objv[1], &t);
         if (t != Watch) {
