@@ -354,7 +354,10 @@ TransferStatus JobCheckSupply(CJob* job, bool* pending) {
     *pending = false;
     if (!job || job->IsSupplied()) return TsError;
     *pending = true;
-    for (CStationJob* sj = job->FirstStation(); sj; sj = job->NextStation(sj)) {
+    // supply handlers may place the job again: the stays they add are not
+    // checked in this walk
+    int left = job->countStations();
+    for (CStationJob* sj = job->FirstStation(); sj && left > 0; sj = job->NextStation(sj), --left) {
         bool own = false;
         const TransferStatus status = sj->GetStation()->CheckSupply(sj, &own);
         *pending = *pending && own;
@@ -502,8 +505,11 @@ void CEvent::ScanSupply(CAdmin* admin, bool* pending) {
     const long long w = Watch;
     RegistryWalk walk(admin, CStation::SfSupply);
     while (CStation* s = walk.Next()) {
+        // supply handlers may place jobs: the stays they add wait for the
+        // next scan
+        int left = s->GetJobList()->ListLength();
         CStationJob* sj = s->NextUnsuppliedJob(nullptr);
-        while (sj) {
+        while (sj && left-- > 0) {
             CJob* job = sj->GetJob();
             const long long f = job ? job->GetFBT() : -1;
             if (f >= 0) {

@@ -1,6 +1,8 @@
 #include "job.h"
 
+#include <exception>
 #include <stdexcept>
+#include <vector>
 
 #include "date.h"
 #include "property.h"
@@ -153,8 +155,24 @@ bool CJob::HasLeaved() const {
 void CJob::Supply() {
     if (IsSupplied()) return;
     monitor_.Dates()->PutSysEnter(Watch);
+    // Every stay held now counts the job as supplied, also after a failing
+    // after supply handler, whose error comes last; stays its handlers add
+    // were counted when they were made.
+    std::vector<ObjRef> stays;
     for (CStationJobCont* c = stations_.ListFirst(); c; c = c->NextRight())
-        if (CStation* s = c->GetStationJob()->GetStation()) s->SupplyJob(c->GetStationJob());
+        stays.emplace_back(c->GetStationJob());
+    std::exception_ptr failure;
+    for (const ObjRef& ref : stays) {
+        CStationJob* sj = ref.GetAs<CStationJob>();
+        CStation* s = sj ? sj->GetStation() : nullptr;
+        if (!s) continue;
+        try {
+            s->SupplyJob(sj);
+        } catch (...) {
+            if (!failure) failure = std::current_exception();
+        }
+    }
+    if (failure) std::rethrow_exception(failure);
 }
 
 void CJob::UnSupply() {

@@ -145,9 +145,15 @@ int CStep::RefCount() const {
 }
 
 void CStep::RecalcLastPassCount() {
-    // Only referenced passes can carry jobs.
-    if (RefCount() == CObject::RefCount()) return;
+    // Skipped passes tie the last pass of a job to every later step of its
+    // technology: while any pass of the technology is on a route, the jobs
+    // holding this step rescan and every station recounts.
+    bool onStacks = false;
+    for (CSpec* spec = tech_ ? tech_->FirstSpec() : nullptr; spec && !onStacks; spec = spec->NextRight())
+        onStacks = spec->RefCount() > 0;
+    if (!onStacks) return;
     StationRecalcLastPassCount(this);
+    StationRecalcLastPassCount(nullptr);
 }
 
 // ---- CPass ----
@@ -289,8 +295,10 @@ void CTech::InsertStep(CObject* target, int position) {
     step.Keep();
     passes.Keep();
 
-    if (s == LastStep())
-        if (CStep* before = s->NextLeft()) before->RecalcLastPassCount();
+    if (s != LastStep())
+        s->RecalcLastPassCount();
+    else if (CStep* before = s->NextLeft())
+        before->RecalcLastPassCount();
 }
 
 void CTech::ReplaceStep(CObject* target, int i) {
@@ -305,10 +313,8 @@ void CTech::ExchangeStep(int i, int j) {
     if (i < 1 || i > count || j < 1 || j > count) throw IndexOutOfRangeException(1, count);
     steps_.ListExchange(i, j);
     for (CSpec* spec = FirstSpec(); spec; spec = spec->NextRight()) spec->ListExchange(i, j);
-    if (i == count || j == count) {
-        GetStep(i)->RecalcLastPassCount();
-        GetStep(j)->RecalcLastPassCount();
-    }
+    GetStep(i)->RecalcLastPassCount();
+    GetStep(j)->RecalcLastPassCount();
 }
 
 void CTech::MoveStep(int i, int j) {
@@ -323,16 +329,13 @@ void CTech::MoveStep(int i, int j) {
         CPass* p = spec->ListRemove(i);
         spec->ListInsert(p, j);
     }
-    if (i == count || j == count) {
-        GetStep(i)->RecalcLastPassCount();
-        GetStep(j)->RecalcLastPassCount();
-    }
+    GetStep(i)->RecalcLastPassCount();
+    GetStep(j)->RecalcLastPassCount();
 }
 
 bool CTech::RemoveStep(int i) {
     CStep* step = GetStep(i);
     if (step->RefCount() != 0) return false;
-    const bool wasLast = step == LastStep();
     // unlinked first, destroyed last: the lists are whole before any
     // destructor runs, and the step's destruction (which may run scripts
     // through its Tcl record) is the last thing done here
@@ -342,8 +345,7 @@ bool CTech::RemoveStep(int i) {
         if (CPass* p = spec->ListRemove(i)) passes.push_back(p);
     for (CPass* p : passes) delete p;
     StepUnlinked(step);
-    if (wasLast)
-        if (CStep* last = LastStep()) last->RecalcLastPassCount();
+    if (CStep* last = LastStep()) last->RecalcLastPassCount();
     delete step;
     return true;
 }

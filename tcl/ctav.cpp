@@ -182,6 +182,9 @@ bool KernelBusy() { return kernelDepth > 0; }
 void CheckKernelIdle(const char* command) {
     if (KernelBusy())
         ThrowMessage("\"%s\" is not allowed while an event is being executed", command);
+    // a handler of a check or entry outside a step: its job holds tentative
+    // records that a step would take for the kernel's own
+    if (HandlersRunning()) ThrowMessage("%s is not allowed while event handlers run", command);
 }
 
 KernelRun::KernelRun() { ++kernelDepth; }
