@@ -9,8 +9,10 @@
 namespace tav {
 
 class TAV_API CComment : public CObject {
-public:
-    static void* operator new(std::size_t size) { return CObject::operator new(size, CommentAdmin); }
+  public:
+    static void* operator new(std::size_t size) {
+        return CObject::operator new(size, CommentAdmin);
+    }
     static void operator delete(void* block) noexcept { CObject::operator delete(block); }
 };
 

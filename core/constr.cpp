@@ -37,7 +37,8 @@ void CConstraint::LogError(Tcl_Obj* text) {
 
 namespace {
 // Stations free their lists through this hook.
-[[maybe_unused]] const bool kStationHook = (CStation::DeleteHandlerList = &CConstraintList::Dispose, true);
+[[maybe_unused]] const bool kStationHook =
+    (CStation::DeleteHandlerList = &CConstraintList::Dispose, true);
 }  // namespace
 
 CConstraintList::CConstraintList(CObject* parent) : parent_(parent) {}
@@ -151,8 +152,8 @@ int CConstraintList::Check(CConstraintList* list, CStationJob* stationJob, CDate
     return ListWalk::Run(list, [&](CContextStack* s) { s->Push(stationJob, date); });
 }
 
-int CConstraintList::Check(CConstraintList* list, CStationJob* stationJob,
-                           CUsedSetup* usedSetup, CDate* date) {
+int CConstraintList::Check(CConstraintList* list, CStationJob* stationJob, CUsedSetup* usedSetup,
+                           CDate* date) {
     return ListWalk::Run(list, [&](CContextStack* s) { s->Push(stationJob, usedSetup, date); });
 }
 
@@ -181,7 +182,9 @@ CContextStackEntry* CContextStack::PushEntry(CDate* date) {
     return entry;
 }
 
-void CContextStack::Push(CDate* date) { PushEntry(date); }
+void CContextStack::Push(CDate* date) {
+    PushEntry(date);
+}
 
 void CContextStack::Push(CStationJob* stationJob, CDate* date) {
     CContextStackEntry* entry = PushEntry(date);
@@ -192,7 +195,9 @@ void CContextStack::Push(CStationJob* stationJob, CDate* date) {
     }
 }
 
-void CContextStack::Push(CStation* station, CDate* date) { PushEntry(date)->station = station; }
+void CContextStack::Push(CStation* station, CDate* date) {
+    PushEntry(date)->station = station;
+}
 
 void CContextStack::Push(CStationDown* down, CDate* date) {
     CContextStackEntry* entry = PushEntry(date);

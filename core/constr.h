@@ -42,7 +42,7 @@ enum ConstraintType { CtCheck = 0, CtAfter = 1 };
 constexpr int kConstraintRemoved = 10;
 
 class TAV_API CConstraint : public CHashListElement<CConstraint> {
-public:
+  public:
     CConstraint() = default;
     ~CConstraint();
     CConstraint(const CConstraint&) = delete;
@@ -62,7 +62,7 @@ public:
     bool IsInExecution() const { return inExecution_; }
     void SetInExecution(bool flag) { inExecution_ = flag; }
 
-private:
+  private:
     Tcl_Obj* condition_ = nullptr;
     std::string error_;
     bool hasError_ = false;
@@ -70,7 +70,7 @@ private:
 };
 
 class TAV_API CConstraintList : public CHashList<CConstraint> {
-public:
+  public:
     explicit CConstraintList(CObject* parent);
     CConstraintList(CObject* parent, ConstraintType type, const char* eventName);
     // Clears the list; the owner frees it (through Dispose).
@@ -118,7 +118,7 @@ public:
     // Runs the handlers after the context entry was pushed (command layer).
     int CheckExecute();
 
-private:
+  private:
     friend struct ListWalk;
     // Frees the handlers and the list taken out while the list ran.
     void EndWalk();
@@ -140,7 +140,7 @@ private:
 // may raise it), the used setup, the down, the station (or a sample's
 // source), the job and the sample. Any may be null.
 class TAV_API CContextStackEntry : public CObject, public CListEntry<CContextStackEntry> {
-public:
+  public:
     CContextStackEntry() = default;
     CStationJob* stationJob = nullptr;
     CDate* date = nullptr;
@@ -153,7 +153,7 @@ public:
 
 // The entries of one object; the first is the top.
 class TAV_API CContextStack {
-public:
+  public:
     CContextStack() = default;
     ~CContextStack();
     CContextStack(const CContextStack&) = delete;
@@ -178,7 +178,7 @@ public:
     CUsedSetup* GetUsedSetup() const { return Top() ? Top()->usedSetup : nullptr; }
     CDate* GetDate() const { return Top() ? Top()->date : nullptr; }
 
-private:
+  private:
     CContextStackEntry* PushEntry(CDate* date);
     CList<CContextStackEntry> entries_;
 };

@@ -25,7 +25,9 @@ constinit StopStorage stopStorage;
 
 CStopDate& Stop = stopStorage.date;
 
-int CDate::Check(DateUnion) { return 0; }
+int CDate::Check(DateUnion) {
+    return 0;
+}
 
 void CDate::Put(long long v) {
     if (v < 0 && !infAllowed_) throw std::invalid_argument("Time must not be Inf");
@@ -66,7 +68,9 @@ int CDate::Compare(long long x) const {
     return x == d ? 0 : 1;
 }
 
-int CDate::Compare(const CDate* other) const { return Compare(other->value_); }
+int CDate::Compare(const CDate* other) const {
+    return Compare(other->value_);
+}
 
 void CPeriod::Go(long long step) {
     if (step < 0) throw InternalErrorException("step must not be less than 0");
@@ -83,6 +87,8 @@ int CStopDate::Check(DateUnion value) {
     return 0;
 }
 
-int CEnterDate::Check(DateUnion value) { return value.value > Watch ? 1 : 0; }
+int CEnterDate::Check(DateUnion value) {
+    return value.value > Watch ? 1 : 0;
+}
 
 }  // namespace tav

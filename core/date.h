@@ -16,7 +16,7 @@ struct DateUnion {
 };
 
 class TAV_API CDate {
-public:
+  public:
     constexpr CDate() = default;
     CDate(const CDate& other) = default;
     CDate& operator=(const CDate& other) = default;
@@ -58,7 +58,7 @@ public:
     void ConvertTime();
     void PutDateObj(Tcl_Obj* obj);
 
-protected:
+  protected:
     constexpr explicit CDate(unsigned objType, long long value)
         : objType_(objType), value_(value) {}
 
@@ -71,7 +71,7 @@ protected:
 
 // A date used as a duration that counts down.
 class TAV_API CPeriod : public CDate {
-public:
+  public:
     constexpr CPeriod() : CDate(OtPeriod, 0) {}
     // Counts down by an elapsed time, floored at 0; Inf stays Inf. A negative
     // step throws InternalErrorException.
@@ -80,14 +80,14 @@ public:
 
 // The stop date: Inf when new; Add refuses a finite date before Watch or Start.
 class TAV_API CStopDate : public CDate {
-public:
+  public:
     constexpr CStopDate() : CDate(OtDate, INFTIME) {}
     int Check(DateUnion value) override;
 };
 
 // A date that Add may not move past Watch.
 class TAV_API CEnterDate : public CDate {
-public:
+  public:
     constexpr CEnterDate() = default;
     int Check(DateUnion value) override;
 };

@@ -37,7 +37,9 @@ CString& CString::operator=(CString&& other) noexcept {
     return *this;
 }
 
-CString::~CString() { std::free(buffer_); }
+CString::~CString() {
+    std::free(buffer_);
+}
 
 char* CString::operator=(const char* text) {
     if (!text) {

@@ -40,7 +40,7 @@ TAV_API extern int MinorVersion;
 
 // A small growable text buffer that also knows the null text.
 class TAV_API CString {
-public:
+  public:
     CString() = default;
     CString(const CString& other);
     CString(CString&& other) noexcept;
@@ -56,7 +56,7 @@ public:
     const char* GetString() const { return isNull_ ? nullptr : buffer_; }
     int Capacity() const { return capacity_; }
 
-private:
+  private:
     char* buffer_ = nullptr;
     int capacity_ = 0;
     bool isNull_ = true;

@@ -30,7 +30,9 @@ CEvent::CEvent() {
     ErrorConstraint = nullptr;
 }
 
-CEvent::~CEvent() { SetStationJob(nullptr); }
+CEvent::~CEvent() {
+    SetStationJob(nullptr);
+}
 
 void CEvent::CEventInit() {
     ErrorConstraint = nullptr;
@@ -55,15 +57,33 @@ void CEvent::CEventInit(CEvent* event) {
         ErrorConstraint = nullptr;
 }
 
-CStationJob* CEvent::GetStationJob() const { return stationJob_.GetAs<CStationJob>(); }
-CJob* CEvent::GetJob() const { return job_.GetAs<CJob>(); }
-void CEvent::PutJob(CJob* job) { job_ = ObjRef(job); }
-CJob* CEvent::GetToJob() const { return toJob_.GetAs<CJob>(); }
-void CEvent::PutToJob(CJob* job) { toJob_ = ObjRef(job); }
-CPass* CEvent::GetToPass() const { return toPass_.GetAs<CPass>(); }
-void CEvent::PutToPass(CPass* pass) { toPass_ = ObjRef(pass); }
-CPass* CEvent::GetFromPass() const { return fromPass_.GetAs<CPass>(); }
-void CEvent::PutFromPass(CPass* pass) { fromPass_ = ObjRef(pass); }
+CStationJob* CEvent::GetStationJob() const {
+    return stationJob_.GetAs<CStationJob>();
+}
+CJob* CEvent::GetJob() const {
+    return job_.GetAs<CJob>();
+}
+void CEvent::PutJob(CJob* job) {
+    job_ = ObjRef(job);
+}
+CJob* CEvent::GetToJob() const {
+    return toJob_.GetAs<CJob>();
+}
+void CEvent::PutToJob(CJob* job) {
+    toJob_ = ObjRef(job);
+}
+CPass* CEvent::GetToPass() const {
+    return toPass_.GetAs<CPass>();
+}
+void CEvent::PutToPass(CPass* pass) {
+    toPass_ = ObjRef(pass);
+}
+CPass* CEvent::GetFromPass() const {
+    return fromPass_.GetAs<CPass>();
+}
+void CEvent::PutFromPass(CPass* pass) {
+    fromPass_ = ObjRef(pass);
+}
 
 void CEvent::SetStationJob(CStationJob* stationJob) {
     if (stationJob_.Address() && stationJob_.Address() != stationJob) RollbackHeld();
@@ -102,7 +122,8 @@ const char* const kRule = "-----------------------------------------------------
 // The debugging print names only some types; the others read "UNKNOWN".
 const char* PrintName(EventType type) {
     switch (type) {
-        case EvNone: return "nop";
+        case EvNone:
+            return "nop";
         case EvStart:
         case EvStop:
         case EvClock:
@@ -113,8 +134,10 @@ const char* PrintName(EventType type) {
         case EvTurnOn:
         case EvTurnOff:
         case EvCreate:
-        case EvKill: return EventTypeWord(type);
-        default: return "UNKNOWN";
+        case EvKill:
+            return EventTypeWord(type);
+        default:
+            return "UNKNOWN";
     }
 }
 
@@ -145,7 +168,6 @@ void CEvent::printev(const CEvent* event) {
     std::printf("Error: No Event\n%s\n", kRule);
     std::fflush(stdout);
 }
-
 
 // ---- scanning ----
 //
@@ -217,8 +239,7 @@ class RegistryWalk {
   public:
     RegistryWalk(CAdmin* admin, CStation::ScanFilter f)
         : admin_(admin), filter_(f), filtered_(CStation::FiltersOn()) {
-        if (filtered_)
-            TAV_ASSERT(FilterHolds(admin, admin == QueueAdmin ? OtQueue : OtMachine, f));
+        if (filtered_) TAV_ASSERT(FilterHolds(admin, admin == QueueAdmin ? OtQueue : OtMachine, f));
     }
 
     CStation* Next() {
@@ -411,28 +432,72 @@ CEvent* CEvent::Scanner() {
     for (int stage = 1; stage <= 22; ++stage) {
         if (stage > 1 && pending && HeldAt(w)) break;
         switch (stage) {
-            case 1: ScanTurnon(CStation::ScheduledMachines); break;
-            case 2: ScanTurnon(CStation::ScheduledQueues); break;
-            case 3: ScanUnblock(CStation::BlockedMachines, &pending); break;
-            case 4: ScanUnblock(CStation::BlockedQueues, &pending); break;
-            case 5: ScanKill(CStation::KillingMachines, &pending); break;
-            case 6: ScanKill(CStation::KillingQueues, &pending); break;
-            case 7: ScanSplit(MachineAdmin, &pending); break;
-            case 8: ScanSplit(QueueAdmin, &pending); break;
-            case 9: ScanReady(MachineAdmin, &pending); break;
-            case 10: ScanReady(QueueAdmin, &pending); break;
-            case 11: pending |= ScanPreferredTransfer(CStation::PreferredMachines); break;
-            case 12: pending |= ScanTransfer(CStation::MachineList); break;
-            case 13: ScanTurnoff(CStation::ScheduledMachines); break;
-            case 14: ScanSupply(MachineAdmin, &pending); break;
-            case 15: ScanSupply(QueueAdmin, &pending); break;
-            case 16: pending |= ScanPreferredTransfer(CStation::PreferredQueues); break;
-            case 17: pending |= ScanTransfer(CStation::QueueList); break;
-            case 18: ScanBlock(CStation::BlockableMachines); break;
-            case 19: ScanBlock(CStation::BlockableQueues); break;
-            case 20: ScanCreate(&pending); break;
-            case 21: ScanTurnoff(CStation::ScheduledQueues); break;
-            case 22: ScanClock(&pending); break;
+            case 1:
+                ScanTurnon(CStation::ScheduledMachines);
+                break;
+            case 2:
+                ScanTurnon(CStation::ScheduledQueues);
+                break;
+            case 3:
+                ScanUnblock(CStation::BlockedMachines, &pending);
+                break;
+            case 4:
+                ScanUnblock(CStation::BlockedQueues, &pending);
+                break;
+            case 5:
+                ScanKill(CStation::KillingMachines, &pending);
+                break;
+            case 6:
+                ScanKill(CStation::KillingQueues, &pending);
+                break;
+            case 7:
+                ScanSplit(MachineAdmin, &pending);
+                break;
+            case 8:
+                ScanSplit(QueueAdmin, &pending);
+                break;
+            case 9:
+                ScanReady(MachineAdmin, &pending);
+                break;
+            case 10:
+                ScanReady(QueueAdmin, &pending);
+                break;
+            case 11:
+                pending |= ScanPreferredTransfer(CStation::PreferredMachines);
+                break;
+            case 12:
+                pending |= ScanTransfer(CStation::MachineList);
+                break;
+            case 13:
+                ScanTurnoff(CStation::ScheduledMachines);
+                break;
+            case 14:
+                ScanSupply(MachineAdmin, &pending);
+                break;
+            case 15:
+                ScanSupply(QueueAdmin, &pending);
+                break;
+            case 16:
+                pending |= ScanPreferredTransfer(CStation::PreferredQueues);
+                break;
+            case 17:
+                pending |= ScanTransfer(CStation::QueueList);
+                break;
+            case 18:
+                ScanBlock(CStation::BlockableMachines);
+                break;
+            case 19:
+                ScanBlock(CStation::BlockableQueues);
+                break;
+            case 20:
+                ScanCreate(&pending);
+                break;
+            case 21:
+                ScanTurnoff(CStation::ScheduledQueues);
+                break;
+            case 22:
+                ScanClock(&pending);
+                break;
         }
     }
     // End rules: nothing pending or nothing found stops at W; a candidate
@@ -580,7 +645,8 @@ bool CEvent::ScanTransfer(TavList<CStation>* list) {
         CDate d;
         d.Put(w);
         bool own = false;
-        CStationJob* j = s->NextTransferableJob(nullptr, &d, &own, limit, keyed ? &heldKey : nullptr);
+        CStationJob* j =
+            s->NextTransferableJob(nullptr, &d, &own, limit, keyed ? &heldKey : nullptr);
         if (own) pending = true;
         while (j) {
             pending = true;
@@ -679,7 +745,9 @@ void go_model(long long dt) {
     // LATER(sources): CSource::Go of every source, newest first.
 }
 
-CStation* CEvent::EventStation() const { return AsStation(GetStation()); }
+CStation* CEvent::EventStation() const {
+    return AsStation(GetStation());
+}
 
 CStationJob* CEvent::StationEventJob() {
     if (CStationJob* sj = GetStationJob()) return sj;
@@ -910,8 +978,8 @@ CJob* CEvent::Transfer(bool replay) {
     const ObjRef jobRef(job);
     // The stays entered record this execution.
     auto mark = [this](CJob* j, const ObjRef& after) {
-        CStationJob* x = after.IsAlive() ? j->NextStation(after.GetAs<CStationJob>())
-                                         : j->FirstStation();
+        CStationJob* x =
+            after.IsAlive() ? j->NextStation(after.GetAs<CStationJob>()) : j->FirstStation();
         for (; x; x = j->NextStation(x)) {
             x->PutEvent(this);
             x->PutEventNo(execNo_);

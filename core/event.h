@@ -33,35 +33,64 @@ TAV_API void ForgetErrorConstraint(CConstraint* handler);
 // that a new type cannot go without its word.
 constexpr const char* EventTypeWord(EventType type) {
     switch (type) {
-        case EvNone: return "";
-        case EvStart: return "start";
-        case EvStop: return "stop";
-        case EvClock: return "clock";
-        case EvForward: return "forward";
-        case EvReady: return "ready";
-        case EvSplit: return "split";
-        case EvChild: return "child";
-        case EvSplitStop: return "block";
-        case EvMerge: return "merge";
-        case EvParent: return "parent";
-        case EvTransf: return "transf";
-        case EvLeave: return "leave";
-        case EvEnter: return "enter";
-        case EvStack: return "stack";
-        case EvSupply: return "supply";
-        case EvFailure: return "failure";
-        case EvRepair: return "repair";
-        case EvTurnOn: return "turnon";
-        case EvTurnOff: return "turnoff";
-        case EvBlock: return "block";
-        case EvUnblock: return "unblock";
-        case EvJobFailure: return "jobfailure";
-        case EvJobRepair: return "jobrepair";
-        case EvJobOn: return "jobon";
-        case EvJobOff: return "joboff";
-        case EvCreate: return "create";
-        case EvKill: return "kill";
-        case EvInit: return "init";
+        case EvNone:
+            return "";
+        case EvStart:
+            return "start";
+        case EvStop:
+            return "stop";
+        case EvClock:
+            return "clock";
+        case EvForward:
+            return "forward";
+        case EvReady:
+            return "ready";
+        case EvSplit:
+            return "split";
+        case EvChild:
+            return "child";
+        case EvSplitStop:
+            return "block";
+        case EvMerge:
+            return "merge";
+        case EvParent:
+            return "parent";
+        case EvTransf:
+            return "transf";
+        case EvLeave:
+            return "leave";
+        case EvEnter:
+            return "enter";
+        case EvStack:
+            return "stack";
+        case EvSupply:
+            return "supply";
+        case EvFailure:
+            return "failure";
+        case EvRepair:
+            return "repair";
+        case EvTurnOn:
+            return "turnon";
+        case EvTurnOff:
+            return "turnoff";
+        case EvBlock:
+            return "block";
+        case EvUnblock:
+            return "unblock";
+        case EvJobFailure:
+            return "jobfailure";
+        case EvJobRepair:
+            return "jobrepair";
+        case EvJobOn:
+            return "jobon";
+        case EvJobOff:
+            return "joboff";
+        case EvCreate:
+            return "create";
+        case EvKill:
+            return "kill";
+        case EvInit:
+            return "init";
     }
     return nullptr;
 }
@@ -73,11 +102,14 @@ inline constexpr auto kEventTypeWords = [] {
         words[code] = EventTypeWord(static_cast<EventType>(code));
     return words;
 }();
-static_assert(kEventTypeWords.size() == EvInit + 1 && [] {
-    for (const char* word : kEventTypeWords)
-        if (!word) return false;
-    return true;
-}(), "every event type up to EvInit has its word");
+static_assert(
+    kEventTypeWords.size() == EvInit + 1 &&
+        [] {
+            for (const char* word : kEventTypeWords)
+                if (!word) return false;
+            return true;
+        }(),
+    "every event type up to EvInit has its word");
 
 enum EventState : unsigned {
     EsNotExecuted = 0,
@@ -91,7 +123,7 @@ template <typename T>
 class TavList;
 
 class TAV_API CEvent : public CObject {
-public:
+  public:
     // Records live in EventAdmin.
     static void* operator new(std::size_t size) { return CObject::operator new(size, EventAdmin); }
     using CObject::operator new;
@@ -198,7 +230,7 @@ public:
     // copied) when either record is null, else 1.
     static int Copy(const CEvent* from, CEvent* to);
 
-private:
+  private:
     // Withdraws the tentative station jobs of the station job held: the single
     // place where the record rolls back a losing candidate.
     void RollbackHeld();

@@ -17,7 +17,7 @@ class CHashTable;
 enum HashKeyKind { HashStringKeys = 0, HashWordKeys = 1 };
 
 class TAV_API CHashEntry {
-public:
+  public:
     // An entry that its owner embeds and links with CHashTable::LinkEntry.
     constexpr CHashEntry() = default;
     CHashEntry(const CHashEntry&) = delete;
@@ -37,7 +37,7 @@ public:
 
     static bool IsPattern(const char* text);
 
-private:
+  private:
     friend class CHashTable;
 
     CHashEntry* next_ = nullptr;     // chain of the bucket
@@ -53,7 +53,7 @@ private:
 };
 
 class TAV_API CHashTable {
-public:
+  public:
     constexpr CHashTable() : CHashTable(HashStringKeys) {}
     constexpr explicit CHashTable(int keyKind)
         : keyKind_(keyKind == HashWordKeys ? HashWordKeys : HashStringKeys) {}
@@ -89,7 +89,7 @@ public:
 
     static uint32_t HashString(const char* text);
 
-private:
+  private:
     uint32_t Index(const void* key) const;
     void Link(CHashEntry* entry, uint32_t index);
     void Grow();

@@ -18,7 +18,7 @@ class CHashList;
 
 template <typename T>
 class CHashListElement : public CListEntry<T> {
-public:
+  public:
     CHashListElement() = default;
     // A copy belongs to no hash list.
     CHashListElement(const CHashListElement& other) : CListEntry<T>(other) {}
@@ -40,7 +40,7 @@ public:
     }
     int GetIndex() { return hashList_ ? hashList_->GetIndex(Self()) : 0; }
 
-private:
+  private:
     friend class CHashList<T>;
     T* Self() { return static_cast<T*>(this); }
 
@@ -50,7 +50,7 @@ private:
 
 template <typename T>
 class CHashList {
-public:
+  public:
     CHashList() = default;
     CHashList(const CHashList&) = delete;
     CHashList& operator=(const CHashList&) = delete;
@@ -135,7 +135,7 @@ public:
         list_.ListInsert(e, n);
     }
 
-private:
+  private:
     static CHashListElement<T>* Elem(T* e) { return e; }
 
     CList<T> list_;

@@ -264,11 +264,20 @@ int CJob::GetJobSubState(int state) const {
     for (CStationJobCont* c = stations_.ListFirst(); c; c = c->NextRight()) {
         CStationJob* sj = c->GetStationJob();
         switch (state) {
-            case 0: n += sj->GetDownObj() ? 1 : 0; break;
-            case 1: n += CStation::GetBlockState(sj->GetStation()) ? 1 : 0; break;
-            case 2: n += sj->IsBusy() == SjReady ? 1 : 0; break;
-            case 3: n += sj->IsBusy() != SjReady ? 1 : 0; break;
-            default: break;
+            case 0:
+                n += sj->GetDownObj() ? 1 : 0;
+                break;
+            case 1:
+                n += CStation::GetBlockState(sj->GetStation()) ? 1 : 0;
+                break;
+            case 2:
+                n += sj->IsBusy() == SjReady ? 1 : 0;
+                break;
+            case 3:
+                n += sj->IsBusy() != SjReady ? 1 : 0;
+                break;
+            default:
+                break;
         }
     }
     return n;
@@ -287,11 +296,18 @@ void CJob::LogMonitorState() {
     const JobState s = GetJobState(&sj);
     const char* name = nullptr;
     switch (s) {
-        case JsDown: name = sj ? sj->GetDownName() : nullptr; break;
-        case JsBlock: name = "block"; break;
+        case JsDown:
+            name = sj ? sj->GetDownName() : nullptr;
+            break;
+        case JsBlock:
+            name = "block";
+            break;
         case JsReady:
-        case JsBusy: name = sj ? sj->GetBusyName() : nullptr; break;
-        default: break;
+        case JsBusy:
+            name = sj ? sj->GetBusyName() : nullptr;
+            break;
+        default:
+            break;
     }
     const CStation* station = CStationJob::GetStation(sj);
     monitor_.SetStationAndState(station && station->IsMachine() ? StMachine : StQueue, s, name);

@@ -29,7 +29,7 @@ template <typename T>
 class PropertyManager;
 
 class TAV_API CJobChildCont : public CObject, public CListEntry<CJobChildCont> {
-public:
+  public:
     static void* operator new(std::size_t size) {
         return CObject::operator new(size, JobChildContAdmin);
     }
@@ -49,7 +49,7 @@ public:
     static int GetId(const CJobChildCont* l) { return l ? l->id_ : 0; }
     static int PutId(CJobChildCont* l, int id) { return l ? l->PutId(id) : 1; }
 
-private:
+  private:
     friend class CJob;
     CJob* parent_;
     CJob* child_;
@@ -58,7 +58,7 @@ private:
 };
 
 class TAV_API CJob : public CObject {
-public:
+  public:
     static void* operator new(std::size_t size) { return CObject::operator new(size, JobAdmin); }
     static void operator delete(void* block) noexcept { CObject::operator delete(block); }
 
@@ -174,7 +174,7 @@ public:
     static bool GetEnable(const CJob* j) { return j && j->enable_; }
     static CStationJob* FirstStation(const CJob* j) { return j ? j->FirstStation() : nullptr; }
 
-private:
+  private:
     CString spec_;
     bool enable_ = true;
     CList<CStationJobCont> stations_;

@@ -21,7 +21,7 @@ class CJobMonitor;
 
 // The times of one state name in one period.
 class TAV_API CJobLog : public CObject {
-public:
+  public:
     static void* operator new(std::size_t size) { return CObject::operator new(size, JobLogAdmin); }
     static void operator delete(void* block) noexcept { CObject::operator delete(block); }
 
@@ -30,7 +30,7 @@ public:
 };
 
 class TAV_API CJobCValues : public CListEntry<CJobCValues> {
-public:
+  public:
     explicit CJobCValues(CJobMonitor* owner);
     ~CJobCValues();
     CJobCValues(const CJobCValues&) = delete;
@@ -49,7 +49,7 @@ public:
     long long GetCTime(JobLogType log, int stationType, const char* name) const;
     void LogCValues(int stationType, CHashEntry* entry, long long dt);
 
-private:
+  private:
     CHashEntry* Get(CHashTable* table, CHashTable* names, const char* name);
 
     CJobMonitor* owner_;
@@ -59,7 +59,7 @@ private:
 };
 
 class TAV_API CJobMonitor {
-public:
+  public:
     CJobMonitor() = default;
     ~CJobMonitor();
     CJobMonitor(const CJobMonitor&) = delete;
@@ -91,7 +91,7 @@ public:
     long long GetSince() const { return since_; }
     JobState GetState() const { return state_; }
 
-private:
+  private:
     void ClearPeriods();
 
     CMonitor monitor_;

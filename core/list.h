@@ -17,7 +17,7 @@ inline constexpr const char* kAlreadyListed = "internal error: Element is alread
 
 template <typename T>
 class CListEntry {
-public:
+  public:
     CListEntry() = default;
     // A copy is in no list.
     CListEntry(const CListEntry&) {}
@@ -33,7 +33,7 @@ public:
     static T* NextRight(const CListEntry* e) { return e ? e->right_ : nullptr; }
     static T* NextLeft(const CListEntry* e) { return e ? e->left_ : nullptr; }
 
-private:
+  private:
     friend class CList<T>;
     T* left_ = nullptr;
     T* right_ = nullptr;
@@ -42,7 +42,7 @@ private:
 
 template <typename T>
 class CList {
-public:
+  public:
     CList() = default;
     explicit CList(T* e) { ListAppend(e); }
     // The elements are neither unlinked nor freed.
@@ -280,7 +280,7 @@ public:
         if (l) l->ListInverse();
     }
 
-private:
+  private:
     static CListEntry<T>* E(T* e) { return e; }
     static const CListEntry<T>* E(const T* e) { return e; }
     static int Distance(int a, int b) { return a > b ? a - b : b - a; }

@@ -105,7 +105,9 @@ void CNeed::CopyTo(const CNeed* need, CNeed* target) {
 namespace {
 
 // A date that has not happened yet by the model clock.
-bool NotYet(long long date) { return date < 0 || date > Watch; }
+bool NotYet(long long date) {
+    return date < 0 || date > Watch;
+}
 
 }  // namespace
 
@@ -196,9 +198,13 @@ CSplit& CSplit::operator=(const CSplit& other) {
     return *this;
 }
 
-CSplit::~CSplit() { CleanUp(); }
+CSplit::~CSplit() {
+    CleanUp();
+}
 
-void CSplit::CleanUp() { PutQuantityDistrib(nullptr); }
+void CSplit::CleanUp() {
+    PutQuantityDistrib(nullptr);
+}
 
 void CSplit::PutQuantityDistrib(CDistrib* distrib) {
     if (distrib) distrib->IncRef();

@@ -24,7 +24,7 @@ TAV_API int busystringToBusystate(const char* text);
 TAV_API const char* busystringToBusystate(int state);
 
 class TAV_API CNeed {
-public:
+  public:
     CNeed() = default;
     CNeed(bool quantityDependent, bool setup, double quantity, double size, int priority);
 
@@ -80,7 +80,7 @@ public:
     // A null need throws NullpointerException naming "CopyTo".
     static void CopyTo(const CNeed* need, CNeed* target);
 
-private:
+  private:
     int time_ = 0;
     int forwardTime_ = -1;
     double size_ = 0.0;
@@ -96,7 +96,7 @@ private:
 // Dates are seconds; -1 means unknown or not yet. Setters take a date later
 // than Watch (or negative) as "not yet".
 class TAV_API CMonitor {
-public:
+  public:
     void Reset() { *this = CMonitor(); }
     void CleanUp() { Reset(); }
 
@@ -144,7 +144,7 @@ public:
         return m ? m->GetRealLastBusyDate() : -1;
     }
 
-private:
+  private:
     long long sysEnter_ = 0;
     long long sysLeave_ = -1;
     long long firstBusy_ = -1;
@@ -153,7 +153,7 @@ private:
 
 // The split settings hold a counted reference on their quantity distribution.
 class TAV_API CSplit {
-public:
+  public:
     CSplit() = default;
     CSplit(const CSplit& other);
     CSplit& operator=(const CSplit& other);
@@ -184,7 +184,7 @@ public:
     }
     static bool GetMergeKill(const CSplit* split) { return split && split->mergeKill_; }
 
-private:
+  private:
     CDistrib* quantityDistrib_ = nullptr;
     bool mergeKill_ = false;
     SplitMergeType splitKind_ = SmNone;

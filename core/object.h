@@ -61,7 +61,7 @@ inline ObjHeader* HeaderOfBlock(void* payload) {
 }  // namespace detail
 
 class TAV_API CObject {
-public:
+  public:
     CObject() noexcept;
     virtual ~CObject();
 
@@ -115,14 +115,14 @@ public:
     }
     static int RefCount(const CObject* o) { return o ? o->refCount_ : 0; }
 
-protected:
+  protected:
     // A copy is a new object: no references, no record, a block of its own.
     CObject(const CObject& other) noexcept;
     CObject& operator=(const CObject&) = delete;
 
     void PutObjType(unsigned type) { objType_ = type; }
 
-private:
+  private:
     friend class CAdmin;
     friend class ObjRef;
 
@@ -136,7 +136,7 @@ private:
 // was taken from still exists (in any registry), even after its block was
 // reused. Only objects created in a registry can be checked; others read dead.
 class TAV_API ObjRef {
-public:
+  public:
     ObjRef() = default;
     explicit ObjRef(CObject* object)
         : object_(object),
@@ -155,14 +155,14 @@ public:
     // The address taken, alive or not (for identity comparisons only).
     const CObject* Address() const { return object_; }
 
-private:
+  private:
     CObject* object_ = nullptr;
     const detail::ObjHeader* hdr_ = nullptr;
     uint64_t reincarnation_ = 0;
 };
 
 class TAV_API CAdmin {
-public:
+  public:
     // limit: most live objects; -1 and -2 mean unlimited.
     constexpr explicit CAdmin(int limit) : limit_(limit) {}
     CAdmin(const CAdmin&) = delete;
@@ -203,7 +203,7 @@ public:
     static bool Limit(const CAdmin* a) { return !a || a->Limit(); }
     static bool Has(const CAdmin* a, const CObject* o) { return a && a->Has(o); }
 
-private:
+  private:
     friend class CObject;
 
     detail::ObjHeader* TakeBlock(std::size_t size);
@@ -241,51 +241,51 @@ TAV_API void RemoveReleaseListener(ReleaseListener* listener);
 // The registries, created at library load and never destroyed: name and
 // limit of each, in report order. The list makes the declarations here, the
 // definitions and AllAdmins in object.cpp.
-#define TAV_REGISTRIES(X)          \
-    X(BranchAdmin, -1)             \
-    X(BranchDirAdmin, -1)          \
-    X(BranchPassAdmin, -1)         \
-    X(DirCheckAdmin, -1)           \
-    X(DistribAdmin, -2)            \
-    X(Distrib01Admin, -2)          \
-    X(DistribObjAdmin, -2)         \
-    X(EventAdmin, -2)              \
+#define TAV_REGISTRIES(X)                                                 \
+    X(BranchAdmin, -1)                                                    \
+    X(BranchDirAdmin, -1)                                                 \
+    X(BranchPassAdmin, -1)                                                \
+    X(DirCheckAdmin, -1)                                                  \
+    X(DistribAdmin, -2)                                                   \
+    X(Distrib01Admin, -2)                                                 \
+    X(DistribObjAdmin, -2)                                                \
+    X(EventAdmin, -2)                                                     \
     X(HashEntryAdmin, -2) /* none allocated in it; kept for the report */ \
-    X(JobAdmin, -1)                \
-    X(JobChildContAdmin, -2)       \
-    X(MachineAdmin, -1)            \
-    X(QueueAdmin, -1)              \
-    X(MethodAdmin, -1)             \
-    X(NetAdmin, -1)                \
-    X(NetNeedAdmin, -2)            \
-    X(NetNeedChecked, -2)          \
-    X(StationLoadAdmin, -2)        \
-    X(JobLogAdmin, -2)             \
-    X(JobContAdmin, -2)            \
-    X(StackAdmin, -2)              \
-    X(StackEntryAdmin, -2)         \
-    X(StackChildAdmin, -2)         \
-    X(SetupEntryAdmin, -2)         \
-    X(SetupListAdmin, -2)          \
-    X(SetupAdmin, -2)              \
-    X(StationSetupAdmin, -2)       \
-    X(UsedSetupAdmin, -2)          \
-    X(PlanAdmin, -1)               \
-    X(PlanContainerAdmin, -2)      \
-    X(ShiftAdmin, -1)              \
-    X(SwitchAdmin, -2)             \
-    X(ClockAdmin, -1)              \
-    X(SampleAdmin, -2)             \
-    X(SourceAdmin, -2)             \
-    X(TechSpecAdmin, -2)           \
-    X(TechStepAdmin, -2)           \
-    X(TechPassAdmin, -2)           \
-    X(TechAdmin, -1)               \
-    X(CommentAdmin, -1)            \
-    /* the Tcl layer's own objects */ \
-    X(CostAdmin, -1)               \
-    X(RessourceAdmin, -2)          \
-    X(ModelAdmin, -1)              \
+    X(JobAdmin, -1)                                                       \
+    X(JobChildContAdmin, -2)                                              \
+    X(MachineAdmin, -1)                                                   \
+    X(QueueAdmin, -1)                                                     \
+    X(MethodAdmin, -1)                                                    \
+    X(NetAdmin, -1)                                                       \
+    X(NetNeedAdmin, -2)                                                   \
+    X(NetNeedChecked, -2)                                                 \
+    X(StationLoadAdmin, -2)                                               \
+    X(JobLogAdmin, -2)                                                    \
+    X(JobContAdmin, -2)                                                   \
+    X(StackAdmin, -2)                                                     \
+    X(StackEntryAdmin, -2)                                                \
+    X(StackChildAdmin, -2)                                                \
+    X(SetupEntryAdmin, -2)                                                \
+    X(SetupListAdmin, -2)                                                 \
+    X(SetupAdmin, -2)                                                     \
+    X(StationSetupAdmin, -2)                                              \
+    X(UsedSetupAdmin, -2)                                                 \
+    X(PlanAdmin, -1)                                                      \
+    X(PlanContainerAdmin, -2)                                             \
+    X(ShiftAdmin, -1)                                                     \
+    X(SwitchAdmin, -2)                                                    \
+    X(ClockAdmin, -1)                                                     \
+    X(SampleAdmin, -2)                                                    \
+    X(SourceAdmin, -2)                                                    \
+    X(TechSpecAdmin, -2)                                                  \
+    X(TechStepAdmin, -2)                                                  \
+    X(TechPassAdmin, -2)                                                  \
+    X(TechAdmin, -1)                                                      \
+    X(CommentAdmin, -1)                                                   \
+    /* the Tcl layer's own objects */                                     \
+    X(CostAdmin, -1)                                                      \
+    X(RessourceAdmin, -2)                                                 \
+    X(ModelAdmin, -1)                                                     \
     X(ContextStackEntryAdmin, -1)
 
 #define TAV_DECLARE_REGISTRY(name, limit) TAV_API extern CAdmin* const name;

@@ -203,22 +203,22 @@ void PropertyStore::clearAll() {
 
 // The stores in reset order: accessor, class, registry. The list makes the
 // accessors and kStores.
-#define TAV_STORES(X)                                \
-    X(JobProperties, CJob, JobAdmin)                 \
-    X(BranchProperties, CBranch, BranchAdmin)        \
-    X(ShiftProperties, CShift, ShiftAdmin)           \
-    X(PlanProperties, CPlan, PlanAdmin)              \
-    X(SourceProperties, CSource, SourceAdmin)        \
-    X(MachineProperties, CMachine, MachineAdmin)     \
-    X(QueueProperties, CQueue, QueueAdmin)           \
-    X(SetupProperties, CSetup, SetupAdmin)           \
-    X(TechProperties, CTech, TechAdmin)              \
-    X(PassProperties, CPass, TechPassAdmin)          \
-    X(StepProperties, CStep, TechStepAdmin)          \
-    X(ClockProperties, CClock, ClockAdmin)           \
-    X(CostProperties, CCost, CostAdmin)              \
-    X(NetProperties, CNet, NetAdmin)                 \
-    X(MethodProperties, CTclMethod, MethodAdmin)     \
+#define TAV_STORES(X)                            \
+    X(JobProperties, CJob, JobAdmin)             \
+    X(BranchProperties, CBranch, BranchAdmin)    \
+    X(ShiftProperties, CShift, ShiftAdmin)       \
+    X(PlanProperties, CPlan, PlanAdmin)          \
+    X(SourceProperties, CSource, SourceAdmin)    \
+    X(MachineProperties, CMachine, MachineAdmin) \
+    X(QueueProperties, CQueue, QueueAdmin)       \
+    X(SetupProperties, CSetup, SetupAdmin)       \
+    X(TechProperties, CTech, TechAdmin)          \
+    X(PassProperties, CPass, TechPassAdmin)      \
+    X(StepProperties, CStep, TechStepAdmin)      \
+    X(ClockProperties, CClock, ClockAdmin)       \
+    X(CostProperties, CCost, CostAdmin)          \
+    X(NetProperties, CNet, NetAdmin)             \
+    X(MethodProperties, CTclMethod, MethodAdmin) \
     X(DistribProperties, CDistrib, DistribAdmin)
 
 #define TAV_STORE(Function, Class, Registry)                                         \

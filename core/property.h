@@ -26,7 +26,7 @@ namespace tav {
 enum PropType { PropInteger = 0, PropDouble = 1, PropBoolean = 2, PropString = 3, PropUnknown = 4 };
 
 class TAV_API PropertyStore {
-public:
+  public:
     explicit PropertyStore(CAdmin* registry);
     ~PropertyStore();
     PropertyStore(const PropertyStore&) = delete;
@@ -101,7 +101,7 @@ public:
     // The object's value (own or default) as a Tcl value; null when undeclared.
     Tcl_Obj* getProp(const CObject* object, const std::string& name) const;
 
-private:
+  private:
     // One value of the declared type; a string holds its Tcl value.
     struct Value {
         union {
@@ -132,7 +132,7 @@ private:
 // The store of one class; T names the class (it may be incomplete).
 template <typename T>
 class PropertyManager : public PropertyStore {
-public:
+  public:
     using PropertyStore::PropertyStore;
 };
 

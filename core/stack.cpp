@@ -204,7 +204,8 @@ CStack::~CStack() {
 }
 
 CStationJob* CStack::GetStationJob() const {
-    return CObject::GetAdmin(parent_) == JobContAdmin ? static_cast<CStationJob*>(parent_) : nullptr;
+    return CObject::GetAdmin(parent_) == JobContAdmin ? static_cast<CStationJob*>(parent_)
+                                                      : nullptr;
 }
 
 CStackEntry* CStack::PushEntry(CPass* pass) {

@@ -36,7 +36,7 @@ constexpr unsigned kStackEntryType = 21;
 // One side of a parallel relation; its twin is the matching record in the
 // partner's list.
 class TAV_API CStackChild : public CObject, public CListEntry<CStackChild> {
-public:
+  public:
     static void* operator new(std::size_t size) {
         return CObject::operator new(size, StackChildAdmin);
     }
@@ -46,14 +46,14 @@ public:
     CStackEntry* GetEntry() const { return entry_; }
     CStackChild* GetTwin() const { return twin_; }
 
-private:
+  private:
     friend class CStackEntry;
     CStackEntry* entry_;
     CStackChild* twin_ = nullptr;
 };
 
 class TAV_API CStackEntry : public CObject, public CListEntry<CStackEntry> {
-public:
+  public:
     static void* operator new(std::size_t size) {
         return CObject::operator new(size, StackEntryAdmin);
     }
@@ -122,7 +122,7 @@ public:
     // Set by the command layer: whether a step has a display name.
     static inline bool (*StepHasName)(const CStep* step) = nullptr;
 
-private:
+  private:
     static void CountParallel(CStackEntry* e, int delta);
 
     CObject* owner_ = nullptr;
@@ -136,7 +136,7 @@ private:
 };
 
 class TAV_API CStack : public CObject {
-public:
+  public:
     static void* operator new(std::size_t size) { return CObject::operator new(size, StackAdmin); }
     static void operator delete(void* block) noexcept { CObject::operator delete(block); }
 
@@ -178,9 +178,13 @@ public:
     bool JoinBool(bool def, bool (CPass::*get)() const, bool inherit) const {
         return First() ? First()->JoinBool(def, get, inherit) : def;
     }
-    CStep* JoinDistrib(StochType type) const { return First() ? First()->JoinDistrib(type) : nullptr; }
+    CStep* JoinDistrib(StochType type) const {
+        return First() ? First()->JoinDistrib(type) : nullptr;
+    }
     CStep* JoinMerge() const { return First() ? First()->JoinMerge() : nullptr; }
-    CPass* JoinId(StationJobState state) const { return First() ? First()->JoinId(state) : nullptr; }
+    CPass* JoinId(StationJobState state) const {
+        return First() ? First()->JoinId(state) : nullptr;
+    }
     CStep* JoinName() const { return First() ? First()->JoinName() : nullptr; }
 
     CObject* GetParent() const { return parent_; }
@@ -199,7 +203,7 @@ public:
     // Set by the owner of samples: detaches the stack from a sample owner.
     static inline void (*DetachFromSample)(CObject* sample, CStack* stack) = nullptr;
 
-private:
+  private:
     // A new innermost entry without rescanning (null pass allowed).
     CStackEntry* PushEntry(CPass* pass);
 

@@ -56,7 +56,6 @@ void SetLastBusy(CMonitor* m) {
     if (m->GetFirstBusyDate() >= 0 && m->GetFirstBusyDate() <= Watch) m->PutLastBusyDate(Watch);
 }
 
-
 }  // namespace
 
 TavList<CStation>* const CStation::MachineList = &MachineListStorage.value;
@@ -89,8 +88,12 @@ bool useFilters = true;
 uint64_t preferrals = 0;
 }  // namespace
 
-void CStation::UseFilters(bool on) { useFilters = on; }
-bool CStation::FiltersOn() { return useFilters; }
+void CStation::UseFilters(bool on) {
+    useFilters = on;
+}
+bool CStation::FiltersOn() {
+    return useFilters;
+}
 
 CStation::FilterSet& CStation::Filter(ScanFilter f, unsigned objType, bool preferred) {
     const int kind = objType == OtQueue ? 1 : 0;
@@ -356,8 +359,8 @@ void CStation::PutBlockState(bool flag) {
             CJob* job = sj->GetJob();
             if (!job) continue;
             job->LogMonitorState();
-            if (!DownFirstDown(DlOutput) && sj->GetProcessState() == 1 && sj->GetBasicState() == 0 &&
-                job->IsSupplied()) {
+            if (!DownFirstDown(DlOutput) && sj->GetProcessState() == 1 &&
+                sj->GetBasicState() == 0 && job->IsSupplied()) {
                 if (flag)
                     SetLastBusy(job->GetMonitor()->Dates());
                 else
@@ -519,7 +522,6 @@ StationState CStation::GetState() const {
     if (readyCounts_[0] != 0) return busy ? SsRab : SsReady;
     return busy ? SsBusy : SsEmpty;
 }
-
 
 long long CStation::GetMaxRestBusy() const {
     if (counts_[0][1] == 0) return 0;
@@ -789,8 +791,9 @@ void CStation::ChangeLoad(CStationJob* sj) {
     // Only a supplied job is in the sums, under the entry IncBusy used.
     const int b = sj->GetBasicState();
     const int p = sj->GetProcessState();
-    auto* entry = c->busyLoadEntry_ ? static_cast<CStationLoad*>(c->busyLoadEntry_->GetPointerValue())
-                                    : nullptr;
+    auto* entry = c->busyLoadEntry_
+                      ? static_cast<CStationLoad*>(c->busyLoadEntry_->GetPointerValue())
+                      : nullptr;
     if (std::isinf(before)) {
         Dec(infTotal_);
         Dec(infLoads_[b][p]);
@@ -902,7 +905,8 @@ CStationJob* CStation::Release(CStationJob* sj, LeaveType type) {
     if (job && job->getSequenceAncestor() == sj) {
         CStationJob* next = nullptr;
         if (CStackEntry* first = c->stack_ ? c->stack_->First() : nullptr)
-            if (CStackEntry* succ = first->getSuccessors()->getFirst()) next = succ->GetStationJob();
+            if (CStackEntry* succ = first->getSuccessors()->getFirst())
+                next = succ->GetStationJob();
         job->setSequenceAncestor(next);
     }
     jobs_.ListRemoveElement(sj);
@@ -984,7 +988,6 @@ void CStation::SortJobs() {
         }
     }
 }
-
 
 // ---- transfer levels ----
 
@@ -1114,7 +1117,8 @@ TransferStatus CStation::CheckSpace(CJob* job, CStationJob* sj, double load, dou
         CStationJobCont* found = nullptr;
         for (CStationJobCont* c = list->Last(); c && !found; c = c->NextLeft())
             if (c->GetStation() == this) found = c;
-        for (CStationJobCont* c = found ? list->First() : nullptr; c && c != found; c = c->NextRight()) {
+        for (CStationJobCont* c = found ? list->First() : nullptr; c && c != found;
+             c = c->NextRight()) {
             if (CObject::GetObjType(c->GetStation()) != OtBranch) continue;
             const BranchType bt = static_cast<CBranch*>(c->GetStation())->GetType();
             if (bt == BtLoad || bt == BtBalance) return TsAble;
@@ -1220,8 +1224,7 @@ TransferStatus CStation::CheckLeave(CStationJob* sj, CDate* date) {
     }
     CStackEntry* first = stack ? stack->First() : nullptr;
     if (first && first->getPredecessors()->getLength() != 0) return TsWait;
-    return static_cast<TransferStatus>(
-        CConstraintList::Check(handlers_[ShLeaveCheck], sj, date));
+    return static_cast<TransferStatus>(CConstraintList::Check(handlers_[ShLeaveCheck], sj, date));
 }
 
 TransferStatus CStation::CheckSupply(CStationJob* sj, bool* pending) {

@@ -407,7 +407,9 @@ class TAV_API CStation : public CObject {
             return std::upper_bound(entries_.begin(), entries_.end(), key,
                                     [](const FilterKey& k, const Entry& e) { return k < e.first; });
         }
-        void insert(const FilterKey& key, CStation* s) { entries_.insert(Lower(key), Entry(key, s)); }
+        void insert(const FilterKey& key, CStation* s) {
+            entries_.insert(Lower(key), Entry(key, s));
+        }
         void erase(const FilterKey& key) {
             auto it = Lower(key);
             if (it != entries_.end() && it->first == key) entries_.erase(it);

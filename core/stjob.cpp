@@ -227,26 +227,34 @@ long long CStationJob::RemainingSteps(bool count) const {
     CStation* s = GetStation();
     long long n = (s && s->IsMachine()) || count ? 1 : 0;
     if (CPass* p = GetPass())
-        if (CStep* step = p->GetStep()) n += step->NextRemainingSteps(cont_.job_, cont_.stack_, count);
+        if (CStep* step = p->GetStep())
+            n += step->NextRemainingSteps(cont_.job_, cont_.stack_, count);
     return n;
 }
 
 long long CStationJob::GetPassValue() const {
     switch (CStation::GetInput(GetStation())) {
         case IsInvers:
-        case IsNormal: return cont_.readyDate_;
+        case IsNormal:
+            return cont_.readyDate_;
         case IsPctrl:
-        case IsInvPctrl: return GetPriority();
-        case IsEdd: return cont_.job_ ? cont_.job_->GetSET() : 0;
-        case IsSlack: return SlackTime();
+        case IsInvPctrl:
+            return GetPriority();
+        case IsEdd:
+            return cont_.job_ ? cont_.job_->GetSET() : 0;
+        case IsSlack:
+            return SlackTime();
         case IsSpt:
-        case IsLpt: return OperationTime();
+        case IsLpt:
+            return OperationTime();
         case IsStrpt:
         case IsStpt:
         case IsLtrpt:
-        case IsLtpt: return RemainingTime(false);
+        case IsLtpt:
+            return RemainingTime(false);
         case IsMinSteps:
-        case IsMaxSteps: return RemainingSteps(false);
+        case IsMaxSteps:
+            return RemainingSteps(false);
     }
     return 0;
 }
@@ -553,7 +561,8 @@ void CStationJob::ScanStack() {
     }
     // 4: the children rescan against this job's stays
     if (job) {
-        for (CJobChildCont* l = job->GetNextChild(nullptr, false); l; l = job->GetNextChild(l, false))
+        for (CJobChildCont* l = job->GetNextChild(nullptr, false); l;
+             l = job->GetNextChild(l, false))
             if (CStationJob* first = CJob::FirstStation(l->GetChildJob())) first->ScanStack();
     }
     bool found = false;
@@ -728,8 +737,8 @@ T LookUp(CCheckList* list, CStack* stack, T def, CPass* pass, CStationJobCont* r
 
 }  // namespace
 
-int CStationJob::CheckInt(int def, CPass* pass, CStationJobCont* record,
-                          int (CPass::*get)() const, int inherit) {
+int CStationJob::CheckInt(int def, CPass* pass, CStationJobCont* record, int (CPass::*get)() const,
+                          int inherit) {
     return LookUp<int>(&cont_.checked_, cont_.stack_, def, pass, record, get, inherit,
                        [&](CStackEntry* e) { return e->JoinInt(def, get, inherit); });
 }
@@ -867,8 +876,8 @@ TransferStatus CStationJob::CheckTransferSteps(CDate* date, bool* downFlag, long
     bool entered = false;
     CObject* target = next->GetStation();
     if (IsStationType(target)) {
-        E = static_cast<CStation*>(target)->CheckEnter(this, next, nullptr, date,
-                                                       cmd ? -1 : limit, &entered);
+        E = static_cast<CStation*>(target)->CheckEnter(this, next, nullptr, date, cmd ? -1 : limit,
+                                                       &entered);
     }
     // LATER(branches): a branch target runs the branch's entry check; a
     // technology as target gives 1.
@@ -900,16 +909,20 @@ TransferStatus CStationJob::precheckTransfer(bool* downFlag, long long limit) {
     CStation* station = GetStation();
     auto noNext = [this] { return !cont_.stack_ || !cont_.stack_->First() || !NextPass(); };
     switch (last) {
-        case TsPass: return GetPass() ? TsAble : last;
-        case TsJobDisable: return CJob::GetEnable(job) ? TsAble : last;
+        case TsPass:
+            return GetPass() ? TsAble : last;
+        case TsJobDisable:
+            return CJob::GetEnable(job) ? TsAble : last;
         case TsBlock:
             return CStation::GetBlockState(station) && station->FirstJob() != this ? last : TsAble;
         case TsSplit:
             return cont_.splitted_ != 0 && job && job->getSplitValue() - cont_.splitted_ != 0
                        ? last
                        : TsAble;
-        case TsPDown: return cont_.parallelDown_ ? last : TsAble;
-        case TsNoForward: return cont_.ready_ ? TsAble : last;
+        case TsPDown:
+            return cont_.parallelDown_ ? last : TsAble;
+        case TsNoForward:
+            return cont_.ready_ ? TsAble : last;
         case TsBusy:
             return cont_.processState_ != SjReady &&
                            (HasLivingChild() || SequenceSuccessorExists() || noNext())
@@ -920,8 +933,8 @@ TransferStatus CStationJob::precheckTransfer(bool* downFlag, long long limit) {
             if (cont_.parallelCount_ == 0 || !pass || !pass->GetReturn() || !cont_.stack_)
                 return TsAble;
             const bool r = IsParallelReady();
-            const bool hold = cont_.stack_->JoinBool(station && station->GetHold(), &CPass::GetHold,
-                                                     false);
+            const bool hold =
+                cont_.stack_->JoinBool(station && station->GetHold(), &CPass::GetHold, false);
             if (hold && !r) return last;
             CStackEntry* first = nullptr;
             for (CStackEntry* e = cont_.stack_->First(); e && !first; e = e->NextRight())
@@ -938,7 +951,8 @@ TransferStatus CStationJob::precheckTransfer(bool* downFlag, long long limit) {
             if (returns || r) return TsAble;
             return HasLivingChild() || SequenceSuccessorExists() || noNext() ? last : TsAble;
         }
-        case TsSplitCheck: return TsAble;
+        case TsSplitCheck:
+            return TsAble;
         case TsWait: {
             CStackEntry* first = cont_.stack_ ? cont_.stack_->First() : nullptr;
             if (!first || first->getPredecessors()->getLength() == 0) return TsAble;
@@ -952,9 +966,12 @@ TransferStatus CStationJob::precheckTransfer(bool* downFlag, long long limit) {
             }
             return TsAble;
         }
-        case TsLast: return noNext() ? last : TsAble;
-        case TsJobSupply: return CJob::IsSupplied(job) ? TsAble : last;
-        default: break;
+        case TsLast:
+            return noNext() ? last : TsAble;
+        case TsJobSupply:
+            return CJob::IsSupplied(job) ? TsAble : last;
+        default:
+            break;
     }
     if (SequenceSuccessor()) return TsAble;
     if (noNext()) return TsAble;
@@ -1100,7 +1117,8 @@ CStationJob* CStationJob::Transfer(bool replay, CStack* stack, int logIndex) {
     }
     if (job) {
         CStationJob* last = lastBefore.GetAs<CStationJob>();
-        CStationJob* from = last && last->GetJob() == job ? job->NextStation(last) : job->FirstStation();
+        CStationJob* from =
+            last && last->GetJob() == job ? job->NextStation(last) : job->FirstStation();
         for (CStationJob* sj = from; sj; sj = job->NextStation(sj)) {
             for (CStackEntry* e = sj->GetStack() ? sj->GetStack()->First() : nullptr; e;
                  e = e->NextRight())

@@ -43,7 +43,7 @@ class CStationJobCont;
 // The check list of a station job: the tentative records of a transfer
 // check in the order the check made them, and the record owning the list.
 class TAV_API CCheckList {
-public:
+  public:
     explicit CCheckList(CStationJobCont* parent) : parent_(parent) {}
     CCheckList(const CCheckList&) = delete;
     CCheckList& operator=(const CCheckList&) = delete;
@@ -54,13 +54,13 @@ public:
     int Length() const { return list_.ListLength(); }
     CStationJobCont* GetParent() const { return parent_; }
 
-private:
+  private:
     CList<CStationJobCont> list_;
     CStationJobCont* parent_;
 };
 
 class TAV_API CStationJobCont : public CListEntry<CStationJobCont> {
-public:
+  public:
     explicit CStationJobCont(CStationJob* owner) : owner_(owner) {}
     CStationJobCont(CStationJob* owner, CJob* job, CObject* station)
         : job_(job), station_(station), owner_(owner) {}
@@ -80,7 +80,7 @@ public:
     SplitMergeType GetMergeKind() const { return mergeKind_; }
     CCheckList* GetCheckedStations() { return &checked_; }
 
-private:
+  private:
     friend class CStationJob;
     friend class CStation;
     friend class CJob;
@@ -120,7 +120,7 @@ private:
 };
 
 class TAV_API CStationJob : public CObject, public CListEntry<CStationJob> {
-public:
+  public:
     static void* operator new(std::size_t size) {
         return CObject::operator new(size, JobContAdmin);
     }
@@ -318,7 +318,7 @@ public:
     static JobState GetJobState(const CStationJob* sj) { return sj ? sj->GetJobState() : JsNone; }
     static bool IsBlocked(const CStationJob* sj) { return sj && sj->IsBlocked(); }
 
-private:
+  private:
     friend class CStation;
     friend class CJob;
 

@@ -12,17 +12,16 @@ IndexOutOfRangeException::IndexOutOfRangeException(long long low, long long high
     : TavException("index should be in range of " + std::to_string(low) + "..." +
                    std::to_string(high)) {}
 
-IndexOutOfRangeException::IndexOutOfRangeException(const char* name, long long low,
-                                                   long long high)
-    : TavException(std::string(name ? name : "") + " should be in range of " +
-                   std::to_string(low) + "..." + std::to_string(high)) {}
+IndexOutOfRangeException::IndexOutOfRangeException(const char* name, long long low, long long high)
+    : TavException(std::string(name ? name : "") + " should be in range of " + std::to_string(low) +
+                   "..." + std::to_string(high)) {}
 
 UnknownCommandException::UnknownCommandException(const char* name)
     : TavException(std::string("unknown command \"") + (name ? name : "") + "\"") {}
 
 IntegerOverflowException::IntegerOverflowException(Tcl_Obj* value, long long maximum)
-    : TavException(std::string(value ? Tcl_GetString(value) : "") +
-                   " must be less or equal than " + std::to_string(maximum)) {}
+    : TavException(std::string(value ? Tcl_GetString(value) : "") + " must be less or equal than " +
+                   std::to_string(maximum)) {}
 
 namespace {
 

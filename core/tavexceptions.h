@@ -12,48 +12,48 @@
 namespace tav {
 
 class TAV_API TavException {
-public:
+  public:
     explicit TavException(std::string message) : message_(std::move(message)) {}
     const char* what() const noexcept { return message_.c_str(); }
 
-private:
+  private:
     std::string message_;
 };
 
 class TAV_API NullpointerException : public TavException {
-public:
+  public:
     NullpointerException(const char* name, int line);
 };
 
 // objc: the number of leading command words repeated in the message.
 class TAV_API WrongNumArgsException : public TavException {
-public:
+  public:
     WrongNumArgsException(const char* usage, int objc)
         : TavException(usage ? usage : ""), objc_(objc < 0 ? 2 : objc) {}
     int getObjc() const { return objc_; }
 
-private:
+  private:
     int objc_;
 };
 
 class TAV_API IndexOutOfRangeException : public TavException {
-public:
+  public:
     IndexOutOfRangeException(long long low, long long high);
     IndexOutOfRangeException(const char* name, long long low, long long high);
 };
 
 class TAV_API UnknownCommandException : public TavException {
-public:
+  public:
     explicit UnknownCommandException(const char* name);
 };
 
 class TAV_API InternalErrorException : public TavException {
-public:
+  public:
     explicit InternalErrorException(const char* text) : TavException(text ? text : "") {}
 };
 
 class TAV_API IntegerOverflowException : public TavException {
-public:
+  public:
     IntegerOverflowException(Tcl_Obj* value, long long maximum);
 };
 

@@ -17,7 +17,7 @@ namespace tav {
 
 // A free stack of nodes of one element type.
 class FreeMemoryStack {
-public:
+  public:
     explicit FreeMemoryStack(const char* typeName) : type_(typeName) {}
 
     void push(void* node) {
@@ -37,7 +37,7 @@ public:
     const char* getType() const { return type_; }
     FreeMemoryStack* getNext() const { return next_; }
 
-private:
+  private:
     friend class ListEntryAdmin;
     struct Free {
         Free* next;
@@ -50,7 +50,7 @@ private:
 
 // The pool registry of one node type: its stacks, keyed by type name.
 class ListEntryAdmin {
-public:
+  public:
     constexpr ListEntryAdmin() = default;
     ListEntryAdmin(const ListEntryAdmin&) = delete;
     ListEntryAdmin& operator=(const ListEntryAdmin&) = delete;
@@ -77,7 +77,7 @@ public:
         return s ? s->getCount() : 0;
     }
 
-private:
+  private:
     FreeMemoryStack* find(const char* typeName) const {
         for (FreeMemoryStack* s = first_; s; s = s->next_)
             if (s->type_ == typeName || std::strcmp(s->type_, typeName) == 0) return s;
@@ -96,7 +96,7 @@ const char* ListTypeName() {
 // A node. Exported so that both libraries share one pool per type.
 template <typename T>
 class TAV_API ListEntry {
-public:
+  public:
     explicit ListEntry(T* element) : element_(element) {}
     ListEntry(const ListEntry&) = delete;
     ListEntry& operator=(const ListEntry&) = delete;
@@ -115,7 +115,7 @@ public:
 
     static inline constinit ListEntryAdmin entryAdmin{};
 
-private:
+  private:
     template <typename>
     friend class TavList;
     template <typename>
@@ -127,7 +127,7 @@ private:
 
 template <typename T>
 class TavList {
-public:
+  public:
     using Node = ListEntry<T>;
 
     TavList() = default;
@@ -266,7 +266,7 @@ public:
     const Node* cursorNode() const { return cursor_; }
     int cursorIdx() const { return cursorIdx_; }
 
-private:
+  private:
     template <typename>
     friend class ListIteraor;
 
@@ -314,7 +314,7 @@ private:
 // Walks a list from its head.
 template <typename T>
 class ListIteraor {
-public:
+  public:
     explicit ListIteraor(const TavList<T>& list) : list_(&list), at_(list.head_) {}
     void reset() { at_ = list_->head_; }
     // Stores the next element and returns true, or stores null at the end.
@@ -328,7 +328,7 @@ public:
         return true;
     }
 
-private:
+  private:
     const TavList<T>* list_;
     ListEntry<T>* at_;
 };

@@ -16,7 +16,7 @@
 namespace tav {
 
 class TclObjPtr {
-public:
+  public:
     TclObjPtr() noexcept = default;
     explicit TclObjPtr(Tcl_Obj* value) noexcept : value_(value) {
         if (value_) Tcl_IncrRefCount(value_);
@@ -62,7 +62,7 @@ public:
     explicit operator bool() const noexcept { return value_ != nullptr; }
     friend void swap(TclObjPtr& a, TclObjPtr& b) noexcept { std::swap(a.value_, b.value_); }
 
-private:
+  private:
     Tcl_Obj* value_ = nullptr;
 };
 

@@ -149,7 +149,8 @@ void CStep::RecalcLastPassCount() {
     // technology: while any pass of the technology is on a route, the jobs
     // holding this step rescan and every station recounts.
     bool onStacks = false;
-    for (CSpec* spec = tech_ ? tech_->FirstSpec() : nullptr; spec && !onStacks; spec = spec->NextRight())
+    for (CSpec* spec = tech_ ? tech_->FirstSpec() : nullptr; spec && !onStacks;
+         spec = spec->NextRight())
         onStacks = spec->RefCount() > 0;
     if (!onStacks) return;
     StationRecalcLastPassCount(this);
@@ -490,7 +491,8 @@ TransferStatus CPass::CheckEnter(CStationJob* sj, CJob* job, CDate* date, long l
         CStationJob* check;
         CPass* pass;
         CJob* job;
-        Restore(CStationJob* c) : check(c), pass(c->GetJobCont()->GetCheckedPass()), job(c->GetJob()) {
+        Restore(CStationJob* c)
+            : check(c), pass(c->GetJobCont()->GetCheckedPass()), job(c->GetJob()) {
             CObject::IncRef(pass);
         }
         ~Restore() {

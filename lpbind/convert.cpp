@@ -60,8 +60,8 @@ int CheckDataValue(Tcl_Interp* interp, double value) {
 int CheckCoefValue(Tcl_Interp* interp, double value) {
     double size = std::fabs(value);
     if (value == 0.0 || (size >= kMinCoefMagnitude && size <= kMaxMagnitude)) return TCL_OK;
-    return FailWithValue(interp, "coefficient out of range (0 or magnitude 1e-100 to 1e+100): ",
-                         value);
+    return FailWithValue(interp,
+                         "coefficient out of range (0 or magnitude 1e-100 to 1e+100): ", value);
 }
 
 int MatchCode(Tcl_Interp* interp, Tcl_Obj* obj, const CodeTable& table, int* value) {
@@ -78,7 +78,8 @@ int MatchCode(Tcl_Interp* interp, Tcl_Obj* obj, const CodeTable& table, int* val
 
 int CheckName(Tcl_Interp* interp, Tcl_Obj* obj) {
     int length = 0;
-    const unsigned char* text = reinterpret_cast<const unsigned char*>(Tcl_GetStringFromObj(obj, &length));
+    const unsigned char* text =
+        reinterpret_cast<const unsigned char*>(Tcl_GetStringFromObj(obj, &length));
     if (length > 255) return Fail(interp, "name too long (at most 255 bytes)");
     for (int k = 0; k < length; ++k) {
         unsigned char c = text[k];
@@ -95,20 +96,32 @@ int CheckName(Tcl_Interp* interp, Tcl_Obj* obj) {
 namespace {
 
 const CodeWord dirWords[] = {{"GLP_MIN", "1", GLP_MIN}, {"GLP_MAX", "2", GLP_MAX}};
-const CodeWord kindWords[] = {{"GLP_CV", "1", GLP_CV}, {"GLP_IV", "2", GLP_IV}, {"GLP_BV", "3", GLP_BV}};
-const CodeWord boundsWords[] = {{"GLP_FR", "1", GLP_FR}, {"GLP_LO", "2", GLP_LO},
-                                {"GLP_UP", "3", GLP_UP}, {"GLP_DB", "4", GLP_DB},
+const CodeWord kindWords[] = {
+    {"GLP_CV", "1", GLP_CV}, {"GLP_IV", "2", GLP_IV}, {"GLP_BV", "3", GLP_BV}};
+const CodeWord boundsWords[] = {{"GLP_FR", "1", GLP_FR},
+                                {"GLP_LO", "2", GLP_LO},
+                                {"GLP_UP", "3", GLP_UP},
+                                {"GLP_DB", "4", GLP_DB},
                                 {"GLP_FX", "5", GLP_FX}};
-const CodeWord scaleWords[] = {{"GLP_SF_GM", "1", GLP_SF_GM}, {"GLP_SF_EQ", "2", GLP_SF_EQ},
-                               {"GLP_SF_2N", "3", GLP_SF_2N}, {"GLP_SF_SKIP", "4", GLP_SF_SKIP},
+const CodeWord scaleWords[] = {{"GLP_SF_GM", "1", GLP_SF_GM},
+                               {"GLP_SF_EQ", "2", GLP_SF_EQ},
+                               {"GLP_SF_2N", "3", GLP_SF_2N},
+                               {"GLP_SF_SKIP", "4", GLP_SF_SKIP},
                                {"GLP_SF_AUTO", "5", GLP_SF_AUTO}};
-const CodeWord msgLevWords[] = {{"GLP_MSG_OFF", "1", GLP_MSG_OFF}, {"GLP_MSG_ERR", "2", GLP_MSG_ERR},
-                                {"GLP_MSG_ON", "3", GLP_MSG_ON}, {"GLP_MSG_ALL", "4", GLP_MSG_ALL}};
-const CodeWord brTechWords[] = {{"GLP_BR_FFV", "1", GLP_BR_FFV}, {"GLP_BR_LFV", "2", GLP_BR_LFV},
-                                {"GLP_BR_MFV", "3", GLP_BR_MFV}, {"GLP_BR_DTH", "4", GLP_BR_DTH}};
-const CodeWord btTechWords[] = {{"GLP_BT_DFS", "1", GLP_BT_DFS}, {"GLP_BT_BFS", "2", GLP_BT_BFS},
-                                {"GLP_BT_BLB", "3", GLP_BT_BLB}, {"GLP_BT_BPH", "4", GLP_BT_BPH}};
-const CodeWord ppTechWords[] = {{"GLP_PP_NONE", "1", GLP_PP_NONE}, {"GLP_PP_ROOT", "2", GLP_PP_ROOT},
+const CodeWord msgLevWords[] = {{"GLP_MSG_OFF", "1", GLP_MSG_OFF},
+                                {"GLP_MSG_ERR", "2", GLP_MSG_ERR},
+                                {"GLP_MSG_ON", "3", GLP_MSG_ON},
+                                {"GLP_MSG_ALL", "4", GLP_MSG_ALL}};
+const CodeWord brTechWords[] = {{"GLP_BR_FFV", "1", GLP_BR_FFV},
+                                {"GLP_BR_LFV", "2", GLP_BR_LFV},
+                                {"GLP_BR_MFV", "3", GLP_BR_MFV},
+                                {"GLP_BR_DTH", "4", GLP_BR_DTH}};
+const CodeWord btTechWords[] = {{"GLP_BT_DFS", "1", GLP_BT_DFS},
+                                {"GLP_BT_BFS", "2", GLP_BT_BFS},
+                                {"GLP_BT_BLB", "3", GLP_BT_BLB},
+                                {"GLP_BT_BPH", "4", GLP_BT_BPH}};
+const CodeWord ppTechWords[] = {{"GLP_PP_NONE", "1", GLP_PP_NONE},
+                                {"GLP_PP_ROOT", "2", GLP_PP_ROOT},
                                 {"GLP_PP_ALL", "3", GLP_PP_ALL}};
 const CodeWord switchWords[] = {{"GLP_ON", "1", GLP_ON}, {"GLP_OFF", "2", GLP_OFF}};
 
@@ -123,11 +136,12 @@ const CodeTable kDirCodes = Table(dirWords, "invalid integer direction (1->GLP_M
 const CodeTable kKindCodes = Table(kindWords, "invalid kind (1->GLP_CV, 2->GLP_IV, 3->GLP_BV)");
 const CodeTable kBoundsCodes =
     Table(boundsWords, "invalid type (1->GLP_FR, 2->GLP_LO, 3->GLP_UP, 4->GLP_DB, 5->GLP_FX");
-const CodeTable kScaleCodes = Table(
-    scaleWords, "invalid type (1->GLP_SF_GM, 2->GLP_SF_EQ, 3->GLP_SF_2N, 4->GLP_SF_SKIP, 5->GLP_SF_AUTO");
-const CodeTable kMsgLevCodes = Table(
-    msgLevWords,
-    "invalid message level (1->GLP_MSG_OFF, 2->GLP_MSG_ERR, 3->GLP_MSG_ON, 4->GLP_MSG_ALL)");
+const CodeTable kScaleCodes =
+    Table(scaleWords,
+          "invalid type (1->GLP_SF_GM, 2->GLP_SF_EQ, 3->GLP_SF_2N, 4->GLP_SF_SKIP, 5->GLP_SF_AUTO");
+const CodeTable kMsgLevCodes =
+    Table(msgLevWords,
+          "invalid message level (1->GLP_MSG_OFF, 2->GLP_MSG_ERR, 3->GLP_MSG_ON, 4->GLP_MSG_ALL)");
 const CodeTable kBrTechCodes = Table(
     brTechWords,
     "invalid branching technique (1->GLP_BR_FFV, 2->GLP_BR_LFV, 3->GLP_BR_MFV, 4->GLP_BR_DTH)");

@@ -82,7 +82,9 @@ void* Allocate(std::size_t size) {
     return block;
 }
 
-void Release(void* block) { std::free(block); }
+void Release(void* block) {
+    std::free(block);
+}
 
 void InitHandleTables() {
     if (tablesReady) return;
@@ -95,18 +97,17 @@ LpProb* NewProbObj(Tcl_Interp* interp, glp_prob* prob) {
     LpProb* rec = new (Allocate(sizeof(LpProb))) LpProb{};
     rec->interp = interp;
     rec->prob = prob;
-    rec->handleObj.reset(MakeHandle(interp, "glpkProb%" PRIu64, &probCounter, &probTable,
-                                    &probType, rec, probEpoch, &rec->entry));
+    rec->handleObj.reset(MakeHandle(interp, "glpkProb%" PRIu64, &probCounter, &probTable, &probType,
+                                    rec, probEpoch, &rec->entry));
     return rec;
 }
 
 LpIocp* NewIocpObj(Tcl_Interp* interp) {
     LpIocp* rec = new (Allocate(sizeof(LpIocp))) LpIocp{};
     rec->interp = interp;
-    rec->handleObj.reset(MakeHandle(interp, "glpkIocp%" PRIu64, &iocpCounter, &iocpTable,
-                                    &iocpType, rec, iocpEpoch, &rec->entry));
-    Tcl_CreateObjCommand(interp, Tcl_GetString(rec->handleObj.get()), IocpObjCmd, nullptr,
-                         nullptr);
+    rec->handleObj.reset(MakeHandle(interp, "glpkIocp%" PRIu64, &iocpCounter, &iocpTable, &iocpType,
+                                    rec, iocpEpoch, &rec->entry));
+    Tcl_CreateObjCommand(interp, Tcl_GetString(rec->handleObj.get()), IocpObjCmd, nullptr, nullptr);
     return rec;
 }
 

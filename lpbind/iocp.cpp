@@ -15,9 +15,9 @@ enum class PropKind { Code, Int, Double, Callback };
 
 struct Property {
     const char* name;
-    std::size_t offset;       // of the glp_iocp field
+    std::size_t offset;  // of the glp_iocp field
     PropKind kind;
-    const CodeTable* codes;   // for PropKind::Code
+    const CodeTable* codes;  // for PropKind::Code
 };
 
 #define LPBIND_FIELD(field) #field, offsetof(glp_iocp, field)
@@ -62,10 +62,14 @@ struct FieldRule {
     std::size_t offset;
 };
 
-bool IsSwitch(int value) { return value == GLP_ON || value == GLP_OFF; }
+bool IsSwitch(int value) {
+    return value == GLP_ON || value == GLP_OFF;
+}
 
-#define LPBIND_RULE(field, test, isDouble) \
-    {#field, [](const glp_iocp& p) { return test; }, isDouble, offsetof(glp_iocp, field)}
+#define LPBIND_RULE(field, test, isDouble)                                                  \
+    {                                                                                       \
+#field, [](const glp_iocp& p) { return test; }, isDouble, offsetof(glp_iocp, field) \
+    }
 const FieldRule fieldRules[] = {
     LPBIND_RULE(msg_lev, p.msg_lev >= GLP_MSG_OFF && p.msg_lev <= GLP_MSG_DBG, false),
     LPBIND_RULE(br_tech, p.br_tech >= GLP_BR_FFV && p.br_tech <= GLP_BR_PCH, false),
@@ -120,10 +124,14 @@ bool InBounds(int type, double lb, double ub, double value) {
     bool lbOk = value >= lb - kTol * (1.0 + std::fabs(lb));
     bool ubOk = value <= ub + kTol * (1.0 + std::fabs(ub));
     switch (type) {
-        case GLP_FR: return true;
-        case GLP_LO: return lbOk;
-        case GLP_UP: return ubOk;
-        default: return lbOk && ubOk;  // GLP_DB, GLP_FX
+        case GLP_FR:
+            return true;
+        case GLP_LO:
+            return lbOk;
+        case GLP_UP:
+            return ubOk;
+        default:
+            return lbOk && ubOk;  // GLP_DB, GLP_FX
     }
 }
 
@@ -131,8 +139,8 @@ bool IsFeasible(glp_prob* prob, const double* x) {
     int m = glp_get_num_rows(prob);
     int n = glp_get_num_cols(prob);
     for (int j = 1; j <= n; ++j) {
-        if (!std::isfinite(x[j]) ||
-            !InBounds(glp_get_col_type(prob, j), glp_get_col_lb(prob, j), glp_get_col_ub(prob, j), x[j])) {
+        if (!std::isfinite(x[j]) || !InBounds(glp_get_col_type(prob, j), glp_get_col_lb(prob, j),
+                                              glp_get_col_ub(prob, j), x[j])) {
             return false;
         }
     }
@@ -143,8 +151,9 @@ bool IsFeasible(glp_prob* prob, const double* x) {
         int len = glp_get_mat_row(prob, i, ind.get(), val.get());
         double activity = 0.0;
         for (int k = 1; k <= len; ++k) activity += val[k] * x[ind[k]];
-        feasible = std::isfinite(activity) &&
-                   InBounds(glp_get_row_type(prob, i), glp_get_row_lb(prob, i), glp_get_row_ub(prob, i), activity);
+        feasible =
+            std::isfinite(activity) && InBounds(glp_get_row_type(prob, i), glp_get_row_lb(prob, i),
+                                                glp_get_row_ub(prob, i), activity);
     }
     return feasible;
 }
@@ -187,7 +196,9 @@ int UnknownProperty(Tcl_Interp* interp, Tcl_Obj* word) {
     return TCL_ERROR;
 }
 
-void SetCallbackProb(LpIocp* block, Tcl_Obj* handle) { block->cbProbObj.reset(handle); }
+void SetCallbackProb(LpIocp* block, Tcl_Obj* handle) {
+    block->cbProbObj.reset(handle);
+}
 
 }  // namespace
 

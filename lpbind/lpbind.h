@@ -20,11 +20,11 @@ using tav::TclObjPtr;
 
 // One problem handle. Owns its GLPK problem and its initial solution.
 struct LpProb {
-    Tcl_Interp* interp = nullptr;  // where the handle was made; never called back
-    TclObjPtr handleObj;           // the handle value
+    Tcl_Interp* interp = nullptr;    // where the handle was made; never called back
+    TclObjPtr handleObj;             // the handle value
     Tcl_HashEntry* entry = nullptr;  // in probTable
     glp_prob* prob = nullptr;
-    double* initSol = nullptr;     // indexed 1..initSolLen, element 0 unused; or null
+    double* initSol = nullptr;  // indexed 1..initSolLen, element 0 unused; or null
     int initSolLen = 0;
 };
 
@@ -53,7 +53,7 @@ T* AllocArray(int count) {
 // A scratch array, released on every path out.
 template <typename T>
 class ScratchArray {
-public:
+  public:
     explicit ScratchArray(int count) : data_(AllocArray<T>(count)) {}
     ~ScratchArray() { Release(data_); }
     ScratchArray(const ScratchArray&) = delete;
@@ -61,7 +61,7 @@ public:
     T* get() { return data_; }
     T& operator[](int k) { return data_[k]; }
 
-private:
+  private:
     T* data_;
 };
 
@@ -104,7 +104,7 @@ struct CodeWord {
 struct CodeTable {
     const CodeWord* words;
     int count;
-    const char* message;      // the result when nothing matches
+    const char* message;  // the result when nothing matches
 };
 int MatchCode(Tcl_Interp* interp, Tcl_Obj* obj, const CodeTable& table, int* value);
 
@@ -137,52 +137,52 @@ inline bool ArgCount(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[], int wa
 void AppendDouble(Tcl_DString* ds, double value);
 
 // Command procedures; each name says which operation it serves.
-#define LPBIND_COMMANDS(X) \
-    X(glp_create_prob, GlpCreateProbCmd) \
+#define LPBIND_COMMANDS(X)                  \
+    X(glp_create_prob, GlpCreateProbCmd)    \
     X(glp_set_prob_name, GlpSetProbNameCmd) \
     X(glp_get_prob_name, GlpGetProbNameCmd) \
-    X(glp_set_obj_name, GlpSetObjNameCmd) \
-    X(glp_get_obj_name, GlpGetObjNameCmd) \
-    X(glp_set_obj_dir, GlpSetObjDirCmd) \
-    X(glp_get_obj_dir, GlpGetObjDirCmd) \
-    X(glp_add_rows, GlpAddRowsCmd) \
-    X(glp_add_cols, GlpAddColsCmd) \
-    X(glp_get_num_rows, GlpGetNumRowsCmd) \
-    X(glp_get_num_cols, GlpGetNumColsCmd) \
-    X(glp_set_row_name, GlpSetRowNameCmd) \
-    X(glp_get_row_name, GlpGetRowNameCmd) \
-    X(glp_set_col_name, GlpSetColNameCmd) \
-    X(glp_get_col_name, GlpGetColNameCmd) \
-    X(glp_set_col_kind, GlpSetColKindCmd) \
-    X(glp_get_col_kind, GlpGetColKindCmd) \
-    X(glp_set_row_bnds, GlpSetRowBndsCmd) \
-    X(glp_set_col_bnds, GlpSetColBndsCmd) \
-    X(glp_get_row_type, GlpGetRowTypeCmd) \
-    X(glp_get_row_lb, GlpGetRowLbCmd) \
-    X(glp_get_row_ub, GlpGetRowUbCmd) \
-    X(glp_get_col_type, GlpGetColTypeCmd) \
-    X(glp_get_col_lb, GlpGetColLbCmd) \
-    X(glp_get_col_ub, GlpGetColUbCmd) \
-    X(glp_set_obj_coef, GlpSetObjCoefCmd) \
-    X(glp_get_obj_coef, GlpGetObjCoefCmd) \
-    X(glp_set_mat_row, GlpSetMatRowCmd) \
-    X(glp_get_mat_row, GlpGetMatRowCmd) \
-    X(glp_set_mat_col, GlpSetMatColCmd) \
-    X(glp_get_mat_col, GlpGetMatColCmd) \
-    X(glp_scale_prob, GlpScaleProbCmd) \
-    X(glp_unscale_prob, GlpUnscaleProbCmd) \
-    X(glp_adv_basis, GlpAdvBasisCmd) \
-    X(glp_iocp, GlpIocpCmd) \
-    X(glp_init_iocp, GlpInitIocpCmd) \
-    X(glp_intopt, GlpIntoptCmd) \
-    X(glp_mip_obj_val, GlpMipObjValCmd) \
-    X(glp_mip_col_val, GlpMipColValCmd) \
-    X(glp_mip_row_val, GlpMipRowValCmd) \
-    X(glp_mip_status, GlpMipStatusCmd) \
-    X(glp_open_tee, GlpOpenTeeCmd) \
-    X(glp_close_tee, GlpCloseTeeCmd) \
-    X(glp_delete_prob, GlpDeleteProbCmd) \
-    X(glp_set_init_sol, GlpSetInitSolCmd) \
+    X(glp_set_obj_name, GlpSetObjNameCmd)   \
+    X(glp_get_obj_name, GlpGetObjNameCmd)   \
+    X(glp_set_obj_dir, GlpSetObjDirCmd)     \
+    X(glp_get_obj_dir, GlpGetObjDirCmd)     \
+    X(glp_add_rows, GlpAddRowsCmd)          \
+    X(glp_add_cols, GlpAddColsCmd)          \
+    X(glp_get_num_rows, GlpGetNumRowsCmd)   \
+    X(glp_get_num_cols, GlpGetNumColsCmd)   \
+    X(glp_set_row_name, GlpSetRowNameCmd)   \
+    X(glp_get_row_name, GlpGetRowNameCmd)   \
+    X(glp_set_col_name, GlpSetColNameCmd)   \
+    X(glp_get_col_name, GlpGetColNameCmd)   \
+    X(glp_set_col_kind, GlpSetColKindCmd)   \
+    X(glp_get_col_kind, GlpGetColKindCmd)   \
+    X(glp_set_row_bnds, GlpSetRowBndsCmd)   \
+    X(glp_set_col_bnds, GlpSetColBndsCmd)   \
+    X(glp_get_row_type, GlpGetRowTypeCmd)   \
+    X(glp_get_row_lb, GlpGetRowLbCmd)       \
+    X(glp_get_row_ub, GlpGetRowUbCmd)       \
+    X(glp_get_col_type, GlpGetColTypeCmd)   \
+    X(glp_get_col_lb, GlpGetColLbCmd)       \
+    X(glp_get_col_ub, GlpGetColUbCmd)       \
+    X(glp_set_obj_coef, GlpSetObjCoefCmd)   \
+    X(glp_get_obj_coef, GlpGetObjCoefCmd)   \
+    X(glp_set_mat_row, GlpSetMatRowCmd)     \
+    X(glp_get_mat_row, GlpGetMatRowCmd)     \
+    X(glp_set_mat_col, GlpSetMatColCmd)     \
+    X(glp_get_mat_col, GlpGetMatColCmd)     \
+    X(glp_scale_prob, GlpScaleProbCmd)      \
+    X(glp_unscale_prob, GlpUnscaleProbCmd)  \
+    X(glp_adv_basis, GlpAdvBasisCmd)        \
+    X(glp_iocp, GlpIocpCmd)                 \
+    X(glp_init_iocp, GlpInitIocpCmd)        \
+    X(glp_intopt, GlpIntoptCmd)             \
+    X(glp_mip_obj_val, GlpMipObjValCmd)     \
+    X(glp_mip_col_val, GlpMipColValCmd)     \
+    X(glp_mip_row_val, GlpMipRowValCmd)     \
+    X(glp_mip_status, GlpMipStatusCmd)      \
+    X(glp_open_tee, GlpOpenTeeCmd)          \
+    X(glp_close_tee, GlpCloseTeeCmd)        \
+    X(glp_delete_prob, GlpDeleteProbCmd)    \
+    X(glp_set_init_sol, GlpSetInitSolCmd)   \
     X(glp_get_init_sol, GlpGetInitSolCmd)
 
 #define LPBIND_DECLARE_CMD(word, proc) \

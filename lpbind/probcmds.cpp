@@ -21,7 +21,7 @@ constexpr int kMaxNonZeros = 500000000;
 // The elements of a list argument, held in a private list that no other
 // conversion can shimmer away while they are read.
 class ListElements {
-public:
+  public:
     int Read(Tcl_Interp* interp, Tcl_Obj* list) {
         int count = 0;
         Tcl_Obj** elems = nullptr;
@@ -32,14 +32,18 @@ public:
     int Count() const { return count_; }
     Tcl_Obj* operator[](int k) const { return elems_[k]; }
 
-private:
+  private:
     TclObjPtr copy_;
     int count_ = 0;
     Tcl_Obj** elems_ = nullptr;
 };
 
-void SetResult(Tcl_Interp* interp, int value) { Tcl_SetObjResult(interp, Tcl_NewIntObj(value)); }
-void SetResult(Tcl_Interp* interp, double value) { Tcl_SetObjResult(interp, Tcl_NewDoubleObj(value)); }
+void SetResult(Tcl_Interp* interp, int value) {
+    Tcl_SetObjResult(interp, Tcl_NewIntObj(value));
+}
+void SetResult(Tcl_Interp* interp, double value) {
+    Tcl_SetObjResult(interp, Tcl_NewDoubleObj(value));
+}
 void SetResult(Tcl_Interp* interp, const char* value) {
     Tcl_SetObjResult(interp, Tcl_NewStringObj(value == nullptr ? "" : value, -1));
 }

@@ -13,7 +13,9 @@
 namespace tav {
 namespace {
 
-inline bool isBlank(char c) { return c == ' ' || c == '\t'; }
+inline bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 // Copies one argument from p to out; returns the position after it.
 const char* copyArgument(const char* p, char*& out) {

@@ -23,7 +23,8 @@ Args split(const char* line) {
     size_t len = line ? strlen(line) : 0;
     size_t bound = 2;
     for (size_t i = 0; i < len; i++)
-        if ((line[i] == ' ' || line[i] == '\t') && (i == 0 || (line[i - 1] != ' ' && line[i - 1] != '\t')))
+        if ((line[i] == ' ' || line[i] == '\t') &&
+            (i == 0 || (line[i - 1] != ' ' && line[i - 1] != '\t')))
             bound++;
     EXPECT_GE(argc, 0);
     EXPECT_LT(static_cast<size_t>(argc), bound);
@@ -32,7 +33,8 @@ Args split(const char* line) {
     const char* high = low + len + 1;
     for (int i = 0; i < argc; i++) {
         size_t n = strlen(argv[i]);
-        EXPECT_TRUE(argv[i] >= low && argv[i] + n < high) << "argument " << i << " outside the block";
+        EXPECT_TRUE(argv[i] >= low && argv[i] + n < high)
+            << "argument " << i << " outside the block";
         low = argv[i] + n + 1;
         args.emplace_back(argv[i]);
     }
@@ -75,7 +77,8 @@ TEST(SplitCommandLine, Cases) {
         {R"(prog "a b)", {"prog", "a b"}},
         {R"(prog a\\")", {"prog", "a\\"}},
     };
-    for (const Case& c : cases) EXPECT_EQ(split(c.line), c.args) << "line: " << (c.line ? c.line : "(null)");
+    for (const Case& c : cases)
+        EXPECT_EQ(split(c.line), c.args) << "line: " << (c.line ? c.line : "(null)");
 }
 
 // Quotes one argument so that the Windows rules give it back unchanged.

@@ -47,7 +47,9 @@ int IconCmd(ClientData, Tcl_Interp* interp, int, Tcl_Obj* const objv[]) {
 }
 
 // Panics with the result of interp, taken as text and not as a format.
-[[noreturn]] void failWith(Tcl_Interp* interp) { ShellPanic("%s", Tcl_GetStringResult(interp)); }
+[[noreturn]] void failWith(Tcl_Interp* interp) {
+    ShellPanic("%s", Tcl_GetStringResult(interp));
+}
 
 // AppInit --
 //   Initialises Tcl, Tk, the engine and the console window, in this order,

@@ -23,7 +23,9 @@ int DateInit(Tcl_Interp* interp) {
     return TCL_OK;
 }
 
-void ResetModelName(Tcl_Interp*) { Init_ModelName(); }
+void ResetModelName(Tcl_Interp*) {
+    Init_ModelName();
+}
 
 // Registration order; the reset order is the ranks': machines, queues,
 // sources, jobs, branches, technologies, need networks, setups, shifts,
@@ -72,6 +74,8 @@ static_assert(RanksDistinct(), "each reset step has a rank of its own");
 
 }  // namespace
 
-std::span<const Area> Areas() { return kAreas; }
+std::span<const Area> Areas() {
+    return kAreas;
+}
 
 }  // namespace tav

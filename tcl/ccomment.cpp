@@ -11,7 +11,9 @@ namespace {
 
 int commentCounter = 1;
 
-CObject* MakeComment(Tcl_Interp*) { return new CComment; }
+CObject* MakeComment(Tcl_Interp*) {
+    return new CComment;
+}
 
 // Destroys the comment when its command goes.
 void DeleteComment(ClientData object) {
@@ -28,9 +30,8 @@ int CommentCmd(ClientData cd, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[
     return ObjectCommand(comment, "comment", interp, index, objc, objv);
 }
 
-const ClassInfo kCommentClass = {
-    "comment", CommentAdmin, &commentCounter, MakeComment, Guarded<CommentCmd>, DeleteComment,
-    nullptr};
+const ClassInfo kCommentClass = {"comment",           CommentAdmin,  &commentCounter, MakeComment,
+                                 Guarded<CommentCmd>, DeleteComment, nullptr};
 
 // comment ?used|table|count|create|property ...?
 // Without a word a comment with an automatic name; the result is its name.
@@ -41,7 +42,9 @@ int Create_Comment(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv
     return ClassCommand(kCommentClass, interp, index, objc, objv);
 }
 
-void DestroyComment(CObject* object) { DeleteComment(object); }
+void DestroyComment(CObject* object) {
+    DeleteComment(object);
+}
 
 }  // namespace
 

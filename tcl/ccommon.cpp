@@ -21,7 +21,7 @@ TAV_KEYWORDS(TAV_DEFINE_KEYWORD)
 
 void Torvane_InitCommon(Tcl_Interp* interp) {
     TavInterp = interp;
-#define TAV_PIN_KEYWORD(suffix, word)                         \
+#define TAV_PIN_KEYWORD(suffix, word)                             \
     if (!OBJ_##suffix) OBJ_##suffix = Tcl_NewStringObj(word, -1); \
     Tcl_IncrRefCount(OBJ_##suffix);
     TAV_KEYWORDS(TAV_PIN_KEYWORD)
@@ -61,7 +61,9 @@ const char* FormatMsg(const char* fmt, ...) {
     return buffer;
 }
 
-Tcl_Interp* GetInterp() { return TavInterp; }
+Tcl_Interp* GetInterp() {
+    return TavInterp;
+}
 
 unsigned long long DeferredErrors = 0;
 
@@ -98,7 +100,9 @@ std::vector<Deferred>& DeferredQueue() {
 }
 }  // namespace
 
-bool HandlersRunning() { return CConstraintList::RunDepth() > 0; }
+bool HandlersRunning() {
+    return CConstraintList::RunDepth() > 0;
+}
 
 namespace detail {
 int guardDepth = 0;
@@ -130,18 +134,20 @@ bool DeferDestruction(Tcl_CmdDeleteProc* proc, ClientData object) {
     return true;
 }
 
-void ThrowUsage(int words, const char* usage) { throw WrongNumArgsException(usage, words); }
+void ThrowUsage(int words, const char* usage) {
+    throw WrongNumArgsException(usage, words);
+}
 
 void CheckArity(int objc, int min, int max, int words, const char* usage) {
     if (objc < min || objc > max) ThrowUsage(words, usage);
 }
 
-#define TAV_FORMAT_INTO_BUFFER(fmt)              \
-    do {                                         \
-        va_list ap;                              \
-        va_start(ap, fmt);                       \
+#define TAV_FORMAT_INTO_BUFFER(fmt)                \
+    do {                                           \
+        va_list ap;                                \
+        va_start(ap, fmt);                         \
         vsnprintf(buffer, sizeof buffer, fmt, ap); \
-        va_end(ap);                              \
+        va_end(ap);                                \
     } while (0)
 
 void ThrowMessage(const char* fmt, ...) {
@@ -163,7 +169,9 @@ void ThrowInternalError(const char* fmt, ...) {
 
 #undef TAV_FORMAT_INTO_BUFFER
 
-void ThrowKeepResult() { throw ""; }
+void ThrowKeepResult() {
+    throw "";
+}
 
 int LookupWord(Tcl_Interp* interp, Tcl_Obj* word, const char* const* table, const char* entity) {
     int index = 0;
@@ -171,6 +179,8 @@ int LookupWord(Tcl_Interp* interp, Tcl_Obj* word, const char* const* table, cons
     return index;
 }
 
-void NotYet(const char* what) { ThrowMessage("\"%s\" is not available yet", what); }
+void NotYet(const char* what) {
+    ThrowMessage("\"%s\" is not available yet", what);
+}
 
 }  // namespace tav

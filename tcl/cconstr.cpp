@@ -63,7 +63,8 @@ int ConstraintIdCmd(CConstraint* handler, CConstraintList** list, Tcl_Interp* in
         // ... error
         case HwError:
             if (hasValue) ThrowUsage(pos + 1);
-            Tcl_SetObjResult(interp, Tcl_NewStringObj(handler->GetError() ? handler->GetError() : "", -1));
+            Tcl_SetObjResult(interp,
+                             Tcl_NewStringObj(handler->GetError() ? handler->GetError() : "", -1));
             return TCL_OK;
     }
     return TCL_OK;
@@ -71,8 +72,8 @@ int ConstraintIdCmd(CConstraint* handler, CConstraintList** list, Tcl_Interp* in
 
 // ... length|error
 int ListCount(CConstraintList* list, Tcl_Interp* interp, int word) {
-    const int n = word == LwLength ? CConstraintList::Length(list)
-                                   : CConstraintList::GetErrorCount(list);
+    const int n =
+        word == LwLength ? CConstraintList::Length(list) : CConstraintList::GetErrorCount(list);
     Tcl_SetObjResult(interp, Tcl_NewIntObj(n));
     return TCL_OK;
 }
@@ -109,7 +110,8 @@ int IndexForm(CConstraintList** list, Tcl_Interp* interp, int index, int objc,
     if (objc < index + 2 || objc > index + 4) ThrowUsage(index + 1, "integer option ?value?");
     int i = 0;
     CheckTcl(Tcl_GetIntFromObj(interp, objv[index + 1], &i));
-    if (!*list) ThrowMessage("constraint at index \"%s\" does not exist", Tcl_GetString(objv[index + 1]));
+    if (!*list)
+        ThrowMessage("constraint at index \"%s\" does not exist", Tcl_GetString(objv[index + 1]));
     CConstraint* handler = CConstraintList::ConstraintAtIndex(*list, i);
     if (objc == index + 2) {
         Tcl_SetObjResult(interp, Tcl_NewStringObj(handler->GetId(), -1));
@@ -121,8 +123,8 @@ int IndexForm(CConstraintList** list, Tcl_Interp* interp, int index, int objc,
 
 }  // namespace
 
-int ConstraintCmd(CObject* object, ConstraintType type, CConstraintList** list,
-                  Tcl_Interp* interp, int index, int objc, Tcl_Obj* const objv[]) {
+int ConstraintCmd(CObject* object, ConstraintType type, CConstraintList** list, Tcl_Interp* interp,
+                  int index, int objc, Tcl_Obj* const objv[]) {
     if (index >= objc) return TCL_OK;
     int word = 0;
     CheckTcl(Tcl_GetIndexFromObj(interp, objv[index], kListWords, "option", 0, &word));
@@ -158,7 +160,7 @@ namespace {
 
 // Pushes a call frame of the namespace and pops it on every path.
 class NamespaceFrame {
-public:
+  public:
     NamespaceFrame(Tcl_Interp* interp, Tcl_Namespace* ns) : interp_(interp) {
         pushed_ = Tcl_PushCallFrame(interp, &frame_, ns, 0) == TCL_OK;
     }
@@ -171,7 +173,7 @@ public:
         pushed_ = false;
     }
 
-private:
+  private:
     Tcl_Interp* interp_;
     Tcl_CallFrame frame_;
     bool pushed_ = false;
@@ -187,9 +189,10 @@ std::string FailureText(Tcl_Interp* interp, int code) {
             return Tcl_GetString(info);
         return Tcl_GetStringResult(interp);
     }
-    const char* name = code == TCL_RETURN ? "return"
-                       : code == TCL_BREAK ? "break"
-                       : code == TCL_CONTINUE ? "continue" : nullptr;
+    const char* name = code == TCL_RETURN     ? "return"
+                       : code == TCL_BREAK    ? "break"
+                       : code == TCL_CONTINUE ? "continue"
+                                              : nullptr;
     if (name) return FormatMsg("handler ended with code %d (%s)", code, name);
     return FormatMsg("handler ended with code %d", code);
 }
@@ -244,9 +247,9 @@ int CConstraintList::CheckExecute() {
                 int flag = 0;
                 if (Tcl_GetBooleanFromObj(nullptr, held.get(), &flag) != TCL_OK) {
                     if (code == TCL_OK)
-                        handler->LogError(FormatMsg(
-                            "condition must be a boolean expression, but returned \"%s\"",
-                            Tcl_GetString(held.get())));
+                        handler->LogError(
+                            FormatMsg("condition must be a boolean expression, but returned \"%s\"",
+                                      Tcl_GetString(held.get())));
                     result = 29;
                     break;
                 }

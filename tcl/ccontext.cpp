@@ -29,9 +29,13 @@ CContextStack* GetContextStack(CObject* object) {
     return record ? record->GetContext()->GetStack() : nullptr;
 }
 
-CCheckContext::CCheckContext(CObjectFeatures* owner) : owner_(owner) { ++contextplus; }
+CCheckContext::CCheckContext(CObjectFeatures* owner) : owner_(owner) {
+    ++contextplus;
+}
 
-CCheckContext::~CCheckContext() { ++contextminus; }
+CCheckContext::~CCheckContext() {
+    ++contextminus;
+}
 
 namespace {
 
@@ -100,8 +104,18 @@ const char* const kContextWords[] = {"station", "job",      "link", "stjob",  "t
                                      "pass",    "variable", "down", "sample", "setup",
                                      "date",    "match",    nullptr};
 enum ContextWord {
-    XwStation, XwJob, XwLink, XwStjob, XwTech, XwPass, XwVariable, XwDown, XwSample, XwSetup,
-    XwDate, XwMatch
+    XwStation,
+    XwJob,
+    XwLink,
+    XwStjob,
+    XwTech,
+    XwPass,
+    XwVariable,
+    XwDown,
+    XwSample,
+    XwSetup,
+    XwDate,
+    XwMatch
 };
 
 const char* const kMatchOptions[] = {"-exact", "-and", "-or", "-nocase", nullptr};
@@ -207,7 +221,8 @@ int CxMatch(CCheckContext* context, CStationJob* sj, Tcl_Interp* interp, int obj
         // options as long as the words are options
         for (; at < objc; ++at) {
             int option = 0;
-            if (Tcl_GetIndexFromObj(nullptr, objv[at], kMatchOptions, "option", 0, &option) != TCL_OK)
+            if (Tcl_GetIndexFromObj(nullptr, objv[at], kMatchOptions, "option", 0, &option) !=
+                TCL_OK)
                 break;
             if (option == MoExact) exact = true;
             if (option == MoNocase) nocase = true;
@@ -238,8 +253,14 @@ int CxMatch(CCheckContext* context, CStationJob* sj, Tcl_Interp* interp, int obj
             result = combine == MoAnd;
             for (int i = 0; i < n; ++i) {
                 const bool hit = AnyMatches(Tcl_GetString(items[i]), station.get(), exact, nocase);
-                if (combine == MoOr && hit) { result = true; break; }
-                if (combine == MoAnd && !hit) { result = false; break; }
+                if (combine == MoOr && hit) {
+                    result = true;
+                    break;
+                }
+                if (combine == MoAnd && !hit) {
+                    result = false;
+                    break;
+                }
             }
         }
     }
@@ -263,7 +284,8 @@ int ContextCmd(ClientData cd, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[
             CObject* station = Need(stack->GetStation(), word);
             const unsigned type = CObject::GetObjType(station);
             // LATER(branches): BranchCmd; LATER(sources): SourceCmd.
-            if (type != OtMachine && type != OtQueue) throw UnknownCommandException(kContextWords[word]);
+            if (type != OtMachine && type != OtQueue)
+                throw UnknownCommandException(kContextWords[word]);
             return StationCmd(station, interp, objc - 1, objv + 1);
         }
         // context job ?option ...?
@@ -284,8 +306,10 @@ int ContextCmd(ClientData cd, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[
             Need(stack->GetSJob(), word);
             if (objc != 3) ThrowUsage(2, "name");
             Tcl_Obj* value = context->ResolveVarObj(Tcl_GetString(objv[2]));
-            if (value) Tcl_SetObjResult(interp, value);
-            else Tcl_ResetResult(interp);
+            if (value)
+                Tcl_SetObjResult(interp, value);
+            else
+                Tcl_ResetResult(interp);
             return TCL_OK;
         }
         // context down | sample ... | setup ...

@@ -21,7 +21,7 @@ TAV_API extern int contextminus;
 // The context record of an object: its stack of situations and the
 // resolution of names along a job's route.
 class TAV_API CCheckContext {
-public:
+  public:
     explicit CCheckContext(CObjectFeatures* owner);
     ~CCheckContext();
     CCheckContext(const CCheckContext&) = delete;
@@ -41,7 +41,7 @@ public:
     int unresolved = 0;
     int suppress = 0;
 
-private:
+  private:
     CObjectFeatures* owner_;
     CContextStack stack_;
 };

@@ -20,16 +20,17 @@ const char* const kStationJobStates[] = {"ready", "setup", "busy", nullptr};
 const char* const kStationStates[] = {"empty", "ready", "busy", "rab", "block", "down", nullptr};
 const char* const kUnitWords[] = {"size", "quantity", nullptr};
 // indexed by InputStrategy code
-const char* const kInputWords[] = {nullptr,    "invers", "pctrl",    "invpctrl", "edd",
-                                   "slack",    "spt",    "strpt",    "stpt",     "minsteps",
-                                   "lpt",      "ltrpt",  "ltpt",     "maxsteps", "normal"};
+const char* const kInputWords[] = {nullptr, "invers", "pctrl", "invpctrl", "edd",
+                                   "slack", "spt",    "strpt", "stpt",     "minsteps",
+                                   "lpt",   "ltrpt",  "ltpt",  "maxsteps", "normal"};
 const char* const kBranchWords[] = {"sort", "random", "load", "balance", "static"};
 const char* const kTransferWords[] = {
-    "able",      "error",  "recursion", "pass",      "branchdir",  "branchzero", "branchpass",
-    "tag",       "jobdisable", "block", "down",      "split",      "pdown",      "station",
-    "noforward", "busy",   "hold",      "splitcheck", "wait",      "last",       "toblock",
-    "todown",    "passsupply", "place", "need",      "jobsupply",  "passdisable", "space",
-    "constraint", "constrainterror", "setup"};
+    "able",       "error",     "recursion",   "pass",   "branchdir",  "branchzero",
+    "branchpass", "tag",       "jobdisable",  "block",  "down",       "split",
+    "pdown",      "station",   "noforward",   "busy",   "hold",       "splitcheck",
+    "wait",       "last",      "toblock",     "todown", "passsupply", "place",
+    "need",       "jobsupply", "passdisable", "space",  "constraint", "constrainterror",
+    "setup"};
 
 char* Copy(char* buf, const char* word) {
     snprintf(buf, kConvBufferSize, "%s", word);
@@ -40,17 +41,20 @@ char* Copy(char* buf, const char* word) {
     ThrowMessage("error: expected time value but got %s", Tcl_GetString(value));
 }
 
-bool IsInfWord(Tcl_Obj* value) { return strcmp(Tcl_GetString(value), "Inf") == 0; }
+bool IsInfWord(Tcl_Obj* value) {
+    return strcmp(Tcl_GetString(value), "Inf") == 0;
+}
 
 }  // namespace
 
 // The event types as they are looked up, in this order (Tcl's bad-word
 // message lists them so); the split stop is read as "block", EvBlock.
-#define TAV_EVENT_LOOKUP(X)                                                              \
-    X(EvStop) X(EvStart) X(EvClock) X(EvReady) X(EvForward) X(EvSplit) X(EvChild)        \
-    X(EvMerge) X(EvParent) X(EvTransf) X(EvLeave) X(EvEnter) X(EvStack) X(EvSupply)      \
-    X(EvFailure) X(EvRepair) X(EvTurnOn) X(EvTurnOff) X(EvJobFailure) X(EvJobRepair)     \
-    X(EvJobOn) X(EvJobOff) X(EvBlock) X(EvUnblock) X(EvCreate) X(EvKill) X(EvInit)
+#define TAV_EVENT_LOOKUP(X)                                                                    \
+    X(EvStop)                                                                                  \
+    X(EvStart) X(EvClock) X(EvReady) X(EvForward) X(EvSplit) X(EvChild) X(EvMerge) X(EvParent) \
+        X(EvTransf) X(EvLeave) X(EvEnter) X(EvStack) X(EvSupply) X(EvFailure) X(EvRepair)      \
+            X(EvTurnOn) X(EvTurnOff) X(EvJobFailure) X(EvJobRepair) X(EvJobOn) X(EvJobOff)     \
+                X(EvBlock) X(EvUnblock) X(EvCreate) X(EvKill) X(EvInit)
 #define TAV_EVENT_WORD(code) EventTypeWord(code),
 #define TAV_EVENT_CODE(code) code,
 const char* const evTypeWords[] = {TAV_EVENT_LOOKUP(TAV_EVENT_WORD) nullptr};
@@ -199,7 +203,9 @@ int tclObj2QOutput(Tcl_Interp* interp, Tcl_Obj* value, int* out) {
     return TCL_OK;
 }
 
-Tcl_Obj* qout2tclobj(int v) { return v < 0 ? OBJ_ALL : Tcl_NewIntObj(v); }
+Tcl_Obj* qout2tclobj(int v) {
+    return v < 0 ? OBJ_ALL : Tcl_NewIntObj(v);
+}
 
 void tclObj2EvType(Tcl_Interp* interp, Tcl_Obj* value, EventType* out) {
     int len = 0;
@@ -224,17 +230,23 @@ char* transfer2a(int code, char* buf) {
 
 Tcl_Obj* jobState2tclObj(int state) {
     switch (state) {
-        case JsDown: return OBJ_DOWN;
-        case JsBlock: return OBJ_BLOCK;
-        case JsReady: return OBJ_READY;
-        case JsBusy: return OBJ_BUSY;
-        default: return Tcl_NewObj();
+        case JsDown:
+            return OBJ_DOWN;
+        case JsBlock:
+            return OBJ_BLOCK;
+        case JsReady:
+            return OBJ_READY;
+        case JsBusy:
+            return OBJ_BUSY;
+        default:
+            return Tcl_NewObj();
     }
 }
 
 int tclObj2StationJobState(Tcl_Interp* interp, Tcl_Obj* value, StationJobState* out) {
     int idx;
-    if (value && Tcl_GetIndexFromObj(interp, value, kStationJobStates, "state", 0, &idx) == TCL_OK) {
+    if (value &&
+        Tcl_GetIndexFromObj(interp, value, kStationJobStates, "state", 0, &idx) == TCL_OK) {
         *out = static_cast<StationJobState>(idx);
     } else {
         if (value) Tcl_ResetResult(interp);
@@ -245,10 +257,14 @@ int tclObj2StationJobState(Tcl_Interp* interp, Tcl_Obj* value, StationJobState* 
 
 Tcl_Obj* stationJobState2tclObj(int state) {
     switch (state) {
-        case SjReady: return OBJ_READY;
-        case SjSetup: return OBJ_SETUP;
-        case SjBusy: return OBJ_BUSY;
-        default: return nullptr;
+        case SjReady:
+            return OBJ_READY;
+        case SjSetup:
+            return OBJ_SETUP;
+        case SjBusy:
+            return OBJ_BUSY;
+        default:
+            return nullptr;
     }
 }
 
@@ -265,13 +281,20 @@ int tclObj2StationState(Tcl_Interp* interp, Tcl_Obj* value, StationState* out) {
 
 Tcl_Obj* stationState2tclObj(int state) {
     switch (state) {
-        case SsEmpty: return OBJ_EMPTY;
-        case SsReady: return OBJ_READY;
-        case SsBusy: return OBJ_BUSY;
-        case SsRab: return OBJ_RAB;
-        case SsBlock: return OBJ_BLOCK;
-        case SsDown: return OBJ_DOWN;
-        default: return nullptr;
+        case SsEmpty:
+            return OBJ_EMPTY;
+        case SsReady:
+            return OBJ_READY;
+        case SsBusy:
+            return OBJ_BUSY;
+        case SsRab:
+            return OBJ_RAB;
+        case SsBlock:
+            return OBJ_BLOCK;
+        case SsDown:
+            return OBJ_DOWN;
+        default:
+            return nullptr;
     }
 }
 
@@ -290,14 +313,18 @@ int tclObj2DownFlag(Tcl_Interp* interp, Tcl_Obj* value, int* out) {
     } else if (strcmp(text, "on") == 0) {
         *out = 0;
     } else {
-        Tcl_SetObjResult(interp, Tcl_NewStringObj(
-            FormatMsg("wrong down flag \"%s\", should be: down, on or empty", text), -1));
+        Tcl_SetObjResult(
+            interp,
+            Tcl_NewStringObj(
+                FormatMsg("wrong down flag \"%s\", should be: down, on or empty", text), -1));
         return TCL_ERROR;
     }
     return TCL_OK;
 }
 
-Tcl_Obj* unit2Obj(SpaceType unit) { return unit == SpaceQuantity ? OBJ_QUANTITY : OBJ_SIZE; }
+Tcl_Obj* unit2Obj(SpaceType unit) {
+    return unit == SpaceQuantity ? OBJ_QUANTITY : OBJ_SIZE;
+}
 
 int obj2Unit(Tcl_Interp* interp, Tcl_Obj* value, SpaceType* out) {
     int idx;
@@ -308,9 +335,12 @@ int obj2Unit(Tcl_Interp* interp, Tcl_Obj* value, SpaceType* out) {
 
 Tcl_Obj* splitType2Obj(SplitMergeType t) {
     switch (t) {
-        case SmSize: return OBJ_SIZE;
-        case SmQuantity: return OBJ_QUANTITY;
-        default: return OBJ_;
+        case SmSize:
+            return OBJ_SIZE;
+        case SmQuantity:
+            return OBJ_QUANTITY;
+        default:
+            return OBJ_;
     }
 }
 
@@ -344,10 +374,9 @@ char* btype2a(int code, char* buf) {
 }
 
 char* objtype2a(unsigned code, char* buf) {
-    static const char* const words[] = {"",       "ev",     "machine", "queue", "unknown",
-                                        "branch", "unknown", "job",    "distrib", "method",
-                                        "permut", "adjust", "shift",   "plan",  "unknown",
-                                        "tech",   "cost"};
+    static const char* const words[] = {"",        "ev",   "machine", "queue",  "unknown", "branch",
+                                        "unknown", "job",  "distrib", "method", "permut",  "adjust",
+                                        "shift",   "plan", "unknown", "tech",   "cost"};
     return Copy(buf, code < sizeof words / sizeof words[0] ? words[code] : "unknown");
 }
 
@@ -390,8 +419,7 @@ int TooLargeError(Tcl_Interp* interp) {
     return TCL_ERROR;
 }
 
-int tclObj2Wide(Tcl_Interp* interp, Tcl_Obj* value, long long min, long long max,
-                long long* out) {
+int tclObj2Wide(Tcl_Interp* interp, Tcl_Obj* value, long long min, long long max, long long* out) {
     long long v = 0;
     bool big = false;
     if (!IntegerByValue(value, &v, &big)) return NoInteger(interp, value);

@@ -99,7 +99,9 @@ void CDate::ConvertTime() {
     formCurrent_ = true;
 }
 
-void CDate::PutDateObj(Tcl_Obj* obj) { obj_.reset(obj); }
+void CDate::PutDateObj(Tcl_Obj* obj) {
+    obj_.reset(obj);
+}
 
 Tcl_Obj* CDate::GetObj() {
     if (!formCurrent_ || !obj_) ConvertTime();
@@ -112,8 +114,8 @@ namespace {
 
 enum DateWord { DwAdd, DwSubtract, DwPlus, DwMinus, DwIn, DwBefore, DwValidate, DwValue };
 
-const char* const kDateWords[] = {"add", "subtract", "+", "-", "in", "before",
-                                  "validate", "value", nullptr};
+const char* const kDateWords[] = {"add",    "subtract", "+",     "-",    "in",
+                                  "before", "validate", "value", nullptr};
 
 int DateWords(CDate* date, Tcl_Interp* interp, int index, int objc, Tcl_Obj* const objv[]) {
     if (!date) throw NullpointerException("DateCmd", -1);

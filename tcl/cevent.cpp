@@ -26,10 +26,14 @@ std::vector<CTclEvent*> executing;
 // Events whose command went while they were in use, not yet destroyed.
 int orphanCount = 0;
 
-Tcl_Obj* CmdOf(const CObject* o) { return o ? GetObjectCmdObj(o) : nullptr; }
+Tcl_Obj* CmdOf(const CObject* o) {
+    return o ? GetObjectCmdObj(o) : nullptr;
+}
 
 // The technology and 1-based step index of a pass.
-Tcl_Obj* TechOf(const CPass* pass) { return pass ? CmdOf(pass->GetTech()) : nullptr; }
+Tcl_Obj* TechOf(const CPass* pass) {
+    return pass ? CmdOf(pass->GetTech()) : nullptr;
+}
 Tcl_Obj* StepOf(const CPass* pass) {
     CTech* tech = pass ? pass->GetTech() : nullptr;
     if (!tech) return nullptr;
@@ -78,14 +82,22 @@ void CTclEvent::CTclEventInit() {
 
 Tcl_Obj* CTclEvent::Derive(Value which) const {
     switch (which) {
-        case VStation: return CmdOf(GetStation());
-        case VJob: return CmdOf(GetJob());
-        case VToJob: return CmdOf(GetToJob());
-        case VFromTech: return TechOf(GetFromPass());
-        case VFromStep: return StepOf(GetFromPass());
-        case VToTech: return TechOf(GetToPass());
-        case VToStep: return StepOf(GetToPass());
-        case VCount: break;
+        case VStation:
+            return CmdOf(GetStation());
+        case VJob:
+            return CmdOf(GetJob());
+        case VToJob:
+            return CmdOf(GetToJob());
+        case VFromTech:
+            return TechOf(GetFromPass());
+        case VFromStep:
+            return StepOf(GetFromPass());
+        case VToTech:
+            return TechOf(GetToPass());
+        case VToStep:
+            return StepOf(GetToPass());
+        case VCount:
+            break;
     }
     return nullptr;
 }
@@ -132,7 +144,9 @@ void CTclEvent::UpdatePointers() {
 
 // ---- the current event ----
 
-CTclEvent* GetCurrentEvent() { return current; }
+CTclEvent* GetCurrentEvent() {
+    return current;
+}
 
 CTclEvent* NewEvent(Tcl_Interp* interp) {
     CTclEvent* event = nullptr;
@@ -172,15 +186,19 @@ void ReleaseOrphanEvents() {
     }
 }
 
-Tcl_Obj* EventName(CTclEvent* event) { return GetFullCmdObj(event); }
+Tcl_Obj* EventName(CTclEvent* event) {
+    return GetFullCmdObj(event);
+}
 
 // ---- commands ----
 
 namespace {
 
-CObject* MakeEvent(Tcl_Interp*) { return new CTclEvent; }
+CObject* MakeEvent(Tcl_Interp*) {
+    return new CTclEvent;
+}
 
-const ClassInfo kEventClass = {"ev", EventAdmin, &eventCounter, MakeEvent, Guarded<EventCmd>,
+const ClassInfo kEventClass = {"ev",        EventAdmin, &eventCounter, MakeEvent, Guarded<EventCmd>,
                                DeleteEvent, nullptr};
 
 // ev ?used|table|count|create|property ...?
@@ -219,10 +237,9 @@ enum EventWord {
     EwPrint,
     EwEnd
 };
-constexpr const char* kEventOwnWords[] = {"date",      "delta",  "type",    "execute",
-                                          "executed",  "executable", "job", "tech",
-                                          "pass",      "totech", "topass",  "station",
-                                          "tostation", "tojob",  "print"};
+constexpr const char* kEventOwnWords[] = {
+    "date", "delta",  "type",   "execute", "executed",  "executable", "job",  "tech",
+    "pass", "totech", "topass", "station", "tostation", "tojob",      "print"};
 constexpr auto kEventWords = JoinWords(kSharedObjectWords, kEventOwnWords);
 static_assert(kEventWords.size() == EwEnd);
 
@@ -326,8 +343,7 @@ int EventCmd(ClientData cd, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
         // The event a step or an execution uses cannot go meanwhile.
         case OwDel:
         case OwRename:
-            if (EventInUse(e) &&
-                (index == OwDel || (objc == 3 && Tcl_GetCharLength(objv[2]) == 0)))
+            if (EventInUse(e) && (index == OwDel || (objc == 3 && Tcl_GetCharLength(objv[2]) == 0)))
                 RefuseInUse(e);
             return ObjectCommand(e, "ev", interp, index, objc, objv);
         // $ev date ?DATE-WORDS?
@@ -392,13 +408,20 @@ int EventCmd(ClientData cd, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
             Tcl_SetObjResult(interp, Tcl_NewIntObj(result));
             return TCL_OK;
         }
-        case EwJob: return ValueWord(e, CTclEvent::VJob, false, interp, objc, objv);
-        case EwTech: return ValueWord(e, CTclEvent::VFromTech, false, interp, objc, objv);
-        case EwPass: return ValueWord(e, CTclEvent::VFromStep, true, interp, objc, objv);
-        case EwTotech: return ValueWord(e, CTclEvent::VToTech, false, interp, objc, objv);
-        case EwTopass: return ValueWord(e, CTclEvent::VToStep, true, interp, objc, objv);
-        case EwStation: return ValueWord(e, CTclEvent::VStation, false, interp, objc, objv);
-        case EwTojob: return ValueWord(e, CTclEvent::VToJob, false, interp, objc, objv);
+        case EwJob:
+            return ValueWord(e, CTclEvent::VJob, false, interp, objc, objv);
+        case EwTech:
+            return ValueWord(e, CTclEvent::VFromTech, false, interp, objc, objv);
+        case EwPass:
+            return ValueWord(e, CTclEvent::VFromStep, true, interp, objc, objv);
+        case EwTotech:
+            return ValueWord(e, CTclEvent::VToTech, false, interp, objc, objv);
+        case EwTopass:
+            return ValueWord(e, CTclEvent::VToStep, true, interp, objc, objv);
+        case EwStation:
+            return ValueWord(e, CTclEvent::VStation, false, interp, objc, objv);
+        case EwTojob:
+            return ValueWord(e, CTclEvent::VToJob, false, interp, objc, objv);
         // $ev tostation
         case EwTostation:
             CheckArity(objc, 2, 2, 2);
@@ -435,7 +458,9 @@ void DeleteEvent(ClientData cd) {
     delete e;
 }
 
-void EventIdReset() { eventCounter = 1; }
+void EventIdReset() {
+    eventCounter = 1;
+}
 
 void Init_Event(Tcl_Interp* interp) {
     ResetArea(interp, EventAdmin, [](CObject* o) { delete static_cast<CTclEvent*>(o); });

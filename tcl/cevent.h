@@ -20,7 +20,7 @@
 namespace tav {
 
 class TAV_API CTclEvent : public CEvent {
-public:
+  public:
     // The cached values, in order.
     enum Value { VStation, VJob, VToJob, VFromTech, VFromStep, VToTech, VToStep, VCount };
 
@@ -49,7 +49,7 @@ public:
     bool IsOrphan() const { return orphan_; }
     void MakeOrphan() { orphan_ = true; }
 
-private:
+  private:
     Tcl_Obj* Derive(Value which) const;
 
     TclObjPtr values_[VCount];

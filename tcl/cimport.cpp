@@ -27,10 +27,10 @@ namespace {
 // The settings of one call. Every call starts from these defaults; parse
 // starts from the separator set that the last call left.
 struct ImportSettings {
-    bool fixed = false;           // fixed positions instead of separators
-    bool separat = true;          // a repeated separator makes an empty cell
-    std::string stringIn = "\"";  // opens a quoted section; empty: no quoting
-    std::string stringOut = "\""; // closes it; empty: runs to the line end
+    bool fixed = false;            // fixed positions instead of separators
+    bool separat = true;           // a repeated separator makes an empty cell
+    std::string stringIn = "\"";   // opens a quoted section; empty: no quoting
+    std::string stringOut = "\"";  // closes it; empty: runs to the line end
     bool truncStart = false;
     bool truncEnd = false;
     bool trimLeft = true;
@@ -64,9 +64,8 @@ enum ImportOption {
 
 // Option words are matched whole and case-sensitively: no prefixes.
 const char* const kImportOptions[] = {
-    "-separators", "-fixed",    "-ignoreRepeat", "-string", "-truncStart",
-    "-truncEnd",   "-trunc",    "-trimLeft",     "-trimRight", "-trim",
-    "-from",       "-to",       nullptr,
+    "-separators", "-fixed",     "-ignoreRepeat", "-string", "-truncStart", "-truncEnd", "-trunc",
+    "-trimLeft",   "-trimRight", "-trim",         "-from",   "-to",         nullptr,
 };
 
 int FindOption(const char* word) {
@@ -75,10 +74,14 @@ int FindOption(const char* word) {
     return -1;
 }
 
-bool BeginsWithMinus(Tcl_Obj* obj) { return Tcl_GetString(obj)[0] == '-'; }
+bool BeginsWithMinus(Tcl_Obj* obj) {
+    return Tcl_GetString(obj)[0] == '-';
+}
 
 // A separator or quote word: the empty word or one character.
-bool IsCharWord(Tcl_Obj* obj) { return Tcl_GetCharLength(obj) <= 1; }
+bool IsCharWord(Tcl_Obj* obj) {
+    return Tcl_GetCharLength(obj) <= 1;
+}
 
 // InterpreteCmdOptions --
 //     Reads the option words from objv[2] on into s.
@@ -87,7 +90,7 @@ bool IsCharWord(Tcl_Obj* obj) { return Tcl_GetCharLength(obj) <= 1; }
 // Side effects:
 //     None beyond s.
 void InterpreteCmdOptions(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[], bool isImport,
-                         ImportSettings& s) {
+                          ImportSettings& s) {
     int i = 2;
     while (i < objc) {
         const char* word = Tcl_GetString(objv[i]);
@@ -99,97 +102,96 @@ void InterpreteCmdOptions(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[], b
             ThrowMessage("bad option \"%s\"", word);
         i++;
         switch (option) {
-        case OptSeparators:
-            // -separators char ?char ...?
-            if (s.fixed)
-                ThrowMessage("option \"%s\" can not be used with option \"-fixed\"", word);
-            s.separatorsGiven = true;
-            s.separators.clear();
-            for (; i < objc && !BeginsWithMinus(objv[i]); i++) {
+            case OptSeparators:
+                // -separators char ?char ...?
+                if (s.fixed)
+                    ThrowMessage("option \"%s\" can not be used with option \"-fixed\"", word);
+                s.separatorsGiven = true;
+                s.separators.clear();
+                for (; i < objc && !BeginsWithMinus(objv[i]); i++) {
+                    if (!IsCharWord(objv[i]))
+                        ThrowMessage("only characters allowed for option \"%s\"", word);
+                    s.separators.emplace_back(Tcl_GetString(objv[i]));
+                }
+                break;
+            case OptFixed:
+                // -fixed position ?position ...?
+                if (s.separatorsGiven)
+                    ThrowMessage("option \"%s\" can not be used with option \"-separators\"", word);
+                s.fixed = true;
+                s.positions.clear();
+                for (; i < objc && !BeginsWithMinus(objv[i]); i++) {
+                    int position = 0;
+                    CheckTcl(Tcl_GetIntFromObj(interp, objv[i], &position));
+                    if (position < 0)
+                        ThrowMessage(
+                            "bad position \"%s\" for option \"-fixed\": must be 0 or greater",
+                            Tcl_GetString(objv[i]));
+                    s.positions.push_back(position);
+                }
+                break;
+            case OptString:
+                // -string open close
                 if (!IsCharWord(objv[i]))
                     ThrowMessage("only characters allowed for option \"%s\"", word);
-                s.separators.emplace_back(Tcl_GetString(objv[i]));
-            }
-            break;
-        case OptFixed:
-            // -fixed position ?position ...?
-            if (s.separatorsGiven)
-                ThrowMessage("option \"%s\" can not be used with option \"-separators\"",
-                            word);
-            s.fixed = true;
-            s.positions.clear();
-            for (; i < objc && !BeginsWithMinus(objv[i]); i++) {
-                int position = 0;
-                CheckTcl(Tcl_GetIntFromObj(interp, objv[i], &position));
-                if (position < 0)
-                    ThrowMessage("bad position \"%s\" for option \"-fixed\": must be 0 or greater",
-                                 Tcl_GetString(objv[i]));
-                s.positions.push_back(position);
-            }
-            break;
-        case OptString:
-            // -string open close
-            if (!IsCharWord(objv[i]))
-                ThrowMessage("only characters allowed for option \"%s\"", word);
-            if (i + 1 >= objc)
-                ThrowMessage("missing second argument for option \"%s\"", word);
-            if (!IsCharWord(objv[i + 1]))
-                ThrowMessage("only characters allowed for option \"%s\"", word);
-            s.stringIn = Tcl_GetString(objv[i]);
-            s.stringOut = Tcl_GetString(objv[i + 1]);
-            i += 2;
-            break;
-        case OptFrom:
-            // -from line
-            CheckTcl(Tcl_GetIntFromObj(interp, objv[i], &s.startLine));
-            i++;
-            break;
-        case OptTo:
-            // -to line|end
-            if (strcmp(Tcl_GetString(objv[i]), "end") == 0) {
-                s.endLine = -1;
-            } else {
-                CheckTcl(Tcl_GetIntFromObj(interp, objv[i], &s.endLine));
-            }
-            i++;
-            break;
-        default: {
-            // -ignoreRepeat, -trunc*, -trim* boolean
-            int flag = 0;
-            CheckTcl(Tcl_GetBooleanFromObj(interp, objv[i], &flag));
-            i++;
-            switch (option) {
-            case OptIgnoreRepeat:
-                if (flag) s.separat = false;
+                if (i + 1 >= objc) ThrowMessage("missing second argument for option \"%s\"", word);
+                if (!IsCharWord(objv[i + 1]))
+                    ThrowMessage("only characters allowed for option \"%s\"", word);
+                s.stringIn = Tcl_GetString(objv[i]);
+                s.stringOut = Tcl_GetString(objv[i + 1]);
+                i += 2;
                 break;
-            case OptTruncStart:
-                if (flag) s.truncStart = true;
+            case OptFrom:
+                // -from line
+                CheckTcl(Tcl_GetIntFromObj(interp, objv[i], &s.startLine));
+                i++;
                 break;
-            case OptTruncEnd:
-                if (flag) s.truncEnd = true;
+            case OptTo:
+                // -to line|end
+                if (strcmp(Tcl_GetString(objv[i]), "end") == 0) {
+                    s.endLine = -1;
+                } else {
+                    CheckTcl(Tcl_GetIntFromObj(interp, objv[i], &s.endLine));
+                }
+                i++;
                 break;
-            case OptTrunc:
-                if (flag) s.truncStart = s.truncEnd = true;
-                break;
-            case OptTrimLeft:
-                if (!flag) s.trimLeft = false;
-                break;
-            case OptTrimRight:
-                if (!flag) s.trimRight = false;
-                break;
-            case OptTrim:
-                if (!flag) s.trimLeft = s.trimRight = false;
+            default: {
+                // -ignoreRepeat, -trunc*, -trim* boolean
+                int flag = 0;
+                CheckTcl(Tcl_GetBooleanFromObj(interp, objv[i], &flag));
+                i++;
+                switch (option) {
+                    case OptIgnoreRepeat:
+                        if (flag) s.separat = false;
+                        break;
+                    case OptTruncStart:
+                        if (flag) s.truncStart = true;
+                        break;
+                    case OptTruncEnd:
+                        if (flag) s.truncEnd = true;
+                        break;
+                    case OptTrunc:
+                        if (flag) s.truncStart = s.truncEnd = true;
+                        break;
+                    case OptTrimLeft:
+                        if (!flag) s.trimLeft = false;
+                        break;
+                    case OptTrimRight:
+                        if (!flag) s.trimRight = false;
+                        break;
+                    case OptTrim:
+                        if (!flag) s.trimLeft = s.trimRight = false;
+                        break;
+                }
                 break;
             }
-            break;
-        }
         }
     }
 }
 
 // Splits lines into rows by the settings of one call.
 class LineSplitter {
-public:
+  public:
     explicit LineSplitter(const ImportSettings& s) : s_(s), positions_(s.positions) {
         std::sort(positions_.begin(), positions_.end());
         for (const std::string& sep : s.separators) {
@@ -213,7 +215,7 @@ public:
         return TakeRow();
     }
 
-private:
+  private:
     // Length of the separator at p, or 0.
     size_t SeparatorAt(const char* p, size_t rest) const {
         if (single_[static_cast<unsigned char>(*p)]) return 1;
@@ -329,8 +331,8 @@ private:
                 ThrowMessage("cell too long for a Tcl value");
         Tcl_Obj* row = Tcl_NewListObj(0, nullptr);
         for (const std::string& cell : row_)
-            Tcl_ListObjAppendElement(
-                nullptr, row, Tcl_NewStringObj(cell.data(), static_cast<int>(cell.size())));
+            Tcl_ListObjAppendElement(nullptr, row,
+                                     Tcl_NewStringObj(cell.data(), static_cast<int>(cell.size())));
         return row;
     }
 
@@ -342,7 +344,9 @@ private:
 };
 
 // Carries the separator set of a call that succeeded.
-void KeepSettings(ImportSettings& s) { separatorList = std::move(s.separators); }
+void KeepSettings(ImportSettings& s) {
+    separatorList = std::move(s.separators);
+}
 
 struct FileCloser {
     void operator()(FILE* f) const { fclose(f); }

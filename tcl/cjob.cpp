@@ -26,20 +26,22 @@ namespace {
 
 int jobCounter = 1;
 
+CObject* MakeJob(Tcl_Interp*) {
+    return new CJob;
+}
 
+void DestroyJob(CObject* object) {
+    DeleteJob(object);
+}
 
-
-
-CObject* MakeJob(Tcl_Interp*) { return new CJob; }
-
-void DestroyJob(CObject* object) { DeleteJob(object); }
-
-PropertyStore& JobStore() { return CJob::getPropManager(); }
+PropertyStore& JobStore() {
+    return CJob::getPropManager();
+}
 
 // ---- class command ----
 
-const ClassInfo kJobClass = {"job",          JobAdmin,  &jobCounter, MakeJob, Guarded<JobCmd>,
-                             DeleteJob,      JobStore};
+const ClassInfo kJobClass = {"job",           JobAdmin,  &jobCounter, MakeJob,
+                             Guarded<JobCmd>, DeleteJob, JobStore};
 
 enum JobClassWord { JcPlace = CwShared };
 constexpr const char* kJobOwnClassWords[] = {"place"};
@@ -98,10 +100,10 @@ enum JobWord {
     JwParent,
     JwProperty
 };
-constexpr const char* kJobOwnWords[] = {
-    "state", "ctime",   "date",    "size",   "priority", "quantity", "enable",
-    "spec",  "tag",     "tech",    "station", "pass",    "check",    "enter",
-    "place", "unplace", "sample",  "children", "parent", "property"};
+constexpr const char* kJobOwnWords[] = {"state",    "ctime",  "date",     "size",   "priority",
+                                        "quantity", "enable", "spec",     "tag",    "tech",
+                                        "station",  "pass",   "check",    "enter",  "place",
+                                        "unplace",  "sample", "children", "parent", "property"};
 constexpr auto kJobWords = JoinWords(kSharedObjectWords, kJobOwnWords);
 
 const char* const kStateWords[] = {"forward", "busy",  "ready",   "down",   "block",
@@ -119,15 +121,33 @@ int JobStateWord(CJob* job, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
     }
     int n = 0;
     switch (LookupWord(interp, objv[2], kStateWords, "option")) {
-        case 0: n = job->GetJobReadyState(); break;
-        case 1: n = job->GetJobSubState(3); break;
-        case 2: n = job->GetJobSubState(2); break;
-        case 3: n = job->GetJobSubState(0); break;
-        case 4: n = job->GetJobSubState(1); break;
-        case 5: n = job->IsSupplied() ? 1 : 0; break;
-        case 6: n = job->HasLeaved() ? 1 : 0; break;
-        case 7: n = job->countStations(); break;
-        case 8: n = job->GetSampleLength(); break;
+        case 0:
+            n = job->GetJobReadyState();
+            break;
+        case 1:
+            n = job->GetJobSubState(3);
+            break;
+        case 2:
+            n = job->GetJobSubState(2);
+            break;
+        case 3:
+            n = job->GetJobSubState(0);
+            break;
+        case 4:
+            n = job->GetJobSubState(1);
+            break;
+        case 5:
+            n = job->IsSupplied() ? 1 : 0;
+            break;
+        case 6:
+            n = job->HasLeaved() ? 1 : 0;
+            break;
+        case 7:
+            n = job->countStations();
+            break;
+        case 8:
+            n = job->GetSampleLength();
+            break;
     }
     Tcl_SetObjResult(interp, Tcl_NewIntObj(n));
     return TCL_OK;
@@ -222,24 +242,52 @@ int JobDate(CJob* job, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
         long long d = 0;
         tclObj2Time(interp, objv[3], &d);
         switch (w) {
-            case 0: job->PutFBT(d); break;
-            case 1: job->PutSysEnterDate(d); break;
-            case 2: job->PutFirstBusyDate(d); break;
-            case 3: job->PutLastBusyDate(d); break;
-            case 4: job->PutSysLeaveDate(d); break;
-            case 5: job->PutFET(d); break;
-            case 6: job->PutSET(d); break;
+            case 0:
+                job->PutFBT(d);
+                break;
+            case 1:
+                job->PutSysEnterDate(d);
+                break;
+            case 2:
+                job->PutFirstBusyDate(d);
+                break;
+            case 3:
+                job->PutLastBusyDate(d);
+                break;
+            case 4:
+                job->PutSysLeaveDate(d);
+                break;
+            case 5:
+                job->PutFET(d);
+                break;
+            case 6:
+                job->PutSET(d);
+                break;
         }
     }
     long long v = 0;
     switch (w) {
-        case 0: v = job->GetFBT(); break;
-        case 1: v = job->GetSysEnterDate(); break;
-        case 2: v = job->GetFirstBusyDate(); break;
-        case 3: v = job->GetLastBusyDate(); break;
-        case 4: v = job->GetSysLeaveDate(); break;
-        case 5: v = job->GetFET(); break;
-        case 6: v = job->GetSET(); break;
+        case 0:
+            v = job->GetFBT();
+            break;
+        case 1:
+            v = job->GetSysEnterDate();
+            break;
+        case 2:
+            v = job->GetFirstBusyDate();
+            break;
+        case 3:
+            v = job->GetLastBusyDate();
+            break;
+        case 4:
+            v = job->GetSysLeaveDate();
+            break;
+        case 5:
+            v = job->GetFET();
+            break;
+        case 6:
+            v = job->GetSET();
+            break;
     }
     Tcl_SetObjResult(interp, time2tclObj(v));
     return TCL_OK;
@@ -260,7 +308,8 @@ int JobSpace(CJob* job, int word, Tcl_Interp* interp, int objc, Tcl_Obj* const o
             job->PutQuantity(v);
         }
     }
-    Tcl_SetObjResult(interp, Tcl_NewDoubleObj(word == JwSize ? job->GetSize() : job->GetQuantity()));
+    Tcl_SetObjResult(interp,
+                     Tcl_NewDoubleObj(word == JwSize ? job->GetSize() : job->GetQuantity()));
     return TCL_OK;
 }
 
@@ -359,7 +408,8 @@ int JobSample(CJob* job, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
         } catch (...) {
             station = nullptr;
         }
-        if (!station) tcl_GetPtrFromAdmin(interp, Tcl_GetString(objv[at + 1]), QueueAdmin, &station);
+        if (!station)
+            tcl_GetPtrFromAdmin(interp, Tcl_GetString(objv[at + 1]), QueueAdmin, &station);
         Tcl_ResetResult(interp);
         at += 2;
     }
@@ -405,9 +455,10 @@ int JobParent(CJob* job, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
         if (objc == 4) {
             CJob* parent = GetPtrFromAdmin<CJob>(interp, objv[3], JobAdmin);
             if (parent && parent->IsSelfOrAncestor(job))
-                ThrowMessage("job \"%s\" cannot become a child of \"%s\": it is that job or one "
-                             "of its ancestors",
-                             Tcl_GetString(objv[0]), Tcl_GetString(objv[3]));
+                ThrowMessage(
+                    "job \"%s\" cannot become a child of \"%s\": it is that job or one "
+                    "of its ancestors",
+                    Tcl_GetString(objv[0]), Tcl_GetString(objv[3]));
             job->PutParent(parent);
         }
         Tcl_SetObjResult(interp, GetFullCmdObj(job->GetParentJob()));
@@ -442,7 +493,6 @@ CStation* StationByName(Tcl_Interp* interp, Tcl_Obj* name) {
     return static_cast<CStation*>(o);
 }
 
-
 struct StackOwner {
     CStack* stack = nullptr;
     ~StackOwner() { delete stack; }
@@ -474,7 +524,8 @@ int JobPlace(CJob* job, PlaceMode mode, Tcl_Interp* interp, int objc, Tcl_Obj* c
         int option = 0;
         if (Tcl_GetIndexFromObj(nullptr, objv[i], kPlaceOptions, "option", 0, &option) != TCL_OK)
             break;
-        if (i + 1 >= objc) ThrowMessage("missing argument for option \"%s\"", Tcl_GetString(objv[i]));
+        if (i + 1 >= objc)
+            ThrowMessage("missing argument for option \"%s\"", Tcl_GetString(objv[i]));
         Tcl_Obj* value = objv[i + 1];
         switch (option) {
             case 0: {
@@ -722,9 +773,20 @@ int Job_CountPlace(Tcl_Interp* interp, int n) {
     return TCL_OK;
 }
 
-const char* const kNextWords[] = {"priority", "enable", "enter", "need",  "opt",
-                                  "tpt",      "rpt",    "ldd",   "slack", "steps", nullptr};
-enum NextWord { NwPriority, NwEnable, NwEnter, NwNeed, NwOpt, NwTpt, NwRpt, NwLdd, NwSlack, NwSteps };
+const char* const kNextWords[] = {"priority", "enable", "enter", "need",  "opt",  "tpt",
+                                  "rpt",      "ldd",    "slack", "steps", nullptr};
+enum NextWord {
+    NwPriority,
+    NwEnable,
+    NwEnter,
+    NwNeed,
+    NwOpt,
+    NwTpt,
+    NwRpt,
+    NwLdd,
+    NwSlack,
+    NwSteps
+};
 
 // $tech pass I next priority|enable|enter|need|opt|tpt|rpt|ldd|slack|steps JOB
 // A look-ahead figure of the step for the job; a job is required.
@@ -735,25 +797,39 @@ int StepNextCmd(CStep* step, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]
     if (!job) ThrowMessage("next needs a job");
     Tcl_Obj* result = nullptr;
     switch (word) {
-        case NwPriority: result = Tcl_NewIntObj(job->GetPriority()); break;
-        case NwEnable: result = Tcl_NewIntObj(job->GetEnable() ? 1 : 0); break;
+        case NwPriority:
+            result = Tcl_NewIntObj(job->GetPriority());
+            break;
+        case NwEnable:
+            result = Tcl_NewIntObj(job->GetEnable() ? 1 : 0);
+            break;
         case NwEnter: {
             const long long fbt = job->GetFBT();
             result = Tcl_NewIntObj(fbt >= 0 && fbt <= Watch ? 1 : 0);
             break;
         }
-        case NwLdd: result = time2tclObj(job->GetSET()); break;
+        case NwLdd:
+            result = time2tclObj(job->GetSET());
+            break;
         case NwSlack: {
             const long long set = job->GetSET();
             char buf[kConvBufferSize];
             result = Tcl_NewStringObj(ttoa(set < 0 ? MAXTIME : set - Watch, buf, false), -1);
             break;
         }
-        case NwSteps: result = Tcl_NewWideIntObj(step->NextRemainingSteps(job, nullptr, false)); break;
-        case NwOpt: result = time2tclObj(step->NextOperationTime(job)); break;
+        case NwSteps:
+            result = Tcl_NewWideIntObj(step->NextRemainingSteps(job, nullptr, false));
+            break;
+        case NwOpt:
+            result = time2tclObj(step->NextOperationTime(job));
+            break;
         case NwTpt:
-        case NwRpt: result = time2tclObj(step->NextRemainingTime(job, nullptr, word == NwTpt)); break;
-        default: result = Tcl_NewIntObj(1); break;
+        case NwRpt:
+            result = time2tclObj(step->NextRemainingTime(job, nullptr, word == NwTpt));
+            break;
+        default:
+            result = Tcl_NewIntObj(1);
+            break;
     }
     Tcl_SetObjResult(interp, result);
     return TCL_OK;
@@ -777,7 +853,9 @@ void DeleteJob(ClientData object) {
     if (job && JobAdmin->Has(job)) delete job;
 }
 
-void JobIdReset() { jobCounter = 1; }
+void JobIdReset() {
+    jobCounter = 1;
+}
 
 void Init_Job(Tcl_Interp* interp) {
     ResetArea(interp, JobAdmin, DestroyJob);

@@ -75,7 +75,8 @@ void GetLoggedData(int n, CStation** station, CPass** pass, int* rest, int* read
     // null for objects gone since)
     CObject* s = CLogEvent::GetStation(e);
     const unsigned type = CObject::GetObjType(s);
-    if (station) *station = type == OtMachine || type == OtQueue ? static_cast<CStation*>(s) : nullptr;
+    if (station)
+        *station = type == OtMachine || type == OtQueue ? static_cast<CStation*>(s) : nullptr;
     if (pass) *pass = static_cast<CPass*>(CLogEvent::GetPass(e));
     if (rest) *rest = CLogEvent::GetRest(e);
     if (readyRest) *readyRest = CLogEvent::GetRestReady(e);

@@ -24,9 +24,9 @@ namespace tav {
 CLog* logList = nullptr;
 
 const char* const logoptions[] = {
-    "index", "type",   "station", "stype", "sname",  "pass", "tech",  "pname", "job",
-    "jname", "clk",    "branch",  "sdown", "sstate", "jdown", "jstate", "rest", "frest",
-    "grest", "date",   "size",    "busy",  "ready",  "down", "load",  nullptr};
+    "index", "type", "station", "stype", "sname",  "pass",  "tech",   "pname", "job",
+    "jname", "clk",  "branch",  "sdown", "sstate", "jdown", "jstate", "rest",  "frest",
+    "grest", "date", "size",    "busy",  "ready",  "down",  "load",   nullptr};
 static_assert(sizeof logoptions / sizeof logoptions[0] == LfCount + 1);
 
 namespace {
@@ -35,7 +35,9 @@ constexpr const char* kLaterEntry = "date must be greater than that of the last 
 constexpr const char* kLaterEntryError =
     "invalid argument: date must be greater than that of the last entry";
 
-Tcl_Obj* Held(const TclObjPtr& value) { return value ? value.get() : Tcl_NewObj(); }
+Tcl_Obj* Held(const TclObjPtr& value) {
+    return value ? value.get() : Tcl_NewObj();
+}
 
 Tcl_Obj* DownFlagObj(int flag) {
     if (flag == 1) return OBJ_DOWN;
@@ -45,7 +47,9 @@ Tcl_Obj* DownFlagObj(int flag) {
 
 // The identifier text of a down; none until downs exist.
 // LATER(downs): the down's identifier value.
-Tcl_Obj* DownIdentifier(const CStationDown*) { return nullptr; }
+Tcl_Obj* DownIdentifier(const CStationDown*) {
+    return nullptr;
+}
 
 // Any active down of the station, whatever its lock.
 CStationDown* AnyDown(const CStation* s) {
@@ -64,9 +68,9 @@ void CLogEvent::CleanUp() {
     clock_ = ObjRef();
     job_ = ObjRef();
     pass_ = ObjRef();
-    for (TclObjPtr* value : {&stationName_, &stationDisplay_, &branchName_, &clockName_, &jobName_,
-                             &jobDisplay_, &techName_, &step_, &stepDisplay_,
-                             &stationStateValue_, &jobStateValue_})
+    for (TclObjPtr* value :
+         {&stationName_, &stationDisplay_, &branchName_, &clockName_, &jobName_, &jobDisplay_,
+          &techName_, &step_, &stepDisplay_, &stationStateValue_, &jobStateValue_})
         value->reset();
 }
 
@@ -78,40 +82,64 @@ bool CLogEvent::IsSettable(int field) {
 Tcl_Obj* CLogEvent::GetField(int field, int index) const {
     char buf[kConvBufferSize];
     switch (field) {
-        case LfIndex: return Tcl_NewIntObj(index);
-        case LfType: return Tcl_NewStringObj(evtype2a(type_, buf), -1);
-        case LfStation: return Held(stationName_);
-        case LfStype: return Tcl_NewStringObj(objtype2a(stationType_, buf), -1);
-        case LfSname: return Held(stationDisplay_);
-        case LfPass: return Held(step_);
-        case LfTech: return Held(techName_);
-        case LfPname: return Held(stepDisplay_);
-        case LfJob: return Held(jobName_);
-        case LfJname: return Held(jobDisplay_);
-        case LfClk: return Held(clockName_);
-        case LfBranch: return Held(branchName_);
-        case LfSdown: return DownFlagObj(stationDown_);
+        case LfIndex:
+            return Tcl_NewIntObj(index);
+        case LfType:
+            return Tcl_NewStringObj(evtype2a(type_, buf), -1);
+        case LfStation:
+            return Held(stationName_);
+        case LfStype:
+            return Tcl_NewStringObj(objtype2a(stationType_, buf), -1);
+        case LfSname:
+            return Held(stationDisplay_);
+        case LfPass:
+            return Held(step_);
+        case LfTech:
+            return Held(techName_);
+        case LfPname:
+            return Held(stepDisplay_);
+        case LfJob:
+            return Held(jobName_);
+        case LfJname:
+            return Held(jobDisplay_);
+        case LfClk:
+            return Held(clockName_);
+        case LfBranch:
+            return Held(branchName_);
+        case LfSdown:
+            return DownFlagObj(stationDown_);
         case LfSstate: {
             if (stationStateValue_) return stationStateValue_.get();
             Tcl_Obj* word = stationState2tclObj(stationState_);
             return word ? word : Tcl_NewObj();
         }
-        case LfJdown: return DownFlagObj(jobDown_);
+        case LfJdown:
+            return DownFlagObj(jobDown_);
         case LfJstate: {
             if (jobStateValue_) return jobStateValue_.get();
             Tcl_Obj* word = stationJobState2tclObj(jobState_);
             return word ? word : Tcl_NewObj();
         }
-        case LfRest: return Tcl_NewIntObj(rest_);
-        case LfFrest: return Tcl_NewIntObj(restReady_);
-        case LfGrest: return Tcl_NewIntObj(restGate_);
-        case LfDate: return Tcl_NewStringObj(ttoa(date_, buf, true), -1);
-        case LfSize: return Tcl_NewDoubleObj(size_);
-        case LfBusy: return Tcl_NewDoubleObj(busy_);
-        case LfReady: return Tcl_NewDoubleObj(ready_);
-        case LfDown: return Tcl_NewDoubleObj(down_);
-        case LfLoad: return Tcl_NewDoubleObj(busy_ + ready_ + down_);
-        default: return Tcl_NewObj();
+        case LfRest:
+            return Tcl_NewIntObj(rest_);
+        case LfFrest:
+            return Tcl_NewIntObj(restReady_);
+        case LfGrest:
+            return Tcl_NewIntObj(restGate_);
+        case LfDate:
+            return Tcl_NewStringObj(ttoa(date_, buf, true), -1);
+        case LfSize:
+            return Tcl_NewDoubleObj(size_);
+        case LfBusy:
+            return Tcl_NewDoubleObj(busy_);
+        case LfReady:
+            return Tcl_NewDoubleObj(ready_);
+        case LfDown:
+            return Tcl_NewDoubleObj(down_);
+        case LfLoad:
+            return Tcl_NewDoubleObj(busy_ + ready_ + down_);
+        default:
+            return Tcl_NewObj();
     }
 }
 
@@ -123,17 +151,39 @@ void CLogEvent::PutField(Tcl_Interp* interp, int field, Tcl_Obj* value) {
             type_ = t;
             return;
         }
-        case LfStation: stationName_.reset(value); return;
-        case LfSname: stationDisplay_.reset(value); return;
-        case LfPass: step_.reset(value); return;
-        case LfTech: techName_.reset(value); return;
-        case LfPname: stepDisplay_.reset(value); return;
-        case LfJob: jobName_.reset(value); return;
-        case LfJname: jobDisplay_.reset(value); return;
-        case LfClk: clockName_.reset(value); return;
-        case LfBranch: branchName_.reset(value); return;
-        case LfSdown: CheckTcl(tclObj2DownFlag(interp, value, &stationDown_)); return;
-        case LfJdown: CheckTcl(tclObj2DownFlag(interp, value, &jobDown_)); return;
+        case LfStation:
+            stationName_.reset(value);
+            return;
+        case LfSname:
+            stationDisplay_.reset(value);
+            return;
+        case LfPass:
+            step_.reset(value);
+            return;
+        case LfTech:
+            techName_.reset(value);
+            return;
+        case LfPname:
+            stepDisplay_.reset(value);
+            return;
+        case LfJob:
+            jobName_.reset(value);
+            return;
+        case LfJname:
+            jobDisplay_.reset(value);
+            return;
+        case LfClk:
+            clockName_.reset(value);
+            return;
+        case LfBranch:
+            branchName_.reset(value);
+            return;
+        case LfSdown:
+            CheckTcl(tclObj2DownFlag(interp, value, &stationDown_));
+            return;
+        case LfJdown:
+            CheckTcl(tclObj2DownFlag(interp, value, &jobDown_));
+            return;
         case LfSstate: {
             StationState s = SsEmpty;
             tclObj2StationState(interp, value, &s);
@@ -172,7 +222,8 @@ void CLogEvent::PutField(Tcl_Interp* interp, int field, Tcl_Obj* value) {
             (field == LfBusy ? busy_ : field == LfReady ? ready_ : down_) = d;
             return;
         }
-        default: ThrowInternalError("field %d cannot be set", field);
+        default:
+            ThrowInternalError("field %d cannot be set", field);
     }
 }
 
@@ -193,7 +244,8 @@ CLogEvent* CLog::ListInsert(long long index, long long date) {
     if (index < 1 || index > n) throw IndexOutOfRangeException(1, n);
     CLogEvent* at = entries_.ListElement(static_cast<int>(index));
     if (date > at->date_)
-        ThrowInvalidArgument("date must not be greater than that of the entry at the index position");
+        ThrowInvalidArgument(
+            "date must not be greater than that of the entry at the index position");
     auto* e = new CLogEvent(date);
     entries_.ListInsertBefore(e, at);
     return e;
@@ -261,7 +313,8 @@ int CLog::LogSingleEvent(EventType type, CObject* station, CStationJob* sj, CJob
         CObject* from = current ? current->GetStation() : nullptr;
         if (from && current->GetState() == EsExecuting)
             if (CObjectFeatures* f = GetFeatures(from))
-                if (Tcl_Obj* name = GetObjectCmdObj(station)) f->AddToStation(Tcl_GetString(name), 1);
+                if (Tcl_Obj* name = GetObjectCmdObj(station))
+                    f->AddToStation(Tcl_GetString(name), 1);
     }
     // 3.
     if (level_ == 0 || control_) return 2;
@@ -386,9 +439,9 @@ int CLog::LogInitialState() {
 
 namespace {
 
-const char* const kLogWords[] = {"objtype", "length", "clear",   "level",  "control", "last",
-                                 "append",  "insert", "remove",  "machine", "queue",  "info",
-                                 nullptr};
+const char* const kLogWords[] = {"objtype", "length", "clear",  "level",  "control",
+                                 "last",    "append", "insert", "remove", "machine",
+                                 "queue",   "info",   nullptr};
 enum LogWord {
     LwObjtype,
     LwLength,
@@ -408,9 +461,9 @@ const char* const kInfoKinds[] = {"station", "branch", "queue", "machine", "job"
 
 // A field of a field list: a field word, or a stay pair {enter leave|ready}.
 struct Field {
-    int word = -1;          // LogField; -1 for a stay pair
+    int word = -1;  // LogField; -1 for a stay pair
     EventType stayType = EvNone;
-    TclObjPtr text;         // the element as given (held: the list may shimmer)
+    TclObjPtr text;  // the element as given (held: the list may shimmer)
 };
 
 // The words of the "bad option" message: the field words and then the
@@ -502,8 +555,9 @@ int IndexForm(Tcl_Interp* interp, const std::vector<Field>& fields, int objc,
             Tcl_Obj** elems = nullptr;
             CheckTcl(Tcl_ListObjGetElements(interp, objv[3], &n, &elems));
             if (static_cast<size_t>(n) != fields.size())
-                ThrowMessage("the number of specified parameters does not fit the number of "
-                             "specified options for log");
+                ThrowMessage(
+                    "the number of specified parameters does not fit the number of "
+                    "specified options for log");
             values.assign(elems, elems + n);
         }
         // the values live in objv[3]'s list, which a setter cannot change
@@ -590,8 +644,12 @@ Tcl_Obj* InfoList(Tcl_Obj* kindWord) {
             for (CLogEvent* e = logList->First(); e; e = e->NextRight())
                 add(CLogEvent::GetBranchName(e));
             break;
-        case 2: walk(OtQueue); break;
-        case 3: walk(OtMachine); break;
+        case 2:
+            walk(OtQueue);
+            break;
+        case 3:
+            walk(OtMachine);
+            break;
         default:
             for (CLogEvent* e = logList->First(); e; e = e->NextRight())
                 add(CLogEvent::GetJobName(e));
@@ -673,7 +731,8 @@ int LogCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
         case LwRemove: {
             CheckArity(objc, 3, 3, 2, "index");
             const long long index = ReadInteger(interp, objv[2]);
-            if (log->ListDelete(index) == 2) ThrowMessage("error: no event left to remove from log");
+            if (log->ListDelete(index) == 2)
+                ThrowMessage("error: no event left to remove from log");
             Tcl_SetObjResult(interp, Tcl_NewIntObj(log->GetLength()));
             return TCL_OK;
         }

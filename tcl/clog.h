@@ -63,7 +63,7 @@ constexpr int kNoStationState = 6;
 constexpr int kNoJobState = SjBusyType;
 
 class TAV_API CLogEvent : public CListEntry<CLogEvent> {
-public:
+  public:
     explicit CLogEvent(long long date) : date_(date) {}
     ~CLogEvent() { CleanUp(); }
     CLogEvent(const CLogEvent&) = delete;
@@ -101,11 +101,13 @@ public:
     static double GetDown(const CLogEvent* e) { return e ? e->down_ : 0.0; }
     static CObject* GetJob(const CLogEvent* e) { return e ? e->job_.Get() : nullptr; }
     static CObject* GetClock(const CLogEvent* e) { return e ? e->clock_.Get() : nullptr; }
-    static Tcl_Obj* GetStationName(const CLogEvent* e) { return e ? e->stationName_.get() : nullptr; }
+    static Tcl_Obj* GetStationName(const CLogEvent* e) {
+        return e ? e->stationName_.get() : nullptr;
+    }
     static Tcl_Obj* GetBranchName(const CLogEvent* e) { return e ? e->branchName_.get() : nullptr; }
     static Tcl_Obj* GetJobName(const CLogEvent* e) { return e ? e->jobName_.get() : nullptr; }
 
-private:
+  private:
     friend class CLog;
 
     EventType type_ = EvNone;
@@ -141,7 +143,7 @@ private:
 };
 
 class TAV_API CLog {
-public:
+  public:
     CLog() = default;
     ~CLog() { CleanUp(); }
     CLog(const CLog&) = delete;
@@ -191,7 +193,7 @@ public:
     CLogEvent* GetStepMark() const { return stepMark_; }
     bool IsInitialStatePending() const { return initialPending_; }
 
-private:
+  private:
     CList<CLogEvent> entries_;
     CLogEvent* cursor_ = nullptr;
     CLogEvent* stepMark_ = nullptr;

@@ -2,7 +2,9 @@
 
 namespace tav {
 
-CModel::~CModel() { CleanUp(); }
+CModel::~CModel() {
+    CleanUp();
+}
 
 // Callers append to the list: one handed out elsewhere is copied first.
 Tcl_Obj* CModel::Get(TclObjPtr& list) {

@@ -14,7 +14,7 @@
 namespace tav {
 
 class TAV_API CModel : public CObject {
-public:
+  public:
     static void* operator new(std::size_t size) { return CObject::operator new(size, ModelAdmin); }
     static void operator delete(void* block) noexcept { CObject::operator delete(block); }
 
@@ -35,7 +35,7 @@ public:
     Tcl_Obj* GetOrigin() const { return origin_.get(); }
     void CleanUp();
 
-private:
+  private:
     static Tcl_Obj* Get(TclObjPtr& list);
 
     TclObjPtr objList_;

@@ -16,12 +16,20 @@ namespace tav {
 
 namespace {
 
-Namespace* AsNs(Tcl_Namespace* ns) { return reinterpret_cast<Namespace*>(ns); }
-Tcl_Namespace* AsTclNs(Namespace* ns) { return reinterpret_cast<Tcl_Namespace*>(ns); }
-Command* AsCmd(Tcl_Command cmd) { return reinterpret_cast<Command*>(cmd); }
+Namespace* AsNs(Tcl_Namespace* ns) {
+    return reinterpret_cast<Namespace*>(ns);
+}
+Tcl_Namespace* AsTclNs(Namespace* ns) {
+    return reinterpret_cast<Tcl_Namespace*>(ns);
+}
+Command* AsCmd(Tcl_Command cmd) {
+    return reinterpret_cast<Command*>(cmd);
+}
 
 // Deleted, or being deleted: no longer found by name.
-bool IsGone(Tcl_Namespace* ns) { return (AsNs(ns)->flags & (NS_DYING | NS_DEAD)) != 0; }
+bool IsGone(Tcl_Namespace* ns) {
+    return (AsNs(ns)->flags & (NS_DYING | NS_DEAD)) != 0;
+}
 
 void NSDeleteMessage(ClientData record) {
     static_cast<CObjectFeatures*>(record)->ResetNamespace();
@@ -38,7 +46,7 @@ void DeleteContextCommand(ClientData record) {
 // A command of the record's own making, taken from the record: its delete
 // procedure no longer calls back, and its memory stays until Delete.
 class Disowned {
-public:
+  public:
     explicit Disowned(Tcl_Command token) : cmd_(AsCmd(token)) {
         if (!cmd_) return;
         cmd_->deleteProc = nullptr;
@@ -56,7 +64,7 @@ public:
             Tcl_DeleteCommandFromToken(interp, reinterpret_cast<Tcl_Command>(cmd_));
     }
 
-private:
+  private:
     Command* cmd_;
 };
 
@@ -86,7 +94,8 @@ bool IsCommandAt(Tcl_Command token, Tcl_Namespace* ns, const char* name) {
     if (!token) return false;
     Command* cmd = AsCmd(token);
     return !(cmd->flags & CMD_IS_DELETED) && cmd->hPtr && cmd->nsPtr == AsNs(ns) &&
-           strcmp(static_cast<const char*>(Tcl_GetHashKey(cmd->hPtr->tablePtr, cmd->hPtr)), name) == 0;
+           strcmp(static_cast<const char*>(Tcl_GetHashKey(cmd->hPtr->tablePtr, cmd->hPtr)), name) ==
+               0;
 }
 
 // "::a::b" for a namespace; "" for the global one, so that name + "::" + x works.
@@ -136,7 +145,7 @@ Tcl_Namespace* FindNs(Tcl_Interp* interp, const std::string& name) {
 // Keeps a namespace record readable across scripts that may delete it (the
 // reference Tcl's own namespace-name values hold).
 class NsHold {
-public:
+  public:
     NsHold(Tcl_Interp* interp, Tcl_Namespace* ns) {
         if (!ns || IsGone(ns)) return;
         name_ = Tcl_NewStringObj(AsNs(ns)->fullName, -1);
@@ -146,7 +155,7 @@ public:
     // The namespace while it is not deleted.
     Tcl_Namespace* Get() const { return ns_ && !IsGone(ns_) ? ns_ : nullptr; }
 
-private:
+  private:
     TclObjPtr name_;
     Tcl_Namespace* ns_ = nullptr;
 };
@@ -218,9 +227,9 @@ void Link(Namespace* ns, Namespace* parent, const std::string& name) {
     ns->name = CopyString(name);
     ns->parentPtr = parent;
     for (Namespace* n : Subtree(ns)) {
-        std::string full = (n->parentPtr->parentPtr ? std::string(n->parentPtr->fullName)
-                                                     : std::string()) +
-                           "::" + n->name;
+        std::string full =
+            (n->parentPtr->parentPtr ? std::string(n->parentPtr->fullName) : std::string()) +
+            "::" + n->name;
         Tcl_Free(n->fullName);
         n->fullName = CopyString(full);
     }
@@ -369,8 +378,8 @@ Tcl_Obj* CObjectFeatures::GetCmdObj() {
 
 std::string CObjectFeatures::NamespaceName() const {
     Command* cmd = AsCmd(command_);
-    std::string name = Prefix(reinterpret_cast<Tcl_Namespace*>(cmd->nsPtr)) + "::" +
-                       Tcl_GetCommandName(interp_, command_);
+    std::string name = Prefix(reinterpret_cast<Tcl_Namespace*>(cmd->nsPtr)) +
+                       "::" + Tcl_GetCommandName(interp_, command_);
     if (IsSubObject()) {
         name += "::";
         name += Tcl_GetString(subcommand_.get());
@@ -451,9 +460,8 @@ Tcl_Namespace* CObjectFeatures::CreateNamespace() {
 // Puts a command of the record's own making at name in ns: one of the
 // record's elsewhere goes, a command of that name goes (both may run delete
 // traces), then the new one is made (none can run then).
-bool CObjectFeatures::PlaceCommand(const std::string& name, Tcl_Command* slot,
-                                   Tcl_ObjCmdProc* proc, ClientData data,
-                                   Tcl_CmdDeleteProc* deleteProc,
+bool CObjectFeatures::PlaceCommand(const std::string& name, Tcl_Command* slot, Tcl_ObjCmdProc* proc,
+                                   ClientData data, Tcl_CmdDeleteProc* deleteProc,
                                    const std::shared_ptr<bool>& alive, Tcl_Namespace* ns) {
     auto intact = [&] { return *alive && nsValid_ && namespace_ == ns && !IsGone(ns); };
     {
@@ -556,8 +564,8 @@ int CObjectFeatures::MoveNamespace(Tcl_Obj* newName, bool qualify) {
     Namespace* unused1 = nullptr;
     Namespace* unused2 = nullptr;
     const char* simple = nullptr;
-    TclGetNamespaceForQualName(interp_, Tcl_GetString(newName), nullptr,
-                               TCL_CREATE_NS_IF_UNKNOWN, &parent, &unused1, &unused2, &simple);
+    TclGetNamespaceForQualName(interp_, Tcl_GetString(newName), nullptr, TCL_CREATE_NS_IF_UNKNOWN,
+                               &parent, &unused1, &unused2, &simple);
     if (!parent || !simple || !*simple) return TCL_OK;
     return MoveTo(ns, AsTclNs(parent), simple);
 }
@@ -722,7 +730,8 @@ int Object_CheckCreate(Tcl_Interp* interp, const char* name) {
     size_t len = name ? strlen(name) : 0;
     if (len == 0 || (len >= 2 && strcmp(name + len - 2, "::") == 0))
         ThrowMessage("empty object command cannot be created");
-    if (Tcl_FindCommand(interp, name, nullptr, 0)) ThrowMessage("error: \"%s\" already exists", name);
+    if (Tcl_FindCommand(interp, name, nullptr, 0))
+        ThrowMessage("error: \"%s\" already exists", name);
     return 0;
 }
 
@@ -731,8 +740,10 @@ Tcl_Obj* Object_FindCommandObj(Tcl_Interp* interp, const char* prefix, int* coun
     for (;;) {
         snprintf(candidate, sizeof candidate, "%s%d", prefix, *counter);
         // the counter saturates instead of wrapping
-        if (*counter < INT32_MAX) ++*counter;
-        else ThrowMessage("object-limit reached");
+        if (*counter < INT32_MAX)
+            ++*counter;
+        else
+            ThrowMessage("object-limit reached");
         if (!Tcl_FindCommand(interp, candidate, nullptr, 0)) break;
     }
     return Tcl_NewStringObj(candidate, -1);
@@ -749,8 +760,8 @@ int Object_CreateCmd(Tcl_Interp* interp, Tcl_Obj* name, Tcl_ObjCmdProc* proc, CO
     Namespace* dummy2 = nullptr;
     const char* simple = nullptr;
     TclObjPtr hold(name);
-    TclGetNamespaceForQualName(interp, Tcl_GetString(name), nullptr, TCL_CREATE_NS_IF_UNKNOWN,
-                               &ns, &dummy1, &dummy2, &simple);
+    TclGetNamespaceForQualName(interp, Tcl_GetString(name), nullptr, TCL_CREATE_NS_IF_UNKNOWN, &ns,
+                               &dummy1, &dummy2, &simple);
     Tcl_Command token = nullptr;
     if (ns && simple && *simple) {
         std::string full = Prefix(reinterpret_cast<Tcl_Namespace*>(ns)) + "::" + simple;
@@ -768,8 +779,8 @@ int Object_CreateCmd(Tcl_Interp* interp, Tcl_Obj* name, Tcl_ObjCmdProc* proc, CO
     return TCL_OK;
 }
 
-int Object_CreateEntry(Tcl_Interp* interp, CObject* object, Tcl_Command parent,
-                       Tcl_Obj* subcommand, const char* index) {
+int Object_CreateEntry(Tcl_Interp* interp, CObject* object, Tcl_Command parent, Tcl_Obj* subcommand,
+                       const char* index) {
     if (!object) {
         Tcl_SetObjResult(interp, Tcl_NewStringObj("object-limit reached", -1));
         return TCL_ERROR;
@@ -846,7 +857,8 @@ Tcl_Obj* ListProcs(Tcl_Namespace* ns) {
          h = Tcl_NextHashEntry(&search)) {
         if (ProcOf(static_cast<Command*>(Tcl_GetHashValue(h))))
             Tcl_ListObjAppendElement(
-                nullptr, list, Tcl_NewStringObj(static_cast<char*>(Tcl_GetHashKey(&n->cmdTable, h)), -1));
+                nullptr, list,
+                Tcl_NewStringObj(static_cast<char*>(Tcl_GetHashKey(&n->cmdTable, h)), -1));
     }
     return list;
 }
@@ -910,8 +922,8 @@ int StandardCommand(CObject* object, Tcl_Interp* interp, int objc, Tcl_Obj* cons
 
 }  // namespace
 
-int ImplementStandardCommands(CObject* object, Tcl_Interp* interp, int objc,
-                              Tcl_Obj* const objv[], int index) {
+int ImplementStandardCommands(CObject* object, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[],
+                              int index) {
     // callers of sub-objects call this outside a command's guard
     try {
         return StandardCommand(object, interp, objc, objv, index);
@@ -1072,8 +1084,9 @@ void CObjectFeatures::SaveNamespace(Tcl_Channel channel, Tcl_Obj* resultList) {
             Tcl_ListObjAppendElement(nullptr, line.get(), index_.get());
         }
         Tcl_ListObjAppendElement(nullptr, line.get(), OBJ_OBJCONTEXT);
-        Tcl_ListObjAppendElement(nullptr, line.get(),
-                                 Tcl_NewStringObj(Tcl_DStringValue(&script), Tcl_DStringLength(&script)));
+        Tcl_ListObjAppendElement(
+            nullptr, line.get(),
+            Tcl_NewStringObj(Tcl_DStringValue(&script), Tcl_DStringLength(&script)));
         WriteObjLine(interp_, line.get(), channel, resultList);
     }
     Tcl_DStringFree(&script);

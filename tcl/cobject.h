@@ -21,7 +21,7 @@ namespace tav {
 class CCheckContext;
 
 class TAV_API CObjectFeatures {
-public:
+  public:
     // A record for an object with a command of its own.
     CObjectFeatures(Tcl_Interp* interp, Tcl_Command command);
     // A record for a sub-object reached through the parent's command, a
@@ -105,7 +105,7 @@ public:
         if (namespace_ == ns) ResetNamespace();
     }
 
-private:
+  private:
     void SetCmdObj();
     void UpdateCmd();
     void UpdateNamespace();
@@ -195,20 +195,19 @@ constexpr WordTable<S> JoinWords(const char* const (&shared)[S]) {
 
 // What the shared class words need to know about a class.
 struct ClassInfo {
-    const char* word;                        // class word and prefix of automatic names
-    CAdmin* admin;                           // registry
-    int* counter;                            // counter of automatic names
-    CObject* (*make)(Tcl_Interp*);           // a new object of the class
-    Tcl_ObjCmdProc* objectProc;              // object command (wrapped)
-    Tcl_CmdDeleteProc* deleteProc;           // destroys the object
+    const char* word;               // class word and prefix of automatic names
+    CAdmin* admin;                  // registry
+    int* counter;                   // counter of automatic names
+    CObject* (*make)(Tcl_Interp*);  // a new object of the class
+    Tcl_ObjCmdProc* objectProc;     // object command (wrapped)
+    Tcl_CmdDeleteProc* deleteProc;  // destroys the object
     // the class's property store; null when the class has none
     PropertyStore& (*properties)();
 };
 
 // The words every class command begins with, in this order.
 enum ClassWord { CwUsed, CwTable, CwCount, CwCreate, CwProperty, CwShared };
-inline constexpr const char* kSharedClassWords[] = {"used", "table", "count", "create",
-                                                    "property"};
+inline constexpr const char* kSharedClassWords[] = {"used", "table", "count", "create", "property"};
 static_assert(sizeof kSharedClassWords / sizeof kSharedClassWords[0] == CwShared);
 // The table of a class without words of its own.
 inline constexpr auto kClassWords = JoinWords(kSharedClassWords);

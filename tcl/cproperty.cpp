@@ -18,7 +18,9 @@ PropType TypeOfWord(const char* word) {
     ThrowInvalidArgument("option must be -integer, -bool, -double or -string");
 }
 
-Tcl_Obj* OrEmpty(Tcl_Obj* value) { return value ? value : Tcl_NewObj(); }
+Tcl_Obj* OrEmpty(Tcl_Obj* value) {
+    return value ? value : Tcl_NewObj();
+}
 
 }  // namespace
 
@@ -41,10 +43,18 @@ int PropertyStore::evaluateCmd(Tcl_Interp* interp, int objc, Tcl_Obj* const objv
     if (objc != 5) ThrowUsage(2, "-option key value");
     const std::string name = Tcl_GetString(objv[3]);
     switch (TypeOfWord(Tcl_GetString(objv[2]))) {
-        case PropInteger: createProp(name, ReadInteger(interp, objv[4])); break;
-        case PropDouble: createProp(name, ReadFiniteDouble(interp, objv[4])); break;
-        case PropBoolean: createProp(name, ReadBoolean(interp, objv[4])); break;
-        default: createProp(name, objv[4]); break;
+        case PropInteger:
+            createProp(name, ReadInteger(interp, objv[4]));
+            break;
+        case PropDouble:
+            createProp(name, ReadFiniteDouble(interp, objv[4]));
+            break;
+        case PropBoolean:
+            createProp(name, ReadBoolean(interp, objv[4]));
+            break;
+        default:
+            createProp(name, objv[4]);
+            break;
     }
     Tcl_ResetResult(interp);
     return TCL_OK;
@@ -60,11 +70,20 @@ int PropertyStore::evaluateObjCmd(Tcl_Interp* interp, int objc, Tcl_Obj* const o
     if (objc > 4) ThrowUsage(2, "?key ?value??");
     if (objc == 4) {
         switch (type) {
-            case PropInteger: setProp(object, name, ReadInteger(interp, objv[3])); break;
-            case PropDouble: setProp(object, name, ReadFiniteDouble(interp, objv[3])); break;
-            case PropBoolean: setProp(object, name, ReadBoolean(interp, objv[3])); break;
-            case PropString: setProp(object, name, objv[3]); break;
-            default: ThrowMessage("internal error");
+            case PropInteger:
+                setProp(object, name, ReadInteger(interp, objv[3]));
+                break;
+            case PropDouble:
+                setProp(object, name, ReadFiniteDouble(interp, objv[3]));
+                break;
+            case PropBoolean:
+                setProp(object, name, ReadBoolean(interp, objv[3]));
+                break;
+            case PropString:
+                setProp(object, name, objv[3]);
+                break;
+            default:
+                ThrowMessage("internal error");
         }
     }
     Tcl_SetObjResult(interp, OrEmpty(getProp(object, name)));
@@ -78,21 +97,31 @@ Tcl_Obj* PropertyStore::getPropTypeAsTcl(const std::string& name) const {
 
 Tcl_Obj* PropertyStore::getPropDefaultAsTcl(const std::string& name) const {
     switch (getPropType(name)) {
-        case PropInteger: return Tcl_NewWideIntObj(getDefaultInt(name));
-        case PropDouble: return Tcl_NewDoubleObj(getDefaultDbl(name));
-        case PropBoolean: return Tcl_NewIntObj(getDefaultBln(name) ? 1 : 0);
-        case PropString: return OrEmpty(getDefaultStr(name));
-        default: return nullptr;
+        case PropInteger:
+            return Tcl_NewWideIntObj(getDefaultInt(name));
+        case PropDouble:
+            return Tcl_NewDoubleObj(getDefaultDbl(name));
+        case PropBoolean:
+            return Tcl_NewIntObj(getDefaultBln(name) ? 1 : 0);
+        case PropString:
+            return OrEmpty(getDefaultStr(name));
+        default:
+            return nullptr;
     }
 }
 
 Tcl_Obj* PropertyStore::getProp(const CObject* object, const std::string& name) const {
     switch (getPropType(name)) {
-        case PropInteger: return Tcl_NewWideIntObj(getPropInt(object, name));
-        case PropDouble: return Tcl_NewDoubleObj(getPropDbl(object, name));
-        case PropBoolean: return Tcl_NewIntObj(getPropBln(object, name) ? 1 : 0);
-        case PropString: return OrEmpty(getPropStr(object, name));
-        default: return nullptr;
+        case PropInteger:
+            return Tcl_NewWideIntObj(getPropInt(object, name));
+        case PropDouble:
+            return Tcl_NewDoubleObj(getPropDbl(object, name));
+        case PropBoolean:
+            return Tcl_NewIntObj(getPropBln(object, name) ? 1 : 0);
+        case PropString:
+            return OrEmpty(getPropStr(object, name));
+        default:
+            return nullptr;
     }
 }
 

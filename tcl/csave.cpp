@@ -26,7 +26,8 @@ int InitCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     CheckKernelIdle("init");
     if (HandlersRunning()) ThrowMessage("init is not allowed while event handlers run");
     int index = InitAll;
-    if (objc == 2) CheckTcl(Tcl_GetIndexFromObj(interp, objv[1], optionStringsInit, "option", 0, &index));
+    if (objc == 2)
+        CheckTcl(Tcl_GetIndexFromObj(interp, objv[1], optionStringsInit, "option", 0, &index));
     switch (index) {
         case InitAll:
             // LATER(models): Init_Model(interp) deletes the model snapshots first.
@@ -61,16 +62,17 @@ int RCCommentCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]
         }
         PutObjectName(comment, text.get());
     }
-    if (Tcl_Obj* name = GetNameObj(comment)) Tcl_SetObjResult(interp, name);
-    else Tcl_ResetResult(interp);
+    if (Tcl_Obj* name = GetNameObj(comment))
+        Tcl_SetObjResult(interp, name);
+    else
+        Tcl_ResetResult(interp);
     return TCL_OK;
 }
 
 }  // namespace
 
 int WriteObjLine(Tcl_Interp*, Tcl_Obj* line, Tcl_Channel channel, Tcl_Obj* resultList) {
-    if (resultList && Tcl_IsShared(resultList))
-        ThrowInternalError("the result list is shared");
+    if (resultList && Tcl_IsShared(resultList)) ThrowInternalError("the result list is shared");
     // the line may be new: hold it for both uses
     TclObjPtr held(line);
     if (channel) {
@@ -92,11 +94,17 @@ TclObjPtr& ModelName() {
 
 }  // namespace
 
-Tcl_Obj* GetModelName() { return ModelName().get(); }
+Tcl_Obj* GetModelName() {
+    return ModelName().get();
+}
 
-void SetModelName(Tcl_Obj* value) { ModelName().reset(value); }
+void SetModelName(Tcl_Obj* value) {
+    ModelName().reset(value);
+}
 
-void Init_ModelName() { SetModelName(nullptr); }
+void Init_ModelName() {
+    SetModelName(nullptr);
+}
 
 int ResetModel(Tcl_Interp* interp) {
     // the reset steps of all areas by rank

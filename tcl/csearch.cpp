@@ -8,8 +8,7 @@
 
 namespace tav {
 
-void tcl_GetPtrFromAdmin(Tcl_Interp* interp, const char* name, CAdmin* admin,
-                         CObject** object) {
+void tcl_GetPtrFromAdmin(Tcl_Interp* interp, const char* name, CAdmin* admin, CObject** object) {
     Tcl_ResetResult(interp);
     *object = nullptr;
     if (!name || !*name) return;

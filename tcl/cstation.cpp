@@ -68,7 +68,6 @@ const ClassInfo& ClassOf(const CStation* station) {
     return IsQueue(station) ? kQueueClass : kMachineClass;
 }
 
-
 Tcl_Obj* Flag(bool value) {
     return Tcl_NewIntObj(value ? 1 : 0);
 }
@@ -78,7 +77,6 @@ bool ReadBoolean(Tcl_Interp* interp, Tcl_Obj* value) {
     CheckTcl(Tcl_GetBooleanFromObj(interp, value, &flag));
     return flag != 0;
 }
-
 
 // ---- the class command ----
 
@@ -281,7 +279,8 @@ struct Query {
 int StLoad(CStation* s, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     CheckArity(objc, 2, 4, 2, "?option option?");
     Query q;
-    for (int i = 2; i < objc; i++) q.Add(kLoadCodes[LookupWord(interp, objv[i], kLoadWords, "option")]);
+    for (int i = 2; i < objc; i++)
+        q.Add(kLoadCodes[LookupWord(interp, objv[i], kLoadWords, "option")]);
     Tcl_SetObjResult(interp, Tcl_NewDoubleObj(s->GetLoad(q.basic, q.process)));
     return TCL_OK;
 }

@@ -19,11 +19,6 @@ namespace tav {
 
 namespace {
 
-
-
-
-
-
 // The pass of step ix of tech for a job of that spec; null when none.
 CPass* PassFor(CTech* tech, int ix, const CJob* job) {
     if (!tech) return nullptr;
@@ -102,7 +97,8 @@ const char* const kStackWords[] = {"push", "pop", "length", "clear", nullptr};
 int StackCmd(CObject* owner, CStack* stack, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[],
              int first) {
     if (objc < first) ThrowUsage(first, "?option?");
-    auto* sj = CObject::GetAdmin(owner) == JobContAdmin ? static_cast<CStationJob*>(owner) : nullptr;
+    auto* sj =
+        CObject::GetAdmin(owner) == JobContAdmin ? static_cast<CStationJob*>(owner) : nullptr;
     if (!sj) ThrowMessage("stack owner is no station job");
     CJob* job = sj->GetJob();
     if (objc == first) {
@@ -122,8 +118,12 @@ int StackCmd(CObject* owner, CStack* stack, Tcl_Interp* interp, int objc, Tcl_Ob
         int index = 0;
         EntryPair(e, &tech, &index);
         switch (LookupWord(interp, objv[first + 1], kStackEntryWords, "option")) {
-            case 0: Tcl_SetObjResult(interp, tech.get()); break;
-            case 1: Tcl_SetObjResult(interp, Tcl_NewIntObj(index)); break;
+            case 0:
+                Tcl_SetObjResult(interp, tech.get());
+                break;
+            case 1:
+                Tcl_SetObjResult(interp, Tcl_NewIntObj(index));
+                break;
             default:
                 Tcl_SetObjResult(interp, Tcl_NewIntObj(e->GetParallelChildrenLength() +
                                                        e->GetParallelParentLength()));
@@ -233,17 +233,19 @@ enum SjWord {
     SwPname,
     SwSetup
 };
-const char* const kSjWords[] = {"rest",  "time",   "size",     "quantity", "split",  "splitted",
-                                "lead",  "date",   "state",    "unplace",  "tech",   "pass",
+const char* const kSjWords[] = {"rest",     "time",   "size",  "quantity", "split",  "splitted",
+                                "lead",     "date",   "state", "unplace",  "tech",   "pass",
                                 "priority", "enable", "enter", "need",     "transf", "opt",
-                                "tpt",   "rpt",    "ldd",      "slack",    "steps",  "value",
-                                "index", "stack",  "pname",    "setup",    nullptr};
+                                "tpt",      "rpt",    "ldd",   "slack",    "steps",  "value",
+                                "index",    "stack",  "pname", "setup",    nullptr};
 const char* const kRestWords[] = {"busy", "setup", "forward", "split", nullptr};
 const char* const kDateKinds[] = {"enter", "ready", nullptr};
 const char* const kStateKinds[] = {"busy", "forward", "down", "block", nullptr};
 const char* const kSetupWords[] = {"length", "required", nullptr};
 
-Tcl_Obj* Time32(int t) { return time2tclObj(t < 0 ? -1 : t); }
+Tcl_Obj* Time32(int t) {
+    return time2tclObj(t < 0 ? -1 : t);
+}
 
 // ... rest busy|setup|forward|split ?TIME?
 int SjRest(CStationJob* sj, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
@@ -253,10 +255,17 @@ int SjRest(CStationJob* sj, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
         int t = 0;
         tclObj2Time(interp, objv[5], &t);
         switch (kind) {
-            case 0: sj->PutRest(t); break;
-            case 1: sj->PutRestSetup(t); break;
-            case 2: sj->PutRestForward(t); break;
-            default: NotYet("rest split");
+            case 0:
+                sj->PutRest(t);
+                break;
+            case 1:
+                sj->PutRestSetup(t);
+                break;
+            case 2:
+                sj->PutRestForward(t);
+                break;
+            default:
+                NotYet("rest split");
         }
     }
     const int values[] = {sj->GetRest(), sj->GetRestSetup(), sj->GetRestForward(),
@@ -273,21 +282,33 @@ int SjSpace(CStationJob* sj, int word, Tcl_Interp* interp, int objc, Tcl_Obj* co
         double v = 0;
         CheckTcl(tclObj2Space(interp, objv[4], &v, SPACE_FRACTION));
         switch (word) {
-            case SwSize: sj->PutSize(v); break;
+            case SwSize:
+                sj->PutSize(v);
+                break;
             case SwQuantity:
                 if (std::isinf(v)) ThrowMessage("quantity must be finite");
                 sj->PutQuantity(v);
                 break;
-            case SwSplit: NotYet("split");
-            default: NotYet("splitted");
+            case SwSplit:
+                NotYet("split");
+            default:
+                NotYet("splitted");
         }
     }
     double v = 0;
     switch (word) {
-        case SwSize: v = sj->GetSize(); break;
-        case SwQuantity: v = sj->GetQuantity(); break;
-        case SwSplit: v = sj->GetSplitQuan(); break;
-        default: v = sj->GetSplitted(); break;
+        case SwSize:
+            v = sj->GetSize();
+            break;
+        case SwQuantity:
+            v = sj->GetQuantity();
+            break;
+        case SwSplit:
+            v = sj->GetSplitQuan();
+            break;
+        default:
+            v = sj->GetSplitted();
+            break;
     }
     Tcl_SetObjResult(interp, Tcl_NewDoubleObj(v));
     return TCL_OK;
@@ -360,13 +381,19 @@ int SjState(CStationJob* sj, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]
     Tcl_ResetResult(interp);
     switch (kind) {
         case 0:
-            if (const char* name = sj->GetBusyName()) Tcl_SetObjResult(interp, Tcl_NewStringObj(name, -1));
+            if (const char* name = sj->GetBusyName())
+                Tcl_SetObjResult(interp, Tcl_NewStringObj(name, -1));
             break;
-        case 1: Tcl_SetObjResult(interp, Tcl_NewIntObj(sj->IsReady() ? 1 : 0)); break;
+        case 1:
+            Tcl_SetObjResult(interp, Tcl_NewIntObj(sj->IsReady() ? 1 : 0));
+            break;
         case 2:
-            if (const char* name = sj->GetDownName()) Tcl_SetObjResult(interp, Tcl_NewStringObj(name, -1));
+            if (const char* name = sj->GetDownName())
+                Tcl_SetObjResult(interp, Tcl_NewStringObj(name, -1));
             break;
-        default: Tcl_SetObjResult(interp, Tcl_NewIntObj(sj->IsBlocked() ? 1 : 0)); break;
+        default:
+            Tcl_SetObjResult(interp, Tcl_NewIntObj(sj->IsBlocked() ? 1 : 0));
+            break;
     }
     return TCL_OK;
 }
@@ -510,8 +537,8 @@ int StationJobCmd(CStationJob* sj, Tcl_Interp* interp, int objc, Tcl_Obj* const 
         case SwSlack: {
             exactly4();
             char buf[kConvBufferSize];
-            Tcl_SetObjResult(interp, Tcl_NewStringObj(
-                                         ttoa(static_cast<int>(sj->SlackTime()), buf, false), -1));
+            Tcl_SetObjResult(
+                interp, Tcl_NewStringObj(ttoa(static_cast<int>(sj->SlackTime()), buf, false), -1));
             return TCL_OK;
         }
         case SwSteps:
@@ -560,9 +587,12 @@ const char* const kListWords[] = {"load",   "busy",     "setup", "ready",
 CStationJob* NextOfKind(CStation* s, int kind, CStationJob* after) {
     switch (kind) {
         case LkBusy:
-        case LkSetup: return s->NextBusyJob(after);
-        case LkReady: return s->NextReadyJob(after);
-        default: return after ? after->NextRight() : s->FirstJob();
+        case LkSetup:
+            return s->NextBusyJob(after);
+        case LkReady:
+            return s->NextReadyJob(after);
+        default:
+            return after ? after->NextRight() : s->FirstJob();
     }
 }
 

@@ -63,7 +63,6 @@ int SetAt(const Index& at, int length) {
     return static_cast<int>(at.value);
 }
 
-
 bool Matches(Tcl_Obj* word, const char* const* table, int* index) {
     return Tcl_GetIndexFromObj(nullptr, word, table, "option", 0, index) == TCL_OK;
 }

@@ -105,13 +105,13 @@ int ParseInline(Tcl_Interp* interp, Tcl_Obj* value, InlineValue& out, int& index
 // Holds a reference for the time of one command: an anonymous distribution
 // made for the command dies with it, a named one stays as it was.
 class DistribHold {
-public:
+  public:
     explicit DistribHold(CDistrib* d) : d_(d) { CObject::IncRef(d); }
     ~DistribHold() { CDistrib::DecRef(d_); }
     DistribHold(const DistribHold&) = delete;
     DistribHold& operator=(const DistribHold&) = delete;
 
-private:
+  private:
     CDistrib* d_;
 };
 
@@ -159,14 +159,18 @@ constexpr auto kStochClassWords =
 enum StochClassWord { ScCalc = CwShared, ScDice, ScCheck, ScLength, ScDefault, ScParnames, ScEnd };
 static_assert(kStochClassWords.size() == ScEnd);
 
-CObject* MakeStoch(Tcl_Interp*) { return new (DistribAdmin) CDistrib; }
+CObject* MakeStoch(Tcl_Interp*) {
+    return new (DistribAdmin) CDistrib;
+}
 
-PropertyStore& StochProperties() { return DistribProperties(); }
+PropertyStore& StochProperties() {
+    return DistribProperties();
+}
 
 int StochCmd(ClientData cd, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]);
 
-const ClassInfo kStochClass = {"distrib",       DistribAdmin, &stochCounter,    MakeStoch,
-                               Guarded<StochCmd>, DeleteStoch, StochProperties};
+const ClassInfo kStochClass = {"distrib",         DistribAdmin, &stochCounter,  MakeStoch,
+                               Guarded<StochCmd>, DeleteStoch,  StochProperties};
 
 // distrib calc ?VALUE ?FACTOR ?COUNT???
 // Without a value one uniform (0,1) draw; else a list of count draws of the
@@ -266,13 +270,20 @@ int Create_Stoch(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]
     int index = 0;
     CheckTcl(Tcl_GetIndexFromObj(interp, objv[1], kStochClassWords, "option", 0, &index));
     switch (index) {
-        case ScCalc: return ClassCalc(interp, objc, objv);
-        case ScDice: return ClassDice(interp, objc, objv);
-        case ScCheck: return ClassCheck(interp, objc, objv);
-        case ScLength: return ClassLength(interp, objc, objv);
-        case ScDefault: return ClassDefault(interp, objc, objv);
-        case ScParnames: return ClassParnames(interp, objc, objv);
-        default: return ClassCommand(kStochClass, interp, index, objc, objv);
+        case ScCalc:
+            return ClassCalc(interp, objc, objv);
+        case ScDice:
+            return ClassDice(interp, objc, objv);
+        case ScCheck:
+            return ClassCheck(interp, objc, objv);
+        case ScLength:
+            return ClassLength(interp, objc, objv);
+        case ScDefault:
+            return ClassDefault(interp, objc, objv);
+        case ScParnames:
+            return ClassParnames(interp, objc, objv);
+        default:
+            return ClassCommand(kStochClass, interp, index, objc, objv);
     }
 }
 
@@ -298,8 +309,10 @@ static_assert(kStochWords.size() == SwEnd);
 
 // The parameters held as the result (empty when none).
 int ParListResult(Tcl_Interp* interp, const CDistrib* d) {
-    if (Tcl_Obj* list = DistribGetValueList(d)) Tcl_SetObjResult(interp, list);
-    else Tcl_ResetResult(interp);
+    if (Tcl_Obj* list = DistribGetValueList(d))
+        Tcl_SetObjResult(interp, list);
+    else
+        Tcl_ResetResult(interp);
     return TCL_OK;
 }
 
@@ -330,8 +343,7 @@ int ObjPar(CDistrib* d, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
         double x = 0.0;
         CheckTcl(Tcl_GetDoubleFromObj(interp, objv[3], &x));
         if (int code = d->VerifyPar(i, x))
-            ThrowMessage("%s, must be: %s", DistribParError[code],
-                         Restriction(d->GetType(), i, x));
+            ThrowMessage("%s, must be: %s", DistribParError[code], Restriction(d->GetType(), i, x));
         if (d->PutPar(i, x)) ThrowMessage("error while setting parameter");
     }
     if (i > d->GetNumPar()) ThrowMessage("wrong index");
@@ -413,22 +425,33 @@ int StochCmd(ClientData cd, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
     int index = OwNamespace;
     if (objc > 1) CheckTcl(Tcl_GetIndexFromObj(interp, objv[1], kStochWords, "option", 0, &index));
     switch (index) {
-        case SwType: return ObjType(d, interp, objc, objv);
+        case SwType:
+            return ObjType(d, interp, objc, objv);
         case SwPar:
-        case SwParameter: return ObjPar(d, interp, objc, objv);
+        case SwParameter:
+            return ObjPar(d, interp, objc, objv);
         case SwPars:
-        case SwParameters: return ObjPars(d, interp, objc, objv);
-        case SwDefault: return ObjDefault(d, interp, objc, objv);
-        case SwLength: return ObjLength(d, interp, objc, objv);
-        case SwCalc: return ObjCalc(d, interp, objc, objv);
-        case SwDice: return ObjDice(d, interp, objc, objv);
+        case SwParameters:
+            return ObjPars(d, interp, objc, objv);
+        case SwDefault:
+            return ObjDefault(d, interp, objc, objv);
+        case SwLength:
+            return ObjLength(d, interp, objc, objv);
+        case SwCalc:
+            return ObjCalc(d, interp, objc, objv);
+        case SwDice:
+            return ObjDice(d, interp, objc, objv);
         // $d property NAME ?VALUE?
-        case SwProperty: return DistribProperties().evaluateObjCmd(interp, objc, objv, d);
-        default: return ObjectCommand(d, "distrib", interp, index, objc, objv);
+        case SwProperty:
+            return DistribProperties().evaluateObjCmd(interp, objc, objv, d);
+        default:
+            return ObjectCommand(d, "distrib", interp, index, objc, objv);
     }
 }
 
-void DestroyStoch(CObject* object) { DeleteStoch(object); }
+void DestroyStoch(CObject* object) {
+    DeleteStoch(object);
+}
 
 }  // namespace
 
@@ -569,7 +592,9 @@ void DeleteStoch(ClientData object) {
     delete d;
 }
 
-void StochIdReset() { stochCounter = 1; }
+void StochIdReset() {
+    stochCounter = 1;
+}
 
 void Init_Stoch(Tcl_Interp* interp) {
     ResetArea(interp, DistribAdmin, DestroyStoch);

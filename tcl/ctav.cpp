@@ -21,11 +21,11 @@ enum RunMode { ModeDebug = 0, ModeTest = 1, ModeSkip = 2 };
 const char* const kModeWords[] = {"debug", "test", "skip", nullptr};
 
 // The run state.
-bool tavStarted = false;   // the first step was executed, no stop event since
+bool tavStarted = false;  // the first step was executed, no stop event since
 bool interruptFlag = false;
 int testMode = ModeTest;
-bool evTest = false;       // the current step only runs method conditions
-bool evTested = true;      // the conditions of the last executed event have run
+bool evTest = false;        // the current step only runs method conditions
+bool evTested = true;       // the conditions of the last executed event have run
 EventType evType = EvNone;  // the type of the event executed last
 int kernelDepth = 0;
 
@@ -124,7 +124,7 @@ CTclEvent* StartEventLoop(Tcl_Interp* interp) {
 // Rolls back what the current event's candidate still holds when a step
 // ends, failed or not, so that no tentative record outlives the step.
 class ChecksRollback {
-public:
+  public:
     explicit ChecksRollback(CEvent* e) : event_(e) {}
     ~ChecksRollback() {
         try {
@@ -136,7 +136,7 @@ public:
     ChecksRollback(const ChecksRollback&) = delete;
     ChecksRollback& operator=(const ChecksRollback&) = delete;
 
-private:
+  private:
     ObjRef event_;
 };
 
@@ -177,7 +177,9 @@ void EventStep(Tcl_Interp* interp, CTclEvent* e) {
 
 }  // namespace
 
-bool KernelBusy() { return kernelDepth > 0; }
+bool KernelBusy() {
+    return kernelDepth > 0;
+}
 
 void CheckKernelIdle(const char* command) {
     if (KernelBusy())
@@ -187,7 +189,9 @@ void CheckKernelIdle(const char* command) {
     if (HandlersRunning()) ThrowMessage("%s is not allowed while event handlers run", command);
 }
 
-KernelRun::KernelRun() { ++kernelDepth; }
+KernelRun::KernelRun() {
+    ++kernelDepth;
+}
 
 KernelRun::~KernelRun() {
     if (--kernelDepth == 0) ReleaseOrphanEvents();
@@ -222,7 +226,9 @@ CTclEvent* TavStep(Tcl_Interp* interp) {
     return GetCurrentEvent();
 }
 
-void ResetTavStart() { tavStarted = false; }
+void ResetTavStart() {
+    tavStarted = false;
+}
 
 void Init_Tav(Tcl_Interp*) {
     tavStarted = false;
@@ -265,7 +271,7 @@ const char* const kTavOptions[] = {"-script", "-interval", nullptr};
 // The run mode for the duration of `tav`: debug runs as test; the mode is
 // restored on every exit.
 class ModeGuard {
-public:
+  public:
     ModeGuard() : saved_(testMode) {
         if (testMode == ModeDebug) testMode = ModeTest;
     }
@@ -273,7 +279,7 @@ public:
     ModeGuard(const ModeGuard&) = delete;
     ModeGuard& operator=(const ModeGuard&) = delete;
 
-private:
+  private:
     int saved_;
 };
 
@@ -355,9 +361,10 @@ int TavanCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
         case TaAccel:
             CheckArity(objc, 2, 2, 2);
             // truncated, and clipped to the integer range
-            result = Tcl_NewWideIntObj(r.acceleration >= 9.2e18    ? LLONG_MAX
-                                       : r.acceleration <= -9.2e18 ? LLONG_MIN
-                                                                   : static_cast<Tcl_WideInt>(r.acceleration));
+            result = Tcl_NewWideIntObj(r.acceleration >= 9.2e18 ? LLONG_MAX
+                                       : r.acceleration <= -9.2e18
+                                           ? LLONG_MIN
+                                           : static_cast<Tcl_WideInt>(r.acceleration));
             break;
         case TaEvents:
             CheckArity(objc, 2, 2, 2);
@@ -373,8 +380,9 @@ int TavanCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
             } else if (kind == 0) {
                 // a 32-bit answer: saturated, never wrapped
                 const long long span = r.modelSpan;
-                result = Tcl_NewIntObj(span > INT_MAX ? INT_MAX : span < INT_MIN ? INT_MIN
-                                                                                   : static_cast<int>(span));
+                result = Tcl_NewIntObj(span > INT_MAX   ? INT_MAX
+                                       : span < INT_MIN ? INT_MIN
+                                                        : static_cast<int>(span));
             } else {
                 result = Tcl_NewDoubleObj(r.perModelSecond);
             }

@@ -37,7 +37,7 @@ TAV_API void CheckKernelIdle(const char* command);
 // Marks a step or an execution for its lifetime; the outermost one releases
 // the events whose command went meanwhile.
 class TAV_API KernelRun {
-public:
+  public:
     KernelRun();
     ~KernelRun();
     KernelRun(const KernelRun&) = delete;

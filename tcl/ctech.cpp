@@ -38,7 +38,6 @@ const char* Word(Tcl_Obj* value) {
     return Tcl_GetString(value);
 }
 
-
 // A value that can name one namespace below the technology's.
 bool IsComponent(const char* value) {
     const size_t n = value ? strlen(value) : 0;
@@ -1049,15 +1048,16 @@ int TechHandlers(CTech* tech, Tcl_Interp* interp, int word, int objc, Tcl_Obj* c
 
 // $tech events ?type|check|after|all|error|count?
 int TechEvents(CTech* tech, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
-    static const char* const kEventWords[] = {"type", "check", "after", "all", "error", "count",
-                                              nullptr};
+    static const char* const kEventWords[] = {"type",  "check", "after", "all",
+                                              "error", "count", nullptr};
     CheckArity(objc, 2, 3, 2, "?type?");
     int word = 3;
     if (objc == 3 && Tcl_GetIndexFromObj(interp, objv[2], kEventWords, "type", 0, &word) != TCL_OK)
         return TCL_ERROR;
     Tcl_Obj* list = Tcl_NewListObj(0, nullptr);
     auto words = [list](const char* const* table) {
-        for (; *table; ++table) Tcl_ListObjAppendElement(nullptr, list, Tcl_NewStringObj(*table, -1));
+        for (; *table; ++table)
+            Tcl_ListObjAppendElement(nullptr, list, Tcl_NewStringObj(*table, -1));
     };
     auto pairs = [list](Tcl_Obj* kind, const char* const* table) {
         for (; *table; ++table) {
@@ -1070,8 +1070,12 @@ int TechEvents(CTech* tech, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
             Tcl_ListObjAppendElement(nullptr, list, OBJ_CHECK);
             Tcl_ListObjAppendElement(nullptr, list, OBJ_AFTER);
             break;
-        case 1: words(optionStringsTechCheck); break;
-        case 2: words(optionStringsTechAfter); break;
+        case 1:
+            words(optionStringsTechCheck);
+            break;
+        case 2:
+            words(optionStringsTechAfter);
+            break;
         case 3:
             pairs(OBJ_CHECK, optionStringsTechCheck);
             pairs(OBJ_AFTER, optionStringsTechAfter);
@@ -1080,10 +1084,10 @@ int TechEvents(CTech* tech, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
             CConstraintList* enter = tech->GetEnterCheck();
             CConstraintList* after = tech->GetAfterEnter();
             Tcl_DecrRefCount(list);
-            list = Tcl_NewIntObj(word == 4 ? CConstraintList::GetErrorCount(enter) +
-                                                 CConstraintList::GetErrorCount(after)
-                                           : CConstraintList::Length(enter) +
-                                                 CConstraintList::Length(after));
+            list = Tcl_NewIntObj(
+                word == 4
+                    ? CConstraintList::GetErrorCount(enter) + CConstraintList::GetErrorCount(after)
+                    : CConstraintList::Length(enter) + CConstraintList::Length(after));
             break;
         }
     }
@@ -1171,8 +1175,10 @@ int TechCmd(ClientData cd, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) 
         case TwStation:
             return TechStation(tech, interp, objc, objv);
         case TwCheck:
-        case TwAfter: return TechHandlers(tech, interp, index, objc, objv);
-        case TwEvents: return TechEvents(tech, interp, objc, objv);
+        case TwAfter:
+            return TechHandlers(tech, interp, index, objc, objv);
+        case TwEvents:
+            return TechEvents(tech, interp, objc, objv);
         case TwSpec:
         case TwSpecindex:
             return SpecCmd(tech, interp, objc, objv);

@@ -37,8 +37,9 @@ int Init(Tcl_Interp* interp) {
     }
     // The model lives in the process: one interpreter serves it at a time.
     if (TavInterp && TavInterp != interp) {
-        Tcl_SetObjResult(interp, Tcl_NewStringObj(
-            "Tav is already loaded into another interpreter of this process", -1));
+        Tcl_SetObjResult(
+            interp,
+            Tcl_NewStringObj("Tav is already loaded into another interpreter of this process", -1));
         return TCL_ERROR;
     }
     if (TavInterp != interp) Tcl_CallWhenDeleted(interp, InterpDeleted, nullptr);
@@ -70,6 +71,10 @@ int Init(Tcl_Interp* interp) {
 }  // namespace tav
 
 extern "C" {
-TAV_API int Tav_Init(Tcl_Interp* interp) { return tav::Init(interp); }
-TAV_API int Tav_SafeInit(Tcl_Interp* interp) { return tav::Init(interp); }
+TAV_API int Tav_Init(Tcl_Interp* interp) {
+    return tav::Init(interp);
+}
+TAV_API int Tav_SafeInit(Tcl_Interp* interp) {
+    return tav::Init(interp);
+}
 }

@@ -13,8 +13,7 @@ namespace {
 using namespace tav;
 
 class Conv : public EngineTest {
-protected:
-
+  protected:
     // Runs f with the text as a Tcl value; returns "ok" or the error text.
     template <typename F>
     std::string Try(const char* text, F f) {
@@ -52,8 +51,13 @@ TEST_F(Conv, Time64) {
     };
     for (const Case& c : cases) {
         long long out = 7;
-        EXPECT_EQ(Try(c.text, [&](Tcl_Obj* v) { tclObj2Time(interp, v, &out); return TCL_OK; }),
-                  c.answer) << c.text;
+        EXPECT_EQ(Try(c.text,
+                      [&](Tcl_Obj* v) {
+                          tclObj2Time(interp, v, &out);
+                          return TCL_OK;
+                      }),
+                  c.answer)
+            << c.text;
         EXPECT_EQ(out, c.value) << c.text;
     }
 }
@@ -69,17 +73,25 @@ TEST_F(Conv, Time32JudgedByValue) {
         {"Inf", "ok", -1},
         {"-2", "invalid argument: time must be greater or equal 0", 7},
         {"-4294967295", "invalid argument: time must be greater or equal 0", 7},
-        {"2147483648", "integer overflow error: 2147483648 must be less or equal than 2147483647", 7},
-        {"4294967295", "integer overflow error: 4294967295 must be less or equal than 2147483647", 7},
+        {"2147483648", "integer overflow error: 2147483648 must be less or equal than 2147483647",
+         7},
+        {"4294967295", "integer overflow error: 4294967295 must be less or equal than 2147483647",
+         7},
         {"4294967296", "error: expected time value but got 4294967296", 7},
         {"-4294967296", "error: expected time value but got -4294967296", 7},
-        {"99999999999999999999999", "error: expected time value but got 99999999999999999999999", 7},
+        {"99999999999999999999999", "error: expected time value but got 99999999999999999999999",
+         7},
         {"x", "error: expected time value but got x", 7},
     };
     for (const Case& c : cases) {
         int out = 7;
-        EXPECT_EQ(Try(c.text, [&](Tcl_Obj* v) { tclObj2Time(interp, v, &out); return TCL_OK; }),
-                  c.answer) << c.text;
+        EXPECT_EQ(Try(c.text,
+                      [&](Tcl_Obj* v) {
+                          tclObj2Time(interp, v, &out);
+                          return TCL_OK;
+                      }),
+                  c.answer)
+            << c.text;
         EXPECT_EQ(out, c.value) << c.text;
     }
 }
@@ -123,7 +135,8 @@ TEST_F(Conv, Space) {
     for (const Case& c : cases) {
         double out = 0;
         EXPECT_EQ(Try(c.text, [&](Tcl_Obj* v) { return tclObj2Space(interp, v, &out, c.flags); }),
-                  c.answer) << c.text << " " << c.flags;
+                  c.answer)
+            << c.text << " " << c.flags;
         if (c.written) {
             Tcl_Obj* w = space2tclObj(out, c.flags);
             Tcl_IncrRefCount(w);
@@ -139,13 +152,28 @@ TEST_F(Conv, Space) {
 
 TEST_F(Conv, EventTypes) {
     EventType t = EvNone;
-    EXPECT_EQ(Try("tu", [&](Tcl_Obj* v) { tclObj2EvType(interp, v, &t); return TCL_OK; }),
-              "ambiguous event type \"tu\": must be stop, start, clock, ready, forward, split, "
-              "child, merge, parent, transf, leave, enter, stack, supply, failure, repair, turnon, "
-              "turnoff, jobfailure, jobrepair, jobon, joboff, block, unblock, create, kill, or init");
-    EXPECT_EQ(Try("turnof", [&](Tcl_Obj* v) { tclObj2EvType(interp, v, &t); return TCL_OK; }), "ok");
+    EXPECT_EQ(
+        Try("tu",
+            [&](Tcl_Obj* v) {
+                tclObj2EvType(interp, v, &t);
+                return TCL_OK;
+            }),
+        "ambiguous event type \"tu\": must be stop, start, clock, ready, forward, split, "
+        "child, merge, parent, transf, leave, enter, stack, supply, failure, repair, turnon, "
+        "turnoff, jobfailure, jobrepair, jobon, joboff, block, unblock, create, kill, or init");
+    EXPECT_EQ(Try("turnof",
+                  [&](Tcl_Obj* v) {
+                      tclObj2EvType(interp, v, &t);
+                      return TCL_OK;
+                  }),
+              "ok");
     EXPECT_EQ(t, EvTurnOff);
-    EXPECT_EQ(Try("", [&](Tcl_Obj* v) { tclObj2EvType(interp, v, &t); return TCL_OK; }), "ok");
+    EXPECT_EQ(Try("",
+                  [&](Tcl_Obj* v) {
+                      tclObj2EvType(interp, v, &t);
+                      return TCL_OK;
+                  }),
+              "ok");
     EXPECT_EQ(t, EvNone);
     // every word reads back as the code that writes it, "block" as 20
     for (int i = 0; evTypeWords[i]; i++) {
@@ -155,7 +183,8 @@ TEST_F(Conv, EventTypes) {
     char buf[kConvBufferSize];
     // the written word of each code, 0 to 28, as the log files hold them
     std::string written;
-    for (int code = EvNone; code <= EvInit; code++) written += std::string(evtype2a(code, buf)) + "|";
+    for (int code = EvNone; code <= EvInit; code++)
+        written += std::string(evtype2a(code, buf)) + "|";
     EXPECT_EQ(written,
               "|start|stop|clock|forward|ready|split|child|block|merge|parent|transf|leave|enter|"
               "stack|supply|failure|repair|turnon|turnoff|block|unblock|jobfailure|jobrepair|jobon|"
@@ -205,10 +234,12 @@ TEST_F(Conv, OutputsStatesUnits) {
     EXPECT_STREQ(Tcl_GetString(qout2tclobj(-3)), "all");
     for (const char* wraps : {"3000000000", "4294967295", "-2147483649"})
         EXPECT_EQ(Try(wraps, [&](Tcl_Obj* v) { return tclObj2QOutput(interp, v, &out); }),
-                  "integer value too large to represent") << wraps;
+                  "integer value too large to represent")
+            << wraps;
 
     StationJobState sj = SjReady;
-    EXPECT_EQ(Try("bogus", [&](Tcl_Obj* v) { return tclObj2StationJobState(interp, v, &sj); }), "ok");
+    EXPECT_EQ(Try("bogus", [&](Tcl_Obj* v) { return tclObj2StationJobState(interp, v, &sj); }),
+              "ok");
     EXPECT_EQ(sj, SjBusyType);
     EXPECT_STREQ(Tcl_GetStringResult(interp), "");
     EXPECT_EQ(Try("se", [&](Tcl_Obj* v) { return tclObj2StationJobState(interp, v, &sj); }), "ok");
@@ -245,7 +276,11 @@ TEST_F(Conv, VerifyIndices) {
         {4, 4, 4, "ok"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(Try("", [&](Tcl_Obj*) { VerifyIndices(interp, c.count, c.first, c.last); return TCL_OK; }),
+        EXPECT_EQ(Try("",
+                      [&](Tcl_Obj*) {
+                          VerifyIndices(interp, c.count, c.first, c.last);
+                          return TCL_OK;
+                      }),
                   c.answer);
     }
 }
@@ -287,10 +322,17 @@ TEST_F(Conv, KeywordObjects) {
     struct {
         Tcl_Obj* obj;
         const char* word;
-    } named[] = {{OBJ_, ""},           {OBJ_INF, "Inf"},      {OBJ_OBJCONTEXT, "::"},
-                 {OBJ_1STREADY, "ready1st"}, {OBJ_SET, "ldd"}, {OBJ_FET, "edd"},
-                 {OBJ_FBT, "esd"},     {OBJ_STOCH, "distrib"}, {OBJ_SOURCE, "src"},
-                 {OBJ_NET, "need"},    {OBJ_MAXIDLETIME, "maxidletime"}};
+    } named[] = {{OBJ_, ""},
+                 {OBJ_INF, "Inf"},
+                 {OBJ_OBJCONTEXT, "::"},
+                 {OBJ_1STREADY, "ready1st"},
+                 {OBJ_SET, "ldd"},
+                 {OBJ_FET, "edd"},
+                 {OBJ_FBT, "esd"},
+                 {OBJ_STOCH, "distrib"},
+                 {OBJ_SOURCE, "src"},
+                 {OBJ_NET, "need"},
+                 {OBJ_MAXIDLETIME, "maxidletime"}};
     for (auto& k : named) EXPECT_STREQ(Tcl_GetString(k.obj), k.word);
     Tcl_SetObjResult(interp, OBJ_INF);
     Tcl_ResetResult(interp);

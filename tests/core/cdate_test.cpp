@@ -28,7 +28,7 @@ struct ScriptCase {
 };
 
 class DateTcl : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() { Tcl_FindExecutable(nullptr); }
     void SetUp() override {
         watch = Watch;
@@ -67,7 +67,6 @@ protected:
     CStopDate stopDate;
     long long watch = 0, start = 0;
 };
-
 
 // The position of the first date word is the caller's: a caller whose
 // position lies beyond its words gets the usage of its own word.

@@ -18,7 +18,7 @@ namespace {
 using namespace tav;
 
 class CheckTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Watch = 0;
         Start = 0;
@@ -107,18 +107,24 @@ TEST_F(CheckTest, EntryOutcomes) {
         {"earliest begin Inf", [](CMachine*, CTech* t, CJob*) { P(t, 1)->PutFBT(-1); },
          TsPassSupply},
         {"size 2 on space 1", [](CMachine*, CTech*, CJob* j) { j->PutSize(2); }, TsSpace},
-        {"pass size 0.5", [](CMachine*, CTech* t, CJob* j) {
+        {"pass size 0.5",
+         [](CMachine*, CTech* t, CJob* j) {
              j->PutSize(2);
              P(t, 1)->PutSize(0.5);
-         }, TsAble},
-        {"quantity unit", [](CMachine* m, CTech*, CJob* j) {
+         },
+         TsAble},
+        {"quantity unit",
+         [](CMachine* m, CTech*, CJob* j) {
              j->PutQuantity(3);
              m->PutSpaceUnit(SpaceQuantity);
-         }, TsSpace},
-        {"infinite size, unlimited", [](CMachine* m, CTech*, CJob* j) {
+         },
+         TsSpace},
+        {"infinite size, unlimited",
+         [](CMachine* m, CTech*, CJob* j) {
              j->PutSize(HUGE_VAL);
              m->PutSpace(-1);
-         }, TsAble},
+         },
+         TsAble},
         {"infinite size", [](CMachine*, CTech*, CJob* j) { j->PutSize(HUGE_VAL); }, TsSpace},
     };
     for (const Case& c : cases) {
@@ -373,18 +379,19 @@ TEST_F(CheckTest, PreTestTable) {
              sj->GetJob()->Place(s, nullptr, -1);  // a second stay there
              sj->GetStation()->MoveJob(1, 2);
              sj->GetStation()->PutBlockState(true);
-         }, TsBlock},
+         },
+         TsBlock},
         {"busy with next pass", TsBusy,
          [](CStationJob* sj, CMachine*, CTech*) { sj->TurnBusy(SjBusy, nullptr); }, TsAble},
-        {"next station full", TsSpace,
-         [](CStationJob*, CMachine* n, CTech*) { n->PutSpace(0); }, TsSpace},
+        {"next station full", TsSpace, [](CStationJob*, CMachine* n, CTech*) { n->PutSpace(0); },
+         TsSpace},
         {"next station free", TsSpace, none, TsAble},
         {"earliest begin Inf", TsPassSupply,
          [](CStationJob*, CMachine*, CTech* t) { P(t, 2)->PutFBT(-1); }, TsPassSupply},
-        {"gate closed", TsPassSupply,
-         [](CStationJob*, CMachine* n, CTech*) { n->setRestGate(-1); }, TsPassSupply},
-        {"gate open", TsPassSupply,
-         [](CStationJob*, CMachine* n, CTech*) { n->setRestGate(10); }, TsAble},
+        {"gate closed", TsPassSupply, [](CStationJob*, CMachine* n, CTech*) { n->setRestGate(-1); },
+         TsPassSupply},
+        {"gate open", TsPassSupply, [](CStationJob*, CMachine* n, CTech*) { n->setRestGate(10); },
+         TsAble},
         {"handler refusal", TsConstraint, none, TsAble},
     };
     for (const Case& c : cases) {
@@ -606,9 +613,9 @@ TEST_F(CheckTest, TransferBuildsTheStacks) {
     CQueue* q = Queue();
     CMachine* m1 = Machine();
     CMachine* m2 = Machine();
-    CTech* call = Tech({q});      // an outer routing
-    CTech* t = Tech({m1, m2});    // the routing the job stands in
-    CTech* sub = Tech({m2, q});   // a sub-routing entered on the way
+    CTech* call = Tech({q});     // an outer routing
+    CTech* t = Tech({m1, m2});   // the routing the job stands in
+    CTech* sub = Tech({m2, q});  // a sub-routing entered on the way
     // job at m1: [t/1, call/1]
     auto* s = new CStack;
     s->Push(P(call, 1));

@@ -8,7 +8,7 @@ namespace {
 using namespace tav;
 
 class UpCalls : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() { Tcl_FindExecutable(nullptr); }
     static Tcl_Obj* Held(const char* text) {
         Tcl_Obj* o = Tcl_NewStringObj(text, -1);

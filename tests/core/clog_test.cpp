@@ -21,7 +21,7 @@ namespace {
 using namespace tav;
 
 class LogTest : public EngineTest {
-protected:
+  protected:
     void SetUp() override {
         EngineTest::SetUp();
         ASSERT_NE(logList, nullptr);
@@ -40,12 +40,11 @@ protected:
     // "type station job" of every entry.
     std::vector<std::string> Entries() {
         std::vector<std::string> out;
-        for (int i = 1; i <= logList->GetLength(); i++) out.push_back(Fields(i, "type station job"));
+        for (int i = 1; i <= logList->GetLength(); i++)
+            out.push_back(Fields(i, "type station job"));
         return out;
     }
-    CStation* Station(const char* name) {
-        return static_cast<CStation*>(Get_Object(interp, name));
-    }
+    CStation* Station(const char* name) { return static_cast<CStation*>(Get_Object(interp, name)); }
     // Machines m1 and m2, queues q1 and q2 (newest last), a technology t
     // through m1, q1 and m2.
     void Model() {

@@ -17,10 +17,8 @@ namespace {
 using namespace tav;
 
 class Features : public EngineTest {
-protected:
-    CObject* Comment(const char* name) {
-        return static_cast<CObject*>(Get_Object(interp, name));
-    }
+  protected:
+    CObject* Comment(const char* name) { return static_cast<CObject*>(Get_Object(interp, name)); }
     std::string Lines(CObject* o) {
         Tcl_Obj* list = Tcl_NewObj();
         Tcl_IncrRefCount(list);
@@ -32,7 +30,8 @@ protected:
 };
 
 TEST_F(Features, NamespaceScript) {
-    Eval("comment create c1; c1 :: {variable x 5; array set a {k v}; proc p {y {z 2}} {return $y}}");
+    Eval(
+        "comment create c1; c1 :: {variable x 5; array set a {k v}; proc p {y {z 2}} {return $y}}");
     CObjectFeatures* f = GetFeatures(Comment("c1"));
     Tcl_DString ds;
     Tcl_DStringInit(&ds);
@@ -94,7 +93,7 @@ TEST_F(Features, ObjectDestroyedWithoutItsCommand) {
 
 // Sub-objects reached through a parent command, a word and an index.
 class SubObjects : public Features {
-protected:
+  protected:
     void SetUp() override {
         Features::SetUp();
         Eval("comment create t1");
@@ -103,9 +102,9 @@ protected:
         Tcl_IncrRefCount(word);
         for (int i = 0; i < 4; i++) {
             steps[i] = new CComment;
-            ASSERT_EQ(Object_CreateEntry(interp, steps[i], parent, word,
-                                         std::to_string(i + 1).c_str()),
-                      TCL_OK);
+            ASSERT_EQ(
+                Object_CreateEntry(interp, steps[i], parent, word, std::to_string(i + 1).c_str()),
+                TCL_OK);
         }
         Tcl_DecrRefCount(word);
         for (int i = 0; i < 4; i++) refs[i] = ObjRef(steps[i]);
@@ -178,16 +177,22 @@ TEST_F(SubObjects, StayWhenTclRenamesTheParent) {
 
 TEST_F(SubObjects, MovesRunNoTraceAndCutOldNames) {
     GetFeatures(steps[2])->CreateNamespace();
-    Eval("namespace eval ::t1::pass::3 {variable v s3; proc p {} {variable v; return $v}"
-         "; namespace eval child {variable w 1}}");
-    Eval("set ::fired 0; trace add variable ::t1::pass::3::v {read write unset} {apply {args {incr ::fired}}}");
-    Eval("proc callOld {} {::t1::pass::3::p}; proc evalOld {} {namespace eval ::t1::pass::3 {info exists v}}");
+    Eval(
+        "namespace eval ::t1::pass::3 {variable v s3; proc p {} {variable v; return $v}"
+        "; namespace eval child {variable w 1}}");
+    Eval(
+        "set ::fired 0; trace add variable ::t1::pass::3::v {read write unset} {apply {args {incr "
+        "::fired}}}");
+    Eval(
+        "proc callOld {} {::t1::pass::3::p}; proc evalOld {} {namespace eval ::t1::pass::3 {info "
+        "exists v}}");
     EXPECT_EQ(Eval("list [callOld] [evalOld]"), "s3 1");
     Eval("set ::fired 0");
     GetFeatures(steps[2])->MoveSubNamespace("2");
     EXPECT_EQ(Eval("set ::fired"), "0");
     // the procedure, the child and the names below moved along
-    EXPECT_EQ(Eval("list [::t1::pass::2::p] [namespace children ::t1::pass::2] [set ::t1::pass::2::child::w]"),
+    EXPECT_EQ(Eval("list [::t1::pass::2::p] [namespace children ::t1::pass::2] [set "
+                   "::t1::pass::2::child::w]"),
               "s3 ::t1::pass::2::child 1");
     // code compiled before the move does not reach the old names
     EXPECT_EQ(Error("callOld"), "invalid command name \"::t1::pass::3::p\"");
@@ -197,10 +202,13 @@ TEST_F(SubObjects, MovesRunNoTraceAndCutOldNames) {
 
 TEST_F(SubObjects, ExchangeRebuildsNamesBelow) {
     for (int i : {0, 1}) GetFeatures(steps[i])->CreateNamespace();
-    Eval("namespace eval ::t1::pass::1::c {variable w one}; namespace eval ::t1::pass::2::c {variable w two}");
+    Eval(
+        "namespace eval ::t1::pass::1::c {variable w one}; namespace eval ::t1::pass::2::c "
+        "{variable w two}");
     GetFeatures(steps[0])->ExchangeNamespace(GetFeatures(steps[1]));
-    EXPECT_EQ(Eval("list $::t1::pass::1::c::w $::t1::pass::2::c::w [namespace children ::t1::pass::2]"),
-              "two one ::t1::pass::2::c");
+    EXPECT_EQ(
+        Eval("list $::t1::pass::1::c::w $::t1::pass::2::c::w [namespace children ::t1::pass::2]"),
+        "two one ::t1::pass::2::c");
     EXPECT_EQ(Eval("namespace eval ::t1::pass::2::c {namespace current}"), "::t1::pass::2::c");
 }
 
@@ -287,7 +295,8 @@ TEST_F(SubObjects, TracesDuringAMoveThatCopies) {
 // namespaces along.
 TEST_F(Features, SubObjectsFollowTheParentsRenameWord) {
     Eval("distrib create d1");
-    Tcl_Command parent = GetFeatures(static_cast<CObject*>(Get_Object(interp, "d1")))->GetCmdToken();
+    Tcl_Command parent =
+        GetFeatures(static_cast<CObject*>(Get_Object(interp, "d1")))->GetCmdToken();
     Tcl_Obj* word = Tcl_NewStringObj("pass", -1);
     Tcl_IncrRefCount(word);
     CComment* step = new CComment;

@@ -24,7 +24,7 @@ namespace {
 using namespace tav;
 
 class Handlers : public EngineTest {
-protected:
+  protected:
     void SetUp() override {
         EngineTest::SetUp();
         Eval("machine create m; m space Inf; tech create t; t pass append m; t pass append m");
@@ -64,20 +64,32 @@ struct CheckCase {
 TEST_F(Handlers, CheckListsRunInOrderAndStopAtTheFirstRefusal) {
     const CheckCase cases[] = {
         {{}, 0, "", ""},
-        {{{"a", "[lappend ::ran a; expr 1]"}, {"b", "[lappend ::ran b; expr 0]"}}, 28, "a b", "{} {}"},
-        {{{"a", "[lappend ::ran a; expr 0]"}, {"b", "[lappend ::ran b; error x]"}}, 28, "a", "{} {}"},
+        {{{"a", "[lappend ::ran a; expr 1]"}, {"b", "[lappend ::ran b; expr 0]"}},
+         28,
+         "a b",
+         "{} {}"},
+        {{{"a", "[lappend ::ran a; expr 0]"}, {"b", "[lappend ::ran b; error x]"}},
+         28,
+         "a",
+         "{} {}"},
         {{{"a", "[lappend ::ran a; expr 7]"}}, 0, "a", "{}"},
         {{{"a", "[lappend ::ran a; list abc]"}, {"b", "[lappend ::ran b]"}},
-         29, "a", "{condition must be a boolean expression, but returned \"abc\"} {}"},
+         29,
+         "a",
+         "{condition must be a boolean expression, but returned \"abc\"} {}"},
         {{{"a", ""}, {"b", "[lappend ::ran b; expr {1 < 2}]"}}, 0, "b", "{} {}"},
         {{{"a", "[lappend ::ran a; string is true yes]"}, {"b", "[lappend ::ran b; expr 1]"}},
-         0, "a b", "{} {}"},
+         0,
+         "a b",
+         "{} {}"},
     };
     for (const CheckCase& c : cases) {
         std::string script = "m check enter clear; set ::ran {};";
         for (auto& [id, condition] : c.handlers) {
             script += std::string(" m check enter id ") + id + ";";
-            if (*condition) script += std::string(" m check enter id ") + id + " condition {" + condition + "};";
+            if (*condition)
+                script +=
+                    std::string(" m check enter id ") + id + " condition {" + condition + "};";
         }
         Eval(script);
         SCOPED_TRACE(script);
@@ -102,16 +114,19 @@ TEST_F(Handlers, FailingHandlersStoreTheirTextAndRaiseTheMessage) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.condition);
-        Eval(std::string("m check enter clear; m check enter id a; m check enter id a condition {") +
-             c.condition + "}");
+        Eval(
+            std::string("m check enter clear; m check enter id a; m check enter id a condition {") +
+            c.condition + "}");
         ErrorConstraint = nullptr;
         std::string message;
         CDate date;
         EXPECT_EQ(Run(ShEnterCheck, &date, &message), -1);
         const std::string stored = Eval("m check enter id a error");
         EXPECT_EQ(stored.rfind(c.stored, 0), 0u) << stored;
-        EXPECT_EQ(message.rfind(std::string("error in event handler \"m check enter id a\": ") +
-                                    c.stored, 0), 0u) << message;
+        EXPECT_EQ(message.rfind(
+                      std::string("error in event handler \"m check enter id a\": ") + c.stored, 0),
+                  0u)
+            << message;
         ASSERT_NE(ErrorConstraint, nullptr);
         EXPECT_STREQ(ErrorConstraint->GetId(), "a");
         EXPECT_EQ(Eval("m events error"), "1");
@@ -134,7 +149,9 @@ TEST_F(Handlers, AfterListsRunEveryScriptAndIgnoreTheirValues) {
 TEST_F(Handlers, HandlersRemovingThemselvesOrTheirList) {
     CDate date;
     // after list: a removes itself by its id (code 10), b still runs
-    Eval("m after enter id a; m after enter id a condition {lappend ::ran a; m after enter id a remove}");
+    Eval(
+        "m after enter id a; m after enter id a condition {lappend ::ran a; m after enter id a "
+        "remove}");
     Eval("m after enter id b; m after enter id b condition {lappend ::ran b}");
     EXPECT_EQ(Run(ShEnterAfter, &date), 0);
     EXPECT_EQ(Ran(), "a b");
@@ -184,9 +201,13 @@ TEST_F(Handlers, ObjectsDeletedByAHandlerLiveUntilTheCommandReturns) {
     // the station, its lists and the job stay whole while the list runs;
     // the destruction follows once the outermost command returns
     Eval("machine create m2; job create B");
-    Eval("m after enter id a; m after enter id a condition {lappend ::ran [info commands m2]; m2 del; "
-         "rename B {}; lappend ::ran [info commands m2]}");
-    Eval("m after enter id b; m after enter id b condition {lappend ::ran b; catch {init} e; lappend ::ran $e}");
+    Eval(
+        "m after enter id a; m after enter id a condition {lappend ::ran [info commands m2]; m2 "
+        "del; "
+        "rename B {}; lappend ::ran [info commands m2]}");
+    Eval(
+        "m after enter id b; m after enter id b condition {lappend ::ran b; catch {init} e; "
+        "lappend ::ran $e}");
     const int machines = CAdmin::Count(MachineAdmin);
     const int jobs = CAdmin::Count(JobAdmin);
     CDate date;
@@ -202,7 +223,9 @@ TEST_F(Handlers, ObjectsDeletedByAHandlerLiveUntilTheCommandReturns) {
 }
 
 TEST_F(Handlers, ContextWordsSeeTheSituation) {
-    Eval("t pass 1 :: {variable x step}; A :: {variable x job; variable y jobonly; array set z {k 1}}");
+    Eval(
+        "t pass 1 :: {variable x step}; A :: {variable x job; variable y jobonly; array set z {k "
+        "1}}");
     Eval("t pass 1 :: {array set y {k 1}}");
     const struct {
         const char* script;
@@ -239,7 +262,8 @@ TEST_F(Handlers, ContextWordsSeeTheSituation) {
     Tcl_Obj** items = nullptr;
     ASSERT_EQ(Tcl_ListObjGetElements(interp, list, &n, &items), TCL_OK);
     ASSERT_EQ(n, static_cast<int>(std::size(cases)));
-    for (int i = 0; i < n; ++i) EXPECT_EQ(Tcl_GetString(items[i]), std::string(cases[i].result)) << cases[i].script;
+    for (int i = 0; i < n; ++i)
+        EXPECT_EQ(Tcl_GetString(items[i]), std::string(cases[i].result)) << cases[i].script;
     // the date was raised for the caller
     EXPECT_EQ(date.Get(), 500);
 }
@@ -305,7 +329,7 @@ TEST(SplitNames, HostilePatternsStayWithinTheBuffer) {
 // ---- up-calls for jobs made, split and killed by the kernel ----
 
 class JobUpCalls : public EngineTest {
-protected:
+  protected:
     template <typename T>
     T* Object(const char* name) {
         Tcl_CmdInfo info;
@@ -315,7 +339,8 @@ protected:
 };
 
 TEST_F(JobUpCalls, ASplitOffJobIsNamedByItsStepsPattern) {
-    Eval("machine create m; m space Inf; tech create t; t pass append m; job create A; A place t 1");
+    Eval(
+        "machine create m; m space Inf; tech create t; t pass append m; job create A; A place t 1");
     Eval("A name part; A :: {variable v 5}");
     auto* station = Object<CStation>("m");
     CStationJob* sj = station->FirstJob();

@@ -20,7 +20,7 @@ namespace {
 using namespace tav;
 
 class StochValue : public EngineTest {
-protected:
+  protected:
     CDistrib* Named(const char* name) { return static_cast<CDistrib*>(Get_Object(interp, name)); }
 
     // Converts text as a holder's command would; errors come back as the
@@ -187,8 +187,8 @@ TEST_F(StochValue, HeldDistributionOutlivesItsCommand) {
     for (const char* removal : removals) {
         Eval("init; distrib create d; d type normal; d pars {1 2}; distrib property -integer p 0");
         Eval("namespace eval ::a {distrib create e; e type normal; e pars {1 2}}");
-        CDistrib* held = std::string(removal).find("::a") != std::string::npos ? Named("a::e")
-                                                                               : Named("d");
+        CDistrib* held =
+            std::string(removal).find("::a") != std::string::npos ? Named("a::e") : Named("d");
         ASSERT_NE(held, nullptr);
         Eval("d property p 4; a::e property p 4");
         held->IncRef();

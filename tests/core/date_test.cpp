@@ -16,7 +16,7 @@ using namespace tav;
 
 // Saves and restores the model clock around a test.
 class DateTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() { Tcl_FindExecutable(nullptr); }
     void SetUp() override {
         watch = Watch;
@@ -165,8 +165,8 @@ TEST_F(DateTest, Compare) {
         long long date, x;
         int expected;
     } cases[] = {
-        {INFTIME, INFTIME, 0}, {INFTIME, 5, -1}, {5, INFTIME, 1}, {5, 4, -1},
-        {5, 5, 0},             {5, 6, 1},        {-7, -1, 0},     {0, 0, 0},
+        {INFTIME, INFTIME, 0}, {INFTIME, 5, -1}, {5, INFTIME, 1}, {5, 4, -1}, {5, 5, 0}, {5, 6, 1},
+        {-7, -1, 0},           {0, 0, 0},
     };
     for (const auto& c : cases) {
         CDate date;
@@ -181,7 +181,8 @@ TEST_F(DateTest, Compare) {
 TEST_F(DateTest, PeriodCountsDown) {
     struct {
         long long value, step, expected;
-    } cases[] = {{100, 30, 70}, {100, 150, 0}, {100, 100, 0}, {100, 0, 100}, {INFTIME, 30, INFTIME}};
+    } cases[] = {
+        {100, 30, 70}, {100, 150, 0}, {100, 100, 0}, {100, 0, 100}, {INFTIME, 30, INFTIME}};
     for (const auto& c : cases) {
         CPeriod period;
         period.Put(c.value);

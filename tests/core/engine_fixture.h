@@ -11,7 +11,7 @@
 extern "C" int Tav_Init(Tcl_Interp*);
 
 class EngineTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         interp = Tcl_CreateInterp();
         ASSERT_EQ(Tcl_Init(interp), TCL_OK);

@@ -22,7 +22,7 @@ T* Fake(int i) {
 }
 
 class EventTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         watch = Watch;
         machine = new CMachine;
@@ -155,13 +155,10 @@ TEST_F(EventTest, Step) {
         unsigned state;
         long long date, watch, delta, expected;
     } cases[] = {
-        {EsNotExecuted, 150, 100, INFTIME, 50},
-        {EsNotExecuted, 100, 100, INFTIME, 0},
-        {EsNotExecuted, 90, 100, INFTIME, -1},
-        {EsNotExecuted, INFTIME, 100, INFTIME, -1},
+        {EsNotExecuted, 150, 100, INFTIME, 50}, {EsNotExecuted, 100, 100, INFTIME, 0},
+        {EsNotExecuted, 90, 100, INFTIME, -1},  {EsNotExecuted, INFTIME, 100, INFTIME, -1},
         {EsExecuted, 90, 100, 30, 30},  // the delta, even for a past date
-        {EsExecuting, 150, 100, 0, 0},
-        {EsFailed, 150, 100, 20, 20},
+        {EsExecuting, 150, 100, 0, 0},          {EsFailed, 150, 100, 20, 20},
     };
     CEvent* e = new CEvent;
     for (const auto& c : cases) {

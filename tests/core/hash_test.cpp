@@ -54,10 +54,18 @@ TEST(HashTable, KeyIsPattern) {
         const char* key;
         bool pattern;
     } cases[] = {
-        {"abc", false},  {"a*", true},    {"a?c", true},  {"[ab]", true},  {"a\\*", false},
-        {"a\\?", false}, {"\\[x", false}, {"a\\", false}, {"\\\\*", true},  // an escaped backslash,
-                                                                            // then a star
-        {"\\a*", true},  {"", false},
+        {"abc", false},
+        {"a*", true},
+        {"a?c", true},
+        {"[ab]", true},
+        {"a\\*", false},
+        {"a\\?", false},
+        {"\\[x", false},
+        {"a\\", false},
+        {"\\\\*", true},  // an escaped backslash,
+                          // then a star
+        {"\\a*", true},
+        {"", false},
     };
     CHashTable t;
     for (const Case& c : cases) {

@@ -33,7 +33,7 @@ std::string Names(CHashList<Spec>& l) {
 }
 
 class HashListTest : public ::testing::Test {
-protected:
+  protected:
     // Elements A, B, C with the ids a, b, c.
     void SetUp() override {
         for (char c : std::string("ABC")) {

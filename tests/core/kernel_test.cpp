@@ -18,13 +18,14 @@ namespace {
 using namespace tav;
 
 class Kernel : public EngineTest {
-protected:
+  protected:
     void SetUp() override {
         EngineTest::SetUp();
         Eval("init model");
         Eval("machine create m1; queue create q1; queue create q2");
-        Eval("tech create t; t pass append q1; t pass append m1; t pass 2 time 10;"
-             " t pass append q2");
+        Eval(
+            "tech create t; t pass append q1; t pass append m1; t pass 2 time 10;"
+            " t pass append q2");
         Eval("job create a; a place t 1");
     }
     template <typename T>

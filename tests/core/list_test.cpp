@@ -37,7 +37,7 @@ std::string Names(const CList<Item>& l) {
 }
 
 class ListTest : public ::testing::Test {
-protected:
+  protected:
     // A list of the items named by text, appended in order.
     void Make(CList<Item>& l, const std::string& text) {
         for (char c : text) {

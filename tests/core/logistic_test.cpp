@@ -17,7 +17,7 @@ TEST(BusyWords, BothDirections) {
     struct {
         const char* text;
         int state;
-    } cases[] = {{"ready", 0}, {"setup", 1}, {"busy", 2}, {"", 3},
+    } cases[] = {{"ready", 0}, {"setup", 1}, {"busy", 2},  {"", 3},
                  {"Busy", 3},  {"bus", 3},   {"paint", 3}, {nullptr, 3}};
     for (const auto& c : cases) {
         EXPECT_EQ(busystringToBusystate(c.text), c.state) << (c.text ? c.text : "null");
@@ -187,7 +187,7 @@ TEST(Need, CopyTo) {
 
 // Saves and restores the model clock.
 class MonitorTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         watch = Watch;
         start = Start;

@@ -46,7 +46,7 @@ struct Holder : CObject {
 
 // Registries of the tests; never destroyed, like the engine's.
 class Registry : public ::testing::Test {
-protected:
+  protected:
     static CAdmin* Fresh(int limit = -1) {
         // reachable to the end, with every block they hold
         static auto* kept = new std::vector<NoDestroy<CAdmin>*>;

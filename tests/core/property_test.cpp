@@ -18,7 +18,7 @@ using namespace tav;
 struct Thing : CObject {};
 
 class PropertyTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() { Tcl_FindExecutable(nullptr); }
     static CAdmin* Things() {
         static NoDestroy<CAdmin>* admin = new NoDestroy<CAdmin>(-1);

@@ -22,7 +22,7 @@ namespace {
 using namespace tav;
 
 class JobsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Watch = 0;
         Start = 0;

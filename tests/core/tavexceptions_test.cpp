@@ -11,7 +11,7 @@ namespace {
 using namespace tav;
 
 class HandleExceptions : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { interp = Tcl_CreateInterp(); }
     void TearDown() override { Tcl_DeleteInterp(interp); }
 
@@ -48,8 +48,7 @@ TEST_F(HandleExceptions, Messages) {
     EXPECT_EQ(Translate([] { throw std::invalid_argument("Time must not be Inf"); }),
               "invalid argument: Time must not be Inf");
     Tcl_ResetResult(interp);
-    EXPECT_EQ(Translate([] { throw UnknownCommandException("name"); }),
-              "unknown command \"name\"");
+    EXPECT_EQ(Translate([] { throw UnknownCommandException("name"); }), "unknown command \"name\"");
     Tcl_ResetResult(interp);
     EXPECT_EQ(Translate([] { throw 42; }), "error occured");
     Tcl_ResetResult(interp);

@@ -24,7 +24,7 @@ struct Entry {
 };
 
 class TavListTest : public ::testing::Test {
-protected:
+  protected:
     TavListTest() {
         for (char c = 'A'; c <= 'Z'; ++c) stations.push_back(Station{c});
     }

@@ -25,12 +25,12 @@ namespace {
 
 // testuaf
 // Reads a value after its last reference has gone; the result is its length field.
-int TestUafCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
+int TestUafCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     if (objc != 1) {
         Tcl_WrongNumArgs(interp, 1, objv, nullptr);
         return TCL_ERROR;
     }
-    Tcl_Obj *value = Tcl_NewStringObj("freed too early", -1);
+    Tcl_Obj* value = Tcl_NewStringObj("freed too early", -1);
     Tcl_IncrRefCount(value);
     Tcl_DecrRefCount(value);
     // the packaged Tcl has put the cell on its free list: this reads -1
@@ -40,7 +40,7 @@ int TestUafCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) 
 
 // testsrand SEED
 // Seeds the C library's generator; the result is empty.
-int TestSrandCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
+int TestSrandCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     if (objc != 2) {
         Tcl_WrongNumArgs(interp, 1, objv, "seed");
         return TCL_ERROR;
@@ -48,7 +48,8 @@ int TestSrandCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]
     Tcl_WideInt seed = 0;
     if (Tcl_GetWideIntFromObj(interp, objv[1], &seed) != TCL_OK) return TCL_ERROR;
     if (seed < 0 || seed > 0xffffffffLL) {
-        Tcl_SetObjResult(interp, Tcl_NewStringObj("seed must be in the range of 0 to 4294967295", -1));
+        Tcl_SetObjResult(interp,
+                         Tcl_NewStringObj("seed must be in the range of 0 to 4294967295", -1));
         return TCL_ERROR;
     }
     std::srand(static_cast<unsigned>(seed));
@@ -57,7 +58,7 @@ int TestSrandCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]
 
 // testscanfilter ?on?
 // Sets whether the scans walk the filters; the result is the setting.
-int TestScanFilterCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
+int TestScanFilterCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     if (objc > 2) {
         Tcl_WrongNumArgs(interp, 1, objv, "?on?");
         return TCL_ERROR;
@@ -73,9 +74,9 @@ int TestScanFilterCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const o
 
 // testfiltersize ready|supply machine|queue
 // The number of stations in one filter.
-int TestFilterSizeCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
-    static const char *const filters[] = {"ready", "supply", nullptr};
-    static const char *const kinds[] = {"machine", "queue", nullptr};
+int TestFilterSizeCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    static const char* const filters[] = {"ready", "supply", nullptr};
+    static const char* const kinds[] = {"machine", "queue", nullptr};
     if (objc != 3) {
         Tcl_WrongNumArgs(interp, 1, objv, "filter kind");
         return TCL_ERROR;
@@ -85,13 +86,14 @@ int TestFilterSizeCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const o
     if (Tcl_GetIndexFromObj(interp, objv[1], filters, "filter", 0, &f) != TCL_OK ||
         Tcl_GetIndexFromObj(interp, objv[2], kinds, "kind", 0, &k) != TCL_OK)
         return TCL_ERROR;
-    const auto &set = tav::CStation::Filter(f == 0 ? tav::CStation::SfReady : tav::CStation::SfSupply,
-                                            k == 0 ? tav::OtMachine : tav::OtQueue);
+    const auto& set =
+        tav::CStation::Filter(f == 0 ? tav::CStation::SfReady : tav::CStation::SfSupply,
+                              k == 0 ? tav::OtMachine : tav::OtQueue);
     Tcl_SetObjResult(interp, Tcl_NewWideIntObj(static_cast<Tcl_WideInt>(set.size())));
     return TCL_OK;
 }
 
-int AppInit(Tcl_Interp *interp) {
+int AppInit(Tcl_Interp* interp) {
     if (Tcl_Init(interp) != TCL_OK) return TCL_ERROR;
     Tcl_CreateObjCommand(interp, "testuaf", TestUafCmd, nullptr, nullptr);
     Tcl_CreateObjCommand(interp, "testsrand", TestSrandCmd, nullptr, nullptr);
@@ -102,7 +104,7 @@ int AppInit(Tcl_Interp *interp) {
 
 }  // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
     Tcl_Main(argc, argv, AppInit);
     return 0;
 }
