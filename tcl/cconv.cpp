@@ -49,12 +49,14 @@ bool IsInfWord(Tcl_Obj* value) {
 
 // The event types as they are looked up, in this order (Tcl's bad-word
 // message lists them so); the split stop is read as "block", EvBlock.
-#define TAV_EVENT_LOOKUP(X)                                                                    \
-    X(EvStop)                                                                                  \
-    X(EvStart) X(EvClock) X(EvReady) X(EvForward) X(EvSplit) X(EvChild) X(EvMerge) X(EvParent) \
-        X(EvTransf) X(EvLeave) X(EvEnter) X(EvStack) X(EvSupply) X(EvFailure) X(EvRepair)      \
-            X(EvTurnOn) X(EvTurnOff) X(EvJobFailure) X(EvJobRepair) X(EvJobOn) X(EvJobOff)     \
-                X(EvBlock) X(EvUnblock) X(EvCreate) X(EvKill) X(EvInit)
+// clang-format off
+#define TAV_EVENT_LOOKUP(X)                                                          \
+    X(EvStop) X(EvStart) X(EvClock) X(EvReady) X(EvForward) X(EvSplit) X(EvChild)   \
+    X(EvMerge) X(EvParent) X(EvTransf) X(EvLeave) X(EvEnter) X(EvStack) X(EvSupply) \
+    X(EvFailure) X(EvRepair) X(EvTurnOn) X(EvTurnOff) X(EvJobFailure)               \
+    X(EvJobRepair) X(EvJobOn) X(EvJobOff) X(EvBlock) X(EvUnblock) X(EvCreate)       \
+    X(EvKill) X(EvInit)
+// clang-format on
 #define TAV_EVENT_WORD(code) EventTypeWord(code),
 #define TAV_EVENT_CODE(code) code,
 const char* const evTypeWords[] = {TAV_EVENT_LOOKUP(TAV_EVENT_WORD) nullptr};
