@@ -645,8 +645,11 @@ bool CEvent::ScanTransfer(TavList<CStation>* list) {
         CDate d;
         d.Put(w);
         bool own = false;
+        // check handlers may place jobs here: the stays they add wait for
+        // the next scan
+        int budget = s->GetJobList()->ListLength();
         CStationJob* j =
-            s->NextTransferableJob(nullptr, &d, &own, limit, keyed ? &heldKey : nullptr);
+            s->NextTransferableJob(nullptr, &d, &own, limit, keyed ? &heldKey : nullptr, &budget);
         if (own) pending = true;
         while (j) {
             pending = true;
@@ -678,7 +681,7 @@ bool CEvent::ScanTransfer(TavList<CStation>* list) {
             }
             d.Put(w);
             bool ignored = false;
-            j = s->NextTransferableJob(j, &d, &ignored, limit, nullptr);
+            j = s->NextTransferableJob(j, &d, &ignored, limit, nullptr, &budget);
         }
     }
     return pending;
@@ -697,7 +700,8 @@ bool CEvent::ScanPreferredTransfer(TavList<CStation>* list) {
         CDate d;
         d.Put(w);
         bool own = false;
-        CStationJob* j = s->NextTransferableJob(nullptr, &d, &own, -1, nullptr);
+        int budget = s->GetJobList()->ListLength();
+        CStationJob* j = s->NextTransferableJob(nullptr, &d, &own, -1, nullptr, &budget);
         if (own) pending = true;
         while (j) {
             pending = true;
@@ -725,7 +729,7 @@ bool CEvent::ScanPreferredTransfer(TavList<CStation>* list) {
             }
             d.Put(w);
             bool ignored = false;
-            j = s->NextTransferableJob(j, &d, &ignored, -1, nullptr);
+            j = s->NextTransferableJob(j, &d, &ignored, -1, nullptr, &budget);
         }
     }
     return pending;

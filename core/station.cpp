@@ -1343,7 +1343,7 @@ CStationJob* CStation::BestKillableJob() const {
 // ---- the next transfer ----
 
 CStationJob* CStation::NextTransferableJob(CStationJob* after, CDate* date, bool* pending,
-                                           long long limit, const long long* heldKey) {
+                                           long long limit, const long long* heldKey, int* budget) {
     if (pending) *pending = false;
     const bool ready1st = downList_.Down1stReadyOnly() != nullptr;
     if (!ready1st && readyCounts_[0] == 0 && readyCounts_[1] == 0) return nullptr;
@@ -1360,10 +1360,12 @@ CStationJob* CStation::NextTransferableJob(CStationJob* after, CDate* date, bool
     }
     // An output-locked down sets pending from its next turn once downs exist.
     if (DownFirstDown(DlOutput) && !ready1st) return nullptr;
-    // Handlers may reorder the list while the walk runs: it examines no more
-    // candidates than the list held, so it always ends.
-    int budget = jobs_.ListLength();
-    while (sj && budget-- > 0) {
+    // Handlers may reorder or grow the list while the walk runs: it examines
+    // no more candidates than the list held when it began, so it always ends.
+    int own = jobs_.ListLength();
+    int& left = budget ? *budget : own;
+    while (sj && left > 0) {
+        --left;
         if (output_ >= 0 && examined_ >= output_) return nullptr;
         if (heldKey && sj->Tops(*heldKey) <= 0) {
             if (pending) *pending = false;

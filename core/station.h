@@ -281,9 +281,11 @@ class TAV_API CStation : public CObject {
     CStationJob* BestKillableJob() const;
     // The next station job after `after` (from the head for null) that may
     // be transferred; its records stay. heldKey: stop at a job that does
-    // not top it.
+    // not top it. budget: the candidates one walk of the list may still
+    // examine, shared by its calls (null: as many as the list holds).
     CStationJob* NextTransferableJob(CStationJob* after, CDate* date, bool* pending,
-                                     long long limit, const long long* heldKey);
+                                     long long limit, const long long* heldKey,
+                                     int* budget = nullptr);
 
     // ---- the station side of station jobs ----
     // Adds sj's contribution (counts; for a supplied job readiness, loads,

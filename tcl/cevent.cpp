@@ -49,16 +49,17 @@ CObject* Resolve(Tcl_Interp* interp, Tcl_Obj* name, CAdmin* admin) {
 
 // The pass of a technology's step for the job's spec. Without both names the
 // pass stays; names that do not resolve (or no job) make it null, so that no
-// pass deleted meanwhile is kept.
-void ResolvePass(Tcl_Interp* interp, CJob* job, Tcl_Obj* techName, Tcl_Obj* stepValue,
+// pass deleted meanwhile is kept, and answer false.
+bool ResolvePass(Tcl_Interp* interp, CJob* job, Tcl_Obj* techName, Tcl_Obj* stepValue,
                  CPass** pass) {
-    if (!techName || !stepValue) return;
+    if (!techName || !stepValue) return true;
     *pass = nullptr;
     auto* tech = static_cast<CTech*>(Resolve(interp, techName, TechAdmin));
     int index = 0;
-    if (!job || !tech || Tcl_GetIntFromObj(nullptr, stepValue, &index) != TCL_OK) return;
+    if (!job || !tech || Tcl_GetIntFromObj(nullptr, stepValue, &index) != TCL_OK) return false;
     CStep* step = index >= 1 && index <= tech->CountStep() ? tech->GetStep(index) : nullptr;
     if (step) *pass = tech->Pass(step, job->GetSpec());
+    return *pass != nullptr;
 }
 
 }  // namespace
@@ -117,9 +118,14 @@ void CTclEvent::PutValue(Value which, Tcl_Obj* value) {
 
 void CTclEvent::UpdatePointers() {
     Tcl_Interp* interp = GetInterp();
-    auto valid = [this](Value v) { return valid_[v] ? values_[v].get() : nullptr; };
+    // an empty name is no name
+    auto valid = [this](Value v) {
+        Tcl_Obj* value = valid_[v] ? values_[v].get() : nullptr;
+        return value && Tcl_GetCharLength(value) > 0 ? value : nullptr;
+    };
     // the station: a machine, a queue or a method
     PutStation(nullptr);
+    resolved_ = true;
     if (Tcl_Obj* name = valid(VStation)) {
         if (CObject* o = Resolve(interp, name, MachineAdmin)) {
             PutStation(o);
@@ -131,14 +137,16 @@ void CTclEvent::UpdatePointers() {
             PutStation(o);
             PutStationType(OtMethod);
         }
+        resolved_ = GetStation() != nullptr;
     }
     PutJob(static_cast<CJob*>(Resolve(interp, valid(VJob), JobAdmin)));
     CJob* job = GetJob();
+    if (valid(VJob) && !job) resolved_ = false;
     CPass* pass = GetFromPass();
-    ResolvePass(interp, job, valid(VFromTech), valid(VFromStep), &pass);
+    if (!ResolvePass(interp, job, valid(VFromTech), valid(VFromStep), &pass)) resolved_ = false;
     PutFromPass(pass);
     pass = GetToPass();
-    ResolvePass(interp, job, valid(VToTech), valid(VToStep), &pass);
+    if (!ResolvePass(interp, job, valid(VToTech), valid(VToStep), &pass)) resolved_ = false;
     PutToPass(pass);
 }
 
@@ -278,7 +286,7 @@ int ExecuteWord(CTclEvent* e, Tcl_Interp* interp, Tcl_Obj* word) {
         KernelRun running;
         SetExecutingEvent(e);
         try {
-            executable = e->IsExecutable() == 1;
+            executable = e->NamesResolve() && e->IsExecutable() == 1;
             if (executable) state = e->Exec(false);
         } catch (...) {
             SetExecutingEvent(nullptr);
@@ -397,7 +405,7 @@ int EventCmd(ClientData cd, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
                 KernelRun running;
                 SetExecutingEvent(e);
                 try {
-                    result = e->IsExecutable();
+                    result = e->NamesResolve() ? e->IsExecutable() : 0;
                 } catch (...) {
                     SetExecutingEvent(nullptr);
                     throw;

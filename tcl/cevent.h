@@ -43,6 +43,9 @@ class TAV_API CTclEvent : public CEvent {
     // not resolve leave the object and job null and the passes as they were
     // (a pass deleted meanwhile reads null).
     void UpdatePointers();
+    // Whether every name set at the last UpdatePointers named an object: a
+    // record naming what does not exist is not executable.
+    bool NamesResolve() const { return resolved_; }
 
     // The command is gone while a step or an execution still uses the
     // record; it is destroyed when that ends.
@@ -55,6 +58,7 @@ class TAV_API CTclEvent : public CEvent {
     TclObjPtr values_[VCount];
     bool valid_[VCount] = {};
     bool orphan_ = false;
+    bool resolved_ = true;
 };
 
 // The current event; null before the first run start and after a reset.
