@@ -16,6 +16,9 @@
 # arrival waits at a time. A job that reaches the final queue is counted and
 # the one before it is taken out, so that the final queue stays short.
 #
+# Time it on a build without invariant checks (cmake -DTAV_ASSERTS=OFF): the
+# checks of test builds cost a little at every step.
+#
 # Prints one key=value per line: model, jobs, end_time, mean_flow (model
 # seconds from a job's system enter date to its enter date at the final
 # queue), events, build_s, wall_s (the run alone) and jobs_per_s.

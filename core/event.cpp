@@ -196,6 +196,15 @@ namespace {
 
 uint64_t executions = 0;
 
+// The invariant checks that walk the whole model at every scan run only while
+// the model is small (test models are), so that a build with checks stays
+// linear in the length of its runs.
+[[maybe_unused]] bool SmallModel() {
+    constexpr int kLimit = 2000;
+    return CAdmin::Count(JobContAdmin) + CAdmin::Count(MachineAdmin) + CAdmin::Count(QueueAdmin) <=
+           kLimit;
+}
+
 // The stations of a list when a stage begins: a handler run by a check may
 // reorder the lists, so a stage walks what it found and skips a station that
 // went meanwhile. Stages never nest; one buffer serves all. Registries are
@@ -239,7 +248,9 @@ class RegistryWalk {
   public:
     RegistryWalk(CAdmin* admin, CStation::ScanFilter f)
         : admin_(admin), filter_(f), filtered_(CStation::FiltersOn()) {
-        if (filtered_) TAV_ASSERT(FilterHolds(admin, admin == QueueAdmin ? OtQueue : OtMachine, f));
+        if (filtered_)
+            TAV_ASSERT(!SmallModel() ||
+                       FilterHolds(admin, admin == QueueAdmin ? OtQueue : OtMachine, f));
     }
 
     CStation* Next() {
@@ -301,7 +312,7 @@ class TransferWalk {
             full_ = Snapshot(list);
             return;
         }
-        TAV_ASSERT(TransferFilterHolds(list));
+        TAV_ASSERT(!SmallModel() || TransferFilterHolds(list));
         active_ = this;
         CStation::BeforeReorder = &SaveList;
     }
@@ -508,7 +519,7 @@ CEvent* CEvent::Scanner() {
     else if (!Stop.IsInf() && date_.Get() > Stop.Get())
         MakeStop(std::max(Stop.Get(), w));
     // every losing candidate was rolled back: only the claim holds records
-    TAV_ASSERT(TentativeStays() == StationRecords(GetStationJob()));
+    TAV_ASSERT(!SmallModel() || TentativeStays() == StationRecords(GetStationJob()));
     TAV_ASSERT(Watch == w);
     return this;
 }
