@@ -380,24 +380,6 @@ CStation* AsStation(CObject* o) {
     return type == OtMachine || type == OtQueue ? static_cast<CStation*>(o) : nullptr;
 }
 
-// Checks supply at every station of the job's stays; the first refusal
-// answers. pending: whether all stations expect the supply to come.
-TransferStatus JobCheckSupply(CJob* job, bool* pending) {
-    *pending = false;
-    if (!job || job->IsSupplied()) return TsError;
-    *pending = true;
-    // supply handlers may place the job again: the stays they add are not
-    // checked in this walk
-    int left = job->countStations();
-    for (CStationJob* sj = job->FirstStation(); sj && left > 0; sj = job->NextStation(sj), --left) {
-        bool own = false;
-        const TransferStatus status = sj->GetStation()->CheckSupply(sj, &own);
-        *pending = *pending && own;
-        if (status != TsAble) return status;
-    }
-    return TsAble;
-}
-
 // The tentative station jobs standing for stations.
 [[maybe_unused]] int TentativeStays() {
     int n = 0;
@@ -592,7 +574,7 @@ void CEvent::ScanSupply(CAdmin* admin, bool* pending) {
                 // the check runs supply handlers, which may take the stay away
                 const ObjRef keep(sj);
                 bool own = false;
-                const TransferStatus status = JobCheckSupply(job, &own);
+                const TransferStatus status = job->CheckSupply(&own);
                 if (!keep.IsAlive()) break;
                 const long long d = std::max(f, w);
                 if (status == TsAble && Beats(d)) {

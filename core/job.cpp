@@ -147,6 +147,22 @@ bool CJob::IsSupplied() const {
     return e >= 0 && e <= Watch;
 }
 
+TransferStatus CJob::CheckSupply(bool* pending) {
+    *pending = false;
+    if (IsSupplied()) return TsError;
+    *pending = true;
+    // supply handlers may place the job again: the stays they add are not
+    // checked in this walk
+    int left = countStations();
+    for (CStationJob* sj = FirstStation(); sj && left > 0; sj = NextStation(sj), --left) {
+        bool own = false;
+        const TransferStatus status = sj->GetStation()->CheckSupply(sj, &own);
+        *pending = *pending && own;
+        if (status != TsAble) return status;
+    }
+    return TsAble;
+}
+
 bool CJob::HasLeaved() const {
     const long long l = GetSysLeaveDate();
     return l >= 0 && l <= Watch;

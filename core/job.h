@@ -106,6 +106,10 @@ class TAV_API CJob : public CObject {
     long long GetFirstBusyDate() const { return monitor_.Dates()->GetFirstBusyDate(); }
     long long GetLastBusyDate() const { return monitor_.Dates()->GetLastBusyDate(); }
     bool IsSupplied() const;
+    // May the job be supplied? Every station of its stays checks, in list
+    // order; the first refusal answers (a null or supplied job: TsError).
+    // pending: whether all of them expect the supply to come.
+    TransferStatus CheckSupply(bool* pending);
     bool HasLeaved() const;
     void Supply();
     void UnSupply();
