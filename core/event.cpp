@@ -576,6 +576,8 @@ void CEvent::ScanSupply(CAdmin* admin, bool* pending) {
                 bool own = false;
                 const TransferStatus status = job->CheckSupply(&own);
                 if (!keep.IsAlive()) break;
+                // a past start competes at W, where a tie stays with the
+                // station met first
                 const long long d = std::max(f, w);
                 if (status == TsAble && Beats(d)) {
                     Claim(EvSupply, s, sj, job, d);
