@@ -106,4 +106,29 @@ TEST_F(Kernel, TimeAdvanceRunsTheRestsDown) {
     EXPECT_EQ(Eval("m1 rest busy"), "6");
 }
 
+// A ready event at the end of a setup is performed when the setup ended,
+// whatever busy state follows (here the busy phase of the pass).
+TEST_F(Kernel, ReadyAtTheEndOfASetupIsPerformed) {
+    Eval("step; step");
+    CStationJob* sj = Object<CStation>("m1")->FirstJob();
+    ASSERT_NE(sj, nullptr);
+    sj->PutRestSetup(4);
+    ASSERT_TRUE(sj->IsInSetup());
+    CEvent* e = new CEvent;
+    e->Scanner();
+    EXPECT_EQ(e->GetType(), EvReady);
+    EXPECT_EQ(e->GetDate().Get(), 4);
+    EXPECT_EQ(e->Exec(false), static_cast<unsigned>(EsExecuted));
+    EXPECT_EQ(Watch, 4);
+    EXPECT_FALSE(sj->IsInSetup());
+    EXPECT_EQ(sj->IsBusy(), SjBusy);
+    // the busy phase then runs out as a second ready event
+    e->CEventInit();
+    e->Scanner();
+    EXPECT_EQ(e->GetType(), EvReady);
+    EXPECT_EQ(e->Exec(false), static_cast<unsigned>(EsExecuted));
+    EXPECT_EQ(sj->IsBusy(), SjReady);
+    delete e;
+}
+
 }  // namespace
