@@ -49,17 +49,16 @@ CObject* Resolve(Tcl_Interp* interp, Tcl_Obj* name, CAdmin* admin) {
 
 // The pass of a technology's step for the job's spec. Without both names the
 // pass stays; names that do not resolve (or no job) make it null, so that no
-// pass deleted meanwhile is kept, and answer false.
-bool ResolvePass(Tcl_Interp* interp, CJob* job, Tcl_Obj* techName, Tcl_Obj* stepValue,
+// pass deleted meanwhile is kept.
+void ResolvePass(Tcl_Interp* interp, CJob* job, Tcl_Obj* techName, Tcl_Obj* stepValue,
                  CPass** pass) {
-    if (!techName || !stepValue) return true;
+    if (!techName || !stepValue) return;
     *pass = nullptr;
     auto* tech = static_cast<CTech*>(Resolve(interp, techName, TechAdmin));
     int index = 0;
-    if (!job || !tech || Tcl_GetIntFromObj(nullptr, stepValue, &index) != TCL_OK) return false;
+    if (!job || !tech || Tcl_GetIntFromObj(nullptr, stepValue, &index) != TCL_OK) return;
     CStep* step = index >= 1 && index <= tech->CountStep() ? tech->GetStep(index) : nullptr;
     if (step) *pass = tech->Pass(step, job->GetSpec());
-    return *pass != nullptr;
 }
 
 }  // namespace
@@ -118,10 +117,11 @@ void CTclEvent::PutValue(Value which, Tcl_Obj* value) {
 
 void CTclEvent::UpdatePointers() {
     Tcl_Interp* interp = GetInterp();
-    // an empty name is no name
-    auto valid = [this](Value v) {
-        Tcl_Obj* value = valid_[v] ? values_[v].get() : nullptr;
-        return value && Tcl_GetCharLength(value) > 0 ? value : nullptr;
+    auto valid = [this](Value v) { return valid_[v] ? values_[v].get() : nullptr; };
+    // an empty name names nothing
+    auto named = [&valid](Value v) {
+        Tcl_Obj* value = valid(v);
+        return value && Tcl_GetCharLength(value) > 0;
     };
     // the station: a machine, a queue or a method
     PutStation(nullptr);
@@ -137,16 +137,18 @@ void CTclEvent::UpdatePointers() {
             PutStation(o);
             PutStationType(OtMethod);
         }
-        resolved_ = GetStation() != nullptr;
     }
+    if (named(VStation) && !GetStation()) resolved_ = false;
     PutJob(static_cast<CJob*>(Resolve(interp, valid(VJob), JobAdmin)));
     CJob* job = GetJob();
-    if (valid(VJob) && !job) resolved_ = false;
+    if (named(VJob) && !job) resolved_ = false;
     CPass* pass = GetFromPass();
-    if (!ResolvePass(interp, job, valid(VFromTech), valid(VFromStep), &pass)) resolved_ = false;
+    ResolvePass(interp, job, valid(VFromTech), valid(VFromStep), &pass);
+    if (named(VFromTech) && valid(VFromStep) && !pass) resolved_ = false;
     PutFromPass(pass);
     pass = GetToPass();
-    if (!ResolvePass(interp, job, valid(VToTech), valid(VToStep), &pass)) resolved_ = false;
+    ResolvePass(interp, job, valid(VToTech), valid(VToStep), &pass);
+    if (named(VToTech) && valid(VToStep) && !pass) resolved_ = false;
     PutToPass(pass);
 }
 
