@@ -399,6 +399,8 @@ int EventCmd(ClientData cd, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
         case EwExecutable: {
             CheckArity(objc, 2, 2, 2);
             if (EventInUse(e)) RefuseInUse(e);
+            // its checks would disturb those of the event under way
+            CheckKernelIdle("executable");
             e->UpdatePointers();
             int result = 0;
             {

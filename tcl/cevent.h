@@ -43,9 +43,11 @@ class TAV_API CTclEvent : public CEvent {
     // not resolve leave the object and job null and the passes as they were
     // (a pass deleted meanwhile reads null).
     void UpdatePointers();
-    // Whether every name set at the last UpdatePointers named an object: a
-    // record naming what does not exist is not executable.
-    bool NamesResolve() const { return resolved_; }
+    // Whether the names set at the last UpdatePointers hold for the record's
+    // type. Names that resolve to nothing leave their pointers null; for a
+    // transfer that would move the job elsewhere (from outside, out of its
+    // routing, from any of its stays), so a transfer needs all its names.
+    bool NamesResolve() const { return resolved_ || GetType() != EvTransf; }
 
     // The command is gone while a step or an execution still uses the
     // record; it is destroyed when that ends.
