@@ -576,10 +576,10 @@ void CEvent::ScanSupply(CAdmin* admin, bool* pending) {
                 bool own = false;
                 const TransferStatus status = job->CheckSupply(&own);
                 if (!keep.IsAlive()) break;
-                // a past start competes at W, where a tie stays with the
-                // station met first
+                // the earliest start competes, a past one claimed at W: the
+                // job that has waited longest goes first
                 const long long d = std::max(f, w);
-                if (status == TsAble && Beats(d)) {
+                if (status == TsAble && Beats(f)) {
                     Claim(EvSupply, s, sj, job, d);
                     if (d == w) {
                         *pending = true;
@@ -830,13 +830,9 @@ bool CEvent::ExecAction(bool replay) {
             if (!st || !sj || !job) return false;
             go_model(delta);
             // The event is performed when the phase whose rest ran out ended,
-            // whatever busy type follows it.
-            const bool inSetup = sj->IsInSetup();
-            const int busy = sj->IsBusy();
-            const ObjRef keep(sj);
-            sj->TurnBusyEnd();
-            if (!keep.IsAlive()) return true;
-            return inSetup ? !sj->IsInSetup() : busy != SjReady && sj->IsBusy() == SjReady;
+            // whatever busy type follows it and whatever the ready after
+            // handlers start then.
+            return sj->TurnBusyEnd();
         }
         case EvTransf:
         case EvMerge:
@@ -1034,7 +1030,7 @@ int CEvent::IsExecutable() {
             return d >= 0 && d <= date_.Get();
         }
         case EvSupply:
-            return job && !job->IsSupplied();
+            return st && job && !job->IsSupplied();
         case EvBlock:
             return st && !st->GetBlockState();
         case EvUnblock:

@@ -383,7 +383,9 @@ void RunAfter(CStation* station, StationHandler kind, CStationJob* sj) {
 
 }  // namespace
 
-void CStationJob::TurnBusyEnd() {
+bool CStationJob::TurnBusyEnd() {
+    const bool inSetup = cont_.inSetup_;
+    const bool busy = cont_.processState_ != SjReady;
     if (cont_.setupRest_ == 0 && cont_.inSetup_) cont_.inSetup_ = false;
     if (cont_.inSetup_ || cont_.busyRest_ != 0) {
         const char* name = nullptr;
@@ -392,7 +394,9 @@ void CStationJob::TurnBusyEnd() {
     } else {
         TurnBusy(SjReady, nullptr);
     }
+    const bool ended = inSetup ? !cont_.inSetup_ : busy && cont_.processState_ == SjReady;
     RunAfter(cont_.placed_ ? GetStation() : nullptr, ShReadyAfter, this);
+    return ended;
 }
 
 void CStationJob::PutRestForward(int t) {

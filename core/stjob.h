@@ -239,7 +239,10 @@ class TAV_API CStationJob : public CObject, public CListEntry<CStationJob> {
     void PutRestSetup(int t);
     void PutRestForward(int t);
     void TurnBusy(StationJobState s, const char* name);
-    void TurnBusyEnd();
+    // Ends the phase whose rest ran out, then runs the ready after
+    // handlers; answers whether a setup or busy phase ended (before the
+    // handlers could start another).
+    bool TurnBusyEnd();
     void TurnReady(bool on);
     // Takes the station job off its station and deletes it; the job.
     CJob* UnPlace();
