@@ -66,10 +66,10 @@ Tcl_Interp* GetInterp() {
 }
 
 unsigned long long DeferredErrors = 0;
+unsigned long long ReportedErrors = 0;
 
 namespace {
-// Deferred failures already reported by a command, and the latest message.
-unsigned long long reportedErrors = 0;
+// The latest deferred message.
 const char* deferredMessage = nullptr;
 }  // namespace
 
@@ -78,10 +78,14 @@ void DeferError(const char* message) {
     ++DeferredErrors;
 }
 
-int EndDeferred(Tcl_Interp* interp, int code, unsigned long long mark) {
-    // an inner command reported them already, or they came before this one
-    if (reportedErrors >= DeferredErrors || DeferredErrors == mark) return code;
-    reportedErrors = DeferredErrors;
+int EndDeferred(Tcl_Interp* interp, int code, unsigned long long mark,
+                unsigned long long reported) {
+    // the failures while this command ran, less those its inner commands
+    // reported; it reports the rest
+    const unsigned long long happened = DeferredErrors - mark;
+    const unsigned long long byInner = ReportedErrors - reported;
+    if (happened <= byInner) return code;
+    ReportedErrors += happened - byInner;
     if (code == TCL_ERROR) return code;
     Tcl_SetObjResult(interp, Tcl_NewStringObj(deferredMessage ? deferredMessage : "error", -1));
     return TCL_ERROR;

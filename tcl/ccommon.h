@@ -41,11 +41,15 @@ TAV_API const char* FormatMsg(const char* fmt, ...) __attribute__((format(printf
 // its work is done, unless it fails for a reason of its own. message is a
 // static text. Outside every command nothing is reported.
 TAV_API void DeferError(const char* message);
-// The count of deferred failures so far (a command notes it when it starts).
+// The count of deferred failures so far, and of those a command reported (a
+// command notes both when it starts).
 TAV_API extern unsigned long long DeferredErrors;
-// Ends a command with the deferred failures since mark: code, or TCL_ERROR
+TAV_API extern unsigned long long ReportedErrors;
+// Ends a command with the deferred failures since mark that no inner command
+// reported (reported: ReportedErrors when it started): code, or TCL_ERROR
 // with the message when the command did not fail itself.
-TAV_API int EndDeferred(Tcl_Interp* interp, int code, unsigned long long mark);
+TAV_API int EndDeferred(Tcl_Interp* interp, int code, unsigned long long mark,
+                        unsigned long long reported);
 
 // ---- deferred destruction ----
 // Handlers run user scripts in the middle of kernel work, which goes on with
@@ -81,6 +85,7 @@ struct GuardDepth {
 template <Tcl_ObjCmdProc* Proc>
 int Guarded(ClientData cd, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     const unsigned long long mark = DeferredErrors;
+    const unsigned long long reported = ReportedErrors;
     int code;
     {
         detail::GuardDepth depth;
@@ -90,7 +95,7 @@ int Guarded(ClientData cd, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) 
             code = handleExceptions(interp, objv, objc);
         }
     }
-    if (DeferredErrors != mark) code = EndDeferred(interp, code, mark);
+    if (DeferredErrors != mark) code = EndDeferred(interp, code, mark, reported);
     return code;
 }
 

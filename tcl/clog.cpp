@@ -565,8 +565,9 @@ int IndexForm(Tcl_Interp* interp, const std::vector<Field>& fields, int objc,
         for (size_t i = 0; i < fields.size(); i++) {
             const Field& f = fields[i];
             if (f.word < 0 || !CLogEvent::IsSettable(f.word))
-                ThrowUsage(1, FormatMsg("{%s} %d\", %s can not be set", Tcl_GetString(objv[1]),
-                                        position, Tcl_GetString(f.text.get())));
+                ThrowUsage(
+                    1, FormatMsg("{%s} %d\", %s can not be set", Tcl_GetString(objv[1]), position,
+                                 f.word < 0 ? Tcl_GetString(f.text.get()) : logoptions[f.word]));
             e->PutField(interp, f.word, values[i]);
         }
     }
