@@ -1076,6 +1076,8 @@ TransferStatus CStation::CheckEnter(CStationJob* sj, CPass* pass, CStationJobCon
     t->cont_.size_ = size;
     t->cont_.quantity_ = quantity;
     t->cont_.mergeKind_ = merge;
+    t->cont_.claimedLoad_ = std::isfinite(load) ? load : 0.0;
+    t->cont_.claimLevel_ = transfLevel;
     checkedJobs_.ListAppend(t);
     sj->Checked(&t->cont_);
     if (parent) t->cont_.PutStackParent(parent);
@@ -1176,13 +1178,14 @@ TransferStatus CStation::precheckStationDown(bool* pending) {
 void CStation::Unchecked(CStationJob* tentative) {
     if (!tentative || tentative->GetList() != &checkedJobs_) return;
     checkedJobs_.ListRemoveElement(tentative);
-    const double load = LoadOf(tentative);
-    if (!std::isfinite(load)) return;
+    // the claim as it was made: handlers may have changed the record's size
+    const double load = tentative->cont_.claimedLoad_;
+    const int level = tentative->cont_.claimLevel_;
     checkedLoad_ = checkedLoad_ - load > 0 ? checkedLoad_ - load : 0.0;
-    // Only this record's claim leaves the level: the other records of the
-    // level keep theirs.
-    if (transfLevel > 0) {
-        auto it = levelLoads_.find(transfLevel);
+    // Only this record's claim leaves its level: the other records of the
+    // level keep theirs. A level since lowered was wiped whole.
+    if (level > 0 && level <= transfLevel) {
+        auto it = levelLoads_.find(level);
         if (it != levelLoads_.end()) it->second = it->second - load > 0 ? it->second - load : 0.0;
     }
     // Used setups give back their counts once setups exist.

@@ -115,6 +115,10 @@ class TAV_API CStationJobCont : public CListEntry<CStationJobCont> {
     long long readyDate_ = 0;
     bool inSetup_ = false;
     int stationOrder_ = -1;
+    // a tentative record's claim on its station's space, and the transfer
+    // level it was made at: given back as made, whatever changes the size
+    double claimedLoad_ = 0.0;
+    int claimLevel_ = 0;
     CStationJob* owner_;
     CCheckList checked_{this};
 };

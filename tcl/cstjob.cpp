@@ -418,6 +418,8 @@ int SjSetups(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
 // transfer level is lowered on every path. A failing check is the error
 // "error".
 int SjTransf(CStationJob* sj, Tcl_Interp* interp) {
+    // from a handler of a check of the same stay: that check's records stay
+    const int outer = sj->GetCheckLength();
     bool down = false;
     TransferStatus s = sj->precheckTransfer(&down, -1);
     if (s == TsAble) {
@@ -437,7 +439,7 @@ int SjTransf(CStationJob* sj, Tcl_Interp* interp) {
         s = sj->CheckTransferCmd(&date, &down, TsAble);
     }
     if (s == TsError) {
-        sj->CheckRollback(TsError);
+        if (outer == 0) sj->CheckRollback(TsError);
         ThrowMessage("error");
     }
     char buf[kConvBufferSize];
