@@ -115,8 +115,14 @@ void CJob::PutQuantity(double x) {
 }
 
 void CJob::PutFBT(long long d) {
+    const bool supplied = IsSupplied();
     need_.PutFBT(d < 0 ? -1 : d);
     if (d < 0 || d > Watch) UnSupply();
+    // a job waiting for supply waits now for the new date: its stations'
+    // supply candidates follow
+    if (!supplied)
+        for (CStationJobCont* c = stations_.ListFirst(); c; c = c->NextRight())
+            if (CStation* s = c->GetStationJob()->GetStation()) s->RecalcUnsupplied();
 }
 
 // ---- monitor ----

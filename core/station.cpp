@@ -337,7 +337,8 @@ void CStation::PutBlockState(CStation* s, bool flag) {
 void CStation::PutBlockState(bool flag) {
     const bool changed = flag != blockState_;
     // The monitor goes first: a date it refuses leaves the station unchanged.
-    if (changed && !DownFirstDown(DlOutput) && loads_[0][1] != 0) {
+    const bool busy = loads_[0][1] != 0 || infLoads_[0][1] != 0;
+    if (changed && !DownFirstDown(DlOutput) && busy) {
         if (flag)
             monitor_.Dates().PutLastBusyDate(Watch);
         else
@@ -761,7 +762,7 @@ void CStation::RecalcUnsupplied() {
         if (!job || job->IsSupplied()) continue;
         const long long fbt = job->GetFBT();
         if (!cand) {
-            if (fbt > 0) cand = sj;
+            if (fbt >= 0) cand = sj;
             continue;
         }
         const long long candDate = cand->GetJob()->GetFBT();
