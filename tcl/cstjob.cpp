@@ -42,6 +42,28 @@ Tcl_Obj* PairObj(const CStackEntry* e) {
     return Tcl_NewListObj(2, pair);
 }
 
+// An element of a check stack: a station job (its current pass) or a stack
+// entry.
+void ElementPair(CObject* o, TclObjPtr* tech, int* index) {
+    if (CObject::GetObjType(o) == kStackEntryType) {
+        EntryPair(static_cast<CStackEntry*>(o), tech, index);
+        return;
+    }
+    CPass* pass = static_cast<CStationJob*>(o)->GetPass();
+    CStep* step = pass ? pass->GetStep() : nullptr;
+    CTech* t = step ? step->GetTech() : nullptr;
+    *tech = TclObjPtr(GetFullCmdObj(t));
+    *index = t ? t->GetStepIndex(step) : 0;
+}
+
+Tcl_Obj* ElementPairObj(CObject* o) {
+    TclObjPtr tech;
+    int index = 0;
+    ElementPair(o, &tech, &index);
+    Tcl_Obj* pair[2] = {tech.get(), Tcl_NewIntObj(index)};
+    return Tcl_NewListObj(2, pair);
+}
+
 // The station recounts its last passes after a change of sj's route.
 void RouteChanged(CStationJob* sj) {
     if (!sj->IsPlaced()) return;
@@ -57,6 +79,16 @@ Tcl_Obj* stack2Obj(CStack* stack) {
     Tcl_Obj* list = Tcl_NewListObj(0, nullptr);
     for (CStackEntry* e = stack ? stack->First() : nullptr; e; e = e->NextRight())
         Tcl_ListObjAppendElement(nullptr, list, PairObj(e));
+    return list;
+}
+
+Tcl_Obj* checkStack2Obj(CStationJob* sj) {
+    Tcl_Obj* list = Tcl_NewListObj(0, nullptr);
+    // the walk goes outward or to an earlier record: it ends
+    int n = 0;
+    for (CObject* o = sj->NextCheckStackEntry(nullptr); o && n < 1000000;
+         o = sj->NextCheckStackEntry(o), ++n)
+        Tcl_ListObjAppendElement(nullptr, list, ElementPairObj(o));
     return list;
 }
 
@@ -101,11 +133,44 @@ int StackCmd(CObject* owner, CStack* stack, Tcl_Interp* interp, int objc, Tcl_Ob
         CObject::GetAdmin(owner) == JobContAdmin ? static_cast<CStationJob*>(owner) : nullptr;
     if (!sj) ThrowMessage("stack owner is no station job");
     CJob* job = sj->GetJob();
+    // a tentative station job's words read its check stack
+    const bool tentative = sj->GetLinkType() == LinkTentative;
     if (objc == first) {
-        Tcl_SetObjResult(interp, stack2Obj(stack));
+        Tcl_SetObjResult(interp, tentative ? checkStack2Obj(sj) : stack2Obj(stack));
         return TCL_OK;
     }
     int i = 0;
+    if (tclObj2ClampedInt(objv[first], &i) && tentative) {
+        CObject* o = i >= 1 ? sj->GetCheckStackEntry(i) : nullptr;
+        if (!o) ThrowMessage("could not find stack index %s", Tcl_GetString(objv[first]));
+        if (objc == first + 1) {
+            Tcl_Obj* pair = ElementPairObj(o);
+            Tcl_SetObjResult(interp, Tcl_NewListObj(1, &pair));
+            return TCL_OK;
+        }
+        TclObjPtr tech;
+        int index = 0;
+        ElementPair(o, &tech, &index);
+        switch (LookupWord(interp, objv[first + 1], kStackEntryWords, "option")) {
+            case 0:
+                Tcl_SetObjResult(interp, tech.get());
+                break;
+            case 1:
+                Tcl_SetObjResult(interp, Tcl_NewIntObj(index));
+                break;
+            default: {
+                int n = 0;
+                if (CObject::GetObjType(o) == kStackEntryType) {
+                    auto* e = static_cast<CStackEntry*>(o);
+                    n = e->GetParallelChildrenLength() + e->GetParallelParentLength();
+                } else {
+                    n = static_cast<CStationJob*>(o)->GetCheckStackParallel();
+                }
+                Tcl_SetObjResult(interp, Tcl_NewIntObj(n));
+            }
+        }
+        return TCL_OK;
+    }
     if (tclObj2ClampedInt(objv[first], &i)) {
         if (!stack) ThrowMessage("could not find stack index %s", Tcl_GetString(objv[first]));
         CStackEntry* e = stack->Entries()->ListElement(i);
@@ -186,7 +251,9 @@ int StackCmd(CObject* owner, CStack* stack, Tcl_Interp* interp, int objc, Tcl_Ob
         }
         // ... stack length
         case 2:
-            Tcl_SetObjResult(interp, Tcl_NewIntObj(stack ? stack->Length() : 0));
+            Tcl_SetObjResult(interp, Tcl_NewIntObj(tentative ? sj->GetCheckStackLength()
+                                                   : stack ? stack->Length()
+                                                           : 0));
             return TCL_OK;
         // ... stack clear
         default:

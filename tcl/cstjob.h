@@ -33,6 +33,8 @@ TAV_API int StackCmd(CObject* owner, CStack* stack, Tcl_Interp* interp, int objc
 TAV_API int tcl_GetStackFromObj(Tcl_Interp* interp, Tcl_Obj* text, CStack** out, CJob* job);
 // A new Tcl value with the text form of stack (empty for null).
 TAV_API Tcl_Obj* stack2Obj(CStack* stack);
+// The same form for the check stack of a tentative station job.
+TAV_API Tcl_Obj* checkStack2Obj(CStationJob* sj);
 
 }  // namespace tav
 
