@@ -1,5 +1,9 @@
 #include "cconstr.h"
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include <tclInt.h>
 
 #include <string>
@@ -213,11 +217,26 @@ int CConstraintList::CheckExecute() {
     NamespaceFrame frame(interp, ns);
     if (!frame.IsPushed()) return 0;
     int result = 0;
+    // The walk runs the handlers there when it began, each once: handlers
+    // that move themselves behind the next one or add new ones cannot make
+    // it endless. Dropped handlers are freed only after the walk, so no
+    // address is reused meanwhile.
+    std::vector<std::pair<const CConstraint*, bool>> due;
+    for (CConstraint* h = ListFirst(); h; h = h->NextRight()) due.emplace_back(h, false);
+    std::sort(due.begin(), due.end());
+    auto takeDue = [&due](const CConstraint* h) {
+        auto it = std::lower_bound(due.begin(), due.end(), std::make_pair(h, false));
+        if (it == due.end() || it->first != h || it->second) return false;
+        it->second = true;
+        return true;
+    };
     CConstraint* handler = ListFirst();
     while (handler) {
         CConstraint* next = handler->NextRight();
-        if (handler->GetCondition() && !handler->IsInExecution()) {
+        if (handler->GetCondition() && !handler->IsInExecution() && takeDue(handler)) {
             handler->SetInExecution(true);
+            // the script may remove its handler: the message keeps its id
+            const std::string id = handler->GetId() ? handler->GetId() : "";
             Tcl_ResetResult(interp);
             // the script may replace its own condition
             TclObjPtr condition(handler->GetCondition());
@@ -238,8 +257,7 @@ int CConstraintList::CheckExecute() {
                 TclObjPtr name(GetFullCmdObj(GetParent()));
                 ThrowMessage("error in event handler \"%s %s %s id %s\": %s",
                              Tcl_GetString(name.get()), type_ == CtCheck ? "check" : "after",
-                             eventName_.c_str(), handler->GetId() ? handler->GetId() : "",
-                             text.c_str());
+                             eventName_.c_str(), id.c_str(), text.c_str());
             }
             if (code == TCL_OK) handler->LogError(static_cast<const char*>(nullptr));
             if (type_ == CtCheck) {

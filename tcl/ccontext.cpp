@@ -2,10 +2,12 @@
 
 #include <tclInt.h>
 
+#include <climits>
 #include <cstring>
 #include <vector>
 
 #include "ccommon.h"
+#include "cconv.h"
 #include "cjob.h"
 #include "cobject.h"
 #include "cstation.h"
@@ -16,6 +18,7 @@
 #include "stack.h"
 #include "station.h"
 #include "stjob.h"
+#include "tavexceptions.h"
 #include "tclobjptr.h"
 #include "tech.h"
 
@@ -38,6 +41,17 @@ CCheckContext::~CCheckContext() {
 }
 
 namespace {
+
+// Runs a forwarded command; what it throws is reported against the words it
+// was given, so that a wrong-number message shows those words.
+template <typename Call>
+int Forwarded(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[], Call call) {
+    try {
+        return call();
+    } catch (...) {
+        return handleExceptions(interp, objv, objc);
+    }
+}
 
 // The places a name is resolved at for station job sj: the steps of the
 // passes along its route, innermost first, then its job.
@@ -147,7 +161,9 @@ int CxStationJob(CStationJob* sj, Tcl_Interp* interp, int objc, Tcl_Obj* const o
         return TCL_OK;
     }
     std::vector<Tcl_Obj*> words = WithPosition(index.get(), objc, objv);
-    return StationJobCmd(sj, interp, static_cast<int>(words.size()), words.data(), OtJob);
+    const int n = static_cast<int>(words.size());
+    return Forwarded(interp, n, words.data(),
+                     [&] { return StationJobCmd(sj, interp, n, words.data(), OtJob); });
 }
 
 // context tech ?option ...?
@@ -161,7 +177,8 @@ int CxTech(CStationJob* sj, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
         Tcl_ResetResult(interp);
         return TCL_OK;
     }
-    return TechCmd(tech, interp, objc - 1, objv + 1);
+    return Forwarded(interp, objc - 1, objv + 1,
+                     [&] { return TechCmd(tech, interp, objc - 1, objv + 1); });
 }
 
 // context pass ?option ...?
@@ -178,7 +195,9 @@ int CxPass(CStationJob* sj, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
     if (!tech) ThrowMessage("no pass available");
     TclObjPtr index(Tcl_NewIntObj(position));
     std::vector<Tcl_Obj*> words = WithPosition(index.get(), objc, objv);
-    return StepCmd(tech, interp, static_cast<int>(words.size()), words.data());
+    const int n = static_cast<int>(words.size());
+    return Forwarded(interp, n, words.data(),
+                     [&] { return StepCmd(tech, interp, n, words.data()); });
 }
 
 // context date ?value?
@@ -186,8 +205,9 @@ int CxPass(CStationJob* sj, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
 int CxDate(CDate* date, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     if (objc > 3) ThrowUsage(2, "?date?");
     if (objc == 3) {
-        Tcl_WideInt value = 0;
-        if (Tcl_GetWideIntFromObj(nullptr, objv[2], &value) != TCL_OK)
+        long long value = 0;
+        // judged by value: Tcl folds 2^63..2^64-1 into negative numbers
+        if (tclObj2Wide(nullptr, objv[2], LLONG_MIN, LLONG_MAX, &value) != TCL_OK)
             ThrowInvalidArgument("Date must have type int");
         if (date->Get() < value) date->Put(value);
     }
@@ -196,7 +216,11 @@ int CxDate(CDate* date, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
 }
 
 bool Compare(const char* job, const char* station, bool exact, bool nocase) {
-    if (exact) return nocase ? strcasecmp(job, station) == 0 : std::strcmp(job, station) == 0;
+    if (exact && !nocase) return std::strcmp(job, station) == 0;
+    if (exact) {
+        const int n = Tcl_NumUtfChars(job, -1);
+        return n == Tcl_NumUtfChars(station, -1) && Tcl_UtfNcasecmp(job, station, n) == 0;
+    }
     return Tcl_StringCaseMatch(job, station, nocase ? TCL_MATCH_NOCASE : 0) != 0;
 }
 
@@ -286,11 +310,15 @@ int ContextCmd(ClientData cd, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[
             // LATER(branches): BranchCmd; LATER(sources): SourceCmd.
             if (type != OtMachine && type != OtQueue)
                 throw UnknownCommandException(kContextWords[word]);
-            return StationCmd(station, interp, objc - 1, objv + 1);
+            return Forwarded(interp, objc - 1, objv + 1,
+                             [&] { return StationCmd(station, interp, objc - 1, objv + 1); });
         }
         // context job ?option ...?
-        case XwJob:
-            return JobCmd(Need(stack->GetJob(), word), interp, objc - 1, objv + 1);
+        case XwJob: {
+            CJob* job = Need(stack->GetJob(), word);
+            return Forwarded(interp, objc - 1, objv + 1,
+                             [&] { return JobCmd(job, interp, objc - 1, objv + 1); });
+        }
         // context link|stjob ?option ...?
         case XwLink:
         case XwStjob:

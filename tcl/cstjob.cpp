@@ -252,8 +252,8 @@ int StackCmd(CObject* owner, CStack* stack, Tcl_Interp* interp, int objc, Tcl_Ob
         // ... stack length
         case 2:
             Tcl_SetObjResult(interp, Tcl_NewIntObj(tentative ? sj->GetCheckStackLength()
-                                                   : stack ? stack->Length()
-                                                           : 0));
+                                                   : stack   ? stack->Length()
+                                                             : 0));
             return TCL_OK;
         // ... stack clear
         default:
