@@ -690,13 +690,18 @@ void CStationMonitor::UpdateListLength(int n) {
     while (periods_.ListLength() < n) periods_.ListAppend(new CStationCValues(this, date));
 }
 
+// A cleared monitor keeps no names: they are those its periods recorded.
 void CStationMonitor::CleanUp() {
     RemovePeriods();
+    onNames_.Clear();
+    downNames_.Clear();
     dates_.CleanUp();
 }
 
 void CStationMonitor::CleanUp(long long date) {
     RemovePeriods();
+    onNames_.Clear();
+    downNames_.Clear();
     dates_.ClampTo(date);
 }
 

@@ -680,11 +680,12 @@ void VerifyJobIndices(int count, int i1, int i2) {
     if (i2 < i1 || i2 > count) throw IndexOutOfRangeException("index2", i1, count);
 }
 
-int ListOfKind(CStation* s, int kind, Tcl_Interp* interp, int i1, int i2) {
+// whole: the whole list (no index given), empty when there is none.
+int ListOfKind(CStation* s, int kind, Tcl_Interp* interp, int i1, int i2, bool whole = false) {
     const int count = CountOfKind(s, kind);
-    if (i2 == -1) i2 = count;
+    if (whole) i2 = count;
     Tcl_ResetResult(interp);
-    if (i1 == 1 && i2 == 0 && count == 0) return TCL_OK;
+    if (whole && count == 0) return TCL_OK;
     VerifyJobIndices(count, i1, i2);
     Tcl_Obj* list = Tcl_NewListObj(0, nullptr);
     int n = 1;
@@ -716,7 +717,7 @@ CStationJob* JobArg(CStation* s, Tcl_Interp* interp, Tcl_Obj* word, bool numeric
 // $S job exchange|move A B
 // The station's jobs by kind, one station job's words, or a change of order.
 int StationJobListCmd(CStation* s, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
-    if (objc == 2) return ListOfKind(s, LkLoad, interp, 1, -1);
+    if (objc == 2) return ListOfKind(s, LkLoad, interp, 1, 0, true);
     int i1 = 0;
     const bool numeric = tclObj2ClampedInt(objv[2], &i1);
     int kind = LkLoad;
@@ -746,7 +747,7 @@ int StationJobListCmd(CStation* s, Tcl_Interp* interp, int objc, Tcl_Obj* const 
     }
     const int k = numeric ? 2 : 3;  // the first index word
     const int n = objc + (numeric ? 1 : 0);
-    if (n == 3) return ListOfKind(s, kind, interp, 1, -1);
+    if (n == 3) return ListOfKind(s, kind, interp, 1, 0, true);
     if (!numeric) CheckTcl(Tcl_GetIntFromObj(interp, objv[k], &i1));
     if (n == 4) return ListOfKind(s, kind, interp, i1, i1);
     int i2 = 0;
