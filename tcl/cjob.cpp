@@ -165,8 +165,10 @@ void CheckPeriod(CJobMonitor* mon, int i) {
 // mistyped index cannot exhaust the memory.
 constexpr int kMaxPeriods = 1000000;
 
+// A value is set in a period from 1 on ("all" and 0 name none).
 void CheckNewPeriod(CJobMonitor* mon, int i) {
-    if (i > mon->GetLength() && i > kMaxPeriods) throw IndexOutOfRangeException(1, kMaxPeriods);
+    if (i < 1 || (i > mon->GetLength() && i > kMaxPeriods))
+        throw IndexOutOfRangeException(1, kMaxPeriods);
 }
 
 // $job ctime length|clear

@@ -85,7 +85,16 @@ bool RenumberSteps(CTech* tech) {
             std::string want = std::to_string(k);
             if (want == Word(f->GetIndexObj())) continue;
             if (phase == 0) want.insert(want.begin(), '\x01');
+            // a namespace already at the place (no step's) receives a copy:
+            // the parked one must not stay behind for another step to adopt
+            Tcl_Namespace* parked = phase == 1 ? f->GetNamespace() : nullptr;
+            const std::string parkedName = parked ? parked->fullName : "";
             f->MoveSubNamespace(want.c_str());
+            if (!parked || !alive.IsAlive() || k > tech->CountStep()) continue;
+            Tcl_Interp* interp = GetInterp();
+            Tcl_Namespace* left = Tcl_FindNamespace(interp, parkedName.c_str(), nullptr, 0);
+            CObjectFeatures* now = GetFeatures(tech->GetStep(k));
+            if (left && (!now || left != now->GetNamespace())) Tcl_DeleteNamespace(left);
         }
     }
     return alive.IsAlive();
@@ -1138,7 +1147,12 @@ int ClassPass(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     if (word != CwProperty)
         ThrowMessage("\"%s pass %s\" is not available: steps only have \"property\"", Word(objv[0]),
                      kTechClassWords[word]);
-    return StepProperties().evaluateCmd(interp, objc - 1, objv + 1);
+    try {
+        return StepProperties().evaluateCmd(interp, objc - 1, objv + 1);
+    } catch (const WrongNumArgsException& e) {
+        // the usage repeats the whole class command
+        ThrowUsage(e.getObjc() + 1, e.what());
+    }
 }
 
 // tech ?used|table|count|create|property|pass ...?
