@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "date.h"
@@ -69,7 +70,7 @@ void CJob::CleanUp() {
         checkLink_ = nullptr;
         delete link;
     }
-    sequenceAncestor_ = nullptr;
+    sequenceAncestor_ = ObjRef();
     monitor_.CleanUp();
 }
 
@@ -146,6 +147,14 @@ void CJob::PutFirstBusyDate(long long d) {
     if (before == (GetFirstBusyDate() >= 0)) return;
     for (CStationJobCont* c = stations_.ListFirst(); c; c = c->NextRight())
         if (CStation* s = c->GetStationJob()->GetStation()) s->RecalcLoad();
+}
+
+CStationJob* CJob::getSequenceAncestor() const {
+    return sequenceAncestor_.GetAs<CStationJob>();
+}
+
+void CJob::setSequenceAncestor(CStationJob* sj) {
+    sequenceAncestor_ = ObjRef(sj);
 }
 
 bool CJob::IsSupplied() const {
@@ -245,7 +254,8 @@ struct Held {
     int kind = 2;
     int process = 0;
 
-    // True when the replacement is final (busy at a machine).
+    // True when the replacement is final: busy at a machine in the highest
+    // process state, which nothing later can beat.
     bool Offer(JobState s, CStationJob* candidate) {
         const int kind2 = KindRank(candidate);
         const int process2 = CStationJob::IsBusy(candidate);
@@ -256,7 +266,7 @@ struct Held {
         sj = candidate;
         kind = kind2;
         process = process2;
-        return s == JsBusy && kind2 == 0;
+        return s == JsBusy && process2 == SjBusyType && kind2 == 0;
     }
 };
 
@@ -567,6 +577,25 @@ bool CJob::IsSelfOrAncestor(const CJob* other) const {
     for (const CJob* j = this; j && guard-- > 0; j = j->GetParentJob())
         if (j == other) return true;
     return false;
+}
+
+bool CJob::FamilyFits(const CJob* parent) const {
+    if (!parent) return true;
+    int above = 0;
+    int guard = CAdmin::Count(JobAdmin) + 1;
+    for (const CJob* j = parent; j && guard-- > 0; j = j->GetParentJob()) ++above;
+    // the generations from this job down, walked without recursion
+    int below = 0;
+    std::vector<std::pair<const CJob*, int>> open{{this, 1}};
+    while (!open.empty()) {
+        auto [job, depth] = open.back();
+        open.pop_back();
+        if (depth > below) below = depth;
+        if (above + below > kMaxFamilyDepth) return false;
+        for (CJobChildCont* l = job->children_.ListFirst(); l; l = l->NextRight())
+            if (l->child_) open.emplace_back(l->child_, depth + 1);
+    }
+    return true;
 }
 
 void JobStatisticsClear() {

@@ -163,12 +163,19 @@ class TAV_API CJob : public CObject {
     CList<CJobChildCont>* Children() { return &children_; }
     // Whether other is this job or one of its ancestors.
     bool IsSelfOrAncestor(const CJob* other) const;
+    // Job families are walked recursively (states, unfinished stays, route
+    // scans): a link may make them at most this many generations deep.
+    static constexpr int kMaxFamilyDepth = 1000;
+    // Whether this job, with its descendants, may become a child of parent.
+    bool FamilyFits(const CJob* parent) const;
 
     double getSplitValue() const { return splitValue_; }
     void setSplitValue(double v) { splitValue_ = v; }
     void setParentSplitValue(double v) { parentSplitValue_ = v; }
-    CStationJob* getSequenceAncestor() const { return sequenceAncestor_; }
-    void setSequenceAncestor(CStationJob* sj) { sequenceAncestor_ = sj; }
+    // The ancestor can be a stay of another job of the family: kept by
+    // identity, it reads null once that stay is gone.
+    CStationJob* getSequenceAncestor() const;
+    void setSequenceAncestor(CStationJob* sj);
 
     int GetSampleLength() const { return 0; }
 
@@ -185,7 +192,7 @@ class TAV_API CJob : public CObject {
     CJobChildCont* parent_ = nullptr;
     double splitValue_ = 0.0;
     double parentSplitValue_ = 0.0;
-    CStationJob* sequenceAncestor_ = nullptr;
+    ObjRef sequenceAncestor_;
     CStationJob* checkLink_ = nullptr;
     CNeed need_{true, false, 1.0, 1.0, 0};
     CJobMonitor monitor_;

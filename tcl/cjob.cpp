@@ -461,6 +461,11 @@ int JobParent(CJob* job, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
                     "job \"%s\" cannot become a child of \"%s\": it is that job or one "
                     "of its ancestors",
                     Tcl_GetString(objv[0]), Tcl_GetString(objv[3]));
+            if (parent && !job->FamilyFits(parent))
+                ThrowMessage(
+                    "job \"%s\" cannot become a child of \"%s\": the family would be deeper "
+                    "than %d generations",
+                    Tcl_GetString(objv[0]), Tcl_GetString(objv[3]), CJob::kMaxFamilyDepth);
             job->PutParent(parent);
         }
         Tcl_SetObjResult(interp, GetFullCmdObj(job->GetParentJob()));
