@@ -1,6 +1,7 @@
 #include "distrib.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -95,6 +96,9 @@ const char* const DistribParError[DistribNumParCodes] = {
 };
 
 namespace {
+
+// The candidates the draws under way may still discard (-1: unbounded).
+long long rejectionBudget = -1;
 
 constexpr double kPi = 3.14159265358979323846;
 
@@ -282,11 +286,15 @@ class Sampler {
     double P(int i) const { return i >= 1 && i <= count_ ? par_[i - 1] : 0.0; }
     double U() { return RandomNext(z_); }
 
-    // Counts one discarded candidate; gives up after kDistribMaxTries.
+    // Counts one discarded candidate; gives up after kDistribMaxTries, or
+    // when the bound of the command drawing is used up.
     void Rejected(int& tries) const {
+        const char* name = IsKnown(type_) ? DistribType[type_] : "unknown";
+        if (rejectionBudget >= 0 && --rejectionBudget < 0)
+            throw std::string("error: too many values of the ") + name +
+                " distribution discarded in one call";
         if (++tries < kDistribMaxTries) return;
-        throw std::string("error: no value drawn from the ") +
-            (IsKnown(type_) ? DistribType[type_] : "unknown") + " distribution in " +
+        throw std::string("error: no value drawn from the ") + name + " distribution in " +
             std::to_string(kDistribMaxTries) + " tries";
     }
 
@@ -322,7 +330,12 @@ double Sampler::Normal(double mu, double sigma) {
 double Sampler::StdGamma(double alpha) {
     static const double d = 1.0 + std::log(4.5);
     if (alpha <= 0) return 0.0;
-    double a = alpha > 1 ? std::sqrt(2.0 * alpha - 1.0) : alpha;
+    // below the smallest normal shape every candidate overflows; the value
+    // itself underflows to 0 there
+    if (alpha < DBL_MIN) return 0.0;
+    double a = alpha <= 1      ? alpha
+               : alpha < 1e300 ? std::sqrt(2.0 * alpha - 1.0)
+                               : std::sqrt(2.0) * std::sqrt(alpha - 0.5);  // 2 alpha overflows
     double b = alpha - 1.3862943611198906;
     double q = alpha + a;
     for (int tries = 0;; Rejected(tries)) {
@@ -340,8 +353,13 @@ double Sampler::StdGamma(double alpha) {
 double Sampler::Beta(double a, double b) {
     double g1 = StdGamma(a);
     double g2 = StdGamma(b);
-    // both shapes out of domain: 0.0 rather than 0/0
-    if (g1 + g2 == 0.0) return 0.0;
+    if (g1 + g2 == 0.0) {
+        // both shapes out of domain: 0.0 rather than 0/0
+        if (!(a > 0) || !(b > 0)) return 0.0;
+        // both draws underflowed (tiny shapes): the value lies at 0 or 1,
+        // at 1 with weight a / (a + b)
+        return U() * (a + b) < a ? 1.0 : 0.0;
+    }
     return g1 / (g1 + g2);
 }
 
@@ -397,15 +415,28 @@ double Sampler::Erlang() {
     return sum;
 }
 
+namespace {
+double TriangleOf(double lo, double mode, double hi, double u) {
+    double c = (mode - lo) / (hi - lo);
+    if (u <= c) return lo + std::sqrt((hi - lo) * (mode - lo) * u);
+    return hi - std::sqrt((hi - lo) * (hi - mode) * (1.0 - u));
+}
+}  // namespace
+
 double Sampler::Triangle() {
     double v[3] = {P(1), P(2), P(3)};
     std::sort(v, v + 3);
     double lo = v[0], mode = v[1], hi = v[2];
     if (lo == hi) return lo;
-    double c = (mode - lo) / (hi - lo);
-    double u = U();
-    if (u <= c) return lo + std::sqrt((hi - lo) * (mode - lo) * u);
-    return hi - std::sqrt((hi - lo) * (hi - mode) * (1.0 - u));
+    if (std::isinf(hi - lo)) {
+        // a span beyond the double range: the same draw at half scale, its
+        // products taken apart
+        const double l = lo / 2, m = mode / 2, h = hi / 2, u = U();
+        const double c = (m - l) / (h - l);
+        if (u <= c) return 2.0 * (l + std::sqrt(h - l) * std::sqrt((m - l) * u));
+        return 2.0 * (h - std::sqrt(h - l) * std::sqrt((h - m) * (1.0 - u)));
+    }
+    return TriangleOf(lo, mode, hi, U());
 }
 
 double Sampler::Student() {
@@ -544,9 +575,14 @@ double Sampler::Draw() {
     switch (type_) {
         case RnDeterministic:
             return P(1);
-        case RnUniform:
+        case RnUniform: {
             if (P(1) == P(2)) return P(1);
-            return P(1) + (P(2) - P(1)) * U();
+            const double u = U();
+            const double span = P(2) - P(1);
+            // a span beyond the double range: weighted ends instead
+            if (std::isinf(span)) return P(1) * (1.0 - u) + P(2) * u;
+            return P(1) + span * u;
+        }
         case RnNormal:
             return Normal(P(1), P(2));
         case RnTruncNormal:
@@ -707,6 +743,10 @@ double NextRnd01() {
         Random01 = new (Distrib01Admin) CDistrib(1, RnUniform, 2, range);
     }
     return Random01->NextRnd();
+}
+
+void DistribLimitRejections(long long n) {
+    rejectionBudget = n < 0 ? -1 : n;
 }
 
 }  // namespace tav

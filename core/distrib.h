@@ -70,6 +70,11 @@ constexpr double kDistribMaxErlang = 1e6;
 // Candidates a rejection sampler may discard in one draw before it gives up.
 constexpr int kDistribMaxTries = 1000000;
 
+// Bounds the candidates all draws together may discard from now on, so that
+// one command drawing many values ends (n < 0: no bound beyond each draw's
+// own). A draw that exceeds it throws as one that exceeds kDistribMaxTries.
+TAV_API void DistribLimitRejections(long long n);
+
 // Word tables of the command layer, all fixed. DistribType and
 // DistribParErrorType end in a null entry and serve directly as keyword
 // tables for Tcl's index lookup; so does each row of DistribParName, whose

@@ -44,7 +44,8 @@ int CheckCount(Tcl_Interp* interp, RNTYPE type, int n) {
     const int count = DistribNumPar(type);
     const bool atLeast = count < 0;
     const int need = std::abs(count);
-    if (n > kDistribMaxPar) {
+    // a fixed count answers with itself; the cap concerns the open ones
+    if (atLeast && n > kDistribMaxPar) {
         if (interp)
             SetMsg(interp, FormatMsg("wrong number of parameters: expected at most %d but got %d",
                                      kDistribMaxPar, n));
@@ -133,6 +134,11 @@ Tcl_Obj* Draws(CDistrib* d, double factor, long long count) {
     // drawn first: a sampler that gives up throws before any list exists
     std::vector<double> values;
     values.reserve(static_cast<size_t>(count));
+    // the candidates rejection samplers discard count too
+    struct Bound {
+        Bound() { DistribLimitRejections(kMaxDrawWork); }
+        ~Bound() { DistribLimitRejections(-1); }
+    } bound;
     for (long long i = 0; i < count; i++) values.push_back(CDistrib::Modify(d, factor));
     Tcl_Obj* list = Tcl_NewListObj(0, nullptr);
     for (double v : values) Tcl_ListObjAppendElement(nullptr, list, Tcl_NewDoubleObj(v));
@@ -547,9 +553,14 @@ int DistribGetDefaultValues(Tcl_Interp* interp, RNTYPE type, Tcl_Obj* index) {
         for (int i = 1; i <= std::abs(count); i++) append(DistribDefaultPar(type, i));
         return TCL_OK;
     }
-    // judged by value; "list" and "select" take any index from 1 up
-    long long i = 0;
-    if (tclObj2Wide(interp, index, LLONG_MIN, LLONG_MAX, &i) != TCL_OK) return TCL_ERROR;
+    // judged by value, kept at the end of the 32-bit range beyond it;
+    // "list" and "select" take any index from 1 up
+    int i = 0;
+    if (!tclObj2ClampedInt(index, &i)) {
+        Tcl_WideInt ignored = 0;
+        Tcl_GetWideIntFromObj(interp, index, &ignored);  // Tcl's message
+        return TCL_ERROR;
+    }
     if (count < 0 && i < 1) {
         SetMsg(interp, "wrong index: should be at least 1");
         return TCL_ERROR;
@@ -558,7 +569,7 @@ int DistribGetDefaultValues(Tcl_Interp* interp, RNTYPE type, Tcl_Obj* index) {
         SetMsg(interp, FormatMsg("wrong index: should be in the range of 1 to %d", count));
         return TCL_ERROR;
     }
-    append(DistribDefaultPar(type, i > INT32_MAX ? INT32_MAX : static_cast<int>(i)));
+    append(DistribDefaultPar(type, i));
     return TCL_OK;
 }
 
