@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "ccommon.h"
+#include "cconv.h"
 #include "tclobjptr.h"
 
 namespace tav {
@@ -122,7 +123,8 @@ void InterpreteCmdOptions(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[], b
                 s.positions.clear();
                 for (; i < objc && !BeginsWithMinus(objv[i]); i++) {
                     int position = 0;
-                    CheckTcl(Tcl_GetIntFromObj(interp, objv[i], &position));
+                    // judged by value: Tcl wraps 2^31..2^32-1
+                    CheckTcl(tclObj2Int32(interp, objv[i], &position));
                     if (position < 0)
                         ThrowMessage(
                             "bad position \"%s\" for option \"-fixed\": must be 0 or greater",
@@ -143,7 +145,7 @@ void InterpreteCmdOptions(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[], b
                 break;
             case OptFrom:
                 // -from line
-                CheckTcl(Tcl_GetIntFromObj(interp, objv[i], &s.startLine));
+                CheckTcl(tclObj2Int32(interp, objv[i], &s.startLine));
                 i++;
                 break;
             case OptTo:
@@ -151,7 +153,7 @@ void InterpreteCmdOptions(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[], b
                 if (strcmp(Tcl_GetString(objv[i]), "end") == 0) {
                     s.endLine = -1;
                 } else {
-                    CheckTcl(Tcl_GetIntFromObj(interp, objv[i], &s.endLine));
+                    CheckTcl(tclObj2Int32(interp, objv[i], &s.endLine));
                 }
                 i++;
                 break;
