@@ -730,6 +730,12 @@ int Object_CheckCreate(Tcl_Interp* interp, const char* name) {
     size_t len = name ? strlen(name) : 0;
     if (len == 0 || (len >= 2 && strcmp(name + len - 2, "::") == 0))
         ThrowMessage("empty object command cannot be created");
+    // Runs of two or more colons separate namespaces. A single colon at the
+    // start or the end would merge into a separator once the name is joined
+    // to its namespace or to the names made beneath it ("::this"), and name
+    // another command or namespace.
+    if ((name[0] == ':' && name[1] != ':') || name[len - 1] == ':')
+        ThrowMessage("bad object name \"%s\": it must not begin or end with \":\"", name);
     if (Tcl_FindCommand(interp, name, nullptr, 0))
         ThrowMessage("error: \"%s\" already exists", name);
     return 0;
