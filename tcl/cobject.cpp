@@ -551,8 +551,14 @@ int CObjectFeatures::MoveTo(Tcl_Namespace* ns, Tcl_Namespace* parent, const std:
         return TCL_OK;
     }
     // An existing namespace of the new name receives a copy; the old one is
-    // left where it is once the record follows its new name.
+    // left where it is once the record follows its new name. One being
+    // deleted would take the copy along.
     auto* target = static_cast<Namespace*>(Tcl_GetHashValue(h));
+    if (IsGone(AsTclNs(target))) {
+        Tcl_SetObjResult(
+            interp_, Tcl_ObjPrintf("namespace \"%s\" is being deleted", AsTclNs(target)->fullName));
+        return TCL_ERROR;
+    }
     return CopyNamespace(interp_, ns, AsTclNs(target));
 }
 
