@@ -137,6 +137,18 @@ void DeleteProb(LpProb* rec) {
     ++probEpoch;
 }
 
+void DropAllProbs() {
+    Tcl_HashSearch search;
+    while (Tcl_HashEntry* entry = Tcl_FirstHashEntry(&probTable, &search)) {
+        auto* rec = static_cast<LpProb*>(Tcl_GetHashValue(entry));
+        Tcl_DeleteHashEntry(entry);
+        Release(rec->initSol);
+        rec->~LpProb();
+        Release(rec);
+    }
+    ++probEpoch;
+}
+
 /*
  * GlpDeleteProbCmd --
  *   glp_delete_prob P: deletes the problem, its handle and its initial

@@ -2,6 +2,8 @@
 // one heuristic the binding offers GLPK: an initial solution stored on a
 // problem, handed over at the root of the search tree.
 #include <cmath>
+
+#include <csetjmp>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -295,6 +297,38 @@ int GlpInitIocpCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv
     return Empty(interp);
 }
 
+namespace {
+
+// GLPK ends the process on an internal failure (its presolver's assertions
+// fail on some ordinary problems) unless an error hook leaves by longjmp; the
+// environment must then be freed, and every problem goes with it.
+void GlpkFailed(void* info) {
+    std::longjmp(*static_cast<std::jmp_buf*>(info), 1);
+}
+
+struct IntoptCall {
+    glp_prob* prob;
+    glp_iocp* parm;
+    int result;
+};
+
+// Runs glp_intopt; false when GLPK failed. Nothing here has a destructor
+// for the jump to skip.
+bool RunIntopt(IntoptCall* call) {
+    std::jmp_buf jump;
+    if (setjmp(jump) != 0) {
+        glp_error_hook(nullptr, nullptr);
+        glp_free_env();
+        return false;
+    }
+    glp_error_hook(GlpkFailed, &jump);
+    call->result = glp_intopt(call->prob, call->parm);
+    glp_error_hook(nullptr, nullptr);
+    return true;
+}
+
+}  // namespace
+
 /*
  * GlpIntoptCmd --
  *   glp_intopt P I: runs GLPK's integer optimiser on P with the block I.
@@ -318,7 +352,12 @@ int GlpIntoptCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]
             parm.cb_info = cbRec;
         }
     }
-    Tcl_SetObjResult(interp, Tcl_NewIntObj(glp_intopt(rec->prob, &parm)));
+    IntoptCall call{rec->prob, &parm, 0};
+    if (!RunIntopt(&call)) {
+        DropAllProbs();
+        return Fail(interp, "GLPK failed inside glp_intopt; every problem has been deleted");
+    }
+    Tcl_SetObjResult(interp, Tcl_NewIntObj(call.result));
     return TCL_OK;
 }
 

@@ -76,6 +76,9 @@ LpIocp* GetIocpFromObj(Tcl_Interp* interp, Tcl_Obj* obj);
 // The block named exactly by name, or null; caches nothing.
 LpIocp* FindIocp(const char* name);
 void DeleteProb(LpProb* rec);
+// Forgets every problem without asking GLPK: after GLPK failed fatally its
+// environment was freed, and every problem with it.
+void DropAllProbs();
 
 // Conversions (convert.cpp). Each returns TCL_OK or leaves its message in
 // the interpreter's result and returns TCL_ERROR.

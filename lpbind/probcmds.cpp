@@ -490,7 +490,8 @@ int GlpOpenTeeCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[
 
 // glp_close_tee: GLPK's code (0 closed, 1 not copying).
 int GlpCloseTeeCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
-    if (!ArgCount(interp, objc, objv, 1, nullptr)) return TCL_ERROR;
+    // an empty usage text, not none: the message ends in a blank
+    if (!ArgCount(interp, objc, objv, 1, "")) return TCL_ERROR;
     SetResult(interp, glp_close_tee());
     return TCL_OK;
 }
