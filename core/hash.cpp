@@ -226,8 +226,7 @@ void CHashTable::Clear() {
 // Ranks the patterns. A pattern P is more general than Q when P matches Q's
 // text and Q does not match P's; two patterns that match each other share a
 // level. Plain keys keep level 0, a pattern stands at least at 1 and one above
-// every pattern it is more general than. Relations may not be transitive, so
-// the relaxation is bounded by the entry count.
+// every pattern it is more general than.
 void CHashTable::RankPatterns() {
     levelsComputed_ = true;
     levelsDirty_ = false;
@@ -259,25 +258,62 @@ void CHashTable::RankPatterns() {
             }
         }
     }
-    const int cap = std::max(1, entryCount_);
-    for (size_t round = 0; round <= m; ++round) {
-        bool changed = false;
-        for (size_t i = 0; i < m; ++i) {
-            int level = patterns_[i]->level_;
-            for (size_t j = 0; j < m; ++j) {
-                const unsigned char r = relation[i * m + j];
-                if (r == Above)
-                    level = std::max(level, patterns_[j]->level_ + 1);
-                else if (r == Same)
-                    level = std::max(level, patterns_[j]->level_);
+    // Patterns that reach each other through "more general" and "same"
+    // relations (a pair matching each other, or a ring of escapes) form one
+    // group and share its level; a group stands one above every group it is
+    // more general than. Tarjan's walk, kept on an explicit stack, meets the
+    // groups below a group before the group itself.
+    const size_t none = m;
+    std::vector<size_t> index(m, none), low(m, 0), scan(m, 0), group(m, none);
+    std::vector<size_t> stack, path;
+    std::vector<bool> onStack(m, false);
+    std::vector<int> groupLevel;
+    size_t counter = 0;
+    auto edge = [&](size_t i, size_t j) { return i != j && relation[i * m + j] != None; };
+    for (size_t root = 0; root < m; ++root) {
+        if (index[root] != none) continue;
+        path.push_back(root);
+        while (!path.empty()) {
+            const size_t v = path.back();
+            if (index[v] == none) {
+                index[v] = low[v] = counter++;
+                stack.push_back(v);
+                onStack[v] = true;
             }
-            level = std::min(level, cap);
-            if (level != patterns_[i]->level_) {
-                patterns_[i]->level_ = level;
-                changed = true;
+            bool descended = false;
+            while (scan[v] < m) {
+                const size_t w = scan[v]++;
+                if (!edge(v, w)) continue;
+                if (index[w] == none) {
+                    path.push_back(w);
+                    descended = true;
+                    break;
+                }
+                if (onStack[w]) low[v] = std::min(low[v], index[w]);
             }
+            if (descended) continue;
+            path.pop_back();
+            if (!path.empty()) low[path.back()] = std::min(low[path.back()], low[v]);
+            if (low[v] != index[v]) continue;
+            // v roots a group: its level lies above every group it reaches
+            const size_t g = groupLevel.size();
+            std::vector<size_t> members;
+            size_t w = none;
+            do {
+                w = stack.back();
+                stack.pop_back();
+                onStack[w] = false;
+                group[w] = g;
+                members.push_back(w);
+            } while (w != v);
+            int level = 1;
+            for (size_t a : members)
+                for (size_t b = 0; b < m; ++b)
+                    if (relation[a * m + b] == Above && group[b] != g && group[b] != none)
+                        level = std::max(level, groupLevel[group[b]] + 1);
+            groupLevel.push_back(level);
+            for (size_t a : members) patterns_[a]->level_ = level;
         }
-        if (!changed) break;
     }
     std::stable_sort(
         patterns_.begin(), patterns_.end(),

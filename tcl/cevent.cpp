@@ -364,7 +364,15 @@ int EventCmd(ClientData cd, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
             if (objc > 2 && EventInUse(e) &&
                 Tcl_GetIndexFromObj(nullptr, objv[2], kReadWords, "option", 0, &read) != TCL_OK)
                 RefuseInUse(e);
-            return DateCmd(&e->GetDate(), interp, 2, objc, objv);
+            // the grammar scans texts with ::clock, which may run scripts
+            // that delete the event: it works on a copy
+            ObjRef alive(e);
+            CDate date(e->GetDate());
+            const int code = DateCmd(&date, interp, 2, objc, objv);
+            if (code != TCL_OK) return code;
+            if (!alive.IsAlive()) ThrowMessage("event deleted while its date was set");
+            e->GetDate() = date;
+            return TCL_OK;
         }
         // $ev delta
         // The event's step as a time: "Inf" for a date before the model time.
