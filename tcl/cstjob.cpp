@@ -140,8 +140,14 @@ int StackCmd(CObject* owner, CStack* stack, Tcl_Interp* interp, int objc, Tcl_Ob
         return TCL_OK;
     }
     int i = 0;
-    if (tclObj2ClampedInt(objv[first], &i) && tentative) {
-        CObject* o = i >= 1 ? sj->GetCheckStackEntry(i) : nullptr;
+    if (tclObj2ClampedInt(objv[first], &i)) {
+        // an entry of the check stack (a station job or a stack entry), or
+        // of the route (the list's range error outside it)
+        CObject* o = nullptr;
+        if (tentative)
+            o = i >= 1 ? sj->GetCheckStackEntry(i) : nullptr;
+        else if (stack)
+            o = stack->Entries()->ListElement(i);
         if (!o) ThrowMessage("could not find stack index %s", Tcl_GetString(objv[first]));
         if (objc == first + 1) {
             Tcl_Obj* pair = ElementPairObj(o);
@@ -168,30 +174,6 @@ int StackCmd(CObject* owner, CStack* stack, Tcl_Interp* interp, int objc, Tcl_Ob
                 }
                 Tcl_SetObjResult(interp, Tcl_NewIntObj(n));
             }
-        }
-        return TCL_OK;
-    }
-    if (tclObj2ClampedInt(objv[first], &i)) {
-        if (!stack) ThrowMessage("could not find stack index %s", Tcl_GetString(objv[first]));
-        CStackEntry* e = stack->Entries()->ListElement(i);
-        if (objc == first + 1) {
-            Tcl_Obj* pair = PairObj(e);
-            Tcl_SetObjResult(interp, Tcl_NewListObj(1, &pair));
-            return TCL_OK;
-        }
-        TclObjPtr tech;
-        int index = 0;
-        EntryPair(e, &tech, &index);
-        switch (LookupWord(interp, objv[first + 1], kStackEntryWords, "option")) {
-            case 0:
-                Tcl_SetObjResult(interp, tech.get());
-                break;
-            case 1:
-                Tcl_SetObjResult(interp, Tcl_NewIntObj(index));
-                break;
-            default:
-                Tcl_SetObjResult(interp, Tcl_NewIntObj(e->GetParallelChildrenLength() +
-                                                       e->GetParallelParentLength()));
         }
         return TCL_OK;
     }
