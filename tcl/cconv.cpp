@@ -73,8 +73,13 @@ bool IsBigInteger(Tcl_Obj* value) {
 
 void tclObj2Time(Tcl_Interp*, Tcl_Obj* value, long long* out) {
     Tcl_WideInt w;
-    if (Tcl_GetWideIntFromObj(nullptr, value, &w) == TCL_OK && !IsBigInteger(value)) {
+    const bool wide = Tcl_GetWideIntFromObj(nullptr, value, &w) == TCL_OK;
+    double d = 0.0;
+    if (wide && !IsBigInteger(value)) {
         *out = w < 0 ? INFTIME : w;
+    } else if (IsBigInteger(value) && Tcl_GetDoubleFromObj(nullptr, value, &d) == TCL_OK && d < 0) {
+        // a negative integer of any size is Inf
+        *out = INFTIME;
     } else if (IsInfWord(value)) {
         *out = INFTIME;
     } else {
@@ -191,7 +196,11 @@ char* qin2a(int code, char* buf) {
 
 int tclObj2QOutput(Tcl_Interp* interp, Tcl_Obj* value, int* out) {
     Tcl_WideInt w;
-    if (Tcl_GetWideIntFromObj(nullptr, value, &w) == TCL_OK) {
+    const bool wide = Tcl_GetWideIntFromObj(nullptr, value, &w) == TCL_OK;
+    // an integer of any size is a count, judged by value (the failed reading
+    // left a bignum behind)
+    if (!wide && IsBigInteger(value)) return TooLargeError(interp);
+    if (wide) {
         // judged by value: Tcl would wrap 2^31..2^32-1 to negative counts
         long long v = 0;
         if (tclObj2Wide(interp, value, INT32_MIN, INT32_MAX, &v) != TCL_OK) return TCL_ERROR;

@@ -61,9 +61,15 @@ int CDate::ConvertDateString(const char* text) {
 int CDate::Convert(Tcl_Obj* obj) {
     if (!obj) ThrowInvalidArgument("argument is null");
     Tcl_WideInt w;
-    const bool integer = Tcl_GetWideIntFromObj(nullptr, obj, &w) == TCL_OK;
-    // an integer beyond 64 bits is no date (nor, through clock scan, some other one)
-    if (IsBigInteger(obj)) return 1;
+    bool integer = Tcl_GetWideIntFromObj(nullptr, obj, &w) == TCL_OK;
+    // an integer beyond 64 bits is no date (nor, through clock scan, some other
+    // one); a negative one is Inf, as every negative integer
+    double d = 0.0;
+    if (IsBigInteger(obj)) {
+        if (Tcl_GetDoubleFromObj(nullptr, obj, &d) != TCL_OK || d >= 0) return 1;
+        integer = true;
+        w = -1;
+    }
     if (integer) {
         if (w < 0) {
             if (!infAllowed_) ThrowMessage("error: inf is not allowed");
