@@ -1366,8 +1366,8 @@ CStationJob* CStation::NextTransferableJob(CStationJob* after, CDate* date, bool
     if (DownFirstDown(DlOutput) && !ready1st) return nullptr;
     // Handlers may reorder or grow the list while the walk runs: it examines
     // no more candidates than the list held when it began, so it always ends.
-    int own = jobs_.ListLength();
-    int& left = budget ? *budget : own;
+    int whole = jobs_.ListLength();
+    int& left = budget ? *budget : whole;
     while (sj && left > 0) {
         --left;
         if (output_ >= 0 && examined_ >= output_) return nullptr;

@@ -128,25 +128,26 @@ LpIocp* FindIocp(const char* name) {
     return entry == nullptr ? nullptr : static_cast<LpIocp*>(Tcl_GetHashValue(entry));
 }
 
-void DeleteProb(LpProb* rec) {
-    glp_delete_prob(rec->prob);
+namespace {
+// The record and its handle go; every cached problem reference turns stale.
+void ForgetProb(LpProb* rec) {
     Tcl_DeleteHashEntry(rec->entry);
     Release(rec->initSol);
     rec->~LpProb();
     Release(rec);
     ++probEpoch;
 }
+}  // namespace
+
+void DeleteProb(LpProb* rec) {
+    glp_delete_prob(rec->prob);
+    ForgetProb(rec);
+}
 
 void DropAllProbs() {
     Tcl_HashSearch search;
-    while (Tcl_HashEntry* entry = Tcl_FirstHashEntry(&probTable, &search)) {
-        auto* rec = static_cast<LpProb*>(Tcl_GetHashValue(entry));
-        Tcl_DeleteHashEntry(entry);
-        Release(rec->initSol);
-        rec->~LpProb();
-        Release(rec);
-    }
-    ++probEpoch;
+    while (Tcl_HashEntry* entry = Tcl_FirstHashEntry(&probTable, &search))
+        ForgetProb(static_cast<LpProb*>(Tcl_GetHashValue(entry)));
 }
 
 /*

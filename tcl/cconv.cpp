@@ -71,14 +71,17 @@ bool IsBigInteger(Tcl_Obj* value) {
     return value->typePtr && strcmp(value->typePtr->name, "bignum") == 0;
 }
 
+bool IsNegativeBigInteger(Tcl_Obj* value) {
+    double d = 0.0;
+    return IsBigInteger(value) && Tcl_GetDoubleFromObj(nullptr, value, &d) == TCL_OK && d < 0;
+}
+
 void tclObj2Time(Tcl_Interp*, Tcl_Obj* value, long long* out) {
     Tcl_WideInt w;
     const bool wide = Tcl_GetWideIntFromObj(nullptr, value, &w) == TCL_OK;
-    double d = 0.0;
     if (wide && !IsBigInteger(value)) {
         *out = w < 0 ? INFTIME : w;
-    } else if (IsBigInteger(value) && Tcl_GetDoubleFromObj(nullptr, value, &d) == TCL_OK && d < 0) {
-        // a negative integer of any size is Inf
+    } else if (IsNegativeBigInteger(value)) {
         *out = INFTIME;
     } else if (IsInfWord(value)) {
         *out = INFTIME;

@@ -19,6 +19,9 @@ constexpr int SPACE_FRACTION = 128;
 // True when Tcl reads the value as an integer that does not fit 64 bits
 // (Tcl folds 2^63..2^64-1 into negative wide integers without a word).
 TAV_API bool IsBigInteger(Tcl_Obj* value);
+// True for such an integer below zero (as a time or date: Inf, as every
+// negative integer).
+TAV_API bool IsNegativeBigInteger(Tcl_Obj* value);
 
 // Times: integer seconds (negative is Inf, -1) or "Inf"; throw on other text.
 TAV_API void tclObj2Time(Tcl_Interp* interp, Tcl_Obj* value, long long* out);

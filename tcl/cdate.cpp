@@ -64,9 +64,8 @@ int CDate::Convert(Tcl_Obj* obj) {
     bool integer = Tcl_GetWideIntFromObj(nullptr, obj, &w) == TCL_OK;
     // an integer beyond 64 bits is no date (nor, through clock scan, some other
     // one); a negative one is Inf, as every negative integer
-    double d = 0.0;
     if (IsBigInteger(obj)) {
-        if (Tcl_GetDoubleFromObj(nullptr, obj, &d) != TCL_OK || d >= 0) return 1;
+        if (!IsNegativeBigInteger(obj)) return 1;
         integer = true;
         w = -1;
     }
