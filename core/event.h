@@ -127,6 +127,7 @@ class TAV_API CEvent : public CObject {
     // Records live in EventAdmin.
     static void* operator new(std::size_t size) { return CObject::operator new(size, EventAdmin); }
     using CObject::operator new;
+    static void operator delete(void* block) noexcept { CObject::operator delete(block); }
 
     CEvent();
     ~CEvent() override;
