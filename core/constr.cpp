@@ -4,6 +4,7 @@
 
 #include "event.h"
 #include "job.h"
+#include "source.h"
 #include "station.h"
 #include "stjob.h"
 #include "tavexceptions.h"
@@ -207,8 +208,8 @@ void CContextStack::Push(CStationDown* down, CDate* date) {
 
 void CContextStack::Push(CSample* sample, CDate* date) {
     CContextStackEntry* entry = PushEntry(date);
-    // the sample's source joins once sources can be made
     entry->sample = sample;
+    entry->station = CSample::GetSource(sample);
 }
 
 void CContextStack::Push(CStationJob* stationJob, CUsedSetup* usedSetup, CDate* date) {

@@ -7,6 +7,7 @@
 
 #include "job.h"
 #include "krnlup.h"
+#include "source.h"
 #include "stack.h"
 #include "station.h"
 #include "stjob.h"
@@ -604,8 +605,28 @@ void CEvent::ScanBlock(TavList<CStation>* list) {
     }
 }
 
-// LATER(sources): CheckCreate of every source, newest first.
-void CEvent::ScanCreate(bool*) {}
+// Every source, newest first, offers its earliest creation. Sources and
+// samples that handlers add wait for the next scan; a source whose command
+// went meanwhile offers nothing.
+void CEvent::ScanCreate(bool* pending) {
+    const long long w = Watch;
+    for (CObject* o = CAdmin::First(SourceAdmin); o; o = o->Next()) {
+        auto* source = static_cast<CSource*>(o);
+        long long t = INFTIME;
+        bool own = false;
+        CSample* sample = source->CheckCreate(&t, &own);
+        if (!sample) {
+            if (own) *pending = true;
+            continue;
+        }
+        *pending = true;
+        if (!Beats(t)) continue;
+        Claim(EvCreate, source, nullptr, sample->GetJob(), t);
+        sample_ = ObjRef(sample);
+        toPass_ = ObjRef(sample->GetPass());
+        if (t == w) return;
+    }
+}
 // LATER(clocks): GetNextClock of every clock, newest first.
 void CEvent::ScanClock(bool*) {}
 
@@ -741,11 +762,62 @@ void go_model(long long dt) {
         static_cast<CStation*>(o)->Go(dt);
     for (CObject* o = CAdmin::First(QueueAdmin); o; o = o->Next())
         static_cast<CStation*>(o)->Go(dt);
-    // LATER(sources): CSource::Go of every source, newest first.
+    for (CObject* o = CAdmin::First(SourceAdmin); o; o = o->Next())
+        static_cast<CSource*>(o)->Go(dt);
 }
 
 CStation* CEvent::EventStation() const {
     return AsStation(GetStation());
+}
+
+CSource* CEvent::EventSource() const {
+    CObject* o = GetStation();
+    return CObject::GetObjType(o) == OtSource && CAdmin::Has(SourceAdmin, o)
+               ? static_cast<CSource*>(o)
+               : nullptr;
+}
+
+CSample* CEvent::EventSample() const {
+    auto* sample = sample_.GetAs<CSample>();
+    CSource* source = EventSource();
+    return source && sample && sample->GetSource() == source ? sample : nullptr;
+}
+
+bool CEvent::ExecCreate(bool replay) {
+    CSample* sample = EventSample();
+    if (!sample) return false;
+    CSource* source = sample->GetSource();
+    go_model(delta_.Get());
+    const ObjRef sampleRef(sample);
+    CJob* made = nullptr;
+    CStationJob* sj = nullptr;
+    // The record takes the new job and its stay before the after-create
+    // handlers run, so that they, and a failure of theirs, see them.
+    auto take = [this](CJob* job, CStationJob* stay) {
+        PutJob(job);
+        SetStationJob(stay);
+        PutFromPass(CStationJob::GetPass(stay));
+        for (CStationJob* x = job->FirstStation(); x; x = job->NextStation(x)) {
+            x->PutEvent(this);
+            x->PutEventNo(execNo_);
+        }
+    };
+    sj = source->MakeJob(sample, &made);
+    if (!sj) return false;
+    take(made, sj);
+    const ObjRef madeRef(made);
+    CStationJob* now = source->AfterCreate(sj);
+    if (now != sj && madeRef.IsAlive()) {
+        SetStationJob(now);
+        if (now) PutFromPass(now->GetPass());
+    }
+    // a replay takes the time to the next creation from the log
+    if (replay && sampleRef.IsAlive()) {
+        int rest = INT32_MIN;
+        GetLoggedData(0, nullptr, nullptr, &rest, nullptr, nullptr);
+        if (rest != INT32_MIN) sample->GetTimer().Put(rest < 0 ? INFTIME : rest);
+    }
+    return true;
 }
 
 CStationJob* CEvent::StationEventJob() {
@@ -876,9 +948,11 @@ bool CEvent::ExecAction(bool replay) {
             if (killed->RefCount() == 0) JobKilled(killed);
             return true;
         }
-        // LATER(clocks), LATER(downs), LATER(splitting), LATER(sources): the
-        // clock, turn-on and turn-off, split and split stop, and create
-        // actions; no object of theirs exists yet.
+        case EvCreate:
+            return ExecCreate(replay);
+        // LATER(clocks), LATER(downs), LATER(splitting): the clock, turn-on
+        // and turn-off, split and split stop actions; no object of theirs
+        // exists yet.
         default:
             return false;
     }
@@ -1037,12 +1111,15 @@ int CEvent::IsExecutable() {
             return st && st->GetBlockState();
         case EvKill:
             return st && job;
-        // LATER(clocks), LATER(downs), LATER(sources): the clock, turn-on,
-        // turn-off and create events need objects that do not exist yet.
+        // a record filled from outside: a live sample of the source, and no
+        // job made yet
+        case EvCreate:
+            return EventSample() && !job;
+        // LATER(clocks), LATER(downs): the clock, turn-on and turn-off
+        // events need objects that do not exist yet.
         case EvClock:
         case EvTurnOn:
         case EvTurnOff:
-        case EvCreate:
             return 0;
         default:
             return 1;

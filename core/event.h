@@ -18,6 +18,7 @@ namespace tav {
 class CJob;
 class CStationJob;
 class CSample;
+class CSource;
 class CPass;
 class CConstraint;
 
@@ -262,6 +263,11 @@ class TAV_API CEvent : public CObject {
     // The station of a station event: the object when it is a machine or a
     // queue, else null.
     CStation* EventStation() const;
+    // The source of a create event and its sample (a live one of that
+    // source); null when the record names none.
+    CSource* EventSource() const;
+    CSample* EventSample() const;
+    bool ExecCreate(bool replay);
     // The record's station job, or the station's stay of the job and from
     // pass (stored in the record).
     CStationJob* StationEventJob();

@@ -40,8 +40,10 @@ CJob::CJob() {
 }
 
 CJob::~CJob() {
-    // No link is left behind: the stays go as `unplace` takes them, the
-    // parent forgets this child, the children their parent.
+    // No link is left behind: the samples that use the job leave their
+    // sources, the stays go as `unplace` takes them, the parent forgets this
+    // child, the children their parent.
+    DropSamples();
     while (CStationJobCont* c = stations_.ListFirst()) {
         CStationJob* sj = c->GetStationJob();
         CStation* s = sj->GetStation();
@@ -93,6 +95,7 @@ void CJob::PutSpec(const char* value) {
             e->SetPass(tech ? tech->Pass(step, value) : nullptr);
         }
     }
+    ResolveSamples(value);
     spec_ = value;
     // The next passes changed: every station holding the job recounts.
     for (CStationJobCont* c = stations_.ListFirst(); c; c = c->NextRight())

@@ -21,6 +21,8 @@
 namespace tav {
 
 class CJob;
+class CJobSample;
+class CSample;
 class CStation;
 class CStack;
 class CPass;
@@ -177,7 +179,22 @@ class TAV_API CJob : public CObject {
     CStationJob* getSequenceAncestor() const;
     void setSequenceAncestor(CStationJob* sj);
 
-    int GetSampleLength() const { return 0; }
+    // ---- samples (defined with the sources) ----
+    // The samples that use the job as template, in the order they took it.
+    void AppendSample(CSample* sample);
+    void RemoveSample(CSample* sample);
+    // The first for null, else the one after sample; null at the end and for
+    // a sample of another job.
+    CSample* NextSample(const CSample* sample) const;
+    // Sample i; IndexOutOfRangeException outside 1..length.
+    CSample* GetSample(int i);
+    // 1-based position; 0 when absent.
+    int FindSample(const CSample* sample);
+    int GetSampleLength() const { return samples_.ListLength(); }
+    // Removes every sample from its source (the job is going).
+    void DropSamples();
+    // The samples' stacks take the passes for spec.
+    void ResolveSamples(const char* spec);
 
     // Null-safe forms.
     static bool IsSupplied(const CJob* j) { return j && j->IsSupplied(); }
@@ -189,6 +206,7 @@ class TAV_API CJob : public CObject {
     CString spec_;
     bool enable_ = true;
     CList<CStationJobCont> stations_;
+    CList<CJobSample> samples_;
     CJobChildCont* parent_ = nullptr;
     double splitValue_ = 0.0;
     double parentSplitValue_ = 0.0;

@@ -6,6 +6,7 @@
 #include "cimport.h"
 #include "cjob.h"
 #include "clog.h"
+#include "csource.h"
 #include "csave.h"
 #include "cstation.h"
 #include "cstoch.h"
@@ -35,7 +36,7 @@ void ResetModelName(Tcl_Interp*) {
 constexpr Area kAreas[] = {
     {station_Init, {{1, Init_Machine}, {2, Init_Queue}}, {&MachineAdmin, &QueueAdmin}},
     {job_Init, {{4, Init_Job}}, {&JobAdmin}},
-    // LATER(sources): {source_Init, {{3, Init_Source}}, {}},
+    {source_Init, {{3, Init_Source}}, {}},
     // LATER(branches): {branch_Init, {{5, Init_Branch}}, {&BranchAdmin}},
     // LATER(shifts): {shift_Init, {{9, Init_Shift}}, {&ShiftAdmin}},
     // LATER(plans): {plan_Init, {{10, Init_Plan}}, {&PlanAdmin}},

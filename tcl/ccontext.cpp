@@ -10,6 +10,7 @@
 #include "cconv.h"
 #include "cjob.h"
 #include "cobject.h"
+#include "csource.h"
 #include "cstation.h"
 #include "cstjob.h"
 #include "ctech.h"
@@ -200,6 +201,22 @@ int CxPass(CStationJob* sj, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
                      [&] { return StepCmd(tech, interp, n, words.data()); });
 }
 
+// context sample ?option ...?
+// The sample's position in its source; else the sample's words.
+int CxSample(CSample* sample, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    CSource* source = sample->GetSource();
+    const int position = source ? source->Find(sample) : 0;
+    TclObjPtr index(Tcl_NewIntObj(position));
+    if (objc == 2) {
+        Tcl_SetObjResult(interp, index.get());
+        return TCL_OK;
+    }
+    std::vector<Tcl_Obj*> words = WithPosition(index.get(), objc, objv);
+    const int n = static_cast<int>(words.size());
+    return Forwarded(interp, n, words.data(),
+                     [&] { return SampleCmd(sample, interp, n, words.data(), OtJob); });
+}
+
 // context date ?value?
 // Raises the caller's date to value (never lowers it); result: the date.
 int CxDate(CDate* date, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
@@ -307,7 +324,10 @@ int ContextCmd(ClientData cd, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[
         case XwStation: {
             CObject* station = Need(stack->GetStation(), word);
             const unsigned type = CObject::GetObjType(station);
-            // LATER(branches): BranchCmd; LATER(sources): SourceCmd.
+            // LATER(branches): BranchCmd.
+            if (type == OtSource)
+                return Forwarded(interp, objc - 1, objv + 1,
+                                 [&] { return SourceCmd(station, interp, objc - 1, objv + 1); });
             if (type != OtMachine && type != OtQueue)
                 throw UnknownCommandException(kContextWords[word]);
             return Forwarded(interp, objc - 1, objv + 1,
@@ -340,11 +360,13 @@ int ContextCmd(ClientData cd, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[
                 Tcl_ResetResult(interp);
             return TCL_OK;
         }
-        // context down | sample ... | setup ...
-        // LATER(downs), LATER(sources), LATER(setups): no such object stands in
-        // a context entry yet.
-        case XwDown:
+        // context sample ?option ...?
         case XwSample:
+            return CxSample(Need(stack->GetSample(), word), interp, objc, objv);
+        // context down | setup ...
+        // LATER(downs), LATER(setups): no such object stands in a context
+        // entry yet.
+        case XwDown:
         case XwSetup:
             throw UnknownCommandException(kContextWords[word]);
         // context date ?value?

@@ -12,6 +12,7 @@
 #include "cconv.h"
 #include "cobject.h"
 #include "csearch.h"
+#include "csource.h"
 #include "cstjob.h"
 #include "date.h"
 #include "property.h"
@@ -381,15 +382,22 @@ int JobStation(CJob* job, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
 
 const char* const kSampleOptions[] = {"length", "-station", nullptr};
 
-// $job sample ?length | I ?J?? | ?-station STATION? TECH PASSIX
-// The samples that use the job as template: none until sources exist, and
-// none can be made yet.
+// $job sample ?length | I ?J? | I WORD ?VALUE?? | ?-station STATION? TECH PASSIX
+// The sources of the samples that use the job as template, their number,
+// one sample's words, or a new sample at the source of a step's station.
 int JobSample(CJob* job, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
-    if (objc == 2) return TCL_OK;
+    const int count = job->GetSampleLength();
+    if (objc == 2) return count == 0 ? TCL_OK : GetSampleList(interp, job, 1, -1);
     int i = 0;
     if (tclObj2ClampedInt(objv[2], &i)) {
-        VerifyIndices(interp, job->GetSampleLength(), i, i);
-        return TCL_OK;
+        if (objc == 3) return GetSampleList(interp, job, i, i);
+        int j = 0;
+        if (tclObj2ClampedInt(objv[3], &j)) {
+            if (objc > 4) ThrowUsage(4);
+            return GetSampleList(interp, job, i, j);
+        }
+        VerifyIndices(interp, count, i, i);
+        return SampleCmd(job->GetSample(i), interp, objc, objv, OtJob);
     }
     int at = 2;
     int option = 0;
@@ -398,12 +406,13 @@ int JobSample(CJob* job, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
         if (option == 0) {
             if (at > 2) break;
             if (objc != 3) ThrowUsage(3);
-            Tcl_SetObjResult(interp, Tcl_NewIntObj(job->GetSampleLength()));
+            Tcl_SetObjResult(interp, Tcl_NewIntObj(count));
             return TCL_OK;
         }
         if (at + 1 >= objc)
             ThrowMessage("missing argument for option \"%s\"", Tcl_GetString(objv[at]));
-        // a machine, else a queue (the queue lookup's message)
+        // a machine, else a queue (the queue lookup's message); the sample is
+        // made at the source of the step's station all the same
         CObject* station = nullptr;
         try {
             tcl_GetPtrFromAdmin(interp, Tcl_GetString(objv[at + 1]), MachineAdmin, &station);
@@ -416,7 +425,7 @@ int JobSample(CJob* job, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
         at += 2;
     }
     if (objc - at != 2) ThrowUsage(2, "techCmd passIx");
-    NotYet("sample");
+    return MakeJobSample(interp, job, objv[at], objv[at + 1]);
 }
 
 // $job children ?length | I ?WORD ?VALUE???

@@ -20,6 +20,7 @@
 #include "cobject.h"
 #include "job.h"
 #include "logistic.h"
+#include "source.h"
 #include "stjob.h"
 #include "tclobjptr.h"
 #include "tech.h"
@@ -175,10 +176,18 @@ std::string FormatSplitName(const char* pattern, const char* parentName, int lin
 
 void JobCreated(CJob* job, CSample* sample) {
     if (!job) return;
-    CreateCommand(job, GetInterp());
-    // LATER(sources): with a sample, the template job's name and namespace,
-    // numbered by the sample's counter as "%s%d".
-    (void)sample;
+    Tcl_Interp* interp = GetInterp();
+    CreateCommand(job, interp);
+    if (!sample) return;
+    // the template job's name and namespace, numbered by the sample's counter
+    if (CJob* model = sample->GetJob()) CopyObjectProperties(interp, model, job);
+    const int n = sample->GetEnumerate();
+    if (n == 0) return;
+    std::string name = GetObjName(job);
+    name += std::to_string(n);
+    SetObjName(job, name.c_str());
+    // the counter stops at its end instead of wrapping
+    if (n < INT32_MAX) sample->PutEnumerate(n + 1);
 }
 
 void JobSplitted(CJob* child, CStationJob* stationJob) {

@@ -311,7 +311,9 @@ int CLog::LogSingleEvent(EventType type, CObject* station, CStationJob* sj, CJob
     if (type == EvEnter && station) {
         CTclEvent* current = tav::GetCurrentEvent();
         CObject* from = current ? current->GetStation() : nullptr;
-        if (from && current->GetState() == EsExecuting)
+        // only stations keep exit tables (a create event's object is its source)
+        const unsigned kind = CObject::GetObjType(from);
+        if (from && (kind == OtMachine || kind == OtQueue) && current->GetState() == EsExecuting)
             if (CObjectFeatures* f = GetFeatures(from))
                 if (Tcl_Obj* name = GetObjectCmdObj(station))
                     f->AddToStation(Tcl_GetString(name), 1);

@@ -8,6 +8,7 @@
 #include "cconstr.h"
 #include "cconv.h"
 #include "cobject.h"
+#include "csource.h"
 #include "cstjob.h"
 #include "cstoch.h"
 #include "logistic.h"
@@ -533,7 +534,7 @@ int StationCmd(ClientData cd, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[
     int index = OwNamespace;
     if (objc > 1) index = LookupWord(interp, objv[1], kStationWords, "option");
     switch (index) {
-        // LATER(downs): plan, down; LATER(sources): sample; LATER(setups): setup.
+        // LATER(downs): plan, down; LATER(setups): setup.
         // $S job ...
         case SwJob:
             return StationJobListCmd(s, interp, objc, objv);
@@ -574,8 +575,11 @@ int StationCmd(ClientData cd, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[
             return StationCValCmd(s, interp, objc, objv);
         case SwDate:
             return StDate(s, interp, objc, objv);
+        // $S sample ?I ?WORD ?VALUE???
+        // The sample words of the station's source, made on first use.
         case SwSample:
-            NotYet("sample");
+            CheckArity(objc, 2, 5, 2, "?index option value?");
+            return SourceCmd(StationSource(interp, s), interp, objc, objv);
         case SwAdjust:
             return StAdjust(interp, objc, objv);
         case SwPermut:

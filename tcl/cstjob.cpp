@@ -10,6 +10,7 @@
 #include "cdate.h"
 #include "cobject.h"
 #include "csearch.h"
+#include "csource.h"
 #include "job.h"
 #include "station.h"
 #include "tclobjptr.h"
@@ -131,10 +132,27 @@ int StackCmd(CObject* owner, CStack* stack, Tcl_Interp* interp, int objc, Tcl_Ob
     if (objc < first) ThrowUsage(first, "?option?");
     auto* sj =
         CObject::GetAdmin(owner) == JobContAdmin ? static_cast<CStationJob*>(owner) : nullptr;
-    if (!sj) ThrowMessage("stack owner is no station job");
-    CJob* job = sj->GetJob();
+    auto* sample = CObject::GetAdmin(owner) == SampleAdmin ? static_cast<CSample*>(owner) : nullptr;
+    if (!sj && !sample) ThrowMessage("stack owner is no station job or sample");
+    CJob* job = sj ? sj->GetJob() : sample->GetJob();
     // a tentative station job's words read its check stack
-    const bool tentative = sj->GetLinkType() == LinkTentative;
+    const bool tentative = sj && sj->GetLinkType() == LinkTentative;
+    // The owner's own stack; a change of a station job's recounts its
+    // station, a sample's recounts nothing (and waits while the kernel
+    // works on its source).
+    auto own = [&] { return sj ? sj->GetStack() : sample->GetStack(); };
+    auto attach = [&](CStack* s) {
+        if (sj)
+            sj->AttachStack(s);
+        else
+            sample->AttachStack(s);
+    };
+    auto changing = [&] {
+        if (sample) CheckSampleChange(sample);
+    };
+    auto changed = [&] {
+        if (sj) RouteChanged(sj);
+    };
     if (objc == first) {
         Tcl_SetObjResult(interp, tentative ? checkStack2Obj(sj) : stack2Obj(stack));
         return TCL_OK;
@@ -180,11 +198,12 @@ int StackCmd(CObject* owner, CStack* stack, Tcl_Interp* interp, int objc, Tcl_Ob
     int word = 0;
     if (Tcl_GetIndexFromObj(nullptr, objv[first], kStackWords, "option", 0, &word) != TCL_OK) {
         if (objc > first + 1) LookupWord(interp, objv[first], kStackWords, "option");
+        changing();
         CStack* fresh = nullptr;
         CheckTcl(tcl_GetStackFromObj(interp, objv[first], &fresh, job));
-        sj->AttachStack(fresh);
-        RouteChanged(sj);
-        Tcl_SetObjResult(interp, stack2Obj(sj->GetStack()));
+        attach(fresh);
+        changed();
+        Tcl_SetObjResult(interp, stack2Obj(own()));
         return TCL_OK;
     }
     switch (word) {
@@ -209,24 +228,26 @@ int StackCmd(CObject* owner, CStack* stack, Tcl_Interp* interp, int objc, Tcl_Ob
             CheckTcl(Tcl_GetIntFromObj(interp, held[1].get(), &ix));
             CPass* pass = PassFor(tech, ix, job);
             if (!pass) ThrowMessage("pass not found");
+            changing();
             // An owner without route gets an empty one first.
-            if (!sj->GetStack()) sj->AttachStack(new CStack);
-            sj->GetStack()->Push(pass);
-            RouteChanged(sj);
+            if (!own()) attach(new CStack);
+            own()->Push(pass);
+            changed();
             Tcl_ResetResult(interp);
             return TCL_OK;
         }
         // ... stack pop
         case 1: {
-            CStack* s = sj->GetStack();
+            CStack* s = own();
             CStackEntry* e = s ? s->First() : nullptr;
             Tcl_ResetResult(interp);
             if (!e) return TCL_OK;
+            changing();
             TclObjPtr tech;
             int index = 0;
             EntryPair(e, &tech, &index);
             s->Pop();
-            RouteChanged(sj);
+            changed();
             Tcl_Obj* pair[2] = {tech.get(), Tcl_NewIntObj(index)};
             Tcl_SetObjResult(interp, Tcl_NewListObj(2, pair));
             return TCL_OK;
@@ -239,9 +260,10 @@ int StackCmd(CObject* owner, CStack* stack, Tcl_Interp* interp, int objc, Tcl_Ob
             return TCL_OK;
         // ... stack clear
         default:
-            if (CStack* s = sj->GetStack()) {
+            if (CStack* s = own()) {
+                changing();
                 while (s->First()) s->Pop();
-                RouteChanged(sj);
+                changed();
             }
             Tcl_ResetResult(interp);
             return TCL_OK;
