@@ -1,6 +1,7 @@
 # Model benchmark: how fast the kernel runs a line of stations.
 #
-#   tclsh bench/model.tcl ?-model W1|W2|W3? ?-jobs N? ?-machines K? ?-log 0|2?
+#   tclsh bench/model.tcl ?-model W1|W2|W3? ?-feed tcl|source? ?-jobs N? ?-machines K?
+#                         ?-log 0|2?
 #
 # W1: one machine between a first and a final queue. W2: K machines in series
 # (default 10), each behind its own queue, then a final queue. W3: W1 with
@@ -10,16 +11,21 @@
 # mean 8 s through its busy offset distribution (pass times 0, truncated to
 # whole seconds); queues are unlimited and first in, first out.
 #
-# Until sources exist the benchmark brings the jobs in itself: a job gets its
-# earliest start at its arrival date and waits at the first queue; when it is
-# supplied, the queue's supply handler places the next one, so that only one
-# arrival waits at a time. A job that reaches the final queue is counted and
-# the one before it is taken out, so that the final queue stays short.
+# The feed brings the jobs in:
+#   tcl (the default): Tcl handlers. A job gets its earliest start at its
+#     arrival date and waits at the first queue; when it is supplied, the
+#     queue's supply handler places the next one, so that only one arrival
+#     waits at a time. A job that reaches the final queue is counted and taken
+#     out between steps, so that the final queue stays short.
+#   source: one source at the first queue, whose sample (a template job, the
+#     first step as its stack, {exponential 10}, create N) creates the jobs.
+#     No Tcl runs during the run, so the engine alone is timed; the jobs stay
+#     at the final queue and their flow times are read after the run.
 #
 # Time it on a build without invariant checks (cmake -DTAV_ASSERTS=OFF): the
 # checks of test builds cost a little at every step.
 #
-# Prints one key=value per line: model, jobs, end_time, mean_flow (model
+# Prints one key=value per line: model, feed, jobs, end_time, mean_flow (model
 # seconds from a job's system enter date to its enter date at the final
 # queue), events, build_s, wall_s (the run alone) and jobs_per_s.
 # the package reads the script's arguments as its own: keep them apart
@@ -27,16 +33,23 @@ set arguments $argv
 set argv {}
 package require Tav
 
-set options {-model W1 -jobs 100000 -machines 10 -log 0}
+set usage "usage: tclsh model.tcl ?-model W1|W2|W3? ?-feed tcl|source? ?-jobs N? ?-machines K?\
+    ?-log 0|2?"
+set options {-model W1 -feed tcl -jobs 100000 -machines 10 -log 0}
 foreach {option value} $arguments {
     if {![dict exists $options $option]} {
-        puts stderr "usage: tclsh model.tcl ?-model W1|W2|W3? ?-jobs N? ?-machines K? ?-log 0|2?"
+        puts stderr $usage
         exit 1
     }
     dict set options $option $value
 }
 dict with options {}
 set model [string toupper ${-model}]
+set feed [string tolower ${-feed}]
+if {$feed ni {tcl source}} {
+    puts stderr $usage
+    exit 1
+}
 set jobs ${-jobs}
 set machines [expr {$model eq "W2" ? ${-machines} : 1}]
 
@@ -56,55 +69,78 @@ route pass append final
 if {$model eq "W3"} {
     for {set i 1} {$i <= 1000} {incr i} {machine create idle$i}
 }
-distrib create interarrival
-interarrival type exponential
-interarrival pars 10
-
-set ::placed 0
-set ::arrival 0
 set ::done 0
 set ::flowSum 0
-set ::finished {}
 
-# Places the next jobs at the first queue: those that have arrived already,
-# and the first one still to come, which waits for its arrival date.
-proc arrive {} {
-    while {$::placed < $::jobs} {
-        incr ::placed
-        set job [job create job$::placed]
-        set due $::arrival
-        $job date esd $due
-        $job place route 1
-        set ::arrival [expr {$::arrival + int([interarrival calc])}]
-        if {$due > [watch]} break
+if {$feed eq "source"} {
+    job create proto
+    src create feed
+    feed sample append proto
+    feed sample 1 stack {{route 1}}
+    feed sample 1 distrib {exponential 10}
+    feed sample 1 create $jobs
+    set buildSeconds [expr {([clock microseconds] - $buildStart) / 1e6}]
+
+    set runStart [clock microseconds]
+    tav
+    set wallSeconds [expr {([clock microseconds] - $runStart) / 1e6}]
+
+    foreach job [final job] {
+        incr ::done
+        set ::flowSum [expr {$::flowSum + [$job station 1 date enter] - [$job date enter]}]
     }
-}
+} else {
+    distrib create interarrival
+    interarrival type exponential
+    interarrival pars 10
 
-q1 after supply id next
-q1 after supply id next condition arrive
-final after enter id count
-final after enter id count condition {
-    set job [context job]
-    incr ::done
-    set ::flowSum [expr {$::flowSum + [watch] - [$job date enter]}]
-    lappend ::finished $job
-}
-
-# Jobs that reached the final queue leave the model between steps (handlers
-# may not take jobs off their stations), so the final queue stays short.
-proc sweep {} {
-    foreach job $::finished {$job unplace; $job del}
+    set ::placed 0
+    set ::arrival 0
     set ::finished {}
+
+    # Places the next jobs at the first queue: those that have arrived
+    # already, and the first one still to come, which waits for its arrival
+    # date.
+    proc arrive {} {
+        while {$::placed < $::jobs} {
+            incr ::placed
+            set job [job create job$::placed]
+            set due $::arrival
+            $job date esd $due
+            $job place route 1
+            set ::arrival [expr {$::arrival + int([interarrival calc])}]
+            if {$due > [watch]} break
+        }
+    }
+
+    q1 after supply id next
+    q1 after supply id next condition arrive
+    final after enter id count
+    final after enter id count condition {
+        set job [context job]
+        incr ::done
+        set ::flowSum [expr {$::flowSum + [watch] - [$job date enter]}]
+        lappend ::finished $job
+    }
+
+    # Jobs that reached the final queue leave the model between steps
+    # (handlers may not take jobs off their stations), so the final queue
+    # stays short.
+    proc sweep {} {
+        foreach job $::finished {$job unplace; $job del}
+        set ::finished {}
+    }
+
+    arrive
+    set buildSeconds [expr {([clock microseconds] - $buildStart) / 1e6}]
+
+    set runStart [clock microseconds]
+    tav -interval 0.005 -script sweep
+    set wallSeconds [expr {([clock microseconds] - $runStart) / 1e6}]
 }
-
-arrive
-set buildSeconds [expr {([clock microseconds] - $buildStart) / 1e6}]
-
-set runStart [clock microseconds]
-tav -interval 0.005 -script sweep
-set wallSeconds [expr {([clock microseconds] - $runStart) / 1e6}]
 
 puts "model=$model"
+puts "feed=$feed"
 puts "jobs=$::done"
 puts "end_time=[watch]"
 puts "mean_flow=[format %.3f [expr {$::done ? double($::flowSum) / $::done : 0.0}]]"

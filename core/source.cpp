@@ -20,13 +20,14 @@ namespace tav {
 namespace {
 
 // A stack destroyed while a sample owns it leaves the sample without one.
-[[maybe_unused]] const bool kStackHook = (CStack::DetachFromSample =
-                                              [](CObject* owner, CStack* stack) {
-                                                  if (!CAdmin::Has(SampleAdmin, owner)) return;
-                                                  auto* s = static_cast<CSample*>(owner);
-                                                  if (s->GetStack() == stack) s->DetachStack();
-                                              },
-                                          true);
+[[maybe_unused]] const bool kStackHook = (
+    CStack::DetachFromSample =
+        [](CObject* owner, CStack* stack) {
+            if (!CAdmin::Has(SampleAdmin, owner)) return;
+            auto* s = static_cast<CSample*>(owner);
+            if (s->GetStack() == stack) s->DetachStack();
+        },
+    true);
 
 // The samples of a source when a walk begins, kept by identity: handlers
 // run by the walk may add samples, which wait for the next walk. Walks nest
@@ -322,8 +323,12 @@ namespace {
 class StackLoan {
   public:
     StackLoan(CSample* sample, CJob* job)
-        : sample_(sample), ref_(sample), link_(job->GetCheckLink()), linkRef_(link_),
-          mark_(link_->CheckFreeze()), stack_(sample->Lend()) {}
+        : sample_(sample),
+          ref_(sample),
+          link_(job->GetCheckLink()),
+          linkRef_(link_),
+          mark_(link_->CheckFreeze()),
+          stack_(sample->Lend()) {}
     ~StackLoan() {
         if (linkRef_.IsAlive()) link_->CheckRollback(mark_, TsError);
         if (ref_.IsAlive())

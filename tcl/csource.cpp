@@ -51,8 +51,8 @@ PropertyStore& SourceStore() {
     return CSource::getPropManager();
 }
 
-const ClassInfo kSourceClass = {"src",         SourceAdmin,  &sourceCounter, MakeSource,
-                                Guarded<SourceCmd>, DeleteSource, SourceStore};
+const ClassInfo kSourceClass = {
+    "src", SourceAdmin, &sourceCounter, MakeSource, Guarded<SourceCmd>, DeleteSource, SourceStore};
 
 // Whether the object had a command that is deleted now (its destruction
 // waits for the command running handlers to return).
@@ -104,8 +104,7 @@ enum SampleWord {
 };
 
 bool IsReadOnly(int word) {
-    return word == SmSrc || word == SmTech || word == SmPass || word == SmRemove ||
-           word == SmIndex;
+    return word == SmSrc || word == SmTech || word == SmPass || word == SmRemove || word == SmIndex;
 }
 
 // ... rest ?DATE-WORDS?
@@ -149,8 +148,8 @@ int SampleCount(CSample* sample, Tcl_Interp* interp, int objc, Tcl_Obj* const ob
 
 // ---- the source words ----
 
-const char* const kSourceWords[] = {"::",     "variables", "procs", "name",   "refcount",
-                                    "rename", "del",       "objtype", "sample", "check",
+const char* const kSourceWords[] = {"::",     "variables", "procs",    "name",   "refcount",
+                                    "rename", "del",       "objtype",  "sample", "check",
                                     "after",  "events",    "property", nullptr};
 enum SourceWord { SwSample = OwShared, SwCheck, SwAfter, SwEvents, SwProperty };
 
@@ -353,9 +352,9 @@ int SampleCmd(CSample* sample, Tcl_Interp* interp, int objc, Tcl_Obj* const objv
         // The position on the other side: in the source from a job, among the
         // template job's samples from the source.
         default: {
-            const int position = owner == OtSource
-                                     ? (sample->GetJob() ? sample->GetJob()->FindSample(sample) : 0)
-                                     : (sample->GetSource() ? sample->GetSource()->Find(sample) : 0);
+            const int position =
+                owner == OtSource ? (sample->GetJob() ? sample->GetJob()->FindSample(sample) : 0)
+                                  : (sample->GetSource() ? sample->GetSource()->Find(sample) : 0);
             Tcl_SetObjResult(interp, Tcl_NewIntObj(position));
             return TCL_OK;
         }

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "cobject.h"
 #include "csearch.h"
 #include "date.h"
 #include "engine_fixture.h"
@@ -38,8 +39,9 @@ class Source : public EngineTest {
         Eval("job create tj; src create feed");
         Eval("feed sample append tj; feed sample append tj");
         Eval("feed sample 1 stack {{t 1}}; feed sample 2 stack {{t 1}}");
-        Eval("set ::calls {}; q1 check enter id h; q1 check enter id h condition"
-             " {[llength [lappend ::calls [watch]]] > 0}");
+        Eval(
+            "set ::calls {}; q1 check enter id h; q1 check enter id h condition"
+            " {[llength [lappend ::calls [watch]]] > 0}");
         src = Object<CSource>("feed");
         first = src->GetIndex(1);
         second = src->GetIndex(2);
@@ -74,14 +76,14 @@ TEST_F(Source, EarliestCreationAndTies) {
         int calls;  // entry checks run
     };
     const Case cases[] = {
-        {0, 0, -1, -1, 1, 0, true, 1},     // both due now: the first, and the walk stops
-        {5, 5, -1, -1, 1, 5, true, 2},     // a tie keeps the earlier sample
-        {7, 3, -1, -1, 2, 3, true, 2},     // the earlier date wins
-        {7, 0, -1, -1, 2, 0, true, 2},     // the second due now
-        {0, 3, 0, -1, 2, 3, true, 1},      // create 0 is skipped
-        {-1, 4, -1, -1, 2, 4, true, 1},    // an infinite timer is skipped
-        {-1, -1, -1, -1, 0, -1, false, 0}, // nothing at all
-        {2, 2, 0, 0, 0, -1, false, 0},     // both stopped
+        {0, 0, -1, -1, 1, 0, true, 1},      // both due now: the first, and the walk stops
+        {5, 5, -1, -1, 1, 5, true, 2},      // a tie keeps the earlier sample
+        {7, 3, -1, -1, 2, 3, true, 2},      // the earlier date wins
+        {7, 0, -1, -1, 2, 0, true, 2},      // the second due now
+        {0, 3, 0, -1, 2, 3, true, 1},       // create 0 is skipped
+        {-1, 4, -1, -1, 2, 4, true, 1},     // an infinite timer is skipped
+        {-1, -1, -1, -1, 0, -1, false, 0},  // nothing at all
+        {2, 2, 0, 0, 0, -1, false, 0},      // both stopped
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.t1) + " " + std::to_string(c.t2));
@@ -114,12 +116,14 @@ TEST_F(Source, WaitingAndRefusedEntries) {
     EXPECT_FALSE(pending);
     EXPECT_EQ(date, -1);
     // a refusing create check: nothing pending
-    Eval("feed sample 1 stack {{u 2}}; feed check create id no; feed check create id no condition 0");
+    Eval(
+        "feed sample 1 stack {{u 2}}; feed check create id no; feed check create id no condition "
+        "0");
     EXPECT_EQ(src->CheckCreate(&date, &pending), nullptr);
     EXPECT_FALSE(pending);
-    EXPECT_EQ(CConstraintList::Check(*src->ConstraintSlot(ShCreateCheck), first,
-                                     &src->GetCreateDate()),
-              28);
+    EXPECT_EQ(
+        CConstraintList::Check(*src->ConstraintSlot(ShCreateCheck), first, &src->GetCreateDate()),
+        28);
     // a sample without stack, or whose first entry lost its target, waits
     // for nothing
     Eval("feed check create id no remove; feed sample 1 stack {}");
@@ -219,8 +223,15 @@ TEST_F(Source, TimerOfADraw) {
         double draw;
         long long timer;
     } cases[] = {
-        {12.9, 12},  {-3.7, 0}, {0.0, 0},      {-0.0, 0},       {std::nan(""), -1},
-        {inf, -1},   {-inf, -1}, {1e19, -1},   {9.2e18, 9200000000000000000LL},
+        {12.9, 12},
+        {-3.7, 0},
+        {0.0, 0},
+        {-0.0, 0},
+        {std::nan(""), -1},
+        {inf, -1},
+        {-inf, -1},
+        {1e19, -1},
+        {9.2e18, 9200000000000000000LL},
         {9223372036854775807.0, -1},
     };
     for (const auto& c : cases) {
@@ -284,8 +295,7 @@ TEST_F(Source, ACreateRecordNeedsItsSourceAndSample) {
     struct {
         CObject* object;
         CObject* sample;
-    } cases[] = {{nullptr, first}, {src, nullptr}, {src, foreign},
-                 {Object<CObject>("m1"), first}};
+    } cases[] = {{nullptr, first}, {src, nullptr}, {src, foreign}, {Object<CObject>("m1"), first}};
     for (const auto& c : cases) {
         CEvent* e = new CEvent;
         e->PutType(EvCreate);
@@ -297,6 +307,20 @@ TEST_F(Source, ACreateRecordNeedsItsSourceAndSample) {
         delete e;
     }
     EXPECT_EQ(Eval("job count"), "1");
+}
+
+// The jobs a create event places count for no exit table: only stations
+// keep one.
+TEST_F(Source, ACreateKeepsNoExitTable) {
+    Eval("log level 2; feed sample 2 create 0; step; step");
+    ASSERT_EQ(Eval("lastev type"), "create");
+    CObjectFeatures* f = GetFeatures(src);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->GetToStationTable()->numEntries, 0);
+    // a transfer counts for its station
+    Eval("step");
+    EXPECT_EQ(Eval("lastev type"), "transf");
+    EXPECT_EQ(Eval("q1 cval exit"), "m1 1");
 }
 
 }  // namespace
