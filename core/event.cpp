@@ -802,11 +802,13 @@ bool CEvent::ExecCreate(bool replay) {
             x->PutEventNo(execNo_);
         }
     };
+    const ObjRef sourceRef(source);
     sj = source->MakeJob(sample, &made);
     if (!sj) return false;
     take(made, sj);
     const ObjRef madeRef(made);
-    CStationJob* now = source->AfterCreate(sj);
+    // scripts run while the job got its command may have removed the source
+    CStationJob* now = sourceRef.IsAlive() ? source->AfterCreate(sj) : sj;
     if (now != sj && madeRef.IsAlive()) {
         SetStationJob(now);
         if (now) PutFromPass(now->GetPass());

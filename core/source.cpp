@@ -242,7 +242,6 @@ int CJob::FindSample(const CSample* sample) {
 void CJob::DropSamples() {
     while (CJobSample* link = samples_.ListFirst()) {
         CSample* sample = link->GetSample();
-        TAV_ASSERT(!sample->GetSource() || !sample->GetSource()->IsWorking());
         if (CSource* source = sample->GetSource())
             source->UnLink(sample);
         else
@@ -378,12 +377,12 @@ CSample* CSource::CheckCreate(long long* date, bool* pending) {
             StackLoan loan(s, job);
             status = job->CheckEnter(loan.Stack(), nullptr, &entry, &waiting);
         }
-        if (IsGone(this)) return nullptr;
+        if (IsGone(this)) break;
         createDate_.Put(due);
         if (status == TsAble && !IsGone(job))
             status = static_cast<TransferStatus>(
                 CConstraintList::Check(handlers_[ShCreateCheck], s, &createDate_));
-        if (IsGone(this)) return nullptr;
+        if (IsGone(this)) break;
         if (IsGone(job)) continue;
         if (status != TsAble) {
             if (waiting) *pending = true;
@@ -399,6 +398,12 @@ CSample* CSource::CheckCreate(long long* date, bool* pending) {
             *date = candidate;
         }
         if (*date == w) break;
+    }
+    // a source whose command went while its handlers ran offers nothing
+    if (IsGone(this)) {
+        *date = INFTIME;
+        *pending = false;
+        return nullptr;
     }
     return result;
 }

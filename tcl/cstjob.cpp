@@ -125,8 +125,8 @@ const char* const kStackEntryWords[] = {"tech", "pass", "parallel", nullptr};
 const char* const kStackWords[] = {"push", "pop", "length", "clear", nullptr};
 
 // ... stack ?I ?tech|pass|parallel?? | ?push PAIR? | ?pop|length|clear? | ?TEXT?
-// The route stack of a station job: its text form, one entry, or a change.
-// Every change recounts the station's last passes.
+// The route stack of a station job or a sample: its text form, one entry,
+// or a change. A station job's change recounts its station's last passes.
 int StackCmd(CObject* owner, CStack* stack, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[],
              int first) {
     if (objc < first) ThrowUsage(first, "?option?");
