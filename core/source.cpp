@@ -54,21 +54,14 @@ class SampleWalk {
     std::size_t end_;
 };
 
-// The entries of stack get the passes of their steps for spec; with strict,
-// a step without such a pass throws NullpointerException(name) before any
-// entry changes.
-void ResolveEntries(CStack* stack, const char* spec, bool strict, const char* name) {
-    if (!stack) return;
-    std::vector<CPass*> passes;
-    for (CStackEntry* e = stack->First(); e; e = e->NextRight()) {
+// The entries of stack get the passes of their steps for spec; null where
+// none matches (the entry keeps its step).
+void ResolveEntries(CStack* stack, const char* spec) {
+    for (CStackEntry* e = stack ? stack->First() : nullptr; e; e = e->NextRight()) {
         CStep* step = e->GetStep();
         CTech* tech = step ? step->GetTech() : nullptr;
-        CPass* pass = tech ? tech->Pass(step, spec) : nullptr;
-        if (!pass && strict) throw NullpointerException(name, -1);
-        passes.push_back(pass);
+        e->SetPass(tech ? tech->Pass(step, spec) : nullptr);
     }
-    std::size_t i = 0;
-    for (CStackEntry* e = stack->First(); e; e = e->NextRight()) e->SetPass(passes[i++]);
 }
 
 }  // namespace
@@ -189,7 +182,7 @@ void CSample::ResolveStack(const char* spec) {
         resolvePending_ = true;
         return;
     }
-    ResolveEntries(stack_, spec ? spec : "0", false, "ResolveStack");
+    ResolveEntries(stack_, spec ? spec : "0");
 }
 
 void CSample::PutJob(CSample* s, CJob* job) {

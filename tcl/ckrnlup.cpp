@@ -179,8 +179,12 @@ void JobCreated(CJob* job, CSample* sample) {
     Tcl_Interp* interp = GetInterp();
     CreateCommand(job, interp);
     if (!sample) return;
-    // the template job's name and namespace, numbered by the sample's counter
+    // the template job's name and namespace, numbered by the sample's counter;
+    // the copy runs a script, whose traces may remove the job or the sample
+    const ObjRef jobRef(job);
+    const ObjRef sampleRef(sample);
     if (CJob* model = sample->GetJob()) CopyObjectProperties(interp, model, job);
+    if (!jobRef.IsAlive() || !sampleRef.IsAlive()) return;
     const int n = sample->GetEnumerate();
     if (n == 0) return;
     std::string name = GetObjName(job);
