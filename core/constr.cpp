@@ -202,7 +202,7 @@ void CContextStack::Push(CStation* station, CDate* date) {
 
 void CContextStack::Push(CStationDown* down, CDate* date) {
     CContextStackEntry* entry = PushEntry(date);
-    // the down's station joins once downs can be made
+    // LATER(downs): the down's station joins the entry.
     entry->down = down;
 }
 

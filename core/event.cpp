@@ -541,8 +541,8 @@ void CEvent::ScanKill(TavList<CStation>* list, bool* pending) {
     }
 }
 
-// No split is registered before splitting exists, so no station has a split
-// rest. LATER(splitting): NextSplit of each station, claims of 6 and 8.
+// LATER(splits): NextSplit of each station, claims of 6 and 8. No split is
+// registered yet, so no station has a split rest.
 void CEvent::ScanSplit(CAdmin*, bool*) {}
 
 void CEvent::ScanReady(CAdmin* admin, bool* pending) {
@@ -952,7 +952,7 @@ bool CEvent::ExecAction(bool replay) {
         }
         case EvCreate:
             return ExecCreate(replay);
-        // LATER(clocks), LATER(downs), LATER(splitting): the clock, turn-on
+        // LATER(clocks), LATER(downs), LATER(splits): the clock, turn-on
         // and turn-off, split and split stop actions; no object of theirs
         // exists yet.
         default:
