@@ -366,22 +366,26 @@ CSample* CSource::CheckCreate(long long* date, bool* pending) {
         CDate entry;
         bool waiting = false;
         TransferStatus status = TsError;
+        // handlers run from here on: whatever they take away is skipped
+        const ObjRef sampleRef(s);
+        const ObjRef jobRef(job);
         {
             StackLoan loan(s, job);
             status = job->CheckEnter(loan.Stack(), nullptr, &entry, &waiting);
         }
         if (IsGone(this)) break;
+        if (!sampleRef.IsAlive() || !jobRef.IsAlive()) continue;
         createDate_.Put(due);
         if (status == TsAble && !IsGone(job))
             status = static_cast<TransferStatus>(
                 CConstraintList::Check(handlers_[ShCreateCheck], s, &createDate_));
         if (IsGone(this)) break;
-        if (IsGone(job)) continue;
+        if (!sampleRef.IsAlive() || !jobRef.IsAlive() || IsGone(job)) continue;
         if (status != TsAble) {
             if (waiting) *pending = true;
             continue;
         }
-        // the entry check's date, not later than the timer's; a handler
+        // the later of the entry check's date and the timer's; a handler
         // that raised the create date does not move the creation
         if (entry.IsInf()) continue;
         const long long candidate = entry.Get() > due ? entry.Get() : due;
