@@ -107,8 +107,8 @@ int CTclMethod::EvalCondition(Tcl_Interp* interp, EventType type) {
         // the reason Tcl left, as the `::` word reports it
         if (!*Tcl_GetStringResult(interp)) {
             TclObjPtr name(GetFullCmdObj(this));
-            Tcl_AppendResult(interp, "bad object \"", Tcl_GetString(name.get()), "\": does not exist",
-                             (char*)nullptr);
+            Tcl_AppendResult(interp, "bad object \"", Tcl_GetString(name.get()),
+                             "\": does not exist", (char*)nullptr);
         }
         AppendFailure(interp, SimpleName(interp, this));
         return TCL_ERROR;
@@ -122,9 +122,9 @@ int CTclMethod::EvalCondition(Tcl_Interp* interp, EventType type) {
     if (code == TCL_ERROR) {
         // The frame keeps the namespace's record, and its names, until it
         // is popped, even when the condition deleted or moved it.
-        Tcl_AppendObjToErrorInfo(interp,
-                                 Tcl_ObjPrintf("\n    (in namespace eval \"%.200s\" script line %d)",
-                                               ns->fullName, Tcl_GetErrorLine(interp)));
+        Tcl_AppendObjToErrorInfo(
+            interp, Tcl_ObjPrintf("\n    (in namespace eval \"%.200s\" script line %d)",
+                                  ns->fullName, Tcl_GetErrorLine(interp)));
         AppendFailure(interp, ns->name);
     }
     Tcl_PopCallFrame(interp);
@@ -176,7 +176,7 @@ PropertyStore& MethodStore() {
     return MethodProperties();
 }
 
-const ClassInfo kMethodClass = {"method",      MethodAdmin, &methodCounter, MakeMethod,
+const ClassInfo kMethodClass = {"method",           MethodAdmin,  &methodCounter, MakeMethod,
                                 Guarded<MethodCmd>, DeleteMethod, MethodStore};
 
 // Gives the method its command under name and makes its namespace at once.

@@ -40,7 +40,9 @@ class TAV_API CTclMethod : public CMethod {
     void CleanUp() { condition_.reset(); }
     // Forms for a method that may be null: the getter answers null, the
     // setter throws NullpointerException naming "PutConditionObj".
-    static Tcl_Obj* GetConditionObj(const CTclMethod* m) { return m ? m->GetConditionObj() : nullptr; }
+    static Tcl_Obj* GetConditionObj(const CTclMethod* m) {
+        return m ? m->GetConditionObj() : nullptr;
+    }
     static void PutConditionObj(CTclMethod* m, Tcl_Obj* script);
 
     // The object namespace, made when missing; null when Tcl refuses (its
