@@ -29,10 +29,10 @@ TEST(Method, WaitsForItsTypeOrAny) {
         bool waits;
     };
     const Case cases[] = {
-        {EvNone, EvStart, true},      {EvNone, EvStop, true},        {EvNone, EvBlock, true},
-        {EvTransf, EvTransf, true},   {EvTransf, EvReady, false},    {EvTransf, EvNone, false},
-        {EvBlock, EvBlock, true},     {EvBlock, EvSplitStop, false}, {EvEnter, EvTransf, false},
-        {EvStop, EvStop, true},       {EvInit, EvInit, true},
+        {EvNone, EvStart, true},    {EvNone, EvStop, true},        {EvNone, EvBlock, true},
+        {EvTransf, EvTransf, true}, {EvTransf, EvReady, false},    {EvTransf, EvNone, false},
+        {EvBlock, EvBlock, true},   {EvBlock, EvSplitStop, false}, {EvEnter, EvTransf, false},
+        {EvStop, EvStop, true},     {EvInit, EvInit, true},
     };
     auto* m = new CMethod;
     for (const Case& c : cases) {
