@@ -13,7 +13,8 @@
 # (default 0) adds K methods with the empty condition that wait for every
 # event, so that the cost of running conditions after each event shows.
 #
-# Until sources exist the benchmark brings the jobs in itself: a job gets its
+# LATER(sources): a source brings the jobs in. Until then the benchmark
+# brings them in itself: a job gets its
 # earliest start at its arrival date and waits at the first queue; when it is
 # supplied, the queue's supply handler places the next one, so that only one
 # arrival waits at a time. A job that reaches the final queue is counted and
