@@ -1082,7 +1082,14 @@ TransferStatus CStation::CheckEnter(CStationJob* sj, CPass* pass, CStationJobCon
     checkedJobs_.ListAppend(t);
     sj->Checked(&t->cont_);
     if (parent) t->cont_.PutStackParent(parent);
-    // Need networks and setups add their checks here when they exist.
+    if (CStep::GetNetNeed(step)) {
+        const TransferStatus r = step->CheckNeed(quantity, t->cont_.GetNetNeeds());
+        if (r != TsAble) {
+            sj->CheckRollback(keep);
+            return r;
+        }
+    }
+    // Setups add their check here when they exist.
     if (CConstraintList* list = handlers_[ShEnterCheck]) {
         int r = 0;
         try {
@@ -1276,10 +1283,9 @@ CStationJob* CStation::Entered(CStationJob* sj, EnterType type) {
         if (CStep* step = stack->JoinDistrib(StochGate)) gate = std::trunc(step->Modify(StochGate));
     if (CDistrib* d = distributions_[StochGate]) gate = d->Modify(1.0) + gate;
     restGate_ = ClipRest(gate);
-    if (CPass* pass = sj->GetPass()) {
-        // LATER(nets): the step debits its need network by the quantity.
-        if (sj->IsBusy() == SjReady)
-            if (CStep* step = pass->GetStep()) step->IncCredit(sj->GetQuantity());
+    if (CStep* step = CPass::GetStep(sj->GetPass())) {
+        step->DebitNeed(sj->GetQuantity(), sj->cont_.GetNetNeeds());
+        if (sj->IsBusy() == SjReady) step->IncCredit(sj->GetQuantity());
     }
     // The downs' enter trigger and the setup list's entry come with them.
     if (type != EnterMerged) {
