@@ -338,8 +338,7 @@ int CreateNetCmd(CNet* net, Tcl_Interp* interp) {
         return TCL_ERROR;
     }
     if (!NetAdmin->Has(net) || GetFeatures(net)) {
-        Tcl_SetObjResult(interp,
-                         Tcl_NewStringObj("error: not a need network without command", -1));
+        Tcl_SetObjResult(interp, Tcl_NewStringObj("error: not a need network without command", -1));
         return TCL_ERROR;
     }
     TclObjPtr name(Object_FindCommandObj(interp, "need", &netCounter));
