@@ -15,7 +15,8 @@
 # offset distribution (pass times 0, truncated to whole seconds); queues are
 # unlimited and first in, first out.
 #
-# Until sources exist the benchmark brings the jobs in itself: a job gets its
+# LATER(sources): a source brings the jobs in. Until then the benchmark
+# brings them in itself: a job gets its
 # earliest start at its arrival date and waits at the first queue; when it is
 # supplied, the queue's supply handler places the next one, so that only one
 # arrival waits at a time (N1: one per line). A job that reaches a final queue

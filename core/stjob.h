@@ -196,6 +196,8 @@ class TAV_API CStationJob : public CObject, public CListEntry<CStationJob> {
     SplitMergeType GetMergeKind() const { return cont_.mergeKind_; }
     bool IsSupplied() const { return true; }
     bool GetEnable() const { return true; }
+    // Credits are not held per stay: a step's network is tested by the
+    // entry check, so every stay answers true.
     bool HasNeedCredits() const { return true; }
 
     // The station jobs of the neighbouring records in the job's list.

@@ -724,6 +724,7 @@ int StepWordCmd(CTech* tech, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]
             return StepNeedCmd(step, interp, objc == 5 ? objv[4] : nullptr);
         case SwNext:
             return StepNextCmd(step, interp, objc, objv);
+        // LATER(branches): the probability and target step of a direction.
         case SwProbability:
             NotYet("probability");
         case SwPass:
@@ -1206,7 +1207,7 @@ int TechCmd(ClientData cd, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) 
         // $tech convert
         case TwConvert:
             CheckArity(objc, 2, 2, 2);
-            NotYet("convert");
+            NotYet("convert");  // LATER(branches): the conversion into a branch
         default:
             return ObjectCommand(tech, "tech", interp, index, objc, objv);
     }

@@ -153,9 +153,9 @@ TEST_F(NetTest, CheckFillsTheListAsTheWalkGoes) {
         std::vector<int> listed;  // positions of the needs in the list
     };
     const Case cases[] = {
-        {6, 3, NetAnd, 3, TsAble, {1, 2}},  {5.9, 3, NetAnd, 3, TsNeed, {}},
-        {6, 2.9, NetAnd, 3, TsNeed, {1}},   {6, 3, NetOr, 3, TsAble, {1}},
-        {5, 3, NetOr, 3, TsAble, {2}},      {5, 2, NetOr, 3, TsNeed, {}},
+        {6, 3, NetAnd, 3, TsAble, {1, 2}}, {5.9, 3, NetAnd, 3, TsNeed, {}},
+        {6, 2.9, NetAnd, 3, TsNeed, {1}},  {6, 3, NetOr, 3, TsAble, {1}},
+        {5, 3, NetOr, 3, TsAble, {2}},     {5, 2, NetOr, 3, TsNeed, {}},
         {0, 0, NetAnd, 0, TsAble, {1, 2}},
     };
     for (const Case& c : cases) {
