@@ -1,28 +1,35 @@
 # Model benchmark: how fast the kernel runs a line of stations.
 #
-#   tclsh bench/model.tcl ?-model W1|W2|W3? ?-feed tcl|source? ?-jobs N? ?-machines K?
-#                         ?-log 0|2? ?-methods K?
+#   tclsh bench/model.tcl ?-model W1|W2|W3|N1? ?-feed tcl|source? ?-jobs N?
+#                         ?-machines K? ?-log 0|2? ?-methods K?
 #
 # W1: one machine between a first and a final queue. W2: K machines in series
 # (default 10), each behind its own queue, then a final queue. W3: W1 with
 # 1000 idle machines beside it, to show what idle stations cost per event.
+# N1: two lines, parts and assemblies; W1's line makes parts, and beside it
+# assemblies arrive at half the rate at a queue of their own, before an
+# assembly machine whose step needs 2 parts made (a need network): waiting
+# assemblies stay in the transfer scans' need pre-test until parts come.
 # N jobs (default 100000) arrive with exponential interarrival times of mean
-# 10 s; every machine has capacity 1 and draws exponential service times of
-# mean 8 s through its busy offset distribution (pass times 0, truncated to
-# whole seconds); queues are unlimited and first in, first out. -methods K
-# (default 0) adds K methods with the empty condition that wait for every
-# event, so that the cost of running conditions after each event shows.
+# 10 s (N1: N parts, and N/2 assemblies at mean 20 s); every machine has
+# capacity 1 and draws exponential service times of mean 8 s through its busy
+# offset distribution (pass times 0, truncated to whole seconds); queues are
+# unlimited and first in, first out. -methods K (default 0) adds K methods
+# with the empty condition that wait for every event, so that the cost of
+# running conditions after each event shows.
 #
 # The feed brings the jobs in:
 #   tcl (the default): Tcl handlers. A job gets its earliest start at its
-#     arrival date and waits at the first queue; when it is supplied, the
-#     queue's supply handler places the next one, so that only one arrival
-#     waits at a time. A job that reaches the final queue is counted and taken
-#     out between steps, so that the final queue stays short.
-#   source: one source at the first queue, whose sample (a template job, the
-#     first step as its stack, {exponential 10}, create N) creates the jobs.
-#     No Tcl runs during the run, so the engine alone is timed; the jobs stay
-#     at the final queue and their flow times are read after the run.
+#     arrival date and waits at the first queue of its line; when it is
+#     supplied, the queue's supply handler places the next one, so that only
+#     one arrival waits at a time (N1: one per line). A job that reaches a
+#     final queue is counted and taken out between steps, so that the final
+#     queues stay short.
+#   source: one source at the first queues, whose samples (a template job,
+#     the line's first step as its stack, {exponential 10}, create N; N1 also
+#     {exponential 20}, create N/2 for the assemblies) create the jobs. No Tcl
+#     runs during the run, so the engine alone is timed; the jobs stay at the
+#     final queues and their flow times are read after the run.
 #
 # Time it on a build without invariant checks (cmake -DTAV_ASSERTS=OFF): the
 # checks of test builds cost a little at every step.
@@ -36,8 +43,8 @@ set arguments $argv
 set argv {}
 package require Tav
 
-set usage "usage: tclsh model.tcl ?-model W1|W2|W3? ?-feed tcl|source? ?-jobs N? ?-machines K?\
-    ?-log 0|2? ?-methods K?"
+set usage "usage: tclsh model.tcl ?-model W1|W2|W3|N1? ?-feed tcl|source? ?-jobs N?\
+    ?-machines K? ?-log 0|2? ?-methods K?"
 set options {-model W1 -feed tcl -jobs 100000 -machines 10 -log 0 -methods 0}
 foreach {option value} $arguments {
     if {![dict exists $options $option]} {
@@ -73,6 +80,25 @@ if {$model eq "W3"} {
     for {set i 1} {$i <= 1000} {incr i} {machine create idle$i}
 }
 for {set i 1} {$i <= ${-methods}} {incr i} {method create method$i}
+# the final queues where the jobs are counted
+set finals {final}
+if {$model eq "N1"} {
+    queue create aq
+    machine create assembly
+    assembly distrib busy offset {exponential 8}
+    queue create assembled
+    tech create asm
+    asm pass append aq
+    asm pass append assembly
+    asm pass append assembled
+    need create parts
+    parts append route
+    parts pass 1 2
+    parts quantity 1 2
+    asm pass 2 need parts
+    lappend finals assembled
+}
+
 set ::done 0
 set ::flowSum 0
 
@@ -83,59 +109,84 @@ if {$feed eq "source"} {
     feed sample 1 stack {{route 1}}
     feed sample 1 distrib {exponential 10}
     feed sample 1 create $jobs
+    if {$model eq "N1"} {
+        job create protoAsm
+        feed sample append protoAsm
+        feed sample 2 stack {{asm 1}}
+        feed sample 2 distrib {exponential 20}
+        feed sample 2 create [expr {$jobs / 2}]
+    }
     set buildSeconds [expr {([clock microseconds] - $buildStart) / 1e6}]
 
     set runStart [clock microseconds]
     tav
     set wallSeconds [expr {([clock microseconds] - $runStart) / 1e6}]
 
-    foreach job [final job] {
-        incr ::done
-        set ::flowSum [expr {$::flowSum + [$job station 1 date enter] - [$job date enter]}]
+    foreach q $finals {
+        foreach job [$q job] {
+            incr ::done
+            set ::flowSum [expr {$::flowSum + [$job station 1 date enter] - [$job date enter]}]
+        }
     }
 } else {
     distrib create interarrival
     interarrival type exponential
     interarrival pars 10
 
-    set ::placed 0
-    set ::arrival 0
+    # The jobs of each line by route: prefix of their names, how many to
+    # place and how many are placed, arrival date of the next one, and the
+    # factor of the interarrival time.
+    set ::lines [dict create route [dict create prefix job count $jobs placed 0 arrival 0 factor 1]]
     set ::finished {}
 
-    # Places the next jobs at the first queue: those that have arrived
-    # already, and the first one still to come, which waits for its arrival
-    # date.
-    proc arrive {} {
-        while {$::placed < $::jobs} {
-            incr ::placed
-            set job [job create job$::placed]
-            set due $::arrival
-            $job date esd $due
-            $job place route 1
-            set ::arrival [expr {$::arrival + int([interarrival calc])}]
-            if {$due > [watch]} break
+    # Places the next jobs of a line at its first queue: those that have
+    # arrived already, and the first one still to come, which waits for its
+    # arrival date.
+    proc arrive {line} {
+        dict with ::lines $line {
+            while {$placed < $count} {
+                set job [job create $prefix[incr placed]]
+                set due $arrival
+                $job date esd $due
+                $job place $line 1
+                set arrival [expr {$arrival + int([interarrival calc $factor])}]
+                if {$due > [watch]} break
+            }
         }
     }
 
-    q1 after supply id next
-    q1 after supply id next condition arrive
-    final after enter id count
-    final after enter id count condition {
-        set job [context job]
+    # Counts a job at a final queue; it leaves at the next sweep.
+    proc finish {job} {
         incr ::done
         set ::flowSum [expr {$::flowSum + [watch] - [$job date enter]}]
         lappend ::finished $job
     }
 
-    # Jobs that reached the final queue leave the model between steps
-    # (handlers may not take jobs off their stations), so the final queue
-    # stays short.
+    q1 after supply id next
+    q1 after supply id next condition {arrive route}
+    final after enter id count
+    final after enter id count condition {finish [context job]}
+
+    if {$model eq "N1"} {
+        dict set ::lines route prefix part
+        dict set ::lines asm \
+            [dict create prefix asm count [expr {$jobs / 2}] placed 0 arrival 0 factor 2]
+        aq after supply id next
+        aq after supply id next condition {arrive asm}
+        assembled after enter id count
+        assembled after enter id count condition {finish [context job]}
+        arrive asm
+    }
+
+    # Jobs that reached a final queue leave the model between steps
+    # (handlers may not take jobs off their stations), so the final queues
+    # stay short.
     proc sweep {} {
         foreach job $::finished {$job unplace; $job del}
         set ::finished {}
     }
 
-    arrive
+    arrive route
     set buildSeconds [expr {([clock microseconds] - $buildStart) / 1e6}]
 
     set runStart [clock microseconds]
