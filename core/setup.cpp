@@ -639,7 +639,7 @@ CSetupList::~CSetupList() {
 }
 
 CStationSetup* CSetupList::AppendSetup(CSetup* setup) {
-    if (!setup) throw NullpointerException("AppendSetup", __LINE__);
+    if (!setup) throw NullpointerException("AppendSetup", -1);
     auto* ss = new CStationSetup(station_);
     ss->AttachSetup(setup);
     setups_.ListAppend(ss);
@@ -781,7 +781,6 @@ TransferStatus CSetupList::CheckSetup(CStationJob* job, CStationJob* target, CDa
     }
     CUsedSetups* used = target->GetSetups();
     for (CUsedSetup* u = used->ListFirst(); u; u = u->NextRight()) u->RestoreBest();
-    int result = 0;
     if (station_ && station_->GetConstraintList(ShInSetupCheck)) {
         ObjRef targetRef(target);
         for (CUsedSetup* u = used->ListFirst(); u;) {
@@ -793,12 +792,11 @@ TransferStatus CSetupList::CheckSetup(CStationJob* job, CStationJob* target, CDa
                 handlerDate.Put(u->GetDate());
                 const int r = CConstraintList::Check(station_->GetConstraintList(ShInSetupCheck),
                                                      target, u, &handlerDate);
+                // a refusal is the result as it stands: the date is left
+                // alone (an infinite date would read as a missing supply)
+                if (r != 0 && !refOnly) return static_cast<TransferStatus>(r);
                 if (r != 0) {
                     bestDate = -1;
-                    if (!refOnly) {
-                        result = r;
-                        break;
-                    }
                 } else if (Later(handlerDate.Get(), bestDate)) {
                     bestDate = handlerDate.Get();
                 }
@@ -810,7 +808,7 @@ TransferStatus CSetupList::CheckSetup(CStationJob* job, CStationJob* target, CDa
     }
     if (date) date->Put(bestDate);
     if (date && limit >= 0 && Later(bestDate, limit)) return TsSetup;
-    return static_cast<TransferStatus>(result);
+    return TsAble;
 }
 
 void CSetupList::Enter(CStationJob* sj) {
