@@ -480,6 +480,8 @@ TEST_F(SetupEval, UpdateReferencesUsedAndReset) {
 
 class SetupEnter : public ::testing::Test {
   protected:
+    // the states are Tcl values
+    static void SetUpTestSuite() { Tcl_FindExecutable(nullptr); }
     void SetUp() override {
         Watch = 0;
         m = new CMachine;
