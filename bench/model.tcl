@@ -1,10 +1,13 @@
 # Model benchmark: how fast the kernel runs a line of stations.
 #
-#   tclsh bench/model.tcl ?-model W1|W2|W3? ?-jobs N? ?-machines K? ?-log 0|2?
+#   tclsh bench/model.tcl ?-model W1|W2|W3|S1? ?-jobs N? ?-machines K? ?-log 0|2?
 #
 # W1: one machine between a first and a final queue. W2: K machines in series
 # (default 10), each behind its own queue, then a final queue. W3: W1 with
 # 1000 idle machines beside it, to show what idle stations cost per event.
+# S1: W1 whose machine changes over between the two states of one setup
+# attribute, which the jobs alternate (each job's variable kind, read as a
+# context variable); every changeover takes 2 s.
 # N jobs (default 100000) arrive with exponential interarrival times of mean
 # 10 s; every machine has capacity 1 and draws exponential service times of
 # mean 8 s through its busy offset distribution (pass times 0, truncated to
@@ -30,7 +33,7 @@ package require Tav
 set options {-model W1 -jobs 100000 -machines 10 -log 0}
 foreach {option value} $arguments {
     if {![dict exists $options $option]} {
-        puts stderr "usage: tclsh model.tcl ?-model W1|W2|W3? ?-jobs N? ?-machines K? ?-log 0|2?"
+        puts stderr "usage: tclsh model.tcl ?-model W1|W2|W3|S1? ?-jobs N? ?-machines K? ?-log 0|2?"
         exit 1
     }
     dict set options $option $value
@@ -56,6 +59,12 @@ route pass append final
 if {$model eq "W3"} {
     for {set i 1} {$i <= 1000} {incr i} {machine create idle$i}
 }
+if {$model eq "S1"} {
+    setup create kind
+    kind variable {context variable kind}
+    kind time * * 2
+    m1 setup append kind
+}
 distrib create interarrival
 interarrival type exponential
 interarrival pars 10
@@ -72,6 +81,7 @@ proc arrive {} {
     while {$::placed < $::jobs} {
         incr ::placed
         set job [job create job$::placed]
+        if {$::model eq "S1"} {$job :: variable kind [expr {$::placed % 2 ? "a" : "b"}]}
         set due $::arrival
         $job date esd $due
         $job place route 1

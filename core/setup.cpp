@@ -861,7 +861,8 @@ void CSetupList::Enter(CStationJob* sj) {
     else
         station_->GetMonitor()->IncSetupCount();
     // the parallel children's changeovers
-    if (CStack* stack = sj->GetStack()) {
+    CStack* stack = sj->GetParallelCount() != 0 ? sj->GetStack() : nullptr;
+    if (stack) {
         for (CStackEntry* e = stack->Last(); e; e = e->NextLeft()) {
             for (CStackChild* c = e->NextParallelChild(nullptr); c; c = e->NextParallelChild(c)) {
                 CStationJob* child = c->GetEntry() ? c->GetEntry()->GetStationJob() : nullptr;
