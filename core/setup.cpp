@@ -377,8 +377,7 @@ CUsedSetup* CSetup::CheckSetup(CStationJob* job, CStationJob* target, CStationSe
         u->PutAlternative(pos);
         long long date = Watch;
         if (maxStateTime_ >= 0) {
-            const long long end =
-                BoundEnd(station, ss->GetSetupDate(), maxStateTime_, maxInWork_);
+            const long long end = BoundEnd(station, ss->GetSetupDate(), maxStateTime_, maxInWork_);
             if (end >= 0 && end <= Watch) date = -1;
         }
         u->PutDate(date);
@@ -888,7 +887,8 @@ void CSetupList::EndSetups(CStationJob* sj) {
         ss->PutState(u->GetState());
         ss->PutSetupDate(Watch);
         u->PutRequired(false);
-        if (station) CConstraintList::Check(station->GetConstraintList(ShSetupAfter), sj, u, nullptr);
+        if (station)
+            CConstraintList::Check(station->GetConstraintList(ShSetupAfter), sj, u, nullptr);
     });
 }
 

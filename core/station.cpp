@@ -898,7 +898,8 @@ CStationJob* CStation::Link(CStationJob* sj, EnterType type) {
     // its attribute's phase at once.
     if (setupList_) {
         setupList_->RefSetups(sj);
-        if (sj->IsInSetup() && sj->GetList() == &jobs_) sj->TurnBusy(sj->GetSetups()->SetupPhase(), nullptr);
+        if (sj->IsInSetup() && sj->GetList() == &jobs_)
+            sj->TurnBusy(sj->GetSetups()->SetupPhase(), nullptr);
     }
     // LATER(downs): the ready1st trigger.
     if (type == EnterPlaced) LogSingleEvent(EvEnter, this, sj, nullptr);

@@ -67,7 +67,7 @@ PropertyStore& SetupStore() {
     return SetupProperties();
 }
 
-const ClassInfo kSetupClass = {"setup",          SetupAdmin,  &setupCounter, MakeSetup,
+const ClassInfo kSetupClass = {"setup",           SetupAdmin,  &setupCounter, MakeSetup,
                                Guarded<SetupCmd>, DeleteSetup, SetupStore};
 
 // setup count
@@ -134,7 +134,8 @@ int SeTime(CSetup* s, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
         return TCL_OK;
     }
     if (objc == 4) {
-        CPeriod* time = s->GetSetupTime(Tcl_GetString(objv[2]), Tcl_GetString(objv[3]), true, false);
+        CPeriod* time =
+            s->GetSetupTime(Tcl_GetString(objv[2]), Tcl_GetString(objv[3]), true, false);
         Tcl_SetObjResult(interp, time2tclObj(time ? time->Get() : 0));
         return TCL_OK;
     }
@@ -201,7 +202,8 @@ int SeUsed(CSetup* s, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     if (CSetupEntry* group = s->GetGroup())
         for (CSetupEntry* c = group->Second()->First(); c; c = c->NextRight())
             Tcl_ListObjAppendElement(
-                nullptr, list, Pair(Tcl_NewStringObj(c->GetKey(), -1), Tcl_NewIntObj(c->GetValue())));
+                nullptr, list,
+                Pair(Tcl_NewStringObj(c->GetKey(), -1), Tcl_NewIntObj(c->GetValue())));
     Tcl_SetObjResult(interp, list);
     return TCL_OK;
 }
@@ -440,9 +442,8 @@ namespace {
 const char* const kStationSetupWords[] = {"append", "length", "clear", "operator", nullptr};
 enum StationSetupWord { SsAppend, SsLength, SsClear, SsOperator };
 
-const char* const kElementWords[] = {"index", "setup", "remove",   "state",    "insetup",
-                                     "rest",  "date",  "count",    "refcount", "required",
-                                     nullptr};
+const char* const kElementWords[] = {"index", "setup", "remove",   "state",    "insetup", "rest",
+                                     "date",  "count", "refcount", "required", nullptr};
 enum ElementWord {
     EwIndex,
     EwSetup,
@@ -729,7 +730,6 @@ TclObjPtr CSetup::GetContextObj(CStationJob* sj, CStationSetup*) {
             if (*alive && stack->Top() == entry) stack->Pop();
         }
     } pop{alive, stack, stack->Top()};
-    Tcl_InterpState state = Tcl_SaveInterpState(interp, TCL_OK);
     TclObjPtr value;
     switch (kind_) {
         case SskProperty: {
@@ -745,14 +745,18 @@ TclObjPtr CSetup::GetContextObj(CStationJob* sj, CStationSetup*) {
             TclObjPtr script(variable_);
             Tcl_Namespace* ns = record->CreateNamespace();
             if (!ns || !*alive) break;
-            Frame frame(interp, ns);
-            if (!frame.IsPushed()) break;
-            if (Tcl_EvalObjEx(interp, script.get(), TCL_EVAL_DIRECT) == TCL_OK)
-                value = Tcl_GetObjResult(interp);
+            // the caller's result stays as it was
+            Tcl_InterpState state = Tcl_SaveInterpState(interp, TCL_OK);
+            {
+                Frame frame(interp, ns);
+                if (frame.IsPushed() &&
+                    Tcl_EvalObjEx(interp, script.get(), TCL_EVAL_DIRECT) == TCL_OK)
+                    value = Tcl_GetObjResult(interp);
+            }
+            Tcl_RestoreInterpState(interp, state);
             break;
         }
     }
-    Tcl_RestoreInterpState(interp, state);
     // a value that is no list names no states
     int length = 0;
     if (value && Tcl_ListObjLength(nullptr, value.get(), &length) != TCL_OK) value.reset();

@@ -39,8 +39,7 @@ TAV_API void DeleteSetup(ClientData setup);
 TAV_API int SetupCmd(ClientData setup, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]);
 
 // `$S setup ...` (words from objv[2] on).
-TAV_API int StationSetupCmd(CStation* station, Tcl_Interp* interp, int objc,
-                            Tcl_Obj* const objv[]);
+TAV_API int StationSetupCmd(CStation* station, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]);
 // The setup commands of the entries first..last (-1: the last one) as the
 // result.
 TAV_API int Get_StationSetupList(Tcl_Interp* interp, CStation* station, int first, int last);

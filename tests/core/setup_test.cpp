@@ -60,17 +60,16 @@ TEST(SetupTable, PatternLevelsAndRows) {
         const char* want;
     };
     const Case cases[] = {
-        {"blue", "red", true, "30"},      // exact row, exact cell
-        {"blue", "green", true, "5"},     // exact row, pattern cell
-        {"blue", "white", true, "15"},    // exact row lacks it: the next level
-        {"bx", "red", true, "15"},        // b* is more specific than *
-        {"green", "red", true, "60"},     // only * matches
-        {"green", "white", true, "99"},   // * row, * cell
-        {"red", "white", true, "Inf"},    // exact row, pattern cell, infinite
-        {"*", "red", true, "60"},         // a pattern key read as a state
-        {"blue", "white", false, "none"}, // exact only
-        {"*", "*", false, "99"},
-        {nullptr, "red", true, "60"},     // none reads as ""
+        {"blue", "red", true, "30"},       // exact row, exact cell
+        {"blue", "green", true, "5"},      // exact row, pattern cell
+        {"blue", "white", true, "15"},     // exact row lacks it: the next level
+        {"bx", "red", true, "15"},         // b* is more specific than *
+        {"green", "red", true, "60"},      // only * matches
+        {"green", "white", true, "99"},    // * row, * cell
+        {"red", "white", true, "Inf"},     // exact row, pattern cell, infinite
+        {"*", "red", true, "60"},          // a pattern key read as a state
+        {"blue", "white", false, "none"},  // exact only
+        {"*", "*", false, "99"},          {nullptr, "red", true, "60"},  // none reads as ""
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Str(c.from) + " -> " + c.to);
@@ -84,7 +83,8 @@ TEST(SetupTable, PatternLevelsAndRows) {
     EXPECT_EQ(TimeOf(s, "blue", "white", true), "99");
     // rows listed in order of first entry
     std::vector<std::string> rows;
-    for (CSetupEntry* r = s->GetTimes()->First(); r; r = r->NextRight()) rows.push_back(r->GetKey());
+    for (CSetupEntry* r = s->GetTimes()->First(); r; r = r->NextRight())
+        rows.push_back(r->GetKey());
     EXPECT_EQ(rows, (std::vector<std::string>{"blue", "*", "red"}));
     s->ClearTime();
     EXPECT_EQ(s->GetTimes()->Length(), 0);
@@ -162,12 +162,18 @@ TEST(SetupWorkTime, OffsetsOverHistories) {
     const Case cases[] = {
         {"always up", {{OnOffTurnOn, 0}}, 0, 10, 0},
         {"one down", {{OnOffTurnOn, 0}, {OnOffTurnOff, 5}, {OnOffTurnOn, 15}}, 0, 10, 10},
-        {"from the down's start", {{OnOffTurnOn, 0}, {OnOffTurnOff, 5}, {OnOffTurnOn, 15}}, 5, 3,
+        {"from the down's start",
+         {{OnOffTurnOn, 0}, {OnOffTurnOff, 5}, {OnOffTurnOn, 15}},
+         5,
+         3,
          10},
         {"inside a down", {{OnOffTurnOn, 0}, {OnOffTurnOff, 5}, {OnOffTurnOn, 15}}, 7, 3, 8},
         {"after the down", {{OnOffTurnOn, 0}, {OnOffTurnOff, 5}, {OnOffTurnOn, 15}}, 20, 3, 0},
-        {"up time before the down", {{OnOffTurnOn, 0}, {OnOffTurnOff, 50}, {OnOffTurnOn, 60}}, 0,
-         10, 0},
+        {"up time before the down",
+         {{OnOffTurnOn, 0}, {OnOffTurnOff, 50}, {OnOffTurnOn, 60}},
+         0,
+         10,
+         0},
         {"several downs",
          {{OnOffTurnOn, 0},
           {OnOffTurnOff, 5},
@@ -188,7 +194,10 @@ TEST(SetupWorkTime, OffsetsOverHistories) {
          10},
         {"an ongoing down counts to its start", {{OnOffTurnOn, 0}, {OnOffTurnOff, 5}}, 0, 10, 0},
         {"from inside an ongoing down", {{OnOffTurnOn, 0}, {OnOffTurnOff, 5}}, 8, 10, 0},
-        {"before the history", {{OnOffTurnOn, 10}, {OnOffTurnOff, 12}, {OnOffTurnOn, 20}}, 5, 10,
+        {"before the history",
+         {{OnOffTurnOn, 10}, {OnOffTurnOff, 12}, {OnOffTurnOn, 20}},
+         5,
+         10,
          0},
     };
     for (const Case& c : cases) {
