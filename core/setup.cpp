@@ -705,6 +705,21 @@ void CSetupList::Mark(CStationJob* sj, bool link) {
         if (u->GetSetupElement()->GetInSetup() != u) u->GiveBackUse();
 }
 
+namespace {
+
+// Evaluates sj with refOnly; a handler that fails leaves no use behind.
+void Reevaluate(CSetupList* list, CStationJob* sj) {
+    ObjRef alive(sj);
+    try {
+        list->CheckSetup(nullptr, sj, nullptr, nullptr, true, -1);
+    } catch (...) {
+        if (alive.IsAlive()) sj->GetSetups()->UnUsed();
+        throw;
+    }
+}
+
+}  // namespace
+
 void CSetupList::UpdateReferences(CSetupList* list) {
     if (!list) throw NullpointerException("UpdateReferences", __LINE__);
     list->UpdateReferences();
@@ -719,7 +734,7 @@ void CSetupList::UpdateReferences() {
         auto* sj = ref.GetAs<CStationJob>();
         if (!sj || !sj->IsPlaced() || sj->GetStation() != station_) continue;
         sj->GetSetups()->Clear();
-        if (HasSetups()) CheckSetup(nullptr, sj, nullptr, nullptr, true, -1);
+        if (HasSetups()) Reevaluate(this, sj);
         if (ref.IsAlive() && sj->IsPlaced()) Mark(sj, false);
     }
     for (CStationSetup* ss = setups_.ListFirst(); ss; ss = ss->NextRight())
@@ -738,8 +753,7 @@ void CSetupList::UpdateUsed() {
 void CSetupList::RefSetups(CStationJob* sj) {
     if (!sj) return;
     ObjRef alive(sj);
-    if (HasSetups() && sj->GetSetups()->ListLength() == 0)
-        CheckSetup(nullptr, sj, nullptr, nullptr, true, -1);
+    if (HasSetups() && sj->GetSetups()->ListLength() == 0) Reevaluate(this, sj);
     if (alive.IsAlive()) Mark(sj, true);
 }
 
