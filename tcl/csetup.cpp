@@ -419,14 +419,8 @@ void SetupIdReset() {
 }
 
 void Init_Setup(Tcl_Interp* interp) {
+    // setups that lost their names went with the stations, reset before
     ResetArea(interp, SetupAdmin, DestroySetup);
-    // setups that lost their names go once no station holds them (the
-    // stations were reset before)
-    std::vector<ObjRef> unnamed;
-    for (CObject* o = CAdmin::First(SetupAdmin); o; o = o->Next())
-        if (static_cast<CSetup*>(o)->IsUnnamed() && o->RefCount() == 0) unnamed.emplace_back(o);
-    for (const ObjRef& ref : unnamed)
-        if (CObject* o = ref.Get()) delete static_cast<CSetup*>(o);
     SetupIdReset();
 }
 
