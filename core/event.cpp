@@ -540,8 +540,8 @@ void CEvent::ScanKill(TavList<CStation>* list, bool* pending) {
     }
 }
 
-// No split is registered before splitting exists, so no station has a split
-// rest. LATER(splitting): NextSplit of each station, claims of 6 and 8.
+// LATER(splits): NextSplit of each station, claims of 6 and 8. No split is
+// registered yet, so no station has a split rest.
 void CEvent::ScanSplit(CAdmin*, bool*) {}
 
 void CEvent::ScanReady(CAdmin* admin, bool* pending) {
@@ -876,7 +876,7 @@ bool CEvent::ExecAction(bool replay) {
             if (killed->RefCount() == 0) JobKilled(killed);
             return true;
         }
-        // LATER(clocks), LATER(downs), LATER(splitting), LATER(sources): the
+        // LATER(clocks), LATER(downs), LATER(splits), LATER(sources): the
         // clock, turn-on and turn-off, split and split stop, and create
         // actions; no object of theirs exists yet.
         default:

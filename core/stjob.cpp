@@ -129,7 +129,7 @@ CStationDown* CStationJob::GetDownObj() const {
 }
 
 const char* CStationJob::GetDownName() const {
-    // Downs have no names to give until they can be made.
+    // LATER(downs): the name of the down that holds the stay.
     return nullptr;
 }
 
@@ -359,7 +359,7 @@ void CStationJob::TurnBusy(StationJobState s, const char* name) {
         LogSingleEvent(EvReady, station, this, nullptr);
         if (CPass* p = GetPass())
             if (CStep* step = p->GetStep()) step->IncCredit(cont_.quantity_);
-        // The station's downs are triggered (ready, ready1st) once downs exist.
+        // LATER(downs): the station's ready and ready1st triggers.
         return;
     }
     if (s == cont_.processState_ && !name) return;
@@ -856,7 +856,7 @@ TransferStatus CStationJob::CheckTransferSteps(CDate* date, bool* downFlag, long
         if (job->countStations() > 1 && ReturnsToParallel(false)) return TsAble;
     }
     if (R != TsAble && R != TsBusy && R != TsHold && R != TsSplitCheck && R != TsWait) {
-        // A down with a scheduled end sets the flag once downs exist.
+        // LATER(downs): a down with a scheduled end sets the down flag.
         return R;
     }
     if (R == TsWait) {
@@ -996,10 +996,9 @@ TransferStatus CStationJob::precheckTransfer(bool* downFlag, long long limit) {
         if (s->precheckStationDown(downFlag) != TsAble) return TsToDown;
         if (last == TsSpace) return s->precheckSpace(this, next);
         if (last == TsPassSupply) return s->GetRestGate() < 0 ? TsPassSupply : TsAble;
-        // TsNeed: need networks come later; without one the pre-test passes.
-        return TsAble;
+        return last == TsNeed ? PrecheckNeed(next) : TsAble;
     }
-    // LATER(branches): the branch's down and space pre-tests.
+    // LATER(branches): the branch's down, space and need (PrecheckNeed) pre-tests.
     return TsAble;
 }
 
@@ -1082,8 +1081,10 @@ CStationJob* CStationJob::Transfer(bool replay, CStack* stack, int logIndex) {
         CObject* target = r->station_;
         if (!IsStationType(target)) {
             CPass* pass = r->checkedPass_;
-            if (CStep* step = pass ? pass->GetStep() : nullptr) step->IncCredit(r->quantity_);
-            // LATER(nets): the step debits its need network by the quantity.
+            if (CStep* step = pass ? pass->GetStep() : nullptr) {
+                step->IncCredit(r->quantity_);
+                step->DebitNeed(r->quantity_, r->GetNetNeeds());
+            }
             if (pass) pass->AfterEnter(r->owner_, stack);
             LogSingleEvent(EvStack, target, r->owner_, nullptr);
             r = following;

@@ -6,6 +6,8 @@
 #include "cimport.h"
 #include "cjob.h"
 #include "clog.h"
+#include "cmethod.h"
+#include "cnet.h"
 #include "csave.h"
 #include "csetup.h"
 #include "cstation.h"
@@ -41,10 +43,10 @@ constexpr Area kAreas[] = {
     // LATER(shifts): {shift_Init, {{9, Init_Shift}}, {&ShiftAdmin}},
     // LATER(plans): {plan_Init, {{10, Init_Plan}}, {&PlanAdmin}},
     // LATER(clocks): {clock_Init, {{11, Init_Clock}}, {}},
-    // LATER(methods): {method_Init, {{13, Init_Method}}, {&MethodAdmin}},
+    {method_Init, {{13, Init_Method}}, {&MethodAdmin}},
     {stoch_Init, {{12, Init_Stoch}}, {&DistribAdmin}},
     {tech_Init, {{6, Init_Tech}}, {&TechAdmin}},
-    // LATER(nets): {net_Init, {{7, Init_Net}}, {&NetAdmin}},
+    {net_Init, {{7, Init_Net}}, {&NetAdmin}},
     {setup_Init, {{8, Init_Setup}}, {}},
     {event_Init, {{16, Init_Event}}, {&EventAdmin}},
     // LATER(costs): {cost_Init, {{15, Init_Cost}}, {&CostAdmin}},

@@ -314,7 +314,7 @@ int SjRest(CStationJob* sj, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
                 sj->PutRestForward(t);
                 break;
             default:
-                NotYet("rest split");
+                NotYet("rest split");  // LATER(splits): the split rest
         }
     }
     const int values[] = {sj->GetRest(), sj->GetRestSetup(), sj->GetRestForward(),
@@ -338,7 +338,7 @@ int SjSpace(CStationJob* sj, int word, Tcl_Interp* interp, int objc, Tcl_Obj* co
                 if (std::isinf(v)) ThrowMessage("quantity must be finite");
                 sj->PutQuantity(v);
                 break;
-            case SwSplit:
+            case SwSplit:  // LATER(splits): the split words of a stay
                 NotYet("split");
             default:
                 NotYet("splitted");

@@ -12,6 +12,7 @@
 #include "cconstr.h"
 #include "cjob.h"
 #include "cconv.h"
+#include "cnet.h"
 #include "cobject.h"
 #include "cstoch.h"
 #include "property.h"
@@ -707,8 +708,7 @@ int StepWordCmd(CTech* tech, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]
         case SwCollect: {
             CheckArity(objc, 4, 5, 4, "?value?");
             if (objc == 5) {
-                double x = 0.0;
-                if (Tcl_GetDoubleFromObj(interp, objv[4], &x) != TCL_OK) return TCL_ERROR;
+                const double x = ReadQuantity(interp, objv[4]);
                 if (word == SwCredit)
                     step->SetCredit(x);
                 else
@@ -718,10 +718,13 @@ int StepWordCmd(CTech* tech, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]
                                                                        : step->GetCollect()));
             return TCL_OK;
         }
+        // $tech pass INDEX need ?NEEDCMD?
         case SwNeed:
-            NotYet("need");
+            CheckArity(objc, 4, 5, 4, "?value?");
+            return StepNeedCmd(step, interp, objc == 5 ? objv[4] : nullptr);
         case SwNext:
             return StepNextCmd(step, interp, objc, objv);
+        // LATER(branches): the probability and target step of a direction.
         case SwProbability:
             NotYet("probability");
         case SwPass:
@@ -1204,7 +1207,7 @@ int TechCmd(ClientData cd, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) 
         // $tech convert
         case TwConvert:
             CheckArity(objc, 2, 2, 2);
-            NotYet("convert");
+            NotYet("convert");  // LATER(branches): the conversion into a branch
         default:
             return ObjectCommand(tech, "tech", interp, index, objc, objv);
     }
