@@ -1,6 +1,6 @@
 # Model benchmark: how fast the kernel runs a line of stations.
 #
-#   tclsh bench/model.tcl ?-model W1|W2|W3|N1? ?-feed tcl|source? ?-jobs N?
+#   tclsh bench/model.tcl ?-model W1|W2|W3|N1|S1? ?-feed tcl|source? ?-jobs N?
 #                         ?-machines K? ?-log 0|2? ?-methods K?
 #
 # W1: one machine between a first and a final queue. W2: K machines in series
@@ -10,6 +10,9 @@
 # assemblies arrive at half the rate at a queue of their own, before an
 # assembly machine whose step needs 2 parts made (a need network): waiting
 # assemblies stay in the transfer scans' need pre-test until parts come.
+# S1: W1 whose machine changes over between the two states of one setup
+# attribute, which the jobs alternate (each job's variable kind, read as a
+# context variable); every changeover takes 2 s.
 # N jobs (default 100000) arrive with exponential interarrival times of mean
 # 10 s (N1: N parts, and N/2 assemblies at mean 20 s); every machine has
 # capacity 1 and draws exponential service times of mean 8 s through its busy
@@ -27,9 +30,11 @@
 #     queues stay short.
 #   source: one source at the first queues, whose samples (a template job,
 #     the line's first step as its stack, {exponential 10}, create N; N1 also
-#     {exponential 20}, create N/2 for the assemblies) create the jobs. No Tcl
-#     runs during the run, so the engine alone is timed; the jobs stay at the
-#     final queues and their flow times are read after the run.
+#     {exponential 20}, create N/2 for the assemblies; S1 two samples of
+#     {exponential 20}, create N/2 each, whose templates hold the kinds a
+#     and b) create the jobs. No Tcl runs during the run, so the engine alone
+#     is timed; the jobs stay at the final queues and their flow times are
+#     read after the run.
 #
 # Time it on a build without invariant checks (cmake -DTAV_ASSERTS=OFF): the
 # checks of test builds cost a little at every step.
@@ -43,7 +48,7 @@ set arguments $argv
 set argv {}
 package require Tav
 
-set usage "usage: tclsh model.tcl ?-model W1|W2|W3|N1? ?-feed tcl|source? ?-jobs N?\
+set usage "usage: tclsh model.tcl ?-model W1|W2|W3|N1|S1? ?-feed tcl|source? ?-jobs N?\
     ?-machines K? ?-log 0|2? ?-methods K?"
 set options {-model W1 -feed tcl -jobs 100000 -machines 10 -log 0 -methods 0}
 foreach {option value} $arguments {
@@ -79,6 +84,12 @@ route pass append final
 if {$model eq "W3"} {
     for {set i 1} {$i <= 1000} {incr i} {machine create idle$i}
 }
+if {$model eq "S1"} {
+    setup create kind
+    kind variable {context variable kind}
+    kind time * * 2
+    m1 setup append kind
+}
 for {set i 1} {$i <= ${-methods}} {incr i} {method create method$i}
 # the final queues where the jobs are counted
 set finals {final}
@@ -109,6 +120,18 @@ if {$feed eq "source"} {
     feed sample 1 stack {{route 1}}
     feed sample 1 distrib {exponential 10}
     feed sample 1 create $jobs
+    if {$model eq "S1"} {
+        # two streams at half the rate, one per kind
+        proto :: variable kind a
+        feed sample 1 distrib {exponential 20}
+        feed sample 1 create [expr {$jobs - $jobs / 2}]
+        job create protoB
+        protoB :: variable kind b
+        feed sample append protoB
+        feed sample 2 stack {{route 1}}
+        feed sample 2 distrib {exponential 20}
+        feed sample 2 create [expr {$jobs / 2}]
+    }
     if {$model eq "N1"} {
         job create protoAsm
         feed sample append protoAsm
@@ -146,6 +169,7 @@ if {$feed eq "source"} {
         dict with ::lines $line {
             while {$placed < $count} {
                 set job [job create $prefix[incr placed]]
+                if {$::model eq "S1"} {$job :: variable kind [expr {$placed % 2 ? "a" : "b"}]}
                 set due $arrival
                 $job date esd $due
                 $job place $line 1

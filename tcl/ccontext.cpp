@@ -10,6 +10,7 @@
 #include "cconv.h"
 #include "cjob.h"
 #include "cobject.h"
+#include "csetup.h"
 #include "csource.h"
 #include "cstation.h"
 #include "cstjob.h"
@@ -363,12 +364,17 @@ int ContextCmd(ClientData cd, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[
         // context sample ?option ...?
         case XwSample:
             return CxSample(Need(stack->GetSample(), word), interp, objc, objv);
-        // context down | setup ...
-        // LATER(downs), LATER(setups): no such object stands in a context
-        // entry yet.
+        // context down
+        // LATER(downs): no down stands in a context entry yet.
         case XwDown:
-        case XwSetup:
             throw UnknownCommandException(kContextWords[word]);
+        // context setup ?option ...?
+        case XwSetup: {
+            CUsedSetup* used = Need(stack->GetUsedSetup(), word);
+            return Forwarded(interp, objc, objv, [&] {
+                return StationSetupElementCmd(nullptr, used, interp, 2, objc, objv);
+            });
+        }
         // context date ?value?
         case XwDate:
             return CxDate(Need(stack->GetDate(), word), interp, objc, objv);

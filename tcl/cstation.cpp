@@ -8,6 +8,7 @@
 #include "cconstr.h"
 #include "cconv.h"
 #include "cobject.h"
+#include "csetup.h"
 #include "csource.h"
 #include "cstjob.h"
 #include "cstoch.h"
@@ -534,7 +535,7 @@ int StationCmd(ClientData cd, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[
     int index = OwNamespace;
     if (objc > 1) index = LookupWord(interp, objv[1], kStationWords, "option");
     switch (index) {
-        // LATER(downs): plan, down; LATER(setups): setup.
+        // LATER(downs): plan, down.
         // $S job ...
         case SwJob:
             return StationJobListCmd(s, interp, objc, objv);
@@ -584,8 +585,9 @@ int StationCmd(ClientData cd, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[
             return StAdjust(interp, objc, objv);
         case SwPermut:
             return StPermut(interp, objc);
+        // $S setup ...
         case SwSetup:
-            NotYet("setup");
+            return StationSetupCmd(s, interp, objc, objv);
         case SwPreferred:
             return StPreferred(s, interp, objc, objv);
         // $S property NAME ?VALUE?
