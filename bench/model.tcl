@@ -32,9 +32,10 @@
 #     the line's first step as its stack, {exponential 10}, create N; N1 also
 #     {exponential 20}, create N/2 for the assemblies; S1 two samples of
 #     {exponential 20}, create N/2 each, whose templates hold the kinds a
-#     and b) create the jobs. No Tcl runs during the run, so the engine alone
-#     is timed; the jobs stay at the final queues and their flow times are
-#     read after the run.
+#     and b) create the jobs. No handler runs during the run, so the engine
+#     alone is timed (S1's jobs copy their template's namespace variable);
+#     the jobs stay at the final queues and their flow times are read after
+#     the run.
 #
 # Time it on a build without invariant checks (cmake -DTAV_ASSERTS=OFF): the
 # checks of test builds cost a little at every step.
