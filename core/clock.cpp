@@ -97,7 +97,8 @@ void CClock::Recalc() {
         cycleCount_ = 0;
         next = first;
     } else {
-        while (next->NextLeft() && (next->NextLeft()->IsInf() || next->NextLeft()->GetDate() > position_))
+        while (next->NextLeft() &&
+               (next->NextLeft()->IsInf() || next->NextLeft()->GetDate() > position_))
             next = next->NextLeft();
         while (next && !next->IsInf() && next->GetDate() < position_) next = next->NextRight();
     }

@@ -159,8 +159,8 @@ CSwitch* CPlanContainer::getNextActiveSwitch(CSwitch* s, long long* date) {
         }
         // whole cycles before the begin are skipped at once
         if (cyclic && d < begin_ && !skipped) {
-            const long long lc = shift->GetSwitches()->ListLast()->GetDate() -
-                                 shift->FirstSwitch()->GetDate();
+            const long long lc =
+                shift->GetSwitches()->ListLast()->GetDate() - shift->FirstSwitch()->GetDate();
             d += (begin_ - d) / lc * lc;
             skipped = true;
         }
@@ -253,8 +253,7 @@ long long CPlanContainer::getNextOffswitchTime(long long t) {
             const long long w = AddDates(begin_, MulDates(k + 1, p));
             next = cand >= 0 && (w < 0 || cand < w) ? cand : w;
         }
-        if (next < 0 || (end_ >= 0 && next >= end_) || (horizon >= 0 && next >= horizon))
-            return -1;
+        if (next < 0 || (end_ >= 0 && next >= end_) || (horizon >= 0 && next >= horizon)) return -1;
         x = next;
     }
 }

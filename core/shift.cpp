@@ -64,8 +64,7 @@ bool CShift::HasCycle() const {
     if (!cycle_) return false;
     const CSwitch* first = switches_.ListFirst();
     const CSwitch* last = switches_.ListLast();
-    return first && last && !first->IsInf() && !last->IsInf() &&
-           last->GetDate() > first->GetDate();
+    return first && last && !first->IsInf() && !last->IsInf() && last->GetDate() > first->GetDate();
 }
 
 namespace {

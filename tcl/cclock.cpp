@@ -32,18 +32,17 @@ PropertyStore& ClockStore() {
 
 int ClockCmd(ClientData cd, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]);
 
-const ClassInfo kClockClass = {"clk",             ClockAdmin,  &clockCounter, MakeClock,
-                               Guarded<ClockCmd>, DeleteClock, ClockStore};
+const ClassInfo kClockClass = {"clk",       ClockAdmin, &clockCounter, MakeClock, Guarded<ClockCmd>,
+                               DeleteClock, ClockStore};
 
 constexpr auto kClockClassWords = JoinWords(kSharedClassWords, {"start", "period", "trigger"});
 enum ClockClassWord { CcStart = CwShared, CcPeriod, CcTrigger, CcEnd };
 static_assert(kClockClassWords.size() == CcEnd);
 
 // The switch words keep the positions they have in a shift's table.
-constexpr auto kClockWords =
-    JoinWords(kSharedObjectWords,
-              {"cycle", "type", "date", "append", "length", "clear", "insert", "remove", "first",
-               "get", "copy", "property", "next", "rest", "trigger"});
+constexpr auto kClockWords = JoinWords(
+    kSharedObjectWords, {"cycle", "type", "date", "append", "length", "clear", "insert", "remove",
+                         "first", "get", "copy", "property", "next", "rest", "trigger"});
 enum ClockWord { CkCopy = ShCopy, CkProperty, CkNext, CkRest, CkTrigger, CkEnd };
 static_assert(kClockWords.size() == CkEnd);
 

@@ -126,7 +126,8 @@ int InsertList(CShift* s, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     int n = 0;
     Tcl_Obj** elems = nullptr;
     CheckTcl(Tcl_ListObjGetElements(interp, objv[objc - 1], &n, &elems));
-    if (n % k != 0) ThrowMessage("error: List length should be a multiple of the number of options");
+    if (n % k != 0)
+        ThrowMessage("error: List length should be a multiple of the number of options");
     long long date = 0;
     SwitchType type = SwitchOn;
     for (int g = 0; g < n; g += k) {
@@ -277,7 +278,8 @@ int ShiftCmd(ClientData cd, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
 
 int Get_ShiftSwitchTypeList(Tcl_Interp* interp, CShift* shift) {
     Tcl_Obj* list = Tcl_NewListObj(0, nullptr);
-    for (CSwitch* s = CShift::GetLength(shift) ? shift->FirstSwitch() : nullptr; s; s = s->NextRight())
+    for (CSwitch* s = CShift::GetLength(shift) ? shift->FirstSwitch() : nullptr; s;
+         s = s->NextRight())
         Tcl_ListObjAppendElement(nullptr, list, Tcl_NewIntObj(s->GetType() == SwitchOn ? 1 : 0));
     Tcl_SetObjResult(interp, list);
     return TCL_OK;
@@ -285,7 +287,8 @@ int Get_ShiftSwitchTypeList(Tcl_Interp* interp, CShift* shift) {
 
 int Get_ShiftSwitchDateList(Tcl_Interp* interp, CShift* shift) {
     Tcl_Obj* list = Tcl_NewListObj(0, nullptr);
-    for (CSwitch* s = CShift::GetLength(shift) ? shift->FirstSwitch() : nullptr; s; s = s->NextRight())
+    for (CSwitch* s = CShift::GetLength(shift) ? shift->FirstSwitch() : nullptr; s;
+         s = s->NextRight())
         Tcl_ListObjAppendElement(nullptr, list, time2tclObj(s->GetDate()));
     Tcl_SetObjResult(interp, list);
     return TCL_OK;
