@@ -97,8 +97,10 @@ void CClock::Recalc() {
         cycleCount_ = 0;
         next = first;
     } else {
+        // left over every switch at or after the position (one dated at the
+        // position ticks there), then right over those before it
         while (next->NextLeft() &&
-               (next->NextLeft()->IsInf() || next->NextLeft()->GetDate() > position_))
+               (next->NextLeft()->IsInf() || next->NextLeft()->GetDate() >= position_))
             next = next->NextLeft();
         while (next && !next->IsInf() && next->GetDate() < position_) next = next->NextRight();
     }

@@ -205,6 +205,9 @@ int WordRemove(CPlan* p, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
 
 // A period in days: 1..4294967295.
 long long ReadPeriod(Tcl_Interp* interp, Tcl_Obj* value) {
+    // read as an integer first: beyond 64 bits Tcl then holds a big one
+    Tcl_WideInt ignored = 0;
+    Tcl_GetWideIntFromObj(nullptr, value, &ignored);
     if (IsBigInteger(value)) {
         if (IsNegativeBigInteger(value)) ThrowInvalidArgument("period must be greater or equal 1");
         throw IntegerOverflowException(value, kMaxPeriod);
