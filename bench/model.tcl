@@ -1,10 +1,11 @@
 # Model benchmark: how fast the kernel runs a line of stations.
 #
-#   tclsh bench/model.tcl ?-model W1|W2|W3? ?-jobs N? ?-machines K? ?-log 0|2?
+#   tclsh bench/model.tcl ?-model W1|W2|W3|W1C? ?-jobs N? ?-machines K? ?-log 0|2?
 #
 # W1: one machine between a first and a final queue. W2: K machines in series
 # (default 10), each behind its own queue, then a final queue. W3: W1 with
 # 1000 idle machines beside it, to show what idle stations cost per event.
+# W1C: W1 with a clock that takes a statistics snapshot every hour.
 # N jobs (default 100000) arrive with exponential interarrival times of mean
 # 10 s; every machine has capacity 1 and draws exponential service times of
 # mean 8 s through its busy offset distribution (pass times 0, truncated to
@@ -30,7 +31,7 @@ package require Tav
 set options {-model W1 -jobs 100000 -machines 10 -log 0}
 foreach {option value} $arguments {
     if {![dict exists $options $option]} {
-        puts stderr "usage: tclsh model.tcl ?-model W1|W2|W3? ?-jobs N? ?-machines K? ?-log 0|2?"
+        puts stderr "usage: tclsh model.tcl ?-model W1|W2|W3|W1C? ?-jobs N? ?-machines K? ?-log 0|2?"
         exit 1
     }
     dict set options $option $value
@@ -55,6 +56,11 @@ queue create final
 route pass append final
 if {$model eq "W3"} {
     for {set i 1} {$i <= 1000} {incr i} {machine create idle$i}
+}
+if {$model eq "W1C"} {
+    clk start 0
+    clk period 3600
+    clk trigger 1
 }
 distrib create interarrival
 interarrival type exponential

@@ -59,6 +59,11 @@ long long CPlanContainer::PeriodSeconds() const {
     return period_ > 1 ? static_cast<long long>(period_) * kDay : 0;
 }
 
+long long CPlanContainer::PeriodStart(long long k) const {
+    const long long offset = MulDates(k, PeriodSeconds());
+    return offset < 0 ? -1 : AddDates(begin_, offset);
+}
+
 void CPlanContainer::CalcPeriod(long long t) {
     position_ = t;
     cycleLength_ = -1;
@@ -247,10 +252,10 @@ long long CPlanContainer::getNextOffswitchTime(long long t) {
             if (cand < 0) return -1;
             // the first governed instant at or after the switch
             const long long k = (cand - begin_) / p;
-            next = (cand - begin_) % p < kDay ? cand : AddDates(begin_, MulDates(k + 1, p));
+            next = (cand - begin_) % p < kDay ? cand : PeriodStart(k + 1);
         } else {
             const long long k = (x - begin_) / p;
-            const long long w = AddDates(begin_, MulDates(k + 1, p));
+            const long long w = PeriodStart(k + 1);
             next = cand >= 0 && (w < 0 || cand < w) ? cand : w;
         }
         if (next < 0 || (end_ >= 0 && next >= end_) || (horizon >= 0 && next >= horizon)) return -1;

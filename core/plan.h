@@ -92,6 +92,8 @@ class TAV_API CPlanContainer : public CObject, public CListEntry<CPlanContainer>
     bool Active() const { return begin_ >= 0 && begin_ != end_; }
     // The governed-day period in seconds; 0 when every day is governed.
     long long PeriodSeconds() const;
+    // The start of the k-th period from the begin; -1 beyond 64 bits.
+    long long PeriodStart(long long k) const;
     // The first switch instant after x (absolute), -1 when none.
     long long NextSwitchInstant(long long x);
     // Whether the shift is on at t (no switch in effect counts as on).

@@ -231,8 +231,8 @@ TEST_F(CalendarTest, CalcPeriod) {
     CPlanContainer* e = p->GetEntry(1);
     const struct {
         long long t, length, count, position;
-    } cases[] = {{0, 86400, 0, 0}, {90000, 86400, 1, 3600}, {172800, 86400, 2, 0},
-                 {86399, 86400, 0, 86399}};
+    } cases[] = {
+        {0, 86400, 0, 0}, {90000, 86400, 1, 3600}, {172800, 86400, 2, 0}, {86399, 86400, 0, 86399}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.t);
         e->CalcPeriod(c.t);
@@ -273,9 +273,9 @@ TEST_F(CalendarTest, LastSwitch) {
     // the last switch of an instant is in effect
     CShift* n = Make({{1000, 0}, {1000, 1}, {1600, 0}});
     CPlanContainer* e = PlanOf(n)->GetEntry(1);
-    for (const SwitchAnswer& a : {SwitchAnswer{999, 0, -1}, SwitchAnswer{1000, 2, 1000},
-                                  SwitchAnswer{1599, 2, 1000}, SwitchAnswer{1600, 3, 1600},
-                                  SwitchAnswer{9999, 3, 1600}, SwitchAnswer{-1, 0, -1}}) {
+    for (const SwitchAnswer& a :
+         {SwitchAnswer{999, 0, -1}, SwitchAnswer{1000, 2, 1000}, SwitchAnswer{1599, 2, 1000},
+          SwitchAnswer{1600, 3, 1600}, SwitchAnswer{9999, 3, 1600}, SwitchAnswer{-1, 0, -1}}) {
         long long d = 0;
         CSwitch* s = e->getLastSwitch(a.t, &d);
         ExpectSwitch(n, s, d, a);
@@ -283,8 +283,9 @@ TEST_F(CalendarTest, LastSwitch) {
     // at a cycle's end the first switch of the next cycle takes effect
     CShift* c = Daily(this);
     CPlanContainer* f = PlanOf(c)->GetEntry(1);
-    for (const SwitchAnswer& a : {SwitchAnswer{90000, 1, 86400}, SwitchAnswer{115200, 2, 115200},
-                                  SwitchAnswer{172799, 2, 115200}, SwitchAnswer{172800, 1, 172800}}) {
+    for (const SwitchAnswer& a :
+         {SwitchAnswer{90000, 1, 86400}, SwitchAnswer{115200, 2, 115200},
+          SwitchAnswer{172799, 2, 115200}, SwitchAnswer{172800, 1, 172800}}) {
         long long d = 0;
         CSwitch* s = f->getLastSwitch(a.t, &d);
         ExpectSwitch(c, s, d, a);
@@ -350,13 +351,15 @@ void ExpectEntry(CPlanContainer* e, std::initializer_list<EntryAnswer> answers) 
 
 TEST_F(CalendarTest, EntryStateAndNextTimes) {
     // non-cyclic: off from 1000 to 1600
-    ExpectEntry(PlanOf(Make({{1000, 0}, {1600, 1}}))->GetEntry(1),
-                {{0, true, 1000, 1600}, {1000, false, 1000, 1600}, {1599, false, 1599, 1600},
-                 {1600, true, -1, -1}, {-1, true, -1, -1}});
+    ExpectEntry(PlanOf(Make({{1000, 0}, {1600, 1}}))->GetEntry(1), {{0, true, 1000, 1600},
+                                                                    {1000, false, 1000, 1600},
+                                                                    {1599, false, 1599, 1600},
+                                                                    {1600, true, -1, -1},
+                                                                    {-1, true, -1, -1}});
     // cyclic
-    ExpectEntry(PlanOf(Daily(this))->GetEntry(1),
-                {{90000, true, 115200, 172800}, {115200, false, 115200, 172800},
-                 {172800, true, 201600, 259200}});
+    ExpectEntry(PlanOf(Daily(this))->GetEntry(1), {{90000, true, 115200, 172800},
+                                                   {115200, false, 115200, 172800},
+                                                   {172800, true, 201600, 259200}});
     // the window: off from its begin, on from its end
     ExpectEntry(PlanOf(Make({{0, 0}}), 100, 200)->GetEntry(1),
                 {{0, true, 100, 200}, {150, false, 150, 200}, {200, true, -1, -1}});
@@ -381,24 +384,22 @@ TEST_F(CalendarTest, GovernedDays) {
     s->addSwitch(72000, SwitchOff);
     s->addSwitch(86400, SwitchOn);
     s->setCycle(true);
-    ExpectEntry(PlanOf(s, 0, -1, 7)->GetEntry(1),
-                {{0, true, 72000, 86400},
-                 {72000, false, 72000, 86400},
-                 {86399, false, 86399, 86400},
-                 {86400, true, 676800, 691200},
-                 {600000, true, 676800, 691200},
-                 {676800, false, 676800, 691200}});
+    ExpectEntry(PlanOf(s, 0, -1, 7)->GetEntry(1), {{0, true, 72000, 86400},
+                                                   {72000, false, 72000, 86400},
+                                                   {86399, false, 86399, 86400},
+                                                   {86400, true, 676800, 691200},
+                                                   {600000, true, 676800, 691200},
+                                                   {676800, false, 676800, 691200}});
     // counted from the begin: governed days [43200, 129600), [216000, 302400)
     auto* d = new CShift;
     d->addSwitch(0, SwitchOff);
     d->addSwitch(36000, SwitchOn);
     d->addSwitch(86400, SwitchOff);
     d->setCycle(true);
-    ExpectEntry(PlanOf(d, 43200, -1, 2)->GetEntry(1),
-                {{0, true, 86400, 122400},
-                 {86400, false, 86400, 122400},
-                 {122400, true, 259200, 295200},
-                 {200000, true, 259200, 295200}});
+    ExpectEntry(PlanOf(d, 43200, -1, 2)->GetEntry(1), {{0, true, 86400, 122400},
+                                                       {86400, false, 86400, 122400},
+                                                       {122400, true, 259200, 295200},
+                                                       {200000, true, 259200, 295200}});
 }
 
 // ---- plan answers ----
@@ -535,8 +536,10 @@ class ClockEngineTest : public EngineTest {
 // A tick snapshots every queue, then every machine, then every job (each
 // registry newest first), moves on and logs once.
 TEST_F(ClockEngineTest, DoClockOrder) {
-    Eval("log level 2; queue create q1; queue create q2; machine create m1; machine create m2;"
-         " job create j1; job create j2; clk create c; foreach d {0 100} {c append $d}; c trigger 1");
+    Eval(
+        "log level 2; queue create q1; queue create q2; machine create m1; machine create m2;"
+        " job create j1; job create j2; clk create c; foreach d {0 100} {c append $d}; c trigger "
+        "1");
     std::vector<std::string> order;
     ClockSnapshotOrder([&order](CObject* o) { order.push_back(GetObjectCmd(o)); });
     EXPECT_EQ(order, (std::vector<std::string>{"q2", "q1", "m2", "m1", "j2", "j1"}));
