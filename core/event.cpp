@@ -545,8 +545,8 @@ void CEvent::ScanKill(TavList<CStation>* list, bool* pending) {
     }
 }
 
-// No split is registered before splitting exists, so no station has a split
-// rest. LATER(splitting): NextSplit of each station, claims of 6 and 8.
+// LATER(splits): NextSplit of each station, claims of 6 and 8. No split is
+// registered yet, so no station has a split rest.
 void CEvent::ScanSplit(CAdmin*, bool*) {}
 
 void CEvent::ScanReady(CAdmin* admin, bool* pending) {
@@ -909,7 +909,7 @@ bool CEvent::ExecAction(bool replay) {
             clock->DoClock();
             return true;
         }
-        // LATER(downs), LATER(splitting), LATER(sources): the turn-on and
+        // LATER(downs), LATER(splits), LATER(sources): the turn-on and
         // turn-off, split and split stop, and create actions; no object of
         // theirs exists yet.
         default:

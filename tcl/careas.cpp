@@ -8,6 +8,7 @@
 #include "cjob.h"
 #include "cplan.h"
 #include "clog.h"
+#include "cmethod.h"
 #include "csave.h"
 #include "cshift.h"
 #include "cstation.h"
@@ -43,7 +44,7 @@ constexpr Area kAreas[] = {
     {shift_Init, {{9, Init_Shift}}, {&ShiftAdmin}},
     {plan_Init, {{10, Init_Plan}}, {&PlanAdmin}},
     {clock_Init, {{11, Init_Clock}}, {}},
-    // LATER(methods): {method_Init, {{13, Init_Method}}, {&MethodAdmin}},
+    {method_Init, {{13, Init_Method}}, {&MethodAdmin}},
     {stoch_Init, {{12, Init_Stoch}}, {&DistribAdmin}},
     {tech_Init, {{6, Init_Tech}}, {&TechAdmin}},
     // LATER(nets): {net_Init, {{7, Init_Net}}, {&NetAdmin}},

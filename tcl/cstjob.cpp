@@ -314,7 +314,7 @@ int SjRest(CStationJob* sj, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
                 sj->PutRestForward(t);
                 break;
             default:
-                NotYet("rest split");
+                NotYet("rest split");  // LATER(splits): the split rest
         }
     }
     const int values[] = {sj->GetRest(), sj->GetRestSetup(), sj->GetRestForward(),
@@ -338,7 +338,7 @@ int SjSpace(CStationJob* sj, int word, Tcl_Interp* interp, int objc, Tcl_Obj* co
                 if (std::isinf(v)) ThrowMessage("quantity must be finite");
                 sj->PutQuantity(v);
                 break;
-            case SwSplit:
+            case SwSplit:  // LATER(splits): the split words of a stay
                 NotYet("split");
             default:
                 NotYet("splitted");
@@ -448,7 +448,7 @@ int SjState(CStationJob* sj, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]
 }
 
 // ... setup ?length|required | K ...?
-// The used setups: none until setups exist.
+// The used setups. LATER(setups): none until the setup words exist.
 int SjSetups(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     if (objc == 4) return TCL_OK;
     int k = 0;
