@@ -9,6 +9,7 @@
 #include "cplan.h"
 #include "clog.h"
 #include "cmethod.h"
+#include "cnet.h"
 #include "csave.h"
 #include "cshift.h"
 #include "cstation.h"
@@ -47,7 +48,7 @@ constexpr Area kAreas[] = {
     {method_Init, {{13, Init_Method}}, {&MethodAdmin}},
     {stoch_Init, {{12, Init_Stoch}}, {&DistribAdmin}},
     {tech_Init, {{6, Init_Tech}}, {&TechAdmin}},
-    // LATER(nets): {net_Init, {{7, Init_Net}}, {&NetAdmin}},
+    {net_Init, {{7, Init_Net}}, {&NetAdmin}},
     // LATER(setups): {setup_Init, {{8, Init_Setup}}, {}},
     {event_Init, {{16, Init_Event}}, {&EventAdmin}},
     // LATER(costs): {cost_Init, {{15, Init_Cost}}, {&CostAdmin}},
