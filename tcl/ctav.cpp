@@ -176,8 +176,12 @@ void EventStep(Tcl_Interp* interp, CTclEvent* e) {
         ChecksRollback rollback(e);
         ExecuteEvent(e);
     }
-    if (evType == EvStop && testMode == ModeDebug) {
+    if (evType != EvStop) return;
+    if (testMode == ModeDebug) {
         RunMethodConditions(interp, evType);
+        evTested = true;
+    } else if (testMode == ModeSkip) {
+        // a run ended in skip mode leaves no conditions due
         evTested = true;
     }
 }
