@@ -342,9 +342,7 @@ void CStationJob::PutRest(int t) {
 void CStationJob::PutRestSetup(int t) {
     cont_.setupRest_ = t;
     if (t == 0) return;
-    // LATER(setups): the used setups decide the change; none requires one,
-    // so plain setup.
-    if (!cont_.inSetup_) TurnBusy(SjSetup, nullptr);
+    if (!cont_.inSetup_) TurnBusy(cont_.usedSetups_.SetupPhase(), nullptr);
     cont_.inSetup_ = true;
 }
 
@@ -387,7 +385,13 @@ void RunAfter(CStation* station, StationHandler kind, CStationJob* sj) {
 bool CStationJob::TurnBusyEnd() {
     const bool inSetup = cont_.inSetup_;
     const bool busy = cont_.processState_ != SjReady;
-    if (cont_.setupRest_ == 0 && cont_.inSetup_) cont_.inSetup_ = false;
+    bool ended = false;
+    if (cont_.setupRest_ == 0 && cont_.inSetup_) {
+        cont_.inSetup_ = false;
+        // judged here: a "setup" after handler may start another phase
+        ended = true;
+        CSetupList::EndSetups(this);
+    }
     if (cont_.inSetup_ || cont_.busyRest_ != 0) {
         const char* name = nullptr;
         const StationJobState type = PassBusyType(cont_.stack_, &name);
@@ -395,7 +399,7 @@ bool CStationJob::TurnBusyEnd() {
     } else {
         TurnBusy(SjReady, nullptr);
     }
-    const bool ended = inSetup ? !cont_.inSetup_ : busy && cont_.processState_ == SjReady;
+    if (!inSetup) ended = busy && cont_.processState_ == SjReady;
     RunAfter(cont_.placed_ ? GetStation() : nullptr, ShReadyAfter, this);
     return ended;
 }
@@ -992,10 +996,9 @@ TransferStatus CStationJob::precheckTransfer(bool* downFlag, long long limit) {
         if (s->precheckStationDown(downFlag) != TsAble) return TsToDown;
         if (last == TsSpace) return s->precheckSpace(this, next);
         if (last == TsPassSupply) return s->GetRestGate() < 0 ? TsPassSupply : TsAble;
-        // LATER(nets): the TsNeed pre-test; without a network it passes.
-        return TsAble;
+        return last == TsNeed ? PrecheckNeed(next) : TsAble;
     }
-    // LATER(branches): the branch's down and space pre-tests.
+    // LATER(branches): the branch's down, space and need (PrecheckNeed) pre-tests.
     return TsAble;
 }
 
@@ -1078,8 +1081,10 @@ CStationJob* CStationJob::Transfer(bool replay, CStack* stack, int logIndex) {
         CObject* target = r->station_;
         if (!IsStationType(target)) {
             CPass* pass = r->checkedPass_;
-            if (CStep* step = pass ? pass->GetStep() : nullptr) step->IncCredit(r->quantity_);
-            // LATER(nets): the step debits its need network by the quantity.
+            if (CStep* step = pass ? pass->GetStep() : nullptr) {
+                step->IncCredit(r->quantity_);
+                step->DebitNeed(r->quantity_, r->GetNetNeeds());
+            }
             if (pass) pass->AfterEnter(r->owner_, stack);
             LogSingleEvent(EvStack, target, r->owner_, nullptr);
             r = following;

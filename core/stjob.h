@@ -21,7 +21,9 @@
 
 #include "def.h"
 #include "list.h"
+#include "net.h"
 #include "object.h"
+#include "setup.h"
 
 namespace tav {
 
@@ -79,6 +81,9 @@ class TAV_API CStationJobCont : public CListEntry<CStationJobCont> {
     double GetQuantity() const { return quantity_; }
     SplitMergeType GetMergeKind() const { return mergeKind_; }
     CCheckList* GetCheckedStations() { return &checked_; }
+    // The needs the entry check of this target found met, debited when the
+    // job enters.
+    CNetNeedList* GetNetNeeds() { return &netNeeds_; }
 
   private:
     friend class CStationJob;
@@ -114,6 +119,7 @@ class TAV_API CStationJobCont : public CListEntry<CStationJobCont> {
     long long enterDate_ = 0;
     long long readyDate_ = 0;
     bool inSetup_ = false;
+    CUsedSetups usedSetups_;
     int stationOrder_ = -1;
     // a tentative record's claim on its station's space, and the transfer
     // level it was made at: given back as made, whatever changes the size
@@ -121,6 +127,7 @@ class TAV_API CStationJobCont : public CListEntry<CStationJobCont> {
     int claimLevel_ = 0;
     CStationJob* owner_;
     CCheckList checked_{this};
+    CNetNeedList netNeeds_;
 };
 
 class TAV_API CStationJob : public CObject, public CListEntry<CStationJob> {
@@ -150,6 +157,10 @@ class TAV_API CStationJob : public CObject, public CListEntry<CStationJob> {
     bool IsReady() const { return cont_.ready_; }
     bool IsSplitStopped() const { return cont_.splitStopped_; }
     bool IsInSetup() const { return cont_.inSetup_; }
+    // The used setups, one per station setup that concerns the stay.
+    CUsedSetups* GetSetups() { return &cont_.usedSetups_; }
+    // Marks the stay as changing over (its phase is set by the caller).
+    void NeedsSetup() { cont_.inSetup_ = true; }
     int IsBusy() const { return cont_.processState_; }
     int GetProcessState() const { return cont_.processState_ != SjReady ? 1 : 0; }
     int GetBasicState() const { return cont_.parallelDown_ || cont_.splitStopped_ ? 1 : 0; }
@@ -191,8 +202,8 @@ class TAV_API CStationJob : public CObject, public CListEntry<CStationJob> {
     SplitMergeType GetMergeKind() const { return cont_.mergeKind_; }
     bool IsSupplied() const { return true; }
     bool GetEnable() const { return true; }
-    // LATER(nets): whether the step's need network holds credits for the
-    // stay; without networks there is nothing to wait for.
+    // Credits are not held per stay: a step's network is tested by the
+    // entry check, so every stay answers true.
     bool HasNeedCredits() const { return true; }
 
     // The station jobs of the neighbouring records in the job's list.
@@ -269,6 +280,9 @@ class TAV_API CStationJob : public CObject, public CListEntry<CStationJob> {
     TransferStatus CheckTransferCmd(CDate* date, bool* downFlag, TransferStatus status);
     // The last transfer status while its obstacle visibly persists, else 0.
     TransferStatus precheckTransfer(bool* downFlag, long long limit);
+    // The need pre-test of entering next: the network of its step, if any,
+    // for the job's quantity there.
+    TransferStatus PrecheckNeed(CPass* next);
     void Checked(CStationJobCont* record);
     CStationJobCont* CheckedBranch(CBranch* branch, CPass* pass, CStationJobCont* record);
     CStationJobCont* CheckedTech(CTech* tech, CPass* pass, CStationJobCont* record);
