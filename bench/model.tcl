@@ -1,6 +1,6 @@
 # Model benchmark: how fast the kernel runs a line of stations.
 #
-#   tclsh bench/model.tcl ?-model W1|W2|W3|N1|S1? ?-feed tcl|source? ?-jobs N?
+#   tclsh bench/model.tcl ?-model W1|W2|W3|N1|S1|W1C? ?-feed tcl|source? ?-jobs N?
 #                         ?-machines K? ?-log 0|2? ?-methods K?
 #
 # W1: one machine between a first and a final queue. W2: K machines in series
@@ -13,6 +13,7 @@
 # S1: W1 whose machine changes over between the two states of one setup
 # attribute, which the jobs alternate (each job's variable kind, read as a
 # context variable); every changeover takes 2 s.
+# W1C: W1 with a clock that takes a statistics snapshot every hour.
 # N jobs (default 100000) arrive with exponential interarrival times of mean
 # 10 s (N1: N parts, and N/2 assemblies at mean 20 s); every machine has
 # capacity 1 and draws exponential service times of mean 8 s through its busy
@@ -49,7 +50,7 @@ set arguments $argv
 set argv {}
 package require Tav
 
-set usage "usage: tclsh model.tcl ?-model W1|W2|W3|N1|S1? ?-feed tcl|source? ?-jobs N?\
+set usage "usage: tclsh model.tcl ?-model W1|W2|W3|N1|S1|W1C? ?-feed tcl|source? ?-jobs N?\
     ?-machines K? ?-log 0|2? ?-methods K?"
 set options {-model W1 -feed tcl -jobs 100000 -machines 10 -log 0 -methods 0}
 foreach {option value} $arguments {
@@ -90,6 +91,11 @@ if {$model eq "S1"} {
     kind variable {context variable kind}
     kind time * * 2
     m1 setup append kind
+}
+if {$model eq "W1C"} {
+    clk start 0
+    clk period 3600
+    clk trigger 1
 }
 for {set i 1} {$i <= ${-methods}} {incr i} {method create method$i}
 # the final queues where the jobs are counted
