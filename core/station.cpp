@@ -133,6 +133,9 @@ bool CStation::MayAnswer(ScanFilter f) const {
                 return false;
             if (!jobs_.ListFirst()) return false;
             return lastPassCount_ != length || parallelCount_ != 0;
+        case SfSplit:
+            // the early answers of NextSplit
+            return splitCount_ != 0 && jobs_.ListFirst();
         case SfCount:
             break;
     }
@@ -785,8 +788,12 @@ void CStation::ChangeLoad(CStationJob* sj) {
     const bool counted = sj->IsPlaced() && sj->GetStation() == this && JobSupplied(sj);
     const double before = LoadOf(sj);
     c->quantity_ = sj->GetStandardQuantity();
-    // The split plan comes with splitting: until then nothing is splitted.
     c->size_ = c->mergeKind_ != SmNone ? 0.0 : sj->GetStandardSize();
+    // what was split off never exceeds what there is (read with both new)
+    if (c->splitted_ != 0) {
+        const double full = sj->GetFullSplit(0);
+        if (c->splitted_ > full) c->splitted_ = full > 0 ? full : 0.0;
+    }
     const double after = LoadOf(sj);
     if (!counted || before == after) return;
     // Only a supplied job is in the sums, under the entry IncBusy used.
@@ -900,6 +907,11 @@ CStationJob* CStation::Release(CStationJob* sj, LeaveType type) {
     CStationJobCont* c = sj->GetJobCont();
     CJob* job = sj->GetJob();
     DecBusy(sj);
+    // every way out passes here: the stay's split is no longer pending
+    if (c->splitRegistered_) {
+        c->splitRegistered_ = 0;
+        IncSplit(-1);
+    }
     c->placed_ = false;
     if (job) job->DecRef();
     DecRef();
@@ -1311,7 +1323,7 @@ void CStation::SetRestTimes(CStationJob* sj) {
     }
     sj->PutRest(t);
     sj->PutRestForward(stack ? stack->JoinInt(-1, &CPass::GetForwardTime, -1) : -1);
-    // The next split is prepared here once splitting exists.
+    sj->PutNextSplit();
 }
 
 // ---- blocking and killing ----

@@ -314,7 +314,8 @@ int SjRest(CStationJob* sj, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
                 sj->PutRestForward(t);
                 break;
             default:
-                NotYet("rest split");
+                sj->PutRestSplit(t);
+                break;
         }
     }
     const int values[] = {sj->GetRest(), sj->GetRestSetup(), sj->GetRestForward(),
@@ -324,7 +325,8 @@ int SjRest(CStationJob* sj, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
 }
 
 // ... size|quantity|split|splitted ?VALUE?
-// size and quantity move the station's load with them.
+// size and quantity move the station's load with them; split plans the next
+// part and splitted sets what was split off, both within what can be split.
 int SjSpace(CStationJob* sj, int word, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     CheckArity(objc, 4, 5, 4, "?size?");
     if (objc == 5) {
@@ -339,9 +341,11 @@ int SjSpace(CStationJob* sj, int word, Tcl_Interp* interp, int objc, Tcl_Obj* co
                 sj->PutQuantity(v);
                 break;
             case SwSplit:
-                NotYet("split");
+                sj->PutSplitQuan(v);
+                break;
             default:
-                NotYet("splitted");
+                sj->PutSplitted(v);
+                break;
         }
     }
     double v = 0;
