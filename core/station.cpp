@@ -1389,6 +1389,8 @@ CStationJob* CStation::NextTransferableJob(CStationJob* after, CDate* date, bool
         }
         // The next candidate is noted first: a handler may change the list.
         const ObjRef next(sj->NextRight());
+        // records held before (the split stage's claim) are not this walk's
+        const int held = sj->GetCheckLength();
         bool p = false;
         TransferStatus s = sj->precheckTransfer(&p, -1);
         if (s == TsAble) {
@@ -1403,7 +1405,7 @@ CStationJob* CStation::NextTransferableJob(CStationJob* after, CDate* date, bool
         }
         // A candidate not returned keeps no record (an accepted move at an
         // infinite date leaves them), so that its next check starts clean.
-        if (sj->GetCheckLength()) sj->CheckRollback(TsError);
+        if (sj->GetCheckLength() > held) sj->CheckRollback(held);
         if (p && pending) *pending = true;
         sj = next.GetAs<CStationJob>();
         if (sj && sj->GetList() != &jobs_) return nullptr;
