@@ -318,6 +318,9 @@ long long CStation::NextSplit(CStationJob** sjOut, TransferStatus* statusOut, bo
                 held->CheckRollback(nullptr, TsError);
             bool p = false;
             const TransferStatus s = SplitCheck(sj, &p);
+            // a refusal keeps nothing (a move accepted at an infinite date
+            // leaves its records)
+            if (s != TsAble && sj->GetCheckLength()) sj->CheckRollback(nullptr, TsError);
             // a stopped split counts only when its part can move now
             if (s == TsAble || !sj->IsSplitStopped()) {
                 best = r;
