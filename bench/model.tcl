@@ -1,10 +1,13 @@
 # Model benchmark: how fast the kernel runs a line of stations.
 #
-#   tclsh bench/model.tcl ?-model W1|W2|W3? ?-jobs N? ?-machines K? ?-log 0|2?
+#   tclsh bench/model.tcl ?-model W1|W2|W3|W1S? ?-jobs N? ?-machines K? ?-log 0|2?
 #
 # W1: one machine between a first and a final queue. W2: K machines in series
 # (default 10), each behind its own queue, then a final queue. W3: W1 with
 # 1000 idle machines beside it, to show what idle stations cost per event.
+# W1S: W1 with every job (quantity 10) split into ten parts at the machine;
+# the parts pass a queue and merge back into their job at a later one, from
+# which the job goes on to the final queue.
 # N jobs (default 100000) arrive with exponential interarrival times of mean
 # 10 s; every machine has capacity 1 and draws exponential service times of
 # mean 8 s through its busy offset distribution (pass times 0, truncated to
@@ -21,7 +24,8 @@
 #
 # Prints one key=value per line: model, jobs, end_time, mean_flow (model
 # seconds from a job's system enter date to its enter date at the final
-# queue), events, build_s, wall_s (the run alone) and jobs_per_s.
+# queue), events, build_s, wall_s (the run alone) and jobs_per_s; W1S adds
+# parts (the parts that passed the queue between split and merge).
 # the package reads the script's arguments as its own: keep them apart
 set arguments $argv
 set argv {}
@@ -30,7 +34,7 @@ package require Tav
 set options {-model W1 -jobs 100000 -machines 10 -log 0}
 foreach {option value} $arguments {
     if {![dict exists $options $option]} {
-        puts stderr "usage: tclsh model.tcl ?-model W1|W2|W3? ?-jobs N? ?-machines K? ?-log 0|2?"
+        puts stderr "usage: tclsh model.tcl ?-model W1|W2|W3|W1S? ?-jobs N? ?-machines K? ?-log 0|2?"
         exit 1
     }
     dict set options $option $value
@@ -50,6 +54,15 @@ for {set i 1} {$i <= $machines} {incr i} {
     m$i distrib busy offset {exponential 8}
     route pass append q$i
     route pass append m$i
+}
+if {$model eq "W1S"} {
+    # ten parts of one at m1; they pass q2 and merge at qm
+    route pass 2 split 1
+    queue create q2
+    queue create qm
+    route pass append q2
+    route pass append qm
+    route pass 4 merge unit quantity
 }
 queue create final
 route pass append final
@@ -71,7 +84,9 @@ set ::finished {}
 proc arrive {} {
     while {$::placed < $::jobs} {
         incr ::placed
-        set job [job create job$::placed]
+        # not named like the parts, whose names are given automatically
+        set job [job create order$::placed]
+        if {$::model eq "W1S"} {$job quantity 10}
         set due $::arrival
         $job date esd $due
         $job place route 1
@@ -82,6 +97,11 @@ proc arrive {} {
 
 q1 after supply id next
 q1 after supply id next condition arrive
+set ::parts 0
+if {$model eq "W1S"} {
+    q2 after enter id parts
+    q2 after enter id parts condition {incr ::parts}
+}
 final after enter id count
 final after enter id count condition {
     set job [context job]
@@ -112,3 +132,4 @@ puts "events=[tavan events]"
 puts "build_s=[format %.3f $buildSeconds]"
 puts "wall_s=[format %.3f $wallSeconds]"
 puts "jobs_per_s=[format %.1f [expr {$wallSeconds > 0 ? $::done / $wallSeconds : 0.0}]]"
+if {$model eq "W1S"} {puts "parts=$::parts"}
