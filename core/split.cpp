@@ -172,8 +172,9 @@ void CStationJob::PutNextSplit() {
             cont_.splitRest_ = -1;
         } else if (cont_.splitKind_ == SmQuantity) {
             // the part's share of the operation time
-            cont_.splitRest_ =
-                cont_.time_ < 0 ? -1 : RestOf(static_cast<double>(cont_.time_) * q / cont_.quantity_);
+            cont_.splitRest_ = cont_.time_ < 0
+                                   ? -1
+                                   : RestOf(static_cast<double>(cont_.time_) * q / cont_.quantity_);
         } else if (cont_.busyRest_ < 0 || cont_.setupRest_ < 0) {
             cont_.splitRest_ = -1;
         } else {
