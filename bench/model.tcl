@@ -1,6 +1,7 @@
 # Model benchmark: how fast the kernel runs a line of stations.
 #
 #   tclsh bench/model.tcl ?-model W1|W2|W3|W1S? ?-jobs N? ?-machines K? ?-log 0|2?
+#                         ?-methods K?
 #
 # W1: one machine between a first and a final queue. W2: K machines in series
 # (default 10), each behind its own queue, then a final queue. W3: W1 with
@@ -11,9 +12,12 @@
 # N jobs (default 100000) arrive with exponential interarrival times of mean
 # 10 s; every machine has capacity 1 and draws exponential service times of
 # mean 8 s through its busy offset distribution (pass times 0, truncated to
-# whole seconds); queues are unlimited and first in, first out.
+# whole seconds); queues are unlimited and first in, first out. -methods K
+# (default 0) adds K methods with the empty condition that wait for every
+# event, so that the cost of running conditions after each event shows.
 #
-# Until sources exist the benchmark brings the jobs in itself: a job gets its
+# LATER(sources): a source brings the jobs in. Until then the benchmark
+# brings them in itself: a job gets its
 # earliest start at its arrival date and waits at the first queue; when it is
 # supplied, the queue's supply handler places the next one, so that only one
 # arrival waits at a time. A job that reaches the final queue is counted and
@@ -22,19 +26,20 @@
 # Time it on a build without invariant checks (cmake -DTAV_ASSERTS=OFF): the
 # checks of test builds cost a little at every step.
 #
-# Prints one key=value per line: model, jobs, end_time, mean_flow (model
-# seconds from a job's system enter date to its enter date at the final
-# queue), events, build_s, wall_s (the run alone) and jobs_per_s; W1S adds
-# parts (the parts that passed the queue between split and merge).
+# Prints one key=value per line: model, methods, jobs, end_time, mean_flow
+# (model seconds from a job's system enter date to its enter date at the
+# final queue), events, build_s, wall_s (the run alone) and jobs_per_s; W1S
+# adds parts (the parts that passed the queue between split and merge).
 # the package reads the script's arguments as its own: keep them apart
 set arguments $argv
 set argv {}
 package require Tav
 
-set options {-model W1 -jobs 100000 -machines 10 -log 0}
+set options {-model W1 -jobs 100000 -machines 10 -log 0 -methods 0}
 foreach {option value} $arguments {
     if {![dict exists $options $option]} {
-        puts stderr "usage: tclsh model.tcl ?-model W1|W2|W3|W1S? ?-jobs N? ?-machines K? ?-log 0|2?"
+        puts stderr "usage: tclsh model.tcl ?-model W1|W2|W3|W1S? ?-jobs N? ?-machines K? ?-log 0|2?\
+            ?-methods K?"
         exit 1
     }
     dict set options $option $value
@@ -69,6 +74,7 @@ route pass append final
 if {$model eq "W3"} {
     for {set i 1} {$i <= 1000} {incr i} {machine create idle$i}
 }
+for {set i 1} {$i <= ${-methods}} {incr i} {method create method$i}
 distrib create interarrival
 interarrival type exponential
 interarrival pars 10
@@ -125,6 +131,7 @@ tav -interval 0.005 -script sweep
 set wallSeconds [expr {([clock microseconds] - $runStart) / 1e6}]
 
 puts "model=$model"
+puts "methods=[method count]"
 puts "jobs=$::done"
 puts "end_time=[watch]"
 puts "mean_flow=[format %.3f [expr {$::done ? double($::flowSum) / $::done : 0.0}]]"

@@ -137,8 +137,9 @@ class TAV_API CTmpTech : public CBranch {
     CStep* NewStep() override;
     CPass* NewPass() override;
 
-    // The conversion check of a step of receiver that gets target. Nothing
-    // can make a technology a step target yet, so nothing is converted.
+    // The conversion check of a step of receiver that gets target.
+    // LATER(branches): a technology as a step target is converted; nothing
+    // can make one yet.
     static int CheckConvert(CTech* receiver, CObject* target);
 };
 

@@ -201,13 +201,13 @@ void CContextStack::Push(CStation* station, CDate* date) {
 
 void CContextStack::Push(CStationDown* down, CDate* date) {
     CContextStackEntry* entry = PushEntry(date);
-    // the down's station joins once downs can be made
+    // LATER(downs): the down's station joins the entry.
     entry->down = down;
 }
 
 void CContextStack::Push(CSample* sample, CDate* date) {
     CContextStackEntry* entry = PushEntry(date);
-    // the sample's source joins once sources can be made
+    // LATER(sources): the sample's source joins the entry.
     entry->sample = sample;
 }
 

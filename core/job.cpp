@@ -485,7 +485,8 @@ CStationJob* CJob::Place(CStack* stack, CStation* station, int position, bool ch
     CObject* target = station;
     CPass* pass = hasRoute ? stack->First()->GetPass() : nullptr;
     if (!target && pass) target = pass->GetStation();
-    // Branch targets are resolved with branches; a technology gives null.
+    // LATER(branches): a branch target is resolved here; a technology gives
+    // null.
     if (!IsStation(target)) {
         delete stack;
         return nullptr;

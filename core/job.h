@@ -177,6 +177,7 @@ class TAV_API CJob : public CObject {
     CStationJob* getSequenceAncestor() const;
     void setSequenceAncestor(CStationJob* sj);
 
+    // LATER(sources): the samples that take the job as template.
     int GetSampleLength() const { return 0; }
 
     // Null-safe forms.

@@ -75,8 +75,8 @@ TavList<CStation>* const CStation::PreferredQueues = &PreferredQueuesStorage.val
 
 CStation::CStation() : created_(++creations) {
     PutObjType(OtMachine);
-    // The setup list of the station's setup attributes comes with setups;
-    // without one the station does no setup work.
+    // LATER(setups): the setup list of the station's setup attributes; without
+    // one the station does no setup work.
     InitLoad();
     onOffList_.ListAppend(new CSwitch(OnOffTurnOn, Watch));
 }
@@ -547,7 +547,7 @@ long long CStation::NextRest(CStationJob** sjOut, EventType* type, bool* pending
     if (counts_[0][1] == 0 &&
         readyCounts_[0] + readyCounts_[1] == static_cast<uint32_t>(jobs_.ListLength()))
         return -1;
-    // A down with output lock sets pending from its next turn once downs exist.
+    // LATER(downs): a down with output lock sets pending from its next turn.
     if (DownFirstDown(DlOutput)) return -1;
     long long result = -1;
     // Ties go to the earlier station job; within one, the phase end wins.
@@ -585,7 +585,7 @@ void CStation::Go(CStation* s, long long dt) {
 void CStation::Go(long long dt) {
     // Every call logs, dt = 0 included: the integrals are summed in the order
     // of the calls, which the results depend on in their last bits.
-    // A down with output lock logs its own load once downs exist.
+    // LATER(downs): a down with output lock logs its own load.
     monitor_.LogOnLoad(space_, &onLoads_, &downLoads_, dt, blockState_ ? kBlockName : nullptr);
     if (dt == 0) return;
     if (!DownFirstDown(DlOutput) && !blockState_ && counts_[0][1] != 0) {
@@ -642,8 +642,8 @@ void CStation::AddSupplied(CStationJob* sj, const char* name) {
     if (sj->IsReady()) ++readyCounts_[b];
     const double load = LoadOf(sj);
     AddLoadSums(b, p, load);
-    // A parallel partner's down keeps its own load entry once downs exist;
-    // until then no station job is held by one.
+    // LATER(downs): a parallel partner's down keeps its own load entry; until
+    // then no station job is held by one.
     const char* entryName = nullptr;
     if (!c->splitStopped_ && c->processState_ >= SjReady && c->processState_ <= SjBusy)
         entryName = BusyString[c->processState_];
@@ -895,7 +895,8 @@ CStationJob* CStation::Link(CStationJob* sj, EnterType type) {
     monitor_.IncCountPass(CtEntered);
     if (!sj->NextPass()) ++lastPassCount_;
     sj->ScanStack();
-    // Used setups and the downs' ready1st trigger join with setups and downs.
+    // LATER(setups): used setups join here. LATER(downs): the downs' ready1st
+    // trigger.
     if (type == EnterPlaced) LogSingleEvent(EvEnter, this, sj, nullptr);
     return sj;
 }
@@ -932,8 +933,8 @@ CStationJob* CStation::Release(CStationJob* sj, LeaveType type) {
     monitor_.IncCountPass(CtLeft);
     if (!sj->NextPass()) Dec(lastPassCount_);
     if (nextUnsupplied_.Get() == sj) RecalcUnsupplied();
-    // The downs' triggers join with downs. A quiet removal (unplace, clear,
-    // destruction) runs no script.
+    // LATER(downs): the downs' leave triggers. A quiet removal (unplace,
+    // clear, destruction) runs no script.
     if (type != LeaveMerged && type != LeaveRemoved)
         CConstraintList::Check(handlers_[ShLeaveAfter], sj, nullptr);
     return sj;
@@ -1075,9 +1076,10 @@ TransferStatus CStation::CheckEnter(CStationJob* sj, CPass* pass, CStationJobCon
     SplitMergeType merge = SmNone;
     if (step && step->GetSplit().GetMergeKind() != SmNone && job->GetParent())
         merge = step->GetSplit().GetMergeKind();
-    if (DownFirstDown(DlInput)) return TsToDown;  // pending from its next turn with downs
+    // LATER(downs): pending from the down's next turn; the next scheduled down
+    // delays an entry.
+    if (DownFirstDown(DlInput)) return TsToDown;
     if (blockState_) return TsToBlock;
-    // The next scheduled down comes with downs: none delays an entry yet.
     double size = 0.0;
     double quantity = 0.0;
     const double load = EntryLoad(sj, pass, parent, &size, &quantity);
@@ -1094,7 +1096,8 @@ TransferStatus CStation::CheckEnter(CStationJob* sj, CPass* pass, CStationJobCon
     checkedJobs_.ListAppend(t);
     sj->Checked(&t->cont_);
     if (parent) t->cont_.PutStackParent(parent);
-    // Need networks and setups add their checks here when they exist.
+    // LATER(nets): the need network's entry check. LATER(setups): the setup
+    // entry check.
     if (CConstraintList* list = handlers_[ShEnterCheck]) {
         int r = 0;
         try {
@@ -1184,7 +1187,8 @@ TransferStatus CStation::precheckSpace(CStationJob* sj, CPass* pass, TavList<CSt
 }
 
 TransferStatus CStation::precheckStationDown(bool* pending) {
-    (void)pending;  // set from the down's next turn once downs exist
+    // LATER(downs): pending is set from the down's next turn.
+    (void)pending;
     return DownFirstDown(DlInput) ? TsToDown : TsAble;
 }
 
@@ -1201,7 +1205,7 @@ void CStation::Unchecked(CStationJob* tentative) {
         auto it = levelLoads_.find(level);
         if (it != levelLoads_.end()) it->second = it->second - load > 0 ? it->second - load : 0.0;
     }
-    // Used setups give back their counts once setups exist.
+    // LATER(setups): used setups give back their counts.
 }
 
 TransferStatus CStation::CheckLeave(CStationJob* sj, CDate* date) {
@@ -1209,7 +1213,8 @@ TransferStatus CStation::CheckLeave(CStationJob* sj, CDate* date) {
     if (!sj->IsReady()) return TsNoForward;
     if (date) date->Put(Watch);
     if (sj->GetStation() != this || !sj->IsPlaced()) return TsStation;
-    if (DownFirstDown(DlOutput)) return TsDown;  // ready1st lets the first job pass, with downs
+    // LATER(downs): a ready1st trigger lets the first job pass.
+    if (DownFirstDown(DlOutput)) return TsDown;
     if (blockState_ && FirstJob() != sj) return TsBlock;
     CJob* job = sj->GetJob();
     if (!job->GetEnable()) return TsJobDisable;
@@ -1246,7 +1251,8 @@ TransferStatus CStation::CheckLeave(CStationJob* sj, CDate* date) {
 TransferStatus CStation::CheckSupply(CStationJob* sj, bool* pending) {
     if (pending) *pending = true;
     if (!sj || sj->GetStation() != this || !sj->GetJob()) return TsError;
-    if (DownFirstDown(DlInput)) return TsDown;  // pending cleared without a next turn, with downs
+    // LATER(downs): pending is cleared when the down has no next turn.
+    if (DownFirstDown(DlInput)) return TsDown;
     if (blockState_) return TsBlock;
     const double load = LoadOf(sj);
     if (CheckSpace(sj->GetJob(), nullptr, load) != TsAble) {
@@ -1293,7 +1299,8 @@ CStationJob* CStation::Entered(CStationJob* sj, EnterType type) {
         if (sj->IsBusy() == SjReady)
             if (CStep* step = pass->GetStep()) step->IncCredit(sj->GetQuantity());
     }
-    // The downs' enter trigger and the setup list's entry come with them.
+    // LATER(downs): the downs' enter trigger. LATER(setups): the setup list's
+    // entry.
     if (type != EnterMerged) {
         LogSingleEvent(type == EnterCreated ? EvCreate : EvEnter, this, sj, nullptr);
         CConstraintList::Check(handlers_[ShEnterAfter], sj, nullptr);
@@ -1374,7 +1381,7 @@ CStationJob* CStation::NextTransferableJob(CStationJob* after, CDate* date, bool
         examined_ = 0;
         sj = jobs_.ListFirst();
     }
-    // An output-locked down sets pending from its next turn once downs exist.
+    // LATER(downs): an output-locked down sets pending from its next turn.
     if (DownFirstDown(DlOutput) && !ready1st) return nullptr;
     // Handlers may reorder or grow the list while the walk runs: it examines
     // no more candidates than the list held when it began, so it always ends.
@@ -1489,7 +1496,7 @@ void StationSynchronizePlan() {
     static bool running = false;
     if (running) return;
     running = true;
-    // Every down with a plan takes its plan again once downs exist.
+    // LATER(downs): every down with a plan takes its plan again.
     running = false;
 }
 

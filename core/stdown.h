@@ -1,5 +1,6 @@
-// Station downs. A station holds a list of named downs; until downs can be
-// made the list stays empty and every down query answers "no down".
+// Station downs. A station holds a list of named downs.
+// LATER(downs): the downs themselves; until then the list stays empty and
+// every down query answers "no down".
 #ifndef TAV_STDOWN_H
 #define TAV_STDOWN_H
 

@@ -129,7 +129,7 @@ CStationDown* CStationJob::GetDownObj() const {
 }
 
 const char* CStationJob::GetDownName() const {
-    // Downs have no names to give until they can be made.
+    // LATER(downs): the name of the down that holds the stay.
     return nullptr;
 }
 
@@ -342,7 +342,8 @@ void CStationJob::PutRest(int t) {
 void CStationJob::PutRestSetup(int t) {
     cont_.setupRest_ = t;
     if (t == 0) return;
-    // Used setups come with setups: none requires a change, so plain setup.
+    // LATER(setups): the used setups decide the change; none requires one,
+    // so plain setup.
     if (!cont_.inSetup_) TurnBusy(SjSetup, nullptr);
     cont_.inSetup_ = true;
 }
@@ -360,7 +361,7 @@ void CStationJob::TurnBusy(StationJobState s, const char* name) {
         LogSingleEvent(EvReady, station, this, nullptr);
         if (CPass* p = GetPass())
             if (CStep* step = p->GetStep()) step->IncCredit(cont_.quantity_);
-        // The station's downs are triggered (ready, ready1st) once downs exist.
+        // LATER(downs): the station's ready and ready1st triggers.
         return;
     }
     if (s == cont_.processState_ && !name) return;
@@ -851,7 +852,7 @@ TransferStatus CStationJob::CheckTransferSteps(CDate* date, bool* downFlag, long
         if (job->countStations() > 1 && ReturnsToParallel(false)) return TsAble;
     }
     if (R != TsAble && R != TsBusy && R != TsHold && R != TsSplitCheck && R != TsWait) {
-        // A down with a scheduled end sets the flag once downs exist.
+        // LATER(downs): a down with a scheduled end sets the down flag.
         return R;
     }
     if (R == TsWait) {
@@ -991,7 +992,7 @@ TransferStatus CStationJob::precheckTransfer(bool* downFlag, long long limit) {
         if (s->precheckStationDown(downFlag) != TsAble) return TsToDown;
         if (last == TsSpace) return s->precheckSpace(this, next);
         if (last == TsPassSupply) return s->GetRestGate() < 0 ? TsPassSupply : TsAble;
-        // TsNeed: need networks come later; without one the pre-test passes.
+        // LATER(nets): the TsNeed pre-test; without a network it passes.
         return TsAble;
     }
     // LATER(branches): the branch's down and space pre-tests.

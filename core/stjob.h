@@ -191,6 +191,8 @@ class TAV_API CStationJob : public CObject, public CListEntry<CStationJob> {
     SplitMergeType GetMergeKind() const { return cont_.mergeKind_; }
     bool IsSupplied() const { return true; }
     bool GetEnable() const { return true; }
+    // LATER(nets): whether the step's need network holds credits for the
+    // stay; without networks there is nothing to wait for.
     bool HasNeedCredits() const { return true; }
 
     // The station jobs of the neighbouring records in the job's list.

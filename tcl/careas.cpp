@@ -6,6 +6,7 @@
 #include "cimport.h"
 #include "cjob.h"
 #include "clog.h"
+#include "cmethod.h"
 #include "csave.h"
 #include "cstation.h"
 #include "cstoch.h"
@@ -40,7 +41,7 @@ constexpr Area kAreas[] = {
     // LATER(shifts): {shift_Init, {{9, Init_Shift}}, {&ShiftAdmin}},
     // LATER(plans): {plan_Init, {{10, Init_Plan}}, {&PlanAdmin}},
     // LATER(clocks): {clock_Init, {{11, Init_Clock}}, {}},
-    // LATER(methods): {method_Init, {{13, Init_Method}}, {&MethodAdmin}},
+    {method_Init, {{13, Init_Method}}, {&MethodAdmin}},
     {stoch_Init, {{12, Init_Stoch}}, {&DistribAdmin}},
     {tech_Init, {{6, Init_Tech}}, {&TechAdmin}},
     // LATER(nets): {net_Init, {{7, Init_Net}}, {&NetAdmin}},

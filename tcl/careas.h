@@ -1,7 +1,7 @@
 // The command areas of the package, each described once: the function that
 // registers its commands, its steps of the model reset and the registries
 // that `count` counts. The package entry, ResetModel and `count` walk the
-// table; an area not built yet is a commented row marked LATER(area).
+// table; an area not built yet is a commented row carrying its area's marker.
 #ifndef TAV_CAREAS_H
 #define TAV_CAREAS_H
 

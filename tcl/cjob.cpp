@@ -382,8 +382,8 @@ int JobStation(CJob* job, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
 const char* const kSampleOptions[] = {"length", "-station", nullptr};
 
 // $job sample ?length | I ?J?? | ?-station STATION? TECH PASSIX
-// The samples that use the job as template: none until sources exist, and
-// none can be made yet.
+// The samples that use the job as template. LATER(sources): none until
+// samples can be made.
 int JobSample(CJob* job, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     if (objc == 2) return TCL_OK;
     int i = 0;

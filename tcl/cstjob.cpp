@@ -452,7 +452,7 @@ int SjState(CStationJob* sj, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]
 }
 
 // ... setup ?length|required | K ...?
-// The used setups: none until setups exist.
+// The used setups. LATER(setups): none until the setup words exist.
 int SjSetups(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     if (objc == 4) return TCL_OK;
     int k = 0;

@@ -6,6 +6,7 @@
 #include "ccommon.h"
 #include "cevent.h"
 #include "clog.h"
+#include "cmethod.h"
 #include "cobject.h"
 #include "constr.h"
 #include "date.h"
@@ -67,9 +68,9 @@ void AnalysisStop() {
 
 // Runs the method conditions for an event type; the first failing one ends
 // the step with its error (the interpreter's result as it left it).
-// LATER(methods): ScanMethodConditions over the method objects; there are
-// none before methods exist.
-void RunMethodConditions(Tcl_Interp*, EventType) {}
+void RunMethodConditions(Tcl_Interp* interp, EventType type) {
+    if (ScanMethodConditions(interp, type).Address()) ThrowKeepResult();
+}
 
 // The log's last entry must not lie after the event's date, or recording the
 // event would be refused half-way.
@@ -140,8 +141,8 @@ class ChecksRollback {
     ObjRef event_;
 };
 
-void EventStep(Tcl_Interp* interp, CTclEvent* e) {
-    ChecksRollback rollback(e);
+// The event step proper: the next event found and executed.
+void ExecuteEvent(CTclEvent* e) {
     evTested = false;
     e->CTclEventInit();
     if (logList) logList->LogSchedEventStart();
@@ -166,12 +167,18 @@ void EventStep(Tcl_Interp* interp, CTclEvent* e) {
     }
     if (runData.events < LLONG_MAX) ++runData.events;
     evType = e->GetType();
-    if (evType == EvStop) {
-        tavStarted = false;
-        if (testMode == ModeDebug) {
-            RunMethodConditions(interp, evType);
-            evTested = true;
-        }
+    if (evType == EvStop) tavStarted = false;
+}
+
+void EventStep(Tcl_Interp* interp, CTclEvent* e) {
+    {
+        // the conditions below run on a model that holds nothing of the event
+        ChecksRollback rollback(e);
+        ExecuteEvent(e);
+    }
+    if (evType == EvStop && testMode == ModeDebug) {
+        RunMethodConditions(interp, evType);
+        evTested = true;
     }
 }
 

@@ -718,10 +718,11 @@ int StepWordCmd(CTech* tech, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]
                                                                        : step->GetCollect()));
             return TCL_OK;
         }
-        case SwNeed:
+        case SwNeed:  // LATER(nets): the step's need network
             NotYet("need");
         case SwNext:
             return StepNextCmd(step, interp, objc, objv);
+        // LATER(branches): the probability and target step of a direction.
         case SwProbability:
             NotYet("probability");
         case SwPass:
@@ -1204,7 +1205,7 @@ int TechCmd(ClientData cd, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) 
         // $tech convert
         case TwConvert:
             CheckArity(objc, 2, 2, 2);
-            NotYet("convert");
+            NotYet("convert");  // LATER(branches): the conversion into a branch
         default:
             return ObjectCommand(tech, "tech", interp, index, objc, objv);
     }
