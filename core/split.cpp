@@ -485,11 +485,7 @@ CStationJob* CStation::MergeJob(CStationJob* sj) {
     return into;
 }
 
-}  // namespace tav
-
 // ---- the split event ----
-
-namespace tav {
 
 bool CEvent::ExecSplit(CStationJob* sj, CJob* job) {
     CStation* st = EventStation();
