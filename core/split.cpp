@@ -466,9 +466,22 @@ CStationJob* CStation::MergeJob(CStationJob* sj) {
     CStationJob* into = nullptr;
     for (CStationJob* p = parent->FirstStation(); p && !into; p = parent->NextStation(p))
         if (SamePasses(p->GetStack(), sj->GetStack())) into = p;
+    // A handler failing while the parent enters ends the step once the
+    // merge is complete.
+    std::exception_ptr failed;
     if (!into) {
-        into = Enter(parent, CStack::Clone(sj->GetStack()), EnterMerged);
-        if (!into) return sj;
+        try {
+            into = Enter(parent, CStack::Clone(sj->GetStack()), EnterMerged);
+        } catch (...) {
+            failed = std::current_exception();
+            CStationJob* last = parent->LastStation();
+            if (last && last->GetStation() == this && SamePasses(last->GetStack(), sj->GetStack()))
+                into = last;
+        }
+        if (!into) {
+            if (failed) std::rethrow_exception(failed);
+            return sj;
+        }
         into->cont_.splitted_ = parent->getSplitValue();
     }
     Unlink(sj, LeaveMerged);
@@ -482,6 +495,7 @@ CStationJob* CStation::MergeJob(CStationJob* sj) {
     // its command goes once the transfer that merged it has returned: the
     // callers still read it
     MergedParts().emplace_back(child);
+    if (failed) std::rethrow_exception(failed);
     return into;
 }
 
