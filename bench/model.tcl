@@ -1,27 +1,32 @@
 # Model benchmark: how fast the kernel runs a line of stations.
 #
-#   tclsh bench/model.tcl ?-model W1|W2|W3|W1S? ?-jobs N? ?-machines K? ?-log 0|2?
-#                         ?-methods K?
+#   tclsh bench/model.tcl ?-model W1|W2|W3|N1|W1S? ?-jobs N? ?-machines K?
+#                         ?-log 0|2? ?-methods K?
 #
 # W1: one machine between a first and a final queue. W2: K machines in series
 # (default 10), each behind its own queue, then a final queue. W3: W1 with
 # 1000 idle machines beside it, to show what idle stations cost per event.
+# N1: two lines, parts and assemblies; W1's line makes parts, and beside it
+# assemblies arrive at half the rate at a queue of their own, before an
+# assembly machine whose step needs 2 parts made (a need network): waiting
+# assemblies stay in the transfer scans' need pre-test until parts come.
 # W1S: W1 with every job (quantity 10) split into ten parts at the machine;
 # the parts pass a queue and merge back into their job at a later one, from
 # which the job goes on to the final queue.
 # N jobs (default 100000) arrive with exponential interarrival times of mean
-# 10 s; every machine has capacity 1 and draws exponential service times of
-# mean 8 s through its busy offset distribution (pass times 0, truncated to
-# whole seconds); queues are unlimited and first in, first out. -methods K
-# (default 0) adds K methods with the empty condition that wait for every
-# event, so that the cost of running conditions after each event shows.
+# 10 s (N1: N parts, and N/2 assemblies at mean 20 s); every machine has
+# capacity 1 and draws exponential service times of mean 8 s through its busy
+# offset distribution (pass times 0, truncated to whole seconds); queues are
+# unlimited and first in, first out. -methods K (default 0) adds K methods
+# with the empty condition that wait for every event, so that the cost of
+# running conditions after each event shows.
 #
 # LATER(sources): a source brings the jobs in. Until then the benchmark
 # brings them in itself: a job gets its
 # earliest start at its arrival date and waits at the first queue; when it is
 # supplied, the queue's supply handler places the next one, so that only one
-# arrival waits at a time. A job that reaches the final queue is counted and
-# the one before it is taken out, so that the final queue stays short.
+# arrival waits at a time (N1: one per line). A job that reaches a final queue
+# is counted and taken out between steps, so that the final queues stay short.
 #
 # Time it on a build without invariant checks (cmake -DTAV_ASSERTS=OFF): the
 # checks of test builds cost a little at every step.
@@ -38,8 +43,8 @@ package require Tav
 set options {-model W1 -jobs 100000 -machines 10 -log 0 -methods 0}
 foreach {option value} $arguments {
     if {![dict exists $options $option]} {
-        puts stderr "usage: tclsh model.tcl ?-model W1|W2|W3|W1S? ?-jobs N? ?-machines K? ?-log 0|2?\
-            ?-methods K?"
+        puts stderr "usage: tclsh model.tcl ?-model W1|W2|W3|N1|W1S? ?-jobs N? ?-machines K?\
+            ?-log 0|2? ?-methods K?"
         exit 1
     }
     dict set options $option $value
@@ -79,41 +84,72 @@ distrib create interarrival
 interarrival type exponential
 interarrival pars 10
 
-set ::placed 0
-set ::arrival 0
+# The jobs of each line by route: prefix of their names, how many to place
+# and how many are placed, arrival date of the next one, and the factor of
+# the interarrival time.
+set ::lines [dict create route [dict create prefix job count $jobs placed 0 arrival 0 factor 1]]
 set ::done 0
 set ::flowSum 0
 set ::finished {}
 
-# Places the next jobs at the first queue: those that have arrived already,
-# and the first one still to come, which waits for its arrival date.
-proc arrive {} {
-    while {$::placed < $::jobs} {
-        incr ::placed
-        # not named like the parts, whose names are given automatically
-        set job [job create order$::placed]
-        if {$::model eq "W1S"} {$job quantity 10}
-        set due $::arrival
-        $job date esd $due
-        $job place route 1
-        set ::arrival [expr {$::arrival + int([interarrival calc])}]
-        if {$due > [watch]} break
+# Places the next jobs of a line at its first queue: those that have arrived
+# already, and the first one still to come, which waits for its arrival date.
+proc arrive {line} {
+    dict with ::lines $line {
+        while {$placed < $count} {
+            set job [job create $prefix[incr placed]]
+            if {$::model eq "W1S"} {$job quantity 10}
+            set due $arrival
+            $job date esd $due
+            $job place $line 1
+            set arrival [expr {$arrival + int([interarrival calc $factor])}]
+            if {$due > [watch]} break
+        }
     }
 }
 
-q1 after supply id next
-q1 after supply id next condition arrive
-set ::parts 0
-if {$model eq "W1S"} {
-    q2 after enter id parts
-    q2 after enter id parts condition {incr ::parts}
-}
-final after enter id count
-final after enter id count condition {
-    set job [context job]
+# Counts a job at a final queue; it leaves at the next sweep.
+proc finish {job} {
     incr ::done
     set ::flowSum [expr {$::flowSum + [watch] - [$job date enter]}]
     lappend ::finished $job
+}
+
+q1 after supply id next
+q1 after supply id next condition {arrive route}
+final after enter id count
+final after enter id count condition {finish [context job]}
+
+set ::parts 0
+if {$model eq "W1S"} {
+    # the parts are named automatically, "job" and a number
+    dict set ::lines route prefix order
+    q2 after enter id parts
+    q2 after enter id parts condition {incr ::parts}
+}
+
+if {$model eq "N1"} {
+    dict set ::lines route prefix part
+    queue create aq
+    machine create assembly
+    assembly distrib busy offset {exponential 8}
+    queue create assembled
+    tech create asm
+    asm pass append aq
+    asm pass append assembly
+    asm pass append assembled
+    need create parts
+    parts append route
+    parts pass 1 2
+    parts quantity 1 2
+    asm pass 2 need parts
+    dict set ::lines asm \
+        [dict create prefix asm count [expr {$jobs / 2}] placed 0 arrival 0 factor 2]
+    aq after supply id next
+    aq after supply id next condition {arrive asm}
+    assembled after enter id count
+    assembled after enter id count condition {finish [context job]}
+    arrive asm
 }
 
 # Jobs that reached the final queue leave the model between steps (handlers
@@ -123,7 +159,7 @@ proc sweep {} {
     set ::finished {}
 }
 
-arrive
+arrive route
 set buildSeconds [expr {([clock microseconds] - $buildStart) / 1e6}]
 
 set runStart [clock microseconds]

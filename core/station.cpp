@@ -1096,8 +1096,14 @@ TransferStatus CStation::CheckEnter(CStationJob* sj, CPass* pass, CStationJobCon
     checkedJobs_.ListAppend(t);
     sj->Checked(&t->cont_);
     if (parent) t->cont_.PutStackParent(parent);
-    // LATER(nets): the need network's entry check. LATER(setups): the setup
-    // entry check.
+    if (CStep::GetNetNeed(step)) {
+        const TransferStatus r = step->CheckNeed(quantity, t->cont_.GetNetNeeds());
+        if (r != TsAble) {
+            sj->CheckRollback(keep);
+            return r;
+        }
+    }
+    // LATER(setups): the setup entry check.
     if (CConstraintList* list = handlers_[ShEnterCheck]) {
         int r = 0;
         try {
@@ -1294,10 +1300,9 @@ CStationJob* CStation::Entered(CStationJob* sj, EnterType type) {
         if (CStep* step = stack->JoinDistrib(StochGate)) gate = std::trunc(step->Modify(StochGate));
     if (CDistrib* d = distributions_[StochGate]) gate = d->Modify(1.0) + gate;
     restGate_ = ClipRest(gate);
-    if (CPass* pass = sj->GetPass()) {
-        // LATER(nets): the step debits its need network by the quantity.
-        if (sj->IsBusy() == SjReady)
-            if (CStep* step = pass->GetStep()) step->IncCredit(sj->GetQuantity());
+    if (CStep* step = CPass::GetStep(sj->GetPass())) {
+        step->DebitNeed(sj->GetQuantity(), sj->cont_.GetNetNeeds());
+        if (sj->IsBusy() == SjReady) step->IncCredit(sj->GetQuantity());
     }
     // LATER(downs): the downs' enter trigger. LATER(setups): the setup list's
     // entry.

@@ -992,10 +992,9 @@ TransferStatus CStationJob::precheckTransfer(bool* downFlag, long long limit) {
         if (s->precheckStationDown(downFlag) != TsAble) return TsToDown;
         if (last == TsSpace) return s->precheckSpace(this, next);
         if (last == TsPassSupply) return s->GetRestGate() < 0 ? TsPassSupply : TsAble;
-        // LATER(nets): the TsNeed pre-test; without a network it passes.
-        return TsAble;
+        return last == TsNeed ? PrecheckNeed(next) : TsAble;
     }
-    // LATER(branches): the branch's down and space pre-tests.
+    // LATER(branches): the branch's down, space and need (PrecheckNeed) pre-tests.
     return TsAble;
 }
 
@@ -1079,8 +1078,10 @@ CStationJob* CStationJob::Transfer(bool replay, CStack* stack, int logIndex) {
         CObject* target = r->station_;
         if (!IsStationType(target)) {
             CPass* pass = r->checkedPass_;
-            if (CStep* step = pass ? pass->GetStep() : nullptr) step->IncCredit(r->quantity_);
-            // LATER(nets): the step debits its need network by the quantity.
+            if (CStep* step = pass ? pass->GetStep() : nullptr) {
+                step->IncCredit(r->quantity_);
+                step->DebitNeed(r->quantity_, r->GetNetNeeds());
+            }
             if (pass) pass->AfterEnter(r->owner_, stack);
             LogSingleEvent(EvStack, target, r->owner_, nullptr);
             r = following;

@@ -21,6 +21,7 @@
 
 #include "def.h"
 #include "list.h"
+#include "net.h"
 #include "object.h"
 
 namespace tav {
@@ -79,6 +80,9 @@ class TAV_API CStationJobCont : public CListEntry<CStationJobCont> {
     double GetQuantity() const { return quantity_; }
     SplitMergeType GetMergeKind() const { return mergeKind_; }
     CCheckList* GetCheckedStations() { return &checked_; }
+    // The needs the entry check of this target found met, debited when the
+    // job enters.
+    CNetNeedList* GetNetNeeds() { return &netNeeds_; }
 
   private:
     friend class CStationJob;
@@ -121,6 +125,7 @@ class TAV_API CStationJobCont : public CListEntry<CStationJobCont> {
     int claimLevel_ = 0;
     CStationJob* owner_;
     CCheckList checked_{this};
+    CNetNeedList netNeeds_;
 };
 
 class TAV_API CStationJob : public CObject, public CListEntry<CStationJob> {
@@ -191,8 +196,8 @@ class TAV_API CStationJob : public CObject, public CListEntry<CStationJob> {
     SplitMergeType GetMergeKind() const { return cont_.mergeKind_; }
     bool IsSupplied() const { return true; }
     bool GetEnable() const { return true; }
-    // LATER(nets): whether the step's need network holds credits for the
-    // stay; without networks there is nothing to wait for.
+    // Credits are not held per stay: a step's network is tested by the
+    // entry check, so every stay answers true.
     bool HasNeedCredits() const { return true; }
 
     // The station jobs of the neighbouring records in the job's list.
@@ -292,6 +297,9 @@ class TAV_API CStationJob : public CObject, public CListEntry<CStationJob> {
     TransferStatus CheckTransferCmd(CDate* date, bool* downFlag, TransferStatus status);
     // The last transfer status while its obstacle visibly persists, else 0.
     TransferStatus precheckTransfer(bool* downFlag, long long limit);
+    // The need pre-test of entering next: the network of its step, if any,
+    // for the job's quantity there.
+    TransferStatus PrecheckNeed(CPass* next);
     void Checked(CStationJobCont* record);
     CStationJobCont* CheckedBranch(CBranch* branch, CPass* pass, CStationJobCont* record);
     CStationJobCont* CheckedTech(CTech* tech, CPass* pass, CStationJobCont* record);

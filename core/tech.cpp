@@ -10,6 +10,7 @@
 
 #include "branch.h"
 #include "distrib.h"
+#include "net.h"
 #include "property.h"
 #include "station.h"
 #include "tavexceptions.h"
@@ -61,6 +62,7 @@ PropertyManager<CStep>& CStep::getPropManager() {
 void CStep::CleanUp() {
     if (CObject* old = target_.Get()) old->DecRef();
     target_ = ObjRef();
+    PutNetNeed(nullptr);
     for (CDistrib*& d : stoch_) {
         CDistrib* old = d;
         d = nullptr;
@@ -243,6 +245,8 @@ PropertyManager<CTech>& CTech::getPropManager() {
 }
 
 void CTech::CleanUp() {
+    // no need may keep a target or a step of a technology that ends
+    NetForgetTech(this);
     checkJob_.ReleaseCheck();
     CConstraintList::Dispose(std::exchange(enterCheck_, nullptr));
     CConstraintList::Dispose(std::exchange(afterEnter_, nullptr));

@@ -29,6 +29,8 @@ class CSpec;
 class CDistrib;
 class CJob;
 class CStack;
+class CNet;
+class CNetNeedList;
 template <typename T>
 class PropertyManager;
 
@@ -46,7 +48,7 @@ class TAV_API CStep : public CObject, public CListEntry<CStep> {
 
     static PropertyManager<CStep>& getPropManager();
 
-    // Lets go of the target and the distributions.
+    // Lets go of the target, the need network and the distributions.
     void CleanUp();
 
     // Releases the old target and references the new one; null throws the
@@ -68,6 +70,17 @@ class TAV_API CStep : public CObject, public CListEntry<CStep> {
 
     void PutConditional(int value) { conditional_ = value; }
     int GetConditional() const { return conditional_; }
+
+    // The need network a job must meet to enter this step (null: none);
+    // the step references it.
+    void PutNetNeed(CNet* net);
+    CNet* GetNetNeed() const { return net_; }
+    // The network's check of quantity with this step's collect (0 without
+    // network), and the debit at entry: in per-job mode (the network's
+    // collect 0) a positive quantity grows the step's collect and debits
+    // the needs of list; otherwise nothing.
+    TransferStatus CheckNeed(double quantity, CNetNeedList* list);
+    void DebitNeed(double quantity, CNetNeedList* list);
 
     // Slots 0 factor, 1 offset, 2 gate; the step references the distribution
     // (null allowed). Any other slot throws the invalid argument "invalid stoch".
@@ -101,6 +114,7 @@ class TAV_API CStep : public CObject, public CListEntry<CStep> {
     static double GetCredit(const CStep* s) { return s ? s->credit_ : 0.0; }
     static double GetCollect(const CStep* s) { return s ? s->collect_ : 0.0; }
     static int GetConditional(const CStep* s) { return s ? s->conditional_ : 0; }
+    static CNet* GetNetNeed(const CStep* s) { return s ? s->net_ : nullptr; }
     static CDistrib* GetStoch(const CStep* s, int slot) { return s ? s->GetStoch(slot) : nullptr; }
     static double Modify(CStep* s, int slot) { return s ? s->Modify(slot) : 1.0; }
     static void PutStation(CStep* s, CObject* target);
@@ -113,6 +127,7 @@ class TAV_API CStep : public CObject, public CListEntry<CStep> {
     CTech* tech_;
     double credit_ = 0.0;
     double collect_ = 0.0;
+    CNet* net_ = nullptr;
     int conditional_ = 0;
     CDistrib* stoch_[kStepStochSlots] = {};
     bool drawn_[kStepStochSlots] = {};

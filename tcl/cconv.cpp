@@ -458,6 +458,14 @@ double ReadFiniteDouble(Tcl_Interp* interp, Tcl_Obj* value) {
     return d;
 }
 
+double ReadQuantity(Tcl_Interp* interp, Tcl_Obj* value) {
+    double d = 0.0;
+    CheckTcl(Tcl_GetDoubleFromObj(interp, value, &d));
+    // a product with infinity gives NaN, which fails every comparison
+    if (!std::isfinite(d)) ThrowMessage("error: inf is not allowed");
+    return d;
+}
+
 bool ReadBoolean(Tcl_Interp* interp, Tcl_Obj* value) {
     int b = 0;
     CheckTcl(Tcl_GetBooleanFromObj(interp, value, &b));

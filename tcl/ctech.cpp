@@ -12,6 +12,7 @@
 #include "cconstr.h"
 #include "cjob.h"
 #include "cconv.h"
+#include "cnet.h"
 #include "cobject.h"
 #include "cstoch.h"
 #include "property.h"
@@ -707,8 +708,7 @@ int StepWordCmd(CTech* tech, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]
         case SwCollect: {
             CheckArity(objc, 4, 5, 4, "?value?");
             if (objc == 5) {
-                double x = 0.0;
-                if (Tcl_GetDoubleFromObj(interp, objv[4], &x) != TCL_OK) return TCL_ERROR;
+                const double x = ReadQuantity(interp, objv[4]);
                 if (word == SwCredit)
                     step->SetCredit(x);
                 else
@@ -718,8 +718,10 @@ int StepWordCmd(CTech* tech, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]
                                                                        : step->GetCollect()));
             return TCL_OK;
         }
-        case SwNeed:  // LATER(nets): the step's need network
-            NotYet("need");
+        // $tech pass INDEX need ?NEEDCMD?
+        case SwNeed:
+            CheckArity(objc, 4, 5, 4, "?value?");
+            return StepNeedCmd(step, interp, objc == 5 ? objv[4] : nullptr);
         case SwNext:
             return StepNextCmd(step, interp, objc, objv);
         // LATER(branches): the probability and target step of a direction.
