@@ -1,6 +1,6 @@
 # Model benchmark: how fast the kernel runs a line of stations.
 #
-#   tclsh bench/model.tcl ?-model W1|W2|W3|N1|W1S? ?-jobs N? ?-machines K?
+#   tclsh bench/model.tcl ?-model W1|W2|W3|N1|S1|W1S? ?-jobs N? ?-machines K?
 #                         ?-log 0|2? ?-methods K?
 #
 # W1: one machine between a first and a final queue. W2: K machines in series
@@ -10,6 +10,9 @@
 # assemblies arrive at half the rate at a queue of their own, before an
 # assembly machine whose step needs 2 parts made (a need network): waiting
 # assemblies stay in the transfer scans' need pre-test until parts come.
+# S1: W1 whose machine changes over between the two states of one setup
+# attribute, which the jobs alternate (each job's variable kind, read as a
+# context variable); every changeover takes 2 s.
 # W1S: W1 with every job (quantity 10) split into ten parts at the machine;
 # the parts pass a queue and merge back into their job at a later one, from
 # which the job goes on to the final queue.
@@ -43,7 +46,7 @@ package require Tav
 set options {-model W1 -jobs 100000 -machines 10 -log 0 -methods 0}
 foreach {option value} $arguments {
     if {![dict exists $options $option]} {
-        puts stderr "usage: tclsh model.tcl ?-model W1|W2|W3|N1|W1S? ?-jobs N? ?-machines K?\
+        puts stderr "usage: tclsh model.tcl ?-model W1|W2|W3|N1|S1|W1S? ?-jobs N? ?-machines K?\
             ?-log 0|2? ?-methods K?"
         exit 1
     }
@@ -79,6 +82,12 @@ route pass append final
 if {$model eq "W3"} {
     for {set i 1} {$i <= 1000} {incr i} {machine create idle$i}
 }
+if {$model eq "S1"} {
+    setup create kind
+    kind variable {context variable kind}
+    kind time * * 2
+    m1 setup append kind
+}
 for {set i 1} {$i <= ${-methods}} {incr i} {method create method$i}
 distrib create interarrival
 interarrival type exponential
@@ -98,6 +107,7 @@ proc arrive {line} {
     dict with ::lines $line {
         while {$placed < $count} {
             set job [job create $prefix[incr placed]]
+            if {$::model eq "S1"} {$job :: variable kind [expr {$placed % 2 ? "a" : "b"}]}
             if {$::model eq "W1S"} {$job quantity 10}
             set due $arrival
             $job date esd $due

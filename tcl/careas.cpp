@@ -9,6 +9,7 @@
 #include "cmethod.h"
 #include "cnet.h"
 #include "csave.h"
+#include "csetup.h"
 #include "cstation.h"
 #include "cstoch.h"
 #include "ctav.h"
@@ -46,7 +47,7 @@ constexpr Area kAreas[] = {
     {stoch_Init, {{12, Init_Stoch}}, {&DistribAdmin}},
     {tech_Init, {{6, Init_Tech}}, {&TechAdmin}},
     {net_Init, {{7, Init_Net}}, {&NetAdmin}},
-    // LATER(setups): {setup_Init, {{8, Init_Setup}}, {}},
+    {setup_Init, {{8, Init_Setup}}, {}},
     {event_Init, {{16, Init_Event}}, {&EventAdmin}},
     // LATER(costs): {cost_Init, {{15, Init_Cost}}, {&CostAdmin}},
     {comment_Init, {{14, Init_Comment}}, {}},
