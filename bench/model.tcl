@@ -1,6 +1,6 @@
 # Model benchmark: how fast the kernel runs a line of stations.
 #
-#   tclsh bench/model.tcl ?-model W1|W2|W3|N1|S1|W1S? ?-jobs N? ?-machines K?
+#   tclsh bench/model.tcl ?-model W1|W2|W3|N1|S1|W1C|W1S? ?-jobs N? ?-machines K?
 #                         ?-log 0|2? ?-methods K?
 #
 # W1: one machine between a first and a final queue. W2: K machines in series
@@ -13,6 +13,7 @@
 # S1: W1 whose machine changes over between the two states of one setup
 # attribute, which the jobs alternate (each job's variable kind, read as a
 # context variable); every changeover takes 2 s.
+# W1C: W1 with a clock that takes a statistics snapshot every hour.
 # W1S: W1 with every job (quantity 10) split into ten parts at the machine;
 # the parts pass a queue and merge back into their job at a later one, from
 # which the job goes on to the final queue.
@@ -46,8 +47,8 @@ package require Tav
 set options {-model W1 -jobs 100000 -machines 10 -log 0 -methods 0}
 foreach {option value} $arguments {
     if {![dict exists $options $option]} {
-        puts stderr "usage: tclsh model.tcl ?-model W1|W2|W3|N1|S1|W1S? ?-jobs N? ?-machines K?\
-            ?-log 0|2? ?-methods K?"
+        puts stderr "usage: tclsh model.tcl ?-model W1|W2|W3|N1|S1|W1C|W1S? ?-jobs N?\
+            ?-machines K? ?-log 0|2? ?-methods K?"
         exit 1
     }
     dict set options $option $value
@@ -87,6 +88,11 @@ if {$model eq "S1"} {
     kind variable {context variable kind}
     kind time * * 2
     m1 setup append kind
+}
+if {$model eq "W1C"} {
+    clk start 0
+    clk period 3600
+    clk trigger 1
 }
 for {set i 1} {$i <= ${-methods}} {incr i} {method create method$i}
 distrib create interarrival
