@@ -56,11 +56,27 @@ const char* SimpleName(Tcl_Interp* interp, const CObject* method) {
     return token ? Tcl_GetCommandName(interp, token) : "";
 }
 
+// The name a failing condition's result ends with: the method's command
+// name without qualifiers, which a rename inside the condition may have
+// changed; once the command is gone, the name of the namespace it ran in.
+const char* FailureName(Tcl_Interp* interp, const CObject* method, const Tcl_Namespace* ns) {
+    const char* name = HasCommand(method) ? SimpleName(interp, method) : "";
+    return *name ? name : ns->name;
+}
+
+// Destroys a method. Its record goes first, while the method is whole:
+// deleting the namespace may run traces, and a step they run walks the
+// registry, where the method stays until its block is freed.
+void Destroy(CTclMethod* method) {
+    method->CObject::CleanUp();
+    delete method;
+}
+
 // Destroys a method whose command went while its condition ran. Deleting
 // its namespace may run traces: the interpreter keeps the walk's result.
 void DestroyOrphan(Tcl_Interp* interp, CTclMethod* method) {
     Tcl_InterpState state = Tcl_SaveInterpState(interp, TCL_OK);
-    delete method;
+    Destroy(method);
     Tcl_RestoreInterpState(interp, state);
 }
 
@@ -115,7 +131,7 @@ int CTclMethod::EvalCondition(Tcl_Interp* interp, EventType type) {
     }
     Tcl_CallFrame frame;
     if (Tcl_PushCallFrame(interp, &frame, ns, 0) != TCL_OK) {
-        AppendFailure(interp, ns->name);
+        AppendFailure(interp, FailureName(interp, this, ns));
         return TCL_ERROR;
     }
     const int code = Tcl_EvalObjEx(interp, script.get(), 0);
@@ -125,7 +141,7 @@ int CTclMethod::EvalCondition(Tcl_Interp* interp, EventType type) {
         Tcl_AppendObjToErrorInfo(
             interp, Tcl_ObjPrintf("\n    (in namespace eval \"%.200s\" script line %d)",
                                   ns->fullName, Tcl_GetErrorLine(interp)));
-        AppendFailure(interp, ns->name);
+        AppendFailure(interp, FailureName(interp, this, ns));
     }
     Tcl_PopCallFrame(interp);
     return code;
@@ -295,7 +311,7 @@ void DeleteMethod(ClientData object) {
         m->MakeOrphan();
         return;
     }
-    delete m;
+    Destroy(m);
 }
 
 void MethodIdReset() {

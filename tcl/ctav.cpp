@@ -176,8 +176,12 @@ void EventStep(Tcl_Interp* interp, CTclEvent* e) {
         ChecksRollback rollback(e);
         ExecuteEvent(e);
     }
-    if (evType == EvStop && testMode == ModeDebug) {
+    if (evType != EvStop) return;
+    if (testMode == ModeDebug) {
         RunMethodConditions(interp, evType);
+        evTested = true;
+    } else if (testMode == ModeSkip) {
+        // a run ended in skip mode leaves no conditions due
         evTested = true;
     }
 }
@@ -206,7 +210,10 @@ KernelRun::~KernelRun() {
 
 CTclEvent* TavStep(Tcl_Interp* interp) {
     KernelRun running;
-    if (!tavStarted) {
+    // A new run begins, unless in test mode the conditions of the stop event
+    // that ended the last one failed: like any failed conditions, they run
+    // again first, without an event.
+    if (!tavStarted && (evTested || testMode != ModeTest)) {
         // a run start that writes the initial state clears the log first
         if (!(logList && logList->GetLogLevel() == 2 && logList->IsInitialStatePending()))
             CheckLogDate(Watch);
@@ -235,6 +242,8 @@ CTclEvent* TavStep(Tcl_Interp* interp) {
 
 void ResetTavStart() {
     tavStarted = false;
+    // the next step begins a new run: conditions still due are dropped
+    evTested = true;
 }
 
 void Init_Tav(Tcl_Interp*) {
