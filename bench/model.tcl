@@ -1,6 +1,6 @@
 # Model benchmark: how fast the kernel runs a line of stations.
 #
-#   tclsh bench/model.tcl ?-model W1|W2|W3|N1? ?-jobs N? ?-machines K? ?-log 0|2?
+#   tclsh bench/model.tcl ?-model W1|W2|W3|N1|S1|W1C? ?-jobs N? ?-machines K? ?-log 0|2?
 #                         ?-methods K?
 #
 # W1: one machine between a first and a final queue. W2: K machines in series
@@ -10,6 +10,10 @@
 # assemblies arrive at half the rate at a queue of their own, before an
 # assembly machine whose step needs 2 parts made (a need network): waiting
 # assemblies stay in the transfer scans' need pre-test until parts come.
+# S1: W1 whose machine changes over between the two states of one setup
+# attribute, which the jobs alternate (each job's variable kind, read as a
+# context variable); every changeover takes 2 s.
+# W1C: W1 with a clock that takes a statistics snapshot every hour.
 # N jobs (default 100000) arrive with exponential interarrival times of mean
 # 10 s (N1: N parts, and N/2 assemblies at mean 20 s); every machine has
 # capacity 1 and draws exponential service times of mean 8 s through its busy
@@ -39,7 +43,7 @@ package require Tav
 set options {-model W1 -jobs 100000 -machines 10 -log 0 -methods 0}
 foreach {option value} $arguments {
     if {![dict exists $options $option]} {
-        puts stderr "usage: tclsh model.tcl ?-model W1|W2|W3|N1? ?-jobs N? ?-machines K?\
+        puts stderr "usage: tclsh model.tcl ?-model W1|W2|W3|N1|S1|W1C? ?-jobs N? ?-machines K?\
             ?-log 0|2? ?-methods K?"
         exit 1
     }
@@ -66,6 +70,17 @@ route pass append final
 if {$model eq "W3"} {
     for {set i 1} {$i <= 1000} {incr i} {machine create idle$i}
 }
+if {$model eq "S1"} {
+    setup create kind
+    kind variable {context variable kind}
+    kind time * * 2
+    m1 setup append kind
+}
+if {$model eq "W1C"} {
+    clk start 0
+    clk period 3600
+    clk trigger 1
+}
 for {set i 1} {$i <= ${-methods}} {incr i} {method create method$i}
 distrib create interarrival
 interarrival type exponential
@@ -85,6 +100,7 @@ proc arrive {line} {
     dict with ::lines $line {
         while {$placed < $count} {
             set job [job create $prefix[incr placed]]
+            if {$::model eq "S1"} {$job :: variable kind [expr {$placed % 2 ? "a" : "b"}]}
             set due $arrival
             $job date esd $due
             $job place $line 1

@@ -114,6 +114,15 @@ class TAV_API CConstraintList : public CHashList<CConstraint> {
     // The depth of handler walks under way in the process; the command layer
     // defers object destruction while it is not 0.
     static int RunDepth() { return runDepth_; }
+    // A user script that runs as a handler does (a setup's state source)
+    // counts as a handler walk while the guard lives.
+    class ScriptRun {
+      public:
+        ScriptRun() { ++runDepth_; }
+        ~ScriptRun() { --runDepth_; }
+        ScriptRun(const ScriptRun&) = delete;
+        ScriptRun& operator=(const ScriptRun&) = delete;
+    };
 
     // Runs the handlers after the context entry was pushed (command layer).
     int CheckExecute();

@@ -5,6 +5,7 @@
 #include <exception>
 #include <vector>
 
+#include "clock.h"
 #include "job.h"
 #include "krnlup.h"
 #include "stack.h"
@@ -380,6 +381,10 @@ CStation* AsStation(CObject* o) {
     return type == OtMachine || type == OtQueue ? static_cast<CStation*>(o) : nullptr;
 }
 
+CClock* AsClock(CObject* o) {
+    return CAdmin::Has(ClockAdmin, o) ? static_cast<CClock*>(o) : nullptr;
+}
+
 // The tentative station jobs standing for stations.
 [[maybe_unused]] int TentativeStays() {
     int n = 0;
@@ -606,8 +611,29 @@ void CEvent::ScanBlock(TavList<CStation>* list) {
 
 // LATER(sources): CheckCreate of every source, newest first.
 void CEvent::ScanCreate(bool*) {}
-// LATER(clocks): GetNextClock of every clock, newest first.
-void CEvent::ScanClock(bool*) {}
+// Every clock's next tick, newest clock first (an answer in O(1) unless the
+// clock is marked). A tick due at W is pending,
+// also when a candidate of an earlier stage holds W (it goes first, the tick
+// follows), and ends the stage; a later tick leaves the flag alone.
+void CEvent::ScanClock(bool* pending) {
+    const long long w = Watch;
+    for (CObject* o = CAdmin::First(ClockAdmin); o; o = o->Next()) {
+        auto* clock = static_cast<CClock*>(o);
+        long long t = clock->GetNextClock();
+        // an event executed by hand moved the time past a tick: the clock
+        // goes on from the model time
+        if (t >= 0 && t < w) {
+            clock->ResetRorRecalc();
+            t = clock->GetNextClock();
+        }
+        if (t < 0) continue;
+        if (Beats(t)) Claim(EvClock, o, nullptr, nullptr, t);
+        if (t == w) {
+            *pending = true;
+            return;
+        }
+    }
+}
 
 void CEvent::ClaimTransfer(CStationJob* j, CStation* s, long long d) {
     Claim(EvTransf, j->CanLeave() ? s : nullptr, j, j->GetJob(), d);
@@ -876,9 +902,16 @@ bool CEvent::ExecAction(bool replay) {
             if (killed->RefCount() == 0) JobKilled(killed);
             return true;
         }
-        // LATER(clocks), LATER(downs), LATER(splits), LATER(sources): the
-        // clock, turn-on and turn-off, split and split stop, and create
-        // actions; no object of theirs exists yet.
+        case EvClock: {
+            CClock* clock = AsClock(GetStation());
+            if (!clock) return false;
+            go_model(delta);
+            clock->DoClock();
+            return true;
+        }
+        // LATER(downs), LATER(splits), LATER(sources): the turn-on and
+        // turn-off, split and split stop, and create actions; no object of
+        // theirs exists yet.
         default:
             return false;
     }
@@ -1037,9 +1070,10 @@ int CEvent::IsExecutable() {
             return st && st->GetBlockState();
         case EvKill:
             return st && job;
-        // LATER(clocks), LATER(downs), LATER(sources): the clock, turn-on,
-        // turn-off and create events need objects that do not exist yet.
         case EvClock:
+            return AsClock(GetStation()) != nullptr;
+        // LATER(downs), LATER(sources): the turn-on, turn-off and create
+        // events need objects that do not exist yet.
         case EvTurnOn:
         case EvTurnOff:
         case EvCreate:

@@ -11,6 +11,7 @@
 #include "tech.h"
 #include "krnlup.h"
 #include "property.h"
+#include "setup.h"
 #include "tavexceptions.h"
 
 namespace tav {
@@ -75,8 +76,7 @@ TavList<CStation>* const CStation::PreferredQueues = &PreferredQueuesStorage.val
 
 CStation::CStation() : created_(++creations) {
     PutObjType(OtMachine);
-    // LATER(setups): the setup list of the station's setup attributes; without
-    // one the station does no setup work.
+    setupList_ = new CSetupList(this);
     InitLoad();
     onOffList_.ListAppend(new CSwitch(OnOffTurnOn, Watch));
 }
@@ -192,6 +192,10 @@ void CStation::CleanUp() {
         if (list && DeleteHandlerList) DeleteHandlerList(list);
         list = nullptr;
     }
+    // The used setups of the stays and of the tentative records let go of
+    // the station setups first; nothing is evaluated anew.
+    delete setupList_;
+    setupList_ = nullptr;
     // Each station job is released properly: its job forgets it, its stack
     // and relations go, the references are given back; nothing is logged and
     // no handler runs (the lists went first).
@@ -529,8 +533,9 @@ long long CStation::GetMaxRestBusy() const {
     long long best = 0;
     for (CStationJob* sj = jobs_.ListFirst(); sj; sj = sj->NextRight()) {
         if (!JobActive(sj) || sj->GetBasicState() != 0 || sj->IsBusy() <= SjReady) continue;
+        // a rest without end (-1) makes the sum endless
+        if (sj->GetRestSetup() < 0 || sj->GetRest() < 0) return -1;
         const long long sum = static_cast<long long>(sj->GetRestSetup()) + sj->GetRest();
-        if (sum < 0) return -1;
         if (sum > best) best = sum;
     }
     return best;
@@ -594,7 +599,8 @@ void CStation::Go(long long dt) {
         for (CStationJob* sj = jobs_.ListFirst(); sj; sj = sj->NextRight()) {
             if (!JobActive(sj) || sj->GetParallelDown()) continue;
             CStationJobCont* c = sj->GetJobCont();
-            if (c->setupRest_ > 0) {
+            // a changeover without end holds the other rests too
+            if (c->setupRest_ > 0 || c->inSetup_) {
                 run(c->setupRest_);
                 continue;
             }
@@ -888,8 +894,14 @@ CStationJob* CStation::Link(CStationJob* sj, EnterType type) {
     monitor_.IncCountPass(CtEntered);
     if (!sj->NextPass()) ++lastPassCount_;
     sj->ScanStack();
-    // LATER(setups): used setups join here. LATER(downs): the downs' ready1st
-    // trigger.
+    // The stay marks the station setups it uses; a changeover to run shows
+    // its attribute's phase at once.
+    if (setupList_) {
+        setupList_->RefSetups(sj);
+        if (sj->IsInSetup() && sj->GetList() == &jobs_)
+            sj->TurnBusy(sj->GetSetups()->SetupPhase(), nullptr);
+    }
+    // LATER(downs): the downs' ready1st trigger.
     if (type == EnterPlaced) LogSingleEvent(EvEnter, this, sj, nullptr);
     return sj;
 }
@@ -904,6 +916,7 @@ CStationJob* CStation::Release(CStationJob* sj, LeaveType type) {
     c->placed_ = false;
     if (job) job->DecRef();
     DecRef();
+    sj->GetSetups()->Clear();
     if (job && job->getSequenceAncestor() == sj) {
         CStationJob* next = nullptr;
         if (CStackEntry* first = c->stack_ ? c->stack_->First() : nullptr)
@@ -1091,7 +1104,19 @@ TransferStatus CStation::CheckEnter(CStationJob* sj, CPass* pass, CStationJobCon
             return r;
         }
     }
-    // LATER(setups): the setup entry check.
+    if (setupList_ && setupList_->HasSetups()) {
+        TransferStatus r = TsAble;
+        try {
+            r = setupList_->CheckSetup(sj, t, date, pending, false, limit);
+        } catch (...) {
+            sj->CheckRollback(keep);
+            throw;
+        }
+        if (r != TsAble) {
+            sj->CheckRollback(keep);
+            return r;
+        }
+    }
     if (CConstraintList* list = handlers_[ShEnterCheck]) {
         int r = 0;
         try {
@@ -1199,7 +1224,7 @@ void CStation::Unchecked(CStationJob* tentative) {
         auto it = levelLoads_.find(level);
         if (it != levelLoads_.end()) it->second = it->second - load > 0 ? it->second - load : 0.0;
     }
-    // LATER(setups): used setups give back their counts.
+    tentative->GetSetups()->UnUsed();
 }
 
 TransferStatus CStation::CheckLeave(CStationJob* sj, CDate* date) {
@@ -1292,8 +1317,8 @@ CStationJob* CStation::Entered(CStationJob* sj, EnterType type) {
         step->DebitNeed(sj->GetQuantity(), sj->cont_.GetNetNeeds());
         if (sj->IsBusy() == SjReady) step->IncCredit(sj->GetQuantity());
     }
-    // LATER(downs): the downs' enter trigger. LATER(setups): the setup list's
-    // entry.
+    // LATER(downs): the downs' enter trigger.
+    if (setupList_) setupList_->Enter(sj);
     if (type != EnterMerged) {
         LogSingleEvent(type == EnterCreated ? EvCreate : EvEnter, this, sj, nullptr);
         CConstraintList::Check(handlers_[ShEnterAfter], sj, nullptr);

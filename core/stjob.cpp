@@ -342,9 +342,7 @@ void CStationJob::PutRest(int t) {
 void CStationJob::PutRestSetup(int t) {
     cont_.setupRest_ = t;
     if (t == 0) return;
-    // LATER(setups): the used setups decide the change; none requires one,
-    // so plain setup.
-    if (!cont_.inSetup_) TurnBusy(SjSetup, nullptr);
+    if (!cont_.inSetup_) TurnBusy(cont_.usedSetups_.SetupPhase(), nullptr);
     cont_.inSetup_ = true;
 }
 
@@ -387,7 +385,13 @@ void RunAfter(CStation* station, StationHandler kind, CStationJob* sj) {
 bool CStationJob::TurnBusyEnd() {
     const bool inSetup = cont_.inSetup_;
     const bool busy = cont_.processState_ != SjReady;
-    if (cont_.setupRest_ == 0 && cont_.inSetup_) cont_.inSetup_ = false;
+    bool ended = false;
+    if (cont_.setupRest_ == 0 && cont_.inSetup_) {
+        cont_.inSetup_ = false;
+        // judged here: a "setup" after handler may start another phase
+        ended = true;
+        CSetupList::EndSetups(this);
+    }
     if (cont_.inSetup_ || cont_.busyRest_ != 0) {
         const char* name = nullptr;
         const StationJobState type = PassBusyType(cont_.stack_, &name);
@@ -395,7 +399,7 @@ bool CStationJob::TurnBusyEnd() {
     } else {
         TurnBusy(SjReady, nullptr);
     }
-    const bool ended = inSetup ? !cont_.inSetup_ : busy && cont_.processState_ == SjReady;
+    if (!inSetup) ended = busy && cont_.processState_ == SjReady;
     RunAfter(cont_.placed_ ? GetStation() : nullptr, ShReadyAfter, this);
     return ended;
 }

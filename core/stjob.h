@@ -23,6 +23,7 @@
 #include "list.h"
 #include "net.h"
 #include "object.h"
+#include "setup.h"
 
 namespace tav {
 
@@ -118,6 +119,7 @@ class TAV_API CStationJobCont : public CListEntry<CStationJobCont> {
     long long enterDate_ = 0;
     long long readyDate_ = 0;
     bool inSetup_ = false;
+    CUsedSetups usedSetups_;
     int stationOrder_ = -1;
     // a tentative record's claim on its station's space, and the transfer
     // level it was made at: given back as made, whatever changes the size
@@ -155,6 +157,10 @@ class TAV_API CStationJob : public CObject, public CListEntry<CStationJob> {
     bool IsReady() const { return cont_.ready_; }
     bool IsSplitStopped() const { return cont_.splitStopped_; }
     bool IsInSetup() const { return cont_.inSetup_; }
+    // The used setups, one per station setup that concerns the stay.
+    CUsedSetups* GetSetups() { return &cont_.usedSetups_; }
+    // Marks the stay as changing over (its phase is set by the caller).
+    void NeedsSetup() { cont_.inSetup_ = true; }
     int IsBusy() const { return cont_.processState_; }
     int GetProcessState() const { return cont_.processState_ != SjReady ? 1 : 0; }
     int GetBasicState() const { return cont_.parallelDown_ || cont_.splitStopped_ ? 1 : 0; }

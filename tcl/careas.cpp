@@ -1,14 +1,18 @@
 #include "careas.h"
 
+#include "cclock.h"
 #include "ccomment.h"
 #include "cevent.h"
 #include "cdate.h"
 #include "cimport.h"
 #include "cjob.h"
+#include "cplan.h"
 #include "clog.h"
 #include "cmethod.h"
 #include "cnet.h"
 #include "csave.h"
+#include "csetup.h"
+#include "cshift.h"
 #include "cstation.h"
 #include "cstoch.h"
 #include "ctav.h"
@@ -39,14 +43,14 @@ constexpr Area kAreas[] = {
     {job_Init, {{4, Init_Job}}, {&JobAdmin}},
     // LATER(sources): {source_Init, {{3, Init_Source}}, {}},
     // LATER(branches): {branch_Init, {{5, Init_Branch}}, {&BranchAdmin}},
-    // LATER(shifts): {shift_Init, {{9, Init_Shift}}, {&ShiftAdmin}},
-    // LATER(plans): {plan_Init, {{10, Init_Plan}}, {&PlanAdmin}},
-    // LATER(clocks): {clock_Init, {{11, Init_Clock}}, {}},
+    {shift_Init, {{9, Init_Shift}}, {&ShiftAdmin}},
+    {plan_Init, {{10, Init_Plan}}, {&PlanAdmin}},
+    {clock_Init, {{11, Init_Clock}}, {}},
     {method_Init, {{13, Init_Method}}, {&MethodAdmin}},
     {stoch_Init, {{12, Init_Stoch}}, {&DistribAdmin}},
     {tech_Init, {{6, Init_Tech}}, {&TechAdmin}},
     {net_Init, {{7, Init_Net}}, {}, NetCount},
-    // LATER(setups): {setup_Init, {{8, Init_Setup}}, {}},
+    {setup_Init, {{8, Init_Setup}}, {}},
     {event_Init, {{16, Init_Event}}, {&EventAdmin}},
     // LATER(costs): {cost_Init, {{15, Init_Cost}}, {&CostAdmin}},
     {comment_Init, {{14, Init_Comment}}, {}},

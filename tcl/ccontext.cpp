@@ -10,6 +10,7 @@
 #include "cconv.h"
 #include "cjob.h"
 #include "cobject.h"
+#include "csetup.h"
 #include "cstation.h"
 #include "cstjob.h"
 #include "ctech.h"
@@ -340,13 +341,19 @@ int ContextCmd(ClientData cd, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[
                 Tcl_ResetResult(interp);
             return TCL_OK;
         }
-        // context down | sample ... | setup ...
-        // LATER(downs), LATER(sources), LATER(setups): no such object stands in
-        // a context entry yet.
+        // context down | sample ...
+        // LATER(downs), LATER(sources): no such object stands in a context
+        // entry yet.
         case XwDown:
         case XwSample:
-        case XwSetup:
             throw UnknownCommandException(kContextWords[word]);
+        // context setup ?option ...?
+        case XwSetup: {
+            CUsedSetup* used = Need(stack->GetUsedSetup(), word);
+            return Forwarded(interp, objc, objv, [&] {
+                return StationSetupElementCmd(nullptr, used, interp, 2, objc, objv);
+            });
+        }
         // context date ?value?
         case XwDate:
             return CxDate(Need(stack->GetDate(), word), interp, objc, objv);

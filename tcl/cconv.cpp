@@ -387,6 +387,28 @@ char* btype2a(int code, char* buf) {
     return Copy(buf, code >= BtSort && code <= BtStatic ? kBranchWords[code] : "unknown");
 }
 
+int tclObj2SetupTimeStrategy(Tcl_Interp* interp, Tcl_Obj* value, SetupTimeStrategy* out) {
+    static const char* const kStrategyWords[] = {"max", "min", "plus", "null", nullptr};
+    int index = 0;
+    if (Tcl_GetIndexFromObj(interp, value, kStrategyWords, "time operator", 0, &index) != TCL_OK)
+        return TCL_ERROR;
+    *out = static_cast<SetupTimeStrategy>(index);
+    return TCL_OK;
+}
+
+Tcl_Obj* setupTimeStrategy2tclObj(SetupTimeStrategy strategy) {
+    switch (strategy) {
+        case StsMin:
+            return OBJ_MIN;
+        case StsPlus:
+            return OBJ_PLUS;
+        case StsNull:
+            return OBJ_NULL;
+        default:
+            return OBJ_MAX;
+    }
+}
+
 char* objtype2a(unsigned code, char* buf) {
     static const char* const words[] = {"",        "ev",   "machine", "queue",  "unknown", "branch",
                                         "unknown", "job",  "distrib", "method", "permut",  "adjust",
@@ -503,6 +525,11 @@ bool tclObj2ClampedInt(Tcl_Obj* word, int* out) {
     if (!IntegerByValue(word, &v, &big)) return false;
     *out = static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX));
     return true;
+}
+
+bool tclObj2WideByValue(Tcl_Obj* word, long long* out) {
+    bool big = false;
+    return IntegerByValue(word, out, &big);
 }
 
 int tclObj2Int32(Tcl_Interp* interp, Tcl_Obj* value, int* out) {

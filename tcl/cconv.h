@@ -58,6 +58,11 @@ TAV_API int obj2Unit(Tcl_Interp* interp, Tcl_Obj* value, SpaceType* out);
 TAV_API Tcl_Obj* splitType2Obj(SplitMergeType t);
 TAV_API int obj2SplitType(Tcl_Interp* interp, Tcl_Obj* value, SplitMergeType* out);
 TAV_API int tclObj2BType(Tcl_Interp* interp, Tcl_Obj* value, BranchType* out);
+// The words of SetupTimeStrategy: "max", "min", "plus", "null" (unique
+// prefixes; Tcl's message names the entity "time operator").
+TAV_API int tclObj2SetupTimeStrategy(Tcl_Interp* interp, Tcl_Obj* value, SetupTimeStrategy* out);
+// The keyword object of a strategy (max for a code outside 0..3).
+TAV_API Tcl_Obj* setupTimeStrategy2tclObj(SetupTimeStrategy strategy);
 TAV_API char* btype2a(int code, char* buf);
 TAV_API char* objtype2a(unsigned code, char* buf);
 
@@ -105,6 +110,8 @@ TAV_API int tclObj2Position(Tcl_Interp* interp, Tcl_Obj* value, const char* cons
 // beyond the 32-bit range is kept at its end, where every range check refuses
 // it (Tcl's reading would wrap 4294967295 to -1).
 TAV_API bool tclObj2ClampedInt(Tcl_Obj* word, int* out);
+// The same at the ends of the 64-bit range.
+TAV_API bool tclObj2WideByValue(Tcl_Obj* word, long long* out);
 TAV_API int tclObj2Int32(Tcl_Interp* interp, Tcl_Obj* value, int* out);
 // A time (as tclObj2Time) that must fit 32 bits: a value beyond 2147483647
 // throws the integer-overflow error naming 2147483647.

@@ -8,6 +8,7 @@
 #include "cconstr.h"
 #include "cconv.h"
 #include "cobject.h"
+#include "csetup.h"
 #include "cstjob.h"
 #include "cstoch.h"
 #include "logistic.h"
@@ -533,7 +534,7 @@ int StationCmd(ClientData cd, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[
     int index = OwNamespace;
     if (objc > 1) index = LookupWord(interp, objv[1], kStationWords, "option");
     switch (index) {
-        // LATER(downs): plan, down; LATER(sources): sample; LATER(setups): setup.
+        // LATER(downs): plan, down; LATER(sources): sample.
         // $S job ...
         case SwJob:
             return StationJobListCmd(s, interp, objc, objv);
@@ -580,8 +581,9 @@ int StationCmd(ClientData cd, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[
             return StAdjust(interp, objc, objv);
         case SwPermut:
             return StPermut(interp, objc);
+        // $S setup ...
         case SwSetup:
-            NotYet("setup");
+            return StationSetupCmd(s, interp, objc, objv);
         case SwPreferred:
             return StPreferred(s, interp, objc, objv);
         // $S property NAME ?VALUE?

@@ -10,6 +10,7 @@
 #include "cdate.h"
 #include "cobject.h"
 #include "csearch.h"
+#include "csetup.h"
 #include "job.h"
 #include "station.h"
 #include "tclobjptr.h"
@@ -290,7 +291,6 @@ const char* const kSjWords[] = {"rest",     "time",   "size",  "quantity", "spli
 const char* const kRestWords[] = {"busy", "setup", "forward", "split", nullptr};
 const char* const kDateKinds[] = {"enter", "ready", nullptr};
 const char* const kStateKinds[] = {"busy", "forward", "down", "block", nullptr};
-const char* const kSetupWords[] = {"length", "required", nullptr};
 
 Tcl_Obj* Time32(int t) {
     return time2tclObj(t < 0 ? -1 : t);
@@ -445,20 +445,6 @@ int SjState(CStationJob* sj, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]
             break;
     }
     return TCL_OK;
-}
-
-// ... setup ?length|required | K ...?
-// The used setups. LATER(setups): none until the setup words exist.
-int SjSetups(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
-    if (objc == 4) return TCL_OK;
-    int k = 0;
-    if (Tcl_GetIndexFromObj(nullptr, objv[4], kSetupWords, "option", 0, &k) == TCL_OK) {
-        if (objc != 5) ThrowUsage(5, "");
-        Tcl_SetObjResult(interp, Tcl_NewIntObj(0));
-        return TCL_OK;
-    }
-    CheckTcl(Tcl_GetIntFromObj(interp, objv[4], &k));
-    throw IndexOutOfRangeException(1, 0);
 }
 
 // ... transf
@@ -622,8 +608,9 @@ int StationJobCmd(CStationJob* sj, Tcl_Interp* interp, int objc, Tcl_Obj* const 
             if (name) Tcl_SetObjResult(interp, name);
             return TCL_OK;
         }
+        // ... setup ?length|required | K ?word ...??
         default:
-            return SjSetups(interp, objc, objv);
+            return StationJobSetupsCmd(sj, interp, objc, objv);
     }
 }
 

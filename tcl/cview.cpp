@@ -4,6 +4,7 @@
 #include "ccommon.h"
 #include "cconv.h"
 #include "cdate.h"
+#include "clock.h"
 #include "ctav.h"
 #include "clog.h"
 #include "date.h"
@@ -68,7 +69,7 @@ int WatchCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
             StationSynchronizePlan();
             StationRecalcLoad();
             StationRecalcHistory();
-            // LATER(clocks): ClockResetForRecalc();
+            ClockResetForRecalc();
         }
     }
     Tcl_SetObjResult(interp, TimeText(Watch));

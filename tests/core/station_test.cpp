@@ -12,6 +12,7 @@
 #include "date.h"
 #include "distrib.h"
 #include "shift.h"
+#include "setup.h"
 #include "station.h"
 #include "tavexceptions.h"
 
@@ -78,7 +79,9 @@ TEST_F(StationTest, NewMachineAndQueue) {
         EXPECT_EQ(s->GetRest(), -1);
         EXPECT_EQ(s->GetMonitor()->GetLength(), 0);
         EXPECT_EQ(s->DownList()->Length(), 0);
-        EXPECT_EQ(s->GetSetupList(), nullptr);
+        ASSERT_NE(s->GetSetupList(), nullptr);
+        EXPECT_EQ(s->GetSetupList()->Length(), 0);
+        EXPECT_EQ(s->GetSetupList()->GetStation(), s);
         for (int i = 0; i < ShCount; i++)
             EXPECT_EQ(s->GetConstraintList(static_cast<StationHandler>(i)), nullptr);
         for (StochType t : {StochFactor, StochOffset, StochGate})

@@ -1,0 +1,164 @@
+#include "clock.h"
+
+#include "date.h"
+#include "job.h"
+#include "jobmon.h"
+#include "krnlup.h"
+#include "station.h"
+#include "statmon.h"
+#include "tavexceptions.h"
+
+namespace tav {
+
+CClock::CClock() {
+    PutObjType(OtClock);
+}
+
+CClock::CClock(CClock* other) : CShift(other) {
+    PutObjType(OtClock);
+    if (!other) return;
+    trigger_ = other->trigger_;
+    cycleLength_ = other->cycleLength_;
+    cycleCount_ = other->cycleCount_;
+    position_ = other->position_;
+}
+
+CClock::~CClock() {
+    ClockProperties().clear(this);
+}
+
+PropertyManager<CClock>& CClock::getPropManager() {
+    return ClockProperties();
+}
+
+void CClock::PutNextIndex(int i) {
+    next_ = ObjRef(GetSwitches()->ListElement(i));
+    recalc_ = true;
+}
+
+int CClock::GetNextIndex() {
+    if (recalc_) Recalc();
+    return GetSwitches()->ListIndex(next_.GetAs<CSwitch>());
+}
+
+long long CClock::GetNextClock() {
+    if (recalc_) Recalc();
+    return Occurrence();
+}
+
+long long CClock::Occurrence() const {
+    const CSwitch* s = next_.GetAs<CSwitch>();
+    if (!s || s->IsInf()) return -1;
+    if (cycleLength_ <= 0 || cycleCount_ == 0) return s->GetDate();
+    // beyond 64 bits there is no tick
+    if (cycleCount_ > (MAXTIME - s->GetDate()) / cycleLength_) return -1;
+    return s->GetDate() + cycleLength_ * cycleCount_;
+}
+
+void CClock::Advance() {
+    CSwitch* s = next_.GetAs<CSwitch>();
+    if (!s) return;
+    if (CSwitch* right = s->NextRight()) {
+        next_ = ObjRef(right);
+    } else if (cycleLength_ > 0) {
+        // the first switch of the next cycle falls on the instant of the last
+        next_ = ObjRef(FirstSwitch()->NextRight());
+        ++cycleCount_;
+    } else {
+        next_ = ObjRef();
+    }
+}
+
+// From the model time W: the cycle values, then the first switch at or after
+// W's position in the cycle, walked to from the switch held (or the first).
+void CClock::Recalc() {
+    const long long w = Watch;
+    CList<CSwitch>* list = GetSwitches();
+    CSwitch* next = next_.GetAs<CSwitch>();
+    if (!next || next->GetList() != list) next = list->ListFirst();
+    cycleLength_ = 0;
+    cycleCount_ = 0;
+    position_ = w;
+    recalc_ = false;
+    if (!next) {
+        next_ = ObjRef();
+        return;
+    }
+    CSwitch* first = list->ListFirst();
+    const long long f = first->GetDate();
+    if (HasCycle()) {
+        cycleLength_ = list->ListLast()->GetDate() - f;
+        if (w >= f) {
+            cycleCount_ = (w - f) / cycleLength_;
+            position_ = f + (w - f) % cycleLength_;
+        }
+    }
+    if (first->IsInf() || f > w) {
+        cycleCount_ = 0;
+        next = first;
+    } else {
+        // left over every switch at or after the position (one dated at the
+        // position ticks there), then right over those before it
+        while (next->NextLeft() &&
+               (next->NextLeft()->IsInf() || next->NextLeft()->GetDate() >= position_))
+            next = next->NextLeft();
+        while (next && !next->IsInf() && next->GetDate() < position_) next = next->NextRight();
+    }
+    next_ = ObjRef(next);
+    // the clock ticked at this very time: its next tick lies later
+    if (lastTick_ >= 0 && lastTick_ == w) {
+        for (long long d = Occurrence(); d >= 0 && d <= w; d = Occurrence()) Advance();
+    }
+}
+
+void ClockSnapshotOrder(const std::function<void(CObject*)>& visit) {
+    for (CAdmin* admin : {QueueAdmin, MachineAdmin, JobAdmin})
+        for (CObject* o = CAdmin::First(admin); o; o = o->Next()) visit(o);
+}
+
+void CClock::DoClock() {
+    if (recalc_) Recalc();
+    if (trigger_) {
+        // all or nothing: a station monitor that would refuse stops the tick
+        // before any monitor changes
+        for (CAdmin* admin : {QueueAdmin, MachineAdmin}) {
+            for (CObject* o = CAdmin::First(admin); o; o = o->Next()) {
+                CStationMonitor* m = static_cast<CStation*>(o)->GetMonitor();
+                const int n = m->GetLength();
+                if (n > 0 && m->GetDate(n) > Watch)
+                    throw InternalErrorException("date is after last entry");
+            }
+        }
+        ClockSnapshotOrder([](CObject* o) {
+            if (o->GetAdmin() == JobAdmin)
+                static_cast<CJob*>(o)->GetMonitor()->NewEntry(Watch);
+            else
+                static_cast<CStation*>(o)->GetMonitor()->NewEntry(Watch);
+        });
+    }
+    Advance();
+    lastTick_ = Watch;
+    LogSingleEvent(EvClock, this, nullptr, nullptr);
+}
+
+void ClockResetForRecalc() {
+    for (CObject* o = CAdmin::First(ClockAdmin); o; o = o->Next())
+        static_cast<CClock*>(o)->ResetForWatch();
+}
+
+void CClock::PutTrigger(CClock* c, bool trigger) {
+    if (!c) throw NullpointerException("PutTrigger", -1);
+    c->PutTrigger(trigger);
+}
+
+void CClock::PutNextIndex(CClock* c, int i) {
+    if (!c) throw NullpointerException("PutNextIndex", -1);
+    c->PutNextIndex(i);
+}
+
+void CClock::DoClock(CClock* c) {
+    if (!c) throw NullpointerException("DoClock", -1);
+    c->DoClock();
+}
+
+}  // namespace tav
