@@ -1,7 +1,7 @@
 # Model benchmark: how fast the kernel runs a line of stations.
 #
-#   tclsh bench/model.tcl ?-model W1|W2|W3|N1|S1|W1C? ?-feed tcl|source? ?-jobs N?
-#                         ?-machines K? ?-log 0|2? ?-methods K?
+#   tclsh bench/model.tcl ?-model W1|W2|W3|N1|S1|W1C|W1S? ?-feed tcl|source?
+#                         ?-jobs N? ?-machines K? ?-log 0|2? ?-methods K?
 #
 # W1: one machine between a first and a final queue. W2: K machines in series
 # (default 10), each behind its own queue, then a final queue. W3: W1 with
@@ -14,6 +14,9 @@
 # attribute, which the jobs alternate (each job's variable kind, read as a
 # context variable); every changeover takes 2 s.
 # W1C: W1 with a clock that takes a statistics snapshot every hour.
+# W1S: W1 with every job (quantity 10) split into ten parts at the machine;
+# the parts pass a queue and merge back into their job at a later one, from
+# which the job goes on to the final queue.
 # N jobs (default 100000) arrive with exponential interarrival times of mean
 # 10 s (N1: N parts, and N/2 assemblies at mean 20 s); every machine has
 # capacity 1 and draws exponential service times of mean 8 s through its busy
@@ -34,9 +37,9 @@
 #     {exponential 20}, create N/2 for the assemblies; S1 two samples of
 #     {exponential 20}, create N/2 each, whose templates hold the kinds a
 #     and b) create the jobs. No handler runs during the run, so the engine
-#     alone is timed (S1's jobs copy their template's namespace variable);
-#     the jobs stay at the final queues and their flow times are read after
-#     the run.
+#     alone is timed (S1's jobs copy their template's namespace variable,
+#     W1S counts its parts by a handler in both feeds); the jobs stay at the
+#     final queues and their flow times are read after the run.
 #
 # Time it on a build without invariant checks (cmake -DTAV_ASSERTS=OFF): the
 # checks of test builds cost a little at every step.
@@ -44,13 +47,14 @@
 # Prints one key=value per line: model, feed, methods, jobs, end_time,
 # mean_flow (model seconds from a job's system enter date to its enter date
 # at the final queue), events, build_s, wall_s (the run alone) and
-# jobs_per_s.
+# jobs_per_s; W1S adds parts (the parts that passed the queue between split
+# and merge).
 # the package reads the script's arguments as its own: keep them apart
 set arguments $argv
 set argv {}
 package require Tav
 
-set usage "usage: tclsh model.tcl ?-model W1|W2|W3|N1|S1|W1C? ?-feed tcl|source? ?-jobs N?\
+set usage "usage: tclsh model.tcl ?-model W1|W2|W3|N1|S1|W1C|W1S? ?-feed tcl|source? ?-jobs N?\
     ?-machines K? ?-log 0|2? ?-methods K?"
 set options {-model W1 -feed tcl -jobs 100000 -machines 10 -log 0 -methods 0}
 foreach {option value} $arguments {
@@ -80,6 +84,15 @@ for {set i 1} {$i <= $machines} {incr i} {
     m$i distrib busy offset {exponential 8}
     route pass append q$i
     route pass append m$i
+}
+if {$model eq "W1S"} {
+    # ten parts of one at m1; they pass q2 and merge at qm
+    route pass 2 split 1
+    queue create q2
+    queue create qm
+    route pass append q2
+    route pass append qm
+    route pass 4 merge unit quantity
 }
 queue create final
 route pass append final
@@ -119,9 +132,15 @@ if {$model eq "N1"} {
 
 set ::done 0
 set ::flowSum 0
+set ::parts 0
+if {$model eq "W1S"} {
+    q2 after enter id parts
+    q2 after enter id parts condition {incr ::parts}
+}
 
 if {$feed eq "source"} {
     job create proto
+    if {$model eq "W1S"} {proto quantity 10}
     src create feed
     feed sample append proto
     feed sample 1 stack {{route 1}}
@@ -177,6 +196,7 @@ if {$feed eq "source"} {
             while {$placed < $count} {
                 set job [job create $prefix[incr placed]]
                 if {$::model eq "S1"} {$job :: variable kind [expr {$placed % 2 ? "a" : "b"}]}
+                if {$::model eq "W1S"} {$job quantity 10}
                 set due $arrival
                 $job date esd $due
                 $job place $line 1
@@ -193,6 +213,8 @@ if {$feed eq "source"} {
         lappend ::finished $job
     }
 
+    # W1S: the parts are named automatically, "job" and a number
+    if {$model eq "W1S"} {dict set ::lines route prefix order}
     q1 after supply id next
     q1 after supply id next condition {arrive route}
     final after enter id count
@@ -235,3 +257,4 @@ puts "events=[tavan events]"
 puts "build_s=[format %.3f $buildSeconds]"
 puts "wall_s=[format %.3f $wallSeconds]"
 puts "jobs_per_s=[format %.1f [expr {$wallSeconds > 0 ? $::done / $wallSeconds : 0.0}]]"
+if {$model eq "W1S"} {puts "parts=$::parts"}

@@ -546,9 +546,26 @@ void CEvent::ScanKill(TavList<CStation>* list, bool* pending) {
     }
 }
 
-// LATER(splits): NextSplit of each station, claims of 6 and 8. No split is
-// registered yet, so no station has a split rest.
-void CEvent::ScanSplit(CAdmin*, bool*) {}
+// The stations with registered splits, newest first. A split whose part can
+// move is a split (6), else a split stop (8); a station job that the stage
+// does not claim gives back what its check made.
+void CEvent::ScanSplit(CAdmin* admin, bool* pending) {
+    const long long w = Watch;
+    RegistryWalk walk(admin, CStation::SfSplit);
+    while (CStation* s = walk.Next()) {
+        CStationJob* sj = nullptr;
+        TransferStatus status = TsError;
+        bool own = false;
+        const long long r = s->NextSplit(&sj, &status, &own);
+        if (own || r >= 0) *pending = true;
+        if (r >= 0 && sj && Beats(DateAfter(w, r))) {
+            Claim(status == TsAble ? EvSplit : EvSplitStop, s, sj, sj->GetJob(), w + r);
+            if (r == 0) return;
+        } else if (sj) {
+            sj->CheckRollback(nullptr, TsError);
+        }
+    }
+}
 
 void CEvent::ScanReady(CAdmin* admin, bool* pending) {
     const long long w = Watch;
@@ -881,10 +898,13 @@ unsigned CEvent::Exec(bool replay) {
     try {
         ok = ExecAction(replay);
     } catch (...) {
+        CStation::KillMergedParts();
         if (CObject* o = GetStation()) objectType_ = o->GetObjType();
         state_ = EsFailed;
         throw;
     }
+    // the parts merged meanwhile go once nothing reads them any more
+    CStation::KillMergedParts();
     if (CObject* o = GetStation()) objectType_ = o->GetObjType();
     state_ = ok ? EsExecuted : EsFailed;
     TAV_ASSERT(Watch <= date_.Get() || type_ == EvTransf);
@@ -978,6 +998,14 @@ bool CEvent::ExecAction(bool replay) {
         }
         case EvCreate:
             return ExecCreate(replay);
+        case EvSplit:
+            if (!st) return false;
+            go_model(delta);
+            return ExecSplit(sj, job);
+        case EvSplitStop:
+            if (!st) return false;
+            go_model(delta);
+            return st->SplitStopp(sj) != nullptr;
         case EvClock: {
             CClock* clock = AsClock(GetStation());
             if (!clock) return false;
@@ -985,8 +1013,8 @@ bool CEvent::ExecAction(bool replay) {
             clock->DoClock();
             return true;
         }
-        // LATER(downs), LATER(splits): the turn-on and turn-off, split and
-        // split stop actions; no object of theirs exists yet.
+        // LATER(downs): the turn-on and turn-off actions; no object of theirs
+        // exists yet.
         default:
             return false;
     }
@@ -1106,6 +1134,8 @@ CJob* CEvent::Transfer(bool replay) {
     if (released) delete released;
     if (jobRef.IsAlive()) mark(job, lastRef);
     if (parent && ObjRef(parent).IsAlive()) mark(parent, parentLast);
+    // a part whose parent link went meanwhile merged into nothing
+    if (parent && (!result || result->GetJob() != parent)) PutToJob(nullptr);
     if (result) stationJob_ = ObjRef(result);
     if (handlerFailed) std::rethrow_exception(handlerFailed);
     if (!result) return nullptr;
@@ -1149,6 +1179,10 @@ int CEvent::IsExecutable() {
         // job made yet
         case EvCreate:
             return EventSample() && !job;
+        // the split and the split stop check their station job when they run
+        case EvSplit:
+        case EvSplitStop:
+            return st != nullptr;
         case EvClock:
             return AsClock(GetStation()) != nullptr;
         // LATER(downs): the turn-on and turn-off events need objects that do

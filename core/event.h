@@ -273,6 +273,8 @@ class TAV_API CEvent : public CObject {
     CStationJob* StationEventJob();
     bool ExecAction(bool replay);
     bool ExecTransfer(bool replay);
+    // The split of the station job; the part becomes the to job (split.cpp).
+    bool ExecSplit(CStationJob* sj, CJob* job);
     // The entry check into the to pass's place from Watch, on sj (or the
     // job's check link); the date the entry becomes possible, -1 when the
     // check fails. keep: the check's records stay for the transfer.

@@ -528,7 +528,8 @@ CStationJob* CJob::Place(CStack* stack, CStation* station, int position, bool ch
         }
         link->CheckRollback(nullptr, TsError);
     }
-    if (sj && position >= 0) {
+    // a merged part answers with its parent's stay, which keeps its place
+    if (sj && position >= 0 && sj->GetJob() == this) {
         RemoveStation(sj);
         AppendStation(sj, position);
     }

@@ -133,6 +133,9 @@ bool CStation::MayAnswer(ScanFilter f) const {
                 return false;
             if (!jobs_.ListFirst()) return false;
             return lastPassCount_ != length || parallelCount_ != 0;
+        case SfSplit:
+            // the early answers of NextSplit
+            return splitCount_ != 0 && jobs_.ListFirst();
         case SfCount:
             break;
     }
@@ -791,8 +794,12 @@ void CStation::ChangeLoad(CStationJob* sj) {
     const bool counted = sj->IsPlaced() && sj->GetStation() == this && JobSupplied(sj);
     const double before = LoadOf(sj);
     c->quantity_ = sj->GetStandardQuantity();
-    // LATER(splits): the split plan; until then nothing is splitted.
     c->size_ = c->mergeKind_ != SmNone ? 0.0 : sj->GetStandardSize();
+    // what was split off never exceeds what there is (read with both new)
+    if (c->splitted_ != 0) {
+        const double full = sj->GetFullSplit(0);
+        if (c->splitted_ > full) c->splitted_ = full > 0 ? full : 0.0;
+    }
     const double after = LoadOf(sj);
     if (!counted || before == after) return;
     // Only a supplied job is in the sums, under the entry IncBusy used.
@@ -913,6 +920,11 @@ CStationJob* CStation::Release(CStationJob* sj, LeaveType type) {
     CStationJobCont* c = sj->GetJobCont();
     CJob* job = sj->GetJob();
     DecBusy(sj);
+    // every way out passes here: the stay's split is no longer pending
+    if (c->splitRegistered_) {
+        c->splitRegistered_ = 0;
+        IncSplit(-1);
+    }
     c->placed_ = false;
     if (job) job->DecRef();
     DecRef();
@@ -1348,7 +1360,7 @@ void CStation::SetRestTimes(CStationJob* sj) {
     }
     sj->PutRest(t);
     sj->PutRestForward(stack ? stack->JoinInt(-1, &CPass::GetForwardTime, -1) : -1);
-    // LATER(splits): the next split is prepared here.
+    sj->PutNextSplit();
 }
 
 // ---- blocking and killing ----
@@ -1414,6 +1426,8 @@ CStationJob* CStation::NextTransferableJob(CStationJob* after, CDate* date, bool
         }
         // The next candidate is noted first: a handler may change the list.
         const ObjRef next(sj->NextRight());
+        // records held before (the split stage's claim) are not this walk's
+        const int held = sj->GetCheckLength();
         bool p = false;
         TransferStatus s = sj->precheckTransfer(&p, -1);
         if (s == TsAble) {
@@ -1428,7 +1442,7 @@ CStationJob* CStation::NextTransferableJob(CStationJob* after, CDate* date, bool
         }
         // A candidate not returned keeps no record (an accepted move at an
         // infinite date leaves them), so that its next check starts clean.
-        if (sj->GetCheckLength()) sj->CheckRollback(TsError);
+        if (sj->GetCheckLength() > held) sj->CheckRollback(held);
         if (p && pending) *pending = true;
         sj = next.GetAs<CStationJob>();
         if (sj && sj->GetList() != &jobs_) return nullptr;

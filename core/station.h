@@ -225,7 +225,9 @@ class TAV_API CStation : public CObject {
     void MoveJob(int from, int to);
     // Moves a to the position of b.
     void MoveJob(CStationJob* a, CStationJob* b);
-    void IncSplit(int n) { splitCount_ += static_cast<uint32_t>(n); }
+    // The count of registered splits (never below 0); the station joins its
+    // scan filters.
+    void IncSplit(int n);
     int GetSplitCount() const { return static_cast<int>(splitCount_); }
 
     // The transfer level of nested trial checks; the claims of a level go
@@ -286,6 +288,31 @@ class TAV_API CStation : public CObject {
     CStationJob* NextTransferableJob(CStationJob* after, CDate* date, bool* pending,
                                      long long limit, const long long* heldKey,
                                      int* budget = nullptr);
+
+    // ---- splitting and merging (split.cpp) ----
+    // The smallest split rest of the station jobs that may split now, -1 for
+    // none; *sj receives that station job (its check's records stay when the
+    // check succeeded), *status the check's result, *pending whether a split
+    // is still to come. A handler failing in a check ends the walk by its
+    // exception, the job's need as it was and no record left.
+    long long NextSplit(CStationJob** sj, TransferStatus* status, bool* pending);
+    // Stops sj's split; sj, or null for a station job not placed here.
+    CStationJob* SplitStopp(CStationJob* sj);
+    // Splits sj's planned part off as a child job and transfers it; the
+    // child's new station job, or null when nothing changed.
+    CStationJob* SplitJob(CStationJob* sj);
+    // Merges sj, a split child entered for a merge, into its parent; the
+    // parent's station job here (sj itself when its job has no parent).
+    CStationJob* MergeJob(CStationJob* sj);
+    // The merged parts that nothing references any more lose their commands,
+    // once no transfer is under way; every transfer holds a MergeHold.
+    static void KillMergedParts() noexcept;
+    struct MergeHold {
+        MergeHold();
+        ~MergeHold();
+        MergeHold(const MergeHold&) = delete;
+        MergeHold& operator=(const MergeHold&) = delete;
+    };
 
     // ---- the station side of station jobs ----
     // Adds sj's contribution (counts; for a supplied job readiness, loads,
@@ -387,13 +414,13 @@ class TAV_API CStation : public CObject {
     static void Go(CStation* s, long long dt);
 
     // Scan filters: per stage the stations whose scan may find something,
-    // in the order the stage walks them: ready and supply newest first like
+    // in the order the stage walks them: split, ready and supply newest first like
     // the registries, transfer in the order of the station's list (the
     // strategy order, or the order made preferred). A station joins whenever
     // a count its scans read changes (Touch) and leaves when a walk finds
     // MayAnswer false: a station outside would answer nothing and do
     // nothing. A change of downs that sets Down1stReadyOnly must Touch.
-    enum ScanFilter { SfReady, SfSupply, SfTransfer, SfCount };
+    enum ScanFilter { SfReady, SfSupply, SfTransfer, SfSplit, SfCount };
     using FilterKey = std::pair<uint64_t, uint64_t>;
     // Stations by ascending key; few, and joining and leaving often: a
     // sorted vector, looked up by key (a walk finds its place again by key
@@ -433,8 +460,9 @@ class TAV_API CStation : public CObject {
     static bool FiltersOn();
     // Run before a station list changes its order or members.
     static inline void (*BeforeReorder)() = nullptr;
-    // False only when NextRest (SfReady), NextUnsuppliedJob (SfSupply) or
-    // NextTransferableJob (SfTransfer) would answer nothing.
+    // False only when NextRest (SfReady), NextUnsuppliedJob (SfSupply),
+    // NextTransferableJob (SfTransfer) or NextSplit (SfSplit) would answer
+    // nothing.
     bool MayAnswer(ScanFilter f) const;
     void LeaveFilter(ScanFilter f);
     bool InFilter(ScanFilter f) const { return inFilter_[f]; }

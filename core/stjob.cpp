@@ -1068,6 +1068,7 @@ CStationJob* CStationJob::Transfer(bool replay, CStack* stack, int logIndex) {
     // exists a replay runs as a plain transfer.
     (void)replay;
     CStationJob* result = nullptr;
+    const CStation::MergeHold hold;
     if (!stack) stack = new CStack;
     // a handler run by an entry may give a station job another stack, which
     // frees the one in hand
@@ -1116,7 +1117,10 @@ CStationJob* CStationJob::Transfer(bool replay, CStack* stack, int logIndex) {
             held = ObjRef(stack);
             e0 = copy->First();
         }
-        // LATER(splits): a merge entry merges S into the parent job here.
+        // a merge entry merges the part into its parent: the parent's stay
+        // takes its place as the result
+        if (type == EnterMerged)
+            if (CStationJob* into = station->MergeJob(S)) S = into;
         station->Go(0);
         result = S;
         r = following;

@@ -240,6 +240,29 @@ class TAV_API CStationJob : public CObject, public CListEntry<CStationJob> {
     void PutSize(double x);
     void PutQuantity(double x);
 
+    // ---- the split plan (split.cpp) ----
+    // Plans the next part: its amount by a fresh draw of the nearest split
+    // distribution along the route, its rest by the split kind; registers it.
+    void PutNextSplit();
+    // The full amount that can be split: -1 for split kind none, else the
+    // quantity (kind quantity) or the size; refresh reads the kind anew.
+    double GetFullSplit(int refresh);
+    // Keeps the station's count of pending splits right: a placed station
+    // job with a split rest of 0 or more and a part is counted once.
+    void RegisterSplit();
+    // The setters of the station-job command; a refusal changes nothing.
+    void PutSplitQuan(double x);
+    void PutSplitted(double x);
+    void PutRestSplit(int r);
+    // Stops or releases the split: the station job is blocked meanwhile.
+    void PutSplitStopp(bool stop);
+    bool IsSplitRegistered() const { return cont_.splitRegistered_ != 0; }
+    // Throw the null-pointer exception naming the operation for null.
+    static void PutNextSplit(CStationJob* sj);
+    static void PutSplitQuan(CStationJob* sj, double x);
+    static void PutSplitted(CStationJob* sj, double x);
+    static void PutRestSplit(CStationJob* sj, int r);
+
     // ---- job order keys ----
     long long GetPassValue() const;
     // Compares the own key with a key a taken from another station job:

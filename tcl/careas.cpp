@@ -50,7 +50,7 @@ constexpr Area kAreas[] = {
     {method_Init, {{13, Init_Method}}, {&MethodAdmin}},
     {stoch_Init, {{12, Init_Stoch}}, {&DistribAdmin}},
     {tech_Init, {{6, Init_Tech}}, {&TechAdmin}},
-    {net_Init, {{7, Init_Net}}, {&NetAdmin}},
+    {net_Init, {{7, Init_Net}}, {}, NetCount},
     {setup_Init, {{8, Init_Setup}}, {}},
     {event_Init, {{16, Init_Event}}, {&EventAdmin}},
     // LATER(costs): {cost_Init, {{15, Init_Cost}}, {&CostAdmin}},

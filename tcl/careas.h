@@ -32,6 +32,9 @@ struct Area {
     AreaReset resets[2] = {};
     // The registries whose live objects `count` adds up; unused entries null.
     CAdmin* const* counted[2] = {};
+    // Where a registry holds objects that no longer count (they lost their
+    // name and live on for their holders): the number of those that do.
+    int (*countObjects)() = nullptr;
 };
 
 // The areas in registration order.

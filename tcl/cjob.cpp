@@ -609,10 +609,17 @@ int JobPlace(CJob* job, PlaceMode mode, Tcl_Interp* interp, int objc, Tcl_Obj* c
         return TCL_OK;
     }
     // This call's own stays; the ones from before stay whatever happens.
+    // A part that merged into its parent loses its command once the call
+    // has done with it.
+    struct KillMerged {
+        ~KillMerged() { CStation::KillMergedParts(); }
+    } killMerged;
     std::vector<ObjRef> made;
     CStationJob* last = nullptr;
     for (CStation* s : stations) {
         CStationJob* sj = job->Place(CStack::Clone(route.stack), s, position, mode == PmEnter);
+        // merged: the stay is the parent's, and the job stands nowhere new
+        if (sj && sj->GetJob() != job) continue;
         if (!sj) {
             for (const ObjRef& r : made)
                 if (auto* m = r.GetAs<CStationJob>()) m->UnPlace();

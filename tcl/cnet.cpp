@@ -35,10 +35,13 @@ int ReadIndex(Tcl_Interp* interp, Tcl_Obj* word) {
 }
 
 // An index of 1 to the number of needs; the index error without name.
-int ReadNeedIndex(Tcl_Interp* interp, CNet* net, Tcl_Obj* word) {
-    const int i = ReadIndex(interp, word);
+int CheckNeedIndex(CNet* net, int i) {
     if (i < 1 || i > net->GetLength()) throw IndexOutOfRangeException(1, net->GetLength());
     return i;
+}
+
+int ReadNeedIndex(Tcl_Interp* interp, CNet* net, Tcl_Obj* word) {
+    return CheckNeedIndex(net, ReadIndex(interp, word));
 }
 
 // The watched step's position in its technology; 0 for none.
@@ -69,10 +72,7 @@ int Create_Net(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) 
     // Networks left without name count no more.
     if (index == CwCount) {
         CheckArity(objc, 2, 2, 2);
-        int n = 0;
-        for (CObject* o = CAdmin::First(NetAdmin); o; o = o->Next())
-            if (!static_cast<CNet*>(o)->IsUnnamed()) ++n;
-        SetInt(interp, n);
+        SetInt(interp, NetCount());
         return TCL_OK;
     }
     return ClassCommand(kNetClass, interp, index, objc, objv);
@@ -223,7 +223,9 @@ int NetAppend(CNet* net, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
 // Removes need INDEX (nothing on an empty network); the number of needs.
 int NetRemove(CNet* net, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     CheckArity(objc, 3, 3, 2, "index");
-    if (net->GetLength() > 0) net->DelNeed(ReadNeedIndex(interp, net, objv[2]));
+    // an index that is no integer is refused even when there is nothing to remove
+    const int i = ReadIndex(interp, objv[2]);
+    if (net->GetLength() > 0) net->DelNeed(CheckNeedIndex(net, i));
     SetInt(interp, net->GetLength());
     return TCL_OK;
 }
@@ -362,6 +364,13 @@ void DeleteNet(ClientData object) {
         return;
     }
     delete net;
+}
+
+int NetCount() {
+    int n = 0;
+    for (CObject* o = CAdmin::First(NetAdmin); o; o = o->Next())
+        if (!static_cast<CNet*>(o)->IsUnnamed()) ++n;
+    return n;
 }
 
 void NetIdReset() {

@@ -30,6 +30,8 @@ TAV_API int net_Init(Tcl_Interp* interp);
 // ones nothing holds any more, and sets the name counter back to 1.
 TAV_API void Init_Net(Tcl_Interp* interp);
 TAV_API void NetIdReset();
+// The networks that have a name; those left unnamed count no more.
+TAV_API int NetCount();
 // Gives a network without command one under an automatic name; the result
 // is the name.
 TAV_API int CreateNetCmd(CNet* net, Tcl_Interp* interp);

@@ -336,7 +336,8 @@ int SjRest(CStationJob* sj, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
                 sj->PutRestForward(t);
                 break;
             default:
-                NotYet("rest split");  // LATER(splits): the split rest
+                sj->PutRestSplit(t);
+                break;
         }
     }
     const int values[] = {sj->GetRest(), sj->GetRestSetup(), sj->GetRestForward(),
@@ -346,7 +347,8 @@ int SjRest(CStationJob* sj, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
 }
 
 // ... size|quantity|split|splitted ?VALUE?
-// size and quantity move the station's load with them.
+// size and quantity move the station's load with them; split plans the next
+// part and splitted sets what was split off, both within what can be split.
 int SjSpace(CStationJob* sj, int word, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     CheckArity(objc, 4, 5, 4, "?size?");
     if (objc == 5) {
@@ -360,10 +362,12 @@ int SjSpace(CStationJob* sj, int word, Tcl_Interp* interp, int objc, Tcl_Obj* co
                 if (std::isinf(v)) ThrowMessage("quantity must be finite");
                 sj->PutQuantity(v);
                 break;
-            case SwSplit:  // LATER(splits): the split words of a stay
-                NotYet("split");
+            case SwSplit:
+                sj->PutSplitQuan(v);
+                break;
             default:
-                NotYet("splitted");
+                sj->PutSplitted(v);
+                break;
         }
     }
     double v = 0;

@@ -105,6 +105,7 @@ int CountAll(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const[]) {
     for (const Area& area : Areas()) {
         for (CAdmin* const* admin : area.counted)
             if (admin) n += CAdmin::Count(*admin);
+        if (area.countObjects) n += area.countObjects();
     }
     Tcl_SetObjResult(interp, Tcl_ObjPrintf("%lld", n));
     return TCL_OK;
