@@ -6,6 +6,8 @@
 #include <tclInt.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <cstring>
 
 #include "ccommon.h"
@@ -143,8 +145,8 @@ CObject* CCost::Next(CResSearch& cursor, CAdmin* registry, CList<CRessource>& li
         return cursor.object;
     }
     for (;;) {
-        cursor.entry = cursor.started ? CListEntry<CRessource>::NextRight(cursor.entry)
-                                      : list.ListFirst();
+        cursor.entry =
+            cursor.started ? CListEntry<CRessource>::NextRight(cursor.entry) : list.ListFirst();
         cursor.started = true;
         if (!cursor.entry) return nullptr;
         if (CObject* object = cursor.entry->GetObject()) return object;
@@ -248,7 +250,7 @@ void CCost::ComputeFigure() {
     CResSearch cursor;
     switch (type_) {
         // ---- queues ----
-        case CoContMin:  // MinQueueLoad
+        case CoContMin:    // MinQueueLoad
         case CoContMax: {  // MaxQueueLoad
             const bool min = type_ == CoContMin;
             bool any = false;
@@ -407,11 +409,11 @@ void CCost::ComputeFigure() {
             value_ = sum;
             return;
         }
-        case CoJobWaitRate:        // AvrgJobWaitRate
-        case CoJobWaitRateReady:   // AvrgJobWaitRateReady
-        case CoJobWaitRateOn:      // AvrgJobWaitRateAvailable
-        case CoJobWorkRate:        // AvrgJobWorkRate
-        case CoJobWorkRateOn: {    // AvrgJobWorkRateAvailable
+        case CoJobWaitRate:       // AvrgJobWaitRate
+        case CoJobWaitRateReady:  // AvrgJobWaitRateReady
+        case CoJobWaitRateOn:     // AvrgJobWaitRateAvailable
+        case CoJobWorkRate:       // AvrgJobWorkRate
+        case CoJobWorkRateOn: {   // AvrgJobWorkRateAvailable
             const bool work = type_ == CoJobWorkRate || type_ == CoJobWorkRateOn;
             long long n = 0;
             double sum = 0.0;
@@ -436,8 +438,8 @@ void CCost::ComputeFigure() {
             value_ = PerEach(sum, GetMachineLength());
             return;
         }
-        case CoMachWaitAvrg:          // AvrgMachWait
-        case CoMachWaitAvrgOn: {      // AvrgMachWaitAvailable
+        case CoMachWaitAvrg:      // AvrgMachWait
+        case CoMachWaitAvrgOn: {  // AvrgMachWaitAvailable
             const bool on = type_ == CoMachWaitAvrgOn;
             double sum = 0.0;
             while (CStation* m = GetNextMachine(cursor)) {
@@ -501,6 +503,8 @@ void CCost::Update(Tcl_Interp* interp) {
     }
     if (type_ > CoUser && type_ < CoFunction) {
         ComputeFigure();
+        // 0/0 gives a NaN with its sign bit set on some machines
+        if (std::isnan(value_)) value_ = std::numeric_limits<double>::quiet_NaN();
         return;
     }
     value_ = 0.0;
@@ -616,8 +620,8 @@ struct StandardCost {
     const char* name;
 };
 constexpr StandardCost kStandardCosts[] = {
-    {CoMakespan, "Zykluszeit"},      {CoJobTimeAvrg, "Durchlaufzeit"},
-    {CoJobWaitAvrgOn, "Liegezeit"},  {CoDateLate, "Versp\xC3\xA4tung"},
+    {CoMakespan, "Zykluszeit"},       {CoJobTimeAvrg, "Durchlaufzeit"},
+    {CoJobWaitAvrgOn, "Liegezeit"},   {CoDateLate, "Versp\xC3\xA4tung"},
     {CoMachWorkRateOn, "Auslastung"}, {CoContAvrg, "Bestand"}};
 constexpr int numStdCost = sizeof kStandardCosts / sizeof kStandardCosts[0];
 static_assert(numStdCost == 6, "the standard cost objects");
@@ -699,9 +703,9 @@ enum CostWord {
     KwProperty,
     KwEnd
 };
-constexpr const char* kCostOwnWords[] = {"value",  "type",   "job",      "machine",  "queue",
-                                         "length", "append", "remove",   "clear",    "all",
-                                         "optimize", "function", "error", "initlinks", "property"};
+constexpr const char* kCostOwnWords[] = {"value",    "type",     "job",    "machine",   "queue",
+                                         "length",   "append",   "remove", "clear",     "all",
+                                         "optimize", "function", "error",  "initlinks", "property"};
 constexpr auto kCostWords = JoinWords(kSharedObjectWords, kCostOwnWords);
 static_assert(kCostWords.size() == KwEnd && KwEnd == 23);
 
