@@ -551,6 +551,11 @@ class SavedResult {
 
 }  // namespace
 
+Tcl_Namespace* CCost::GetNamespace() {
+    CObjectFeatures* record = GetFeatures(this);
+    return record ? record->CreateNamespace() : nullptr;
+}
+
 void CCost::EvalFunctionObj(Tcl_Interp* interp) {
     // read again by its own script, directly or through other costs
     if (running_ || !interp) return;
@@ -569,8 +574,7 @@ void CCost::EvalFunctionObj(Tcl_Interp* interp) {
     TclObjPtr script(function_);
     // Taken right before the frame is pushed: making it may run traces, and
     // a namespace kept from before may be dying by now.
-    CObjectFeatures* record = GetFeatures(this);
-    Tcl_Namespace* ns = record ? record->CreateNamespace() : nullptr;
+    Tcl_Namespace* ns = GetNamespace();
     if (!self.IsAlive() || commandGone_) return;
     if (!ns) {
         lastError_ = Tcl_GetObjResult(interp);

@@ -118,6 +118,9 @@ class TAV_API CCost : public CObject {
     // Resolves the resources when needed (without `all`) and computes the
     // value of the type; user keeps the value.
     void Update(Tcl_Interp* interp);
+    // The object namespace, made when missing; null when Tcl refuses (its
+    // reason in the interpreter result) or the cost has no command.
+    Tcl_Namespace* GetNamespace();
     // Runs the function script (see the top of the file).
     void EvalFunctionObj(Tcl_Interp* interp);
     // True while the function script runs.
