@@ -121,8 +121,7 @@ TEST_F(BranchTest, TagsTargetStepsAndType) {
     EXPECT_EQ(Thrown([&] { b->PutDirStep(0, nullptr); }), "invalid position");
     EXPECT_EQ(Thrown([&] { b->PutDirStep(1, other->FirstStep()); }),
               "error: incompatible stations");
-    EXPECT_EQ(Thrown([&] { b->PutDirStep(2, tech->FirstStep()); }),
-              "error: incompatible stations");
+    EXPECT_EQ(Thrown([&] { b->PutDirStep(2, tech->FirstStep()); }), "error: incompatible stations");
     b->PutDirStep(1, tech->GetStep(2));
     EXPECT_EQ(b->GetDirStep(1), tech->GetStep(2));
     EXPECT_EQ(tech->GetStep(2)->RefCount(), 1);
@@ -157,12 +156,8 @@ TEST_F(BranchTest, HandOutByType) {
         std::vector<int> conditional;
         std::vector<int> expected;
     } cases[] = {
-        {BtSort, {2}, {1, 3, 1, 3}},
-        {BtSort, {}, {1, 2, 3, 1}},
-        {BtBalance, {1}, {2, 3, 2, 3}},
-        {BtLoad, {3}, {1, 2, 1, 2}},
-        {BtStatic, {}, {1, 1, 1, 1}},
-        {BtStatic, {1}, {2, 2, 2, 2}},
+        {BtSort, {2}, {1, 3, 1, 3}}, {BtSort, {}, {1, 2, 3, 1}},   {BtBalance, {1}, {2, 3, 2, 3}},
+        {BtLoad, {3}, {1, 2, 1, 2}}, {BtStatic, {}, {1, 1, 1, 1}}, {BtStatic, {1}, {2, 2, 2, 2}},
         {BtSort, {1, 2, 3}, {0, 0}},
     };
     for (const Case& c : cases) {
