@@ -1,7 +1,9 @@
 #include "branch.h"
 
 #include <stdexcept>
+#include <string>
 #include "distrib.h"
+#include "krnlup.h"
 #include "property.h"
 #include "tavexceptions.h"
 
@@ -325,8 +327,81 @@ CPass* CTmpTech::NewPass() {
     return pass;
 }
 
-int CTmpTech::CheckConvert(CTech*, CObject*) {
+namespace {
+
+// A technology under construction that a conversion would make a branch.
+CTmpTech* Convertible(CObject* o) {
+    return CObject::GetObjType(o) == OtTech ? dynamic_cast<CTmpTech*>(o) : nullptr;
+}
+
+// A receiver whose technology targets are converted and whose branch
+// targets are walked.
+bool Converting(const CObject* o) {
+    if (CObject::GetObjType(o) == OtTech) return true;
+    auto* b = CObject::GetObjType(o) == OtBranch ? dynamic_cast<const CBranch*>(o) : nullptr;
+    return b && b->IsConverted();
+}
+
+std::string Named(CObject* o) {
+    const char* name = GetObjName(o);
+    return name && *name ? name : "(unnamed)";
+}
+
+}  // namespace
+
+int CTmpTech::CheckConvert(CTech* receiver, CObject* target) {
+    if (!receiver || !Converting(receiver)) return 0;
+    // Walked targets are technologies (converted on the way) and converted
+    // branches; the path holds the objects the walk is inside.
+    struct Frame {
+        CTech* tech;
+        CStep* next;
+    };
+    std::vector<Frame> path;
+    std::vector<const CObject*> done;
+    std::vector<CTmpTech*> convert;
+    auto enter = [&](CObject* t) {
+        CTmpTech* tech = Convertible(t);
+        const bool walked = tech || (CObject::GetObjType(t) == OtBranch && Converting(t));
+        if (!walked) return;
+        for (const Frame& f : path)
+            if (f.tech == t)
+                throw std::invalid_argument("cannot convert: " + Named(receiver) +
+                                            " leads back to " + Named(t));
+        for (const CObject* d : done)
+            if (d == t) return;
+        done.push_back(t);
+        if (tech) convert.push_back(tech);
+        auto* as = static_cast<CTech*>(t);
+        path.push_back({as, as->FirstStep()});
+    };
+    path.push_back({receiver, nullptr});
+    enter(target);
+    while (path.size() > 1) {
+        Frame& f = path.back();
+        if (!f.next) {
+            path.pop_back();
+            continue;
+        }
+        CObject* t = f.next->GetStation();
+        f.next = f.next->NextRight();
+        if (t) enter(t);
+    }
+    for (CTmpTech* t : convert) t->ConvertToBranch();
     return 0;
+}
+
+void CTmpTech::ConvertToBranch() {
+    if (GetObjType() == OtBranch) return;
+    PutObjType(OtBranch);
+    MarkConverted();
+    PutType(BtLoad);
+    PutParallelMin(-1);
+    PutParallelMax(-1);
+    for (CStep* s = FirstStep(); s; s = s->NextRight())
+        static_cast<CTmpStep*>(s)->ConvertToDir(true);
+    BranchAdmin->Add(this);
+    TechToBranch(this);
 }
 
 }  // namespace tav

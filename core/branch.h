@@ -152,6 +152,7 @@ class TAV_API CBranch : public CTech {
     void StepUnlinked(CStep* step) override;
     // The direction at i, as every step of a branch is one.
     CDir* Dir(int i) { return static_cast<CDir*>(GetStep(i)); }
+    void MarkConverted() { converted_ = true; }
 
   private:
     static int ParallelValue(int v) { return v < 0 && v != -2 ? -1 : v; }
@@ -205,10 +206,15 @@ class TAV_API CTmpTech : public CBranch {
     CStep* NewStep() override;
     CPass* NewPass() override;
 
-    // The conversion check of a step of receiver that gets target.
-    // LATER(branches): a technology as a step target is converted; nothing
-    // can make one yet.
+    // The conversion check of a step of receiver that gets target: a
+    // technology reached from a technology or converted branch becomes a
+    // branch, through technologies and converted branches (not through plain
+    // branches). A walk that comes back to an object it is inside throws
+    // std::invalid_argument before anything changes. Gives 0.
     static int CheckConvert(CTech* receiver, CObject* target);
+    // Makes this technology a load branch taking all directions, each
+    // returning after its pass; nothing when already a branch.
+    void ConvertToBranch();
 };
 
 }  // namespace tav

@@ -237,3 +237,81 @@ TEST_F(BranchTest, KeptCheckMarks) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BranchTest, ConversionAlongTheNesting) {
+    auto tech = [&](std::vector<CObject*> targets) {
+        CTmpTech* t = Make<CTmpTech>(TechAdmin);
+        for (CObject* o : targets) t->AppendStep(o);
+        return t;
+    };
+    CTmpTech* c = tech({st[0]});
+    CTmpTech* inPlain = tech({st[1]});
+    CBranch* plain = Make();
+    plain->AppendStep(inPlain);  // a plain branch converts nothing
+    EXPECT_EQ(inPlain->GetObjType(), OtTech);
+    CTmpTech* b = tech({st[0], c, plain});
+    CTmpTech* a = tech({st[2]});
+    a->AppendStep(b);
+    for (CTmpTech* t : {b, c}) {
+        EXPECT_EQ(t->GetObjType(), OtBranch);
+        EXPECT_TRUE(t->IsConverted());
+        EXPECT_TRUE(BranchAdmin->Has(t));
+        EXPECT_FALSE(TechAdmin->Has(t));
+        EXPECT_EQ(t->GetType(), BtLoad);
+        EXPECT_EQ(t->GetParallelMin(), -1);
+        EXPECT_EQ(t->GetParallelMax(), -1);
+        EXPECT_EQ(t->FirstStep()->GetObjType(), OtDir);
+        EXPECT_TRUE(t->GetPass(1, 1)->GetReturn());
+    }
+    EXPECT_EQ(a->GetObjType(), OtTech);
+    EXPECT_EQ(inPlain->GetObjType(), OtTech);
+    // a step added to a converted branch is a direction at once
+    b->AppendStep(st[3]);
+    EXPECT_EQ(b->LastStep()->GetObjType(), OtDir);
+    EXPECT_TRUE(b->GetPass(1, 4)->GetReturn());
+    b->ConvertToBranch();
+    EXPECT_EQ(b->GetType(), BtLoad);
+}
+
+TEST_F(BranchTest, ConversionRefusesCycles) {
+    auto tech = [&] {
+        CTmpTech* t = Make<CTmpTech>(TechAdmin);
+        t->AppendStep(st[0]);
+        return t;
+    };
+    // T into T; A into B then B into A; through a converted branch
+    CTmpTech* t = tech();
+    EXPECT_EQ(Thrown([&] { t->AppendStep(t); }).rfind("cannot convert", 0), 0u);
+    EXPECT_EQ(t->CountStep(), 1);
+    EXPECT_EQ(t->GetObjType(), OtTech);
+    CTmpTech* a = tech();
+    CTmpTech* b = tech();
+    a->AppendStep(b);
+    EXPECT_EQ(Thrown([&] { b->AppendStep(a); }).rfind("cannot convert", 0), 0u);
+    EXPECT_EQ(Thrown([&] { b->ReplaceStep(a, 1); }).rfind("cannot convert", 0), 0u);
+    EXPECT_EQ(b->GetStep(1)->GetStation(), st[0]);
+    EXPECT_EQ(a->GetObjType(), OtTech);
+    // a diamond is no cycle: d is reached twice and converted once
+    CTmpTech* d = tech();
+    CTmpTech* e = tech();
+    CTmpTech* f = tech();
+    e->AppendStep(d);
+    f->AppendStep(d);
+    CTmpTech* top = tech();
+    top->AppendStep(e);
+    top->AppendStep(f);
+    EXPECT_EQ(d->GetObjType(), OtBranch);
+    EXPECT_TRUE(BranchAdmin->Has(d));
+    // a loop through a plain branch stays allowed
+    CBranch* rework = Make();
+    CTmpTech* g = tech();
+    rework->AppendStep(g);
+    g->AppendStep(rework);
+    CTmpTech* h = tech();
+    h->AppendStep(g);
+    EXPECT_EQ(g->GetObjType(), OtBranch);
+}
+
+}  // namespace
