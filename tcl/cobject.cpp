@@ -1023,6 +1023,16 @@ void ResetArea(Tcl_Interp* interp, CAdmin* admin, void (*destroy)(CObject*)) {
 
 namespace {
 
+// Whether text read as a list is one element equal to text.
+bool IsPlainListElement(const char* text) {
+    int count = 0;
+    const char** items = nullptr;
+    if (Tcl_SplitList(nullptr, text, &count, &items) != TCL_OK) return false;
+    const bool plain = count == 1 && strcmp(items[0], text) == 0;
+    Tcl_Free(reinterpret_cast<char*>(items));
+    return plain;
+}
+
 int WriteNamespaceScript(Tcl_Namespace* ns, Tcl_DString* script) {
     if (!ns) return 0;
     int count = 0;
@@ -1061,10 +1071,13 @@ int WriteNamespaceScript(Tcl_Namespace* ns, Tcl_DString* script) {
         for (CompiledLocal* local = proc->firstLocalPtr; local && i < proc->numArgs;
              local = local->nextPtr, i++) {
             if (!TclIsVarArgument(local)) continue;
-            if (local->defValuePtr) {
+            // proc reads each argument as a list {name ?default?}: a name that
+            // is not a one-element list by itself needs a sublist of its own
+            if (local->defValuePtr || !IsPlainListElement(local->name)) {
                 Tcl_DStringStartSublist(script);
                 Tcl_DStringAppendElement(script, local->name);
-                Tcl_DStringAppendElement(script, Tcl_GetString(local->defValuePtr));
+                if (local->defValuePtr)
+                    Tcl_DStringAppendElement(script, Tcl_GetString(local->defValuePtr));
                 Tcl_DStringEndSublist(script);
             } else {
                 Tcl_DStringAppendElement(script, local->name);
