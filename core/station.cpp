@@ -344,7 +344,7 @@ void CStation::PutBlockState(CStation* s, bool flag) {
 void CStation::PutBlockState(bool flag) {
     const bool changed = flag != blockState_;
     // The monitor goes first: a date it refuses leaves the station unchanged.
-    const bool busy = loads_[0][1] != 0 || infLoads_[0][1] != 0;
+    const bool busy = loads_[0][1].Get() != 0;
     if (changed && !DownFirstDown(DlOutput) && busy) {
         if (flag)
             monitor_.Dates().PutLastBusyDate(Watch);
@@ -428,28 +428,61 @@ CStationLoad* CStation::OnLoadEntry(const char* name) {
 void CStation::InitLoad() {
     for (auto& row : counts_) row[0] = row[1] = 0;
     readyCounts_[0] = readyCounts_[1] = 0;
-    for (auto& row : loads_) row[0] = row[1] = 0.0;
-    totalLoad_ = 0.0;
+    for (auto& row : loads_) row[0].Clear(), row[1].Clear();
+    total_.Clear();
     checkedLoad_ = 0.0;
     nextUnsupplied_ = ObjRef();
-    infTotal_ = 0;
-    for (auto& row : infLoads_) row[0] = row[1] = 0;
     busyLoad_ = OnLoadEntry(BusyString[SjBusy]);
     setupLoad_ = OnLoadEntry(BusyString[SjSetup]);
     readyLoad_ = OnLoadEntry(BusyString[SjReady]);
     for (CHashTable* table : {&onLoads_, &downLoads_}) {
         for (CHashEntry* e = table->NextHashEntry(nullptr); e; e = table->NextHashEntry(e))
-            if (auto* sl = static_cast<CStationLoad*>(e->GetPointerValue())) sl->PutLoad(0.0);
+            if (auto* sl = static_cast<CStationLoad*>(e->GetPointerValue())) sl->Sum()->Clear();
     }
 }
 
 void CStation::RecalcLoad() {
-    InitLoad();
+    // A job whose earliest start lies ahead is not supplied yet. One supplied
+    // by hand before it loses its supply here: its other stations take their
+    // share out as well, so that every station counts only supplied stays.
     for (CStationJob* sj = jobs_.ListFirst(); sj; sj = sj->NextRight()) {
         CJob* job = sj->GetJob();
-        if (job && job->GetFBT() >= 0 && job->GetFBT() > Watch)
-            job->GetMonitor()->Dates()->PutSysEnter(-1);
+        if (!job || !(job->GetFBT() >= 0 && job->GetFBT() > Watch)) continue;
+        const bool supplied = job->IsSupplied();
+        if (supplied) {
+            for (CStationJobCont* c = job->Stations()->ListFirst(); c; c = c->NextRight()) {
+                CStationJob* other = c->GetStationJob();
+                CStation* s = other->GetStation();
+                if (s && s != this && other->IsPlaced()) s->RemoveSupplied(other);
+            }
+        }
+        job->GetMonitor()->Dates()->PutSysEnter(-1);
+        if (supplied) {
+            for (CStationJobCont* c = job->Stations()->ListFirst(); c; c = c->NextRight()) {
+                CStation* s = c->GetStationJob()->GetStation();
+                if (s && s != this) s->RecalcUnsupplied();
+            }
+        }
+    }
+    InitLoad();
+    for (CStationJob* sj = jobs_.ListFirst(); sj; sj = sj->NextRight())
         IncBusy(sj, sj->IsBusy() == SjBusyType ? sj->GetBusyName() : nullptr);
+}
+
+void CStation::RecountLoads(const CStationJob* except) {
+    total_.ClearFinite();
+    for (auto& row : loads_) row[0].ClearFinite(), row[1].ClearFinite();
+    for (CHashEntry* e = onLoads_.NextHashEntry(nullptr); e; e = onLoads_.NextHashEntry(e))
+        if (auto* sl = static_cast<CStationLoad*>(e->GetPointerValue())) sl->Sum()->ClearFinite();
+    // LATER(downs): the loads of parallel downs are recounted with the rest.
+    for (CStationJob* sj = jobs_.ListFirst(); sj; sj = sj->NextRight()) {
+        if (sj == except || !JobSupplied(sj)) continue;
+        const double load = LoadOf(sj);
+        if (std::isinf(load)) continue;
+        total_.Add(load);
+        loads_[sj->GetBasicState()][sj->GetProcessState()].Add(load);
+        if (CHashEntry* e = sj->GetJobCont()->busyLoadEntry_)
+            static_cast<CStationLoad*>(e->GetPointerValue())->Sum()->Add(load);
     }
 }
 
@@ -460,16 +493,10 @@ double CStation::GetOnLoadOf(const char* name) const {
 }
 
 double CStation::GetLoadOn(BasicStateQuery b, ProcessStateQuery p) const {
-    if (b == BsqAll && p == PsqAll) return infTotal_ ? HUGE_VAL : totalLoad_;
-    if (b == BsqAll) {
-        if (infLoads_[0][p] || infLoads_[1][p]) return HUGE_VAL;
-        return loads_[0][p] + loads_[1][p];
-    }
-    if (p == PsqAll) {
-        if (infLoads_[b][0] || infLoads_[b][1]) return HUGE_VAL;
-        return loads_[b][0] + loads_[b][1];
-    }
-    return infLoads_[b][p] ? HUGE_VAL : loads_[b][p];
+    if (b == BsqAll && p == PsqAll) return total_.Get();
+    if (b == BsqAll) return loads_[0][p].Get() + loads_[1][p].Get();
+    if (p == PsqAll) return loads_[b][0].Get() + loads_[b][1].Get();
+    return loads_[b][p].Get();
 }
 
 double CStation::GetLoad(BasicStateQuery b, ProcessStateQuery p) const {
@@ -511,7 +538,7 @@ int CStation::GetForwardLength(BasicStateQuery b) const {
 double CStation::GetAvailable(bool& unlimited) const {
     if (space_ >= 0) {
         unlimited = false;
-        return infTotal_ ? -HUGE_VAL : space_ - totalLoad_;
+        return total_.InfiniteCount() ? -HUGE_VAL : space_ - total_.Finite();
     }
     unlimited = true;
     return -1.0;
@@ -526,7 +553,7 @@ bool CStation::isFull() const {
 StationState CStation::GetState() const {
     if (DownFirstDown(DlOutput)) return SsDown;
     if (blockState_) return SsBlock;
-    const bool busy = loads_[0][1] != 0 || infLoads_[0][1] != 0;
+    const bool busy = loads_[0][1].Get() != 0;
     if (readyCounts_[0] != 0) return busy ? SsRab : SsReady;
     return busy ? SsBusy : SsEmpty;
 }
@@ -630,13 +657,16 @@ double CStation::LoadOf(const CStationJob* sj) const {
 }
 
 void CStation::AddLoadSums(int b, int p, double load) {
-    if (std::isinf(load)) {
-        ++infTotal_;
-        ++infLoads_[b][p];
-        return;
-    }
-    totalLoad_ += load;
-    loads_[b][p] += load;
+    total_.Add(load);
+    loads_[b][p].Add(load);
+}
+
+bool CStation::SubLoadSums(int b, int p, double load, CHashEntry* entry) {
+    bool trusted = total_.Sub(load);
+    trusted = loads_[b][p].Sub(load) && trusted;
+    if (entry)
+        trusted = static_cast<CStationLoad*>(entry->GetPointerValue())->Sum()->Sub(load) && trusted;
+    return trusted;
 }
 
 // Steps 1a to 1d of IncBusy for a supplied job.
@@ -666,7 +696,7 @@ void CStation::AddSupplied(CStationJob* sj, const char* name) {
             entryName = BusyString[SjBusy];
     }
     c->busyLoadEntry_ = OnLoadHashEntry(entryName);
-    static_cast<CStationLoad*>(c->busyLoadEntry_->GetPointerValue())->AddLoad(load);
+    static_cast<CStationLoad*>(c->busyLoadEntry_->GetPointerValue())->Sum()->Add(load);
     CJob* job = sj->GetJob();
     if (IsAvailable() && p == 1 && b == 0) {
         monitor_.Dates().StartBusy();
@@ -678,30 +708,18 @@ void CStation::AddSupplied(CStationJob* sj, const char* name) {
     }
 }
 
-bool CStation::RemoveSupplied(CStationJob* sj, double* taken) {
+bool CStation::RemoveSupplied(CStationJob* sj) {
     Touch();
     CStationJobCont* c = sj->GetJobCont();
     const int b = sj->GetBasicState();
     const int p = sj->GetProcessState();
     if (sj->IsReady()) Dec(readyCounts_[b]);
-    double load = LoadOf(sj);
-    bool zeroed = false;
-    if (std::isinf(load)) {
-        Dec(infTotal_);
-        Dec(infLoads_[b][p]);
-    } else if (totalLoad_ == load || totalLoad_ - load >= 1e-10) {
-        totalLoad_ -= load;
-        loads_[b][p] -= load;
-    } else {
-        // An emptied station reads exactly 0, never a residue.
-        load = totalLoad_;
-        totalLoad_ = 0.0;
-        loads_[b][0] = loads_[b][1] = 0.0;
-        zeroed = true;
-    }
-    if (c->busyLoadEntry_)
-        static_cast<CStationLoad*>(c->busyLoadEntry_->GetPointerValue())->AddLoad(-load);
-    if (taken) *taken = load;
+    const double load = LoadOf(sj);
+    const double total = total_.Finite();
+    // the total left is below the residue of rounding: the station counts
+    // as emptied (its busy time ends)
+    const bool zeroed = !std::isinf(load) && total != load && !(total - load >= 1e-10);
+    if (!SubLoadSums(b, p, load, c->busyLoadEntry_)) RecountLoads(sj);
     return zeroed;
 }
 
@@ -726,9 +744,9 @@ void CStation::DecBusy(CStationJob* sj) {
     const int b = sj->GetBasicState();
     const int p = sj->GetProcessState();
     if (JobSupplied(sj)) {
-        const bool zeroed = RemoveSupplied(sj, nullptr);
+        const bool zeroed = RemoveSupplied(sj);
         if (zeroed || (IsAvailable() && p == 1 && b == 0)) {
-            if (loads_[0][1] == 0 && infLoads_[0][1] == 0) SetLastBusy(&monitor_.Dates());
+            if (loads_[0][1].Get() == 0) SetLastBusy(&monitor_.Dates());
             SetLastBusy(job->GetMonitor()->Dates());
             job->StopBusy(sj);
         }
@@ -759,7 +777,7 @@ void CStation::SupplyJob(CStationJob* sj) {
 int CStation::UnSupplyJob(CStationJob* sj) {
     if (!sj || sj->GetStation() != this || !sj->IsPlaced()) return 2;
     sj->GetJob()->LogMonitorState();
-    RemoveSupplied(sj, nullptr);
+    RemoveSupplied(sj);
     RecalcUnsupplied();
     return 0;
 }
@@ -805,21 +823,11 @@ void CStation::ChangeLoad(CStationJob* sj) {
     // Only a supplied job is in the sums, under the entry IncBusy used.
     const int b = sj->GetBasicState();
     const int p = sj->GetProcessState();
-    auto* entry = c->busyLoadEntry_
-                      ? static_cast<CStationLoad*>(c->busyLoadEntry_->GetPointerValue())
-                      : nullptr;
-    if (std::isinf(before)) {
-        Dec(infTotal_);
-        Dec(infLoads_[b][p]);
-    } else {
-        totalLoad_ -= before;
-        loads_[b][p] -= before;
-    }
+    const bool trusted = SubLoadSums(b, p, before, c->busyLoadEntry_);
     AddLoadSums(b, p, after);
-    if (entry) {
-        entry->AddLoad(-before);
-        entry->AddLoad(after);
-    }
+    if (c->busyLoadEntry_)
+        static_cast<CStationLoad*>(c->busyLoadEntry_->GetPointerValue())->Sum()->Add(after);
+    if (!trusted) RecountLoads(nullptr);
 }
 
 void CStation::RecalcLastPassCount() {
@@ -1184,7 +1192,7 @@ TransferStatus CStation::CheckSpace(CJob* job, CStationJob* sj, double load, dou
         if (std::isfinite(own)) capacity += own;
     }
     const double claimed = transfLevel > 0 ? levelLoads_[transfLevel] : checkedLoad_;
-    const double rest = infTotal_ ? -HUGE_VAL : capacity - claimed - totalLoad_;
+    const double rest = total_.InfiniteCount() ? -HUGE_VAL : capacity - claimed - total_.Finite();
     if (rest >= 0) {
         if (left) *left = rest;
         return TsAble;
@@ -1199,7 +1207,7 @@ TransferStatus CStation::precheckSpace(CStationJob* sj, CPass* pass) {
     const double load = EntryLoad(sj, pass, nullptr, nullptr, nullptr);
     double capacity = space_;
     if (sj->CanLeave() && sj->IsPlaced() && sj->GetStation() == this) capacity += LoadOf(sj);
-    const double rest = infTotal_ ? -HUGE_VAL : capacity - load - totalLoad_;
+    const double rest = total_.InfiniteCount() ? -HUGE_VAL : capacity - load - total_.Finite();
     return rest >= 0 ? TsAble : TsSpace;
 }
 
@@ -1212,7 +1220,8 @@ TransferStatus CStation::precheckSpace(CStationJob* sj, CPass* pass, TavList<CSt
     if (!std::isfinite(load)) return TsSpace;
     double capacity = space_;
     if (sj && sj->CanLeave() && sj->IsPlaced() && sj->GetStation() == this) capacity += LoadOf(sj);
-    const double rest = infTotal_ ? -HUGE_VAL : capacity - checkedLoad_ - totalLoad_;
+    const double rest =
+        total_.InfiniteCount() ? -HUGE_VAL : capacity - checkedLoad_ - total_.Finite();
     if (left) *left = rest;
     return rest >= 0 ? TsAble : TsSpace;
 }

@@ -32,6 +32,7 @@
 #include "def.h"
 #include "hash.h"
 #include "list.h"
+#include "loadsum.h"
 #include "object.h"
 #include "shift.h"
 #include "statmon.h"
@@ -62,24 +63,17 @@ class TAV_API CStationLoad : public CObject {
     }
     static void operator delete(void* block) noexcept { CObject::operator delete(block); }
 
-    // Infinite contributions are counted apart: the load reads infinite
-    // while one stands, and the finite sum stays exact.
-    double GetLoad() const { return infinite_ > 0 ? HUGE_VAL : load_; }
+    double GetLoad() const { return load_.Get(); }
+    // Sets the load as if one stay held it.
     void PutLoad(double load) {
-        load_ = load;
-        infinite_ = 0;
+        load_.Clear();
+        load_.Add(load);
     }
-    void AddLoad(double delta) {
-        if (std::isinf(delta))
-            infinite_ += delta > 0 ? 1 : (infinite_ > 0 ? -1 : 0);
-        else
-            load_ += delta;
-    }
+    CLoadSum* Sum() { return &load_; }
     CRecordCache* Cache() { return &cache_; }
 
   private:
-    double load_ = 0.0;
-    int infinite_ = 0;
+    CLoadSum load_;
     CRecordCache cache_;
 };
 
@@ -356,7 +350,7 @@ class TAV_API CStation : public CObject {
     // Re-sorts the job list by the input strategy.
     void SortJobs();
     // Infinite load contributions standing (counted apart from the sums).
-    int GetInfiniteLoads() const { return static_cast<int>(infTotal_); }
+    int GetInfiniteLoads() const { return static_cast<int>(total_.InfiniteCount()); }
 
     // Trims the on/off history after the model time was set back.
     void RecalcHistory();
@@ -374,12 +368,12 @@ class TAV_API CStation : public CObject {
     // space - total load; -1 with unlimited set for an unlimited station.
     double GetAvailable(bool& unlimited) const;
     bool isFull() const;
-    bool isEmpty() const { return totalLoad_ == 0.0 && infTotal_ == 0; }
+    bool isEmpty() const { return total_.Get() == 0.0; }
     StationState GetState() const;
     int GetBasicState() const { return DownFirstDown(DlOutput) ? 1 : 0; }
     // Neither blocked nor down with output lock.
     bool IsAvailable() const { return !blockState_ && !DownFirstDown(DlOutput); }
-    double GetTotalLoad() const { return infTotal_ ? HUGE_VAL : totalLoad_; }
+    double GetTotalLoad() const { return total_.Get(); }
     double GetCheckedLoad() const { return checkedLoad_; }
     // The current load of a load name (0 without entry).
     double GetOnLoadOf(const char* name) const;
@@ -477,9 +471,16 @@ class TAV_API CStation : public CObject {
     CHashEntry* OnLoadHashEntry(const char* name);
     double LoadOf(const CStationJob* sj) const;
     void AddLoadSums(int b, int p, double load);
+    // Takes load out of the sums (entry: the stay's load entry, may be null);
+    // false when they must be recounted.
+    bool SubLoadSums(int b, int p, double load, CHashEntry* entry);
+    // Rebuilds the finite load sums from the supplied stays present, except
+    // one whose share is out already.
+    void RecountLoads(const CStationJob* except);
     void AddSupplied(CStationJob* sj, const char* name);
-    // Steps 2a to 2c of DecBusy; true when the sums were zeroed.
-    bool RemoveSupplied(CStationJob* sj, double* taken);
+    // Takes a supplied stay out of the sums and the ready count; true when
+    // what is left is below the residue of rounding (the station emptied).
+    bool RemoveSupplied(CStationJob* sj);
     // A count read by a scan filter changed: the station joins its filters.
     void Touch();
     FilterSet& OwnFilter(ScanFilter f) const;
@@ -517,14 +518,12 @@ class TAV_API CStation : public CObject {
     CHashTable downLoads_{HashStringKeys};
     uint32_t counts_[2][2] = {{0, 0}, {0, 0}};
     uint32_t readyCounts_[2] = {0, 0};
-    double loads_[2][2] = {{0.0, 0.0}, {0.0, 0.0}};
-    double totalLoad_ = 0.0;
+    CLoadSum loads_[2][2];
+    CLoadSum total_;
     double checkedLoad_ = 0.0;
     std::map<int, double> levelLoads_;
     uint32_t lastPassCount_ = 0;
     ObjRef nextUnsupplied_;
-    uint32_t infTotal_ = 0;
-    uint32_t infLoads_[2][2] = {{0, 0}, {0, 0}};
     uint32_t splitCount_ = 0;
     CDate checkDate_;
     CList<CSwitch> onOffList_;
