@@ -60,6 +60,14 @@ CStation* CStationJob::GetStation() const {
     return t == OtMachine || t == OtQueue ? static_cast<CStation*>(cont_.station_) : nullptr;
 }
 
+bool CStationJob::IsSupplied() const {
+    return CJob::IsSupplied(cont_.job_);
+}
+
+bool CStationJob::GetEnable() const {
+    return CJob::GetEnable(cont_.job_);
+}
+
 CStationJob* CStationJob::NextStation() const {
     CStationJobCont* c = cont_.NextRight();
     return c ? c->owner_ : nullptr;

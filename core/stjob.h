@@ -200,11 +200,13 @@ class TAV_API CStationJob : public CObject, public CListEntry<CStationJob> {
     void PutStationOrder(int order) { cont_.stationOrder_ = order; }
     void PutMergeKind(SplitMergeType kind) { cont_.mergeKind_ = kind; }
     SplitMergeType GetMergeKind() const { return cont_.mergeKind_; }
-    bool IsSupplied() const { return true; }
-    bool GetEnable() const { return true; }
-    // Credits are not held per stay: a step's network is tested by the
-    // entry check, so every stay answers true.
-    bool HasNeedCredits() const { return true; }
+    // The job's supply and enable flag (false without a job).
+    bool IsSupplied() const;
+    bool GetEnable() const;
+    // Whether the need network of the next step is met for the stay's
+    // quantity there now: the transfer's pre-test, nothing debited. True
+    // without a next pass or without a network.
+    bool HasNeedCredits();
 
     // The station jobs of the neighbouring records in the job's list.
     CStationJob* NextStation() const;
