@@ -1081,6 +1081,7 @@ TransferStatus CStation::CheckEnter(CStationJob* sj, CPass* pass, CStationJobCon
     if (pending) *pending = false;
     CJob* job = CStationJob::GetJob(sj);
     if (!job) return TsError;
+    const CStationJob::CheckMark mark(sj);
     if (pass) {
         const TransferStatus s = pass->CheckEnter(sj, job, date, limit);
         if (s != TsAble) return s;
@@ -1285,6 +1286,7 @@ TransferStatus CStation::CheckLeave(CStationJob* sj, CDate* date) {
     }
     CStackEntry* first = stack ? stack->First() : nullptr;
     if (first && first->getPredecessors()->getLength() != 0) return TsWait;
+    const CStationJob::CheckMark mark(sj);
     return static_cast<TransferStatus>(CConstraintList::Check(handlers_[ShLeaveCheck], sj, date));
 }
 

@@ -831,6 +831,7 @@ TransferStatus CStationJob::CheckTransferCmd(CDate* date, bool* downFlag, Transf
 TransferStatus CStationJob::CheckTransferRun(CDate* date, bool* downFlag, long long limit,
                                              TransferStatus status, bool cmd) {
     const int keep = cont_.checked_.Length();
+    const CheckMark mark(this);
     try {
         return CheckTransferSteps(date, downFlag, limit, status, cmd);
     } catch (...) {

@@ -186,6 +186,26 @@ class TAV_API CStationJob : public CObject, public CListEntry<CStationJob> {
     bool CanLeave() const { return canLeave_; }
     // The kernel marks a stay whose leave check it made by hand.
     void PutCanLeave(bool flag) { canLeave_ = flag; }
+    // Whether a check of this stay's transfer runs: its leave check, an
+    // entry check for it (with a technology's), or a trial transfer. Its
+    // route stack must not change meanwhile, since the transfer takes its
+    // next pass from it. A tentative station job is always under check.
+    bool IsUnderCheck() const { return checks_ > 0 || linkType_ == LinkTentative; }
+    // Marks sj as under check for the holder's lifetime.
+    class CheckMark {
+      public:
+        explicit CheckMark(CStationJob* sj) : ref_(sj) {
+            if (sj) ++sj->checks_;
+        }
+        ~CheckMark() {
+            if (auto* sj = ref_.GetAs<CStationJob>()) --sj->checks_;
+        }
+        CheckMark(const CheckMark&) = delete;
+        CheckMark& operator=(const CheckMark&) = delete;
+
+      private:
+        ObjRef ref_;
+    };
     bool CanEnter() const { return canEnter_; }
     void PutEvent(CEvent* event) { cont_.event_ = event; }
     CEvent* GetEvent() const { return cont_.event_; }
@@ -382,6 +402,7 @@ class TAV_API CStationJob : public CObject, public CListEntry<CStationJob> {
     bool HasLivingChild() const;
 
     bool canLeave_ = false;
+    int checks_ = 0;
     CStationJobCont cont_;
     bool canEnter_ = false;
     LinkType linkType_;
