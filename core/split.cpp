@@ -458,8 +458,9 @@ CStationJob* CStation::MergeJob(CStationJob* sj) {
     CJob* child = sj->GetJob();
     CJobChildCont* link = child ? child->GetParent() : nullptr;
     CJob* parent = link ? link->GetParentJob() : nullptr;
-    // a part whose parent link went meanwhile stays as it entered
-    if (!parent) return sj;
+    // a part whose parent link went meanwhile, or that merged already (it
+    // stands elsewhere too), stays as it entered
+    if (!parent || !link->IsAlive()) return sj;
     // the part's amount in the unit its parent counts splitted in (the
     // merge kind's for a parent linked by hand): a merging stay holds no
     // size of its own
