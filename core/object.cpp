@@ -104,8 +104,7 @@ CObject::~CObject() {
 void CObject::Retire() {
     ending_ = true;
     if (!hdr_ || !hdr_->admin) return;
-    // the block goes back to the registry the object leaves
-    hdr_->home = hdr_->admin;
+    // the block goes back to the registry it was taken from
     hdr_->admin->Unlink(hdr_);
     hdr_->retired = true;
 }

@@ -50,7 +50,7 @@ struct alignas(16) ObjHeader {
     ObjHeader* nextFree = nullptr;
     std::size_t size = 0;        // usable bytes behind the header
     uint64_t reincarnation = 0;  // reuses of the block
-    bool retired = false;        // left its registry (home) for its destruction
+    bool retired = false;        // left its registry for its destruction
 };
 
 constexpr std::size_t kHeaderSize = (sizeof(ObjHeader) + 15) & ~std::size_t{15};
@@ -96,7 +96,8 @@ class TAV_API CObject {
     void MarkEnding() { ending_ = true; }
     // Destruction begins: the object leaves its registry at once (walks,
     // counts and Has pass over it, every ObjRef reads it gone), before the
-    // destructors run any script; its block goes back when it is deleted.
+    // destructors run any script; deleted, its block goes back to the
+    // registry it was taken from.
     void Retire();
 
     // Saturating in the release build; the test builds assert the bounds.

@@ -366,12 +366,13 @@ TEST_F(Registry, RetiredObjectLeavesBeforeItsDestructorAndGivesItsBlockBack) {
     EXPECT_EQ(static_cast<void*>(next), where);
     EXPECT_FALSE(next->IsEnding());
 
-    // one moved to another registry gives its block to that one
+    // one moved to another registry gives its block to the one it came from
     branch->Add(next);
     next->Retire();
+    EXPECT_EQ(branch->Count(), 0);
     delete next;
-    EXPECT_EQ(branch->FreeCount(), 1);
-    EXPECT_EQ(tech->FreeCount(), 0);
+    EXPECT_EQ(branch->FreeCount(), 0);
+    EXPECT_EQ(tech->FreeCount(), 1);
     EXPECT_FALSE(CObject::IsEnding(nullptr));
 }
 
