@@ -111,7 +111,7 @@ CTmpTech::CTmpTech() {
 }
 
 CTmpTech::~CTmpTech() {
-    if (GetAdmin() != TechAdmin) TechAdmin->Add(this);
+    if (GetAdmin() && GetAdmin() != TechAdmin) TechAdmin->Add(this);
 }
 
 CStep* CTmpTech::NewStep() {

@@ -1053,6 +1053,11 @@ CJob* CEvent::Transfer(bool replay) {
     CJob* job = GetJob();
     CStationJob* sj = GetStationJob();
     if (!job || !sj) return nullptr;
+    // Handlers run after the check may have decided the end of the job or of
+    // a place it would enter: the job stays where it is.
+    if (job->IsEnding()) return nullptr;
+    for (CStationJobCont* r = sj->GetCheckedStations()->First(); r; r = r->NextRight())
+        if (CObject::IsEnding(r->GetStation())) return nullptr;
     CStationJob* released = nullptr;
     CStack* stack = nullptr;
     // A leave after handler that fails ends the step with its error once the

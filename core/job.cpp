@@ -489,8 +489,8 @@ CStationJob* CJob::Place(CStack* stack, CStation* station, int position, bool ch
     CPass* pass = hasRoute ? stack->First()->GetPass() : nullptr;
     if (!target && pass) target = pass->GetStation();
     // LATER(branches): a branch target is resolved here; a technology gives
-    // null.
-    if (!IsStation(target)) {
+    // null. A station whose end is decided takes no job.
+    if (!IsStation(target) || target->IsEnding()) {
         delete stack;
         return nullptr;
     }

@@ -1081,6 +1081,8 @@ TransferStatus CStation::CheckEnter(CStationJob* sj, CPass* pass, CStationJobCon
     if (pending) *pending = false;
     CJob* job = CStationJob::GetJob(sj);
     if (!job) return TsError;
+    // a station whose end is decided takes no job any more
+    if (IsEnding()) return TsStation;
     const CStationJob::CheckMark mark(sj);
     if (pass) {
         const TransferStatus s = pass->CheckEnter(sj, job, date, limit);
@@ -1293,6 +1295,7 @@ TransferStatus CStation::CheckLeave(CStationJob* sj, CDate* date) {
 TransferStatus CStation::CheckSupply(CStationJob* sj, bool* pending) {
     if (pending) *pending = true;
     if (!sj || sj->GetStation() != this || !sj->GetJob()) return TsError;
+    if (IsEnding()) return TsStation;
     // LATER(downs): pending is cleared when the down has no next turn.
     if (DownFirstDown(DlInput)) return TsDown;
     if (blockState_) return TsBlock;

@@ -851,6 +851,8 @@ TransferStatus CStationJob::CheckTransferSteps(CDate* date, bool* downFlag, long
         canLeave_ = canEnter_ = false;
         if (!job || cont_.checked_.Length()) return TsError;
     }
+    // a job whose end is decided stays where it is
+    if (job->IsEnding()) return TsError;
     CStation* station = GetStation();
     TransferStatus R = TsError;
     TransferStatus E = TsError;

@@ -475,6 +475,7 @@ void DeleteEvent(ClientData cd) {
     }
     if (e == current) current = nullptr;
     std::erase(executing, e);
+    e->Retire();
     delete e;
 }
 

@@ -411,6 +411,7 @@ void DeleteSetup(ClientData object) {
         s->PutUnnamed();
         return;
     }
+    s->Retire();
     delete s;
 }
 

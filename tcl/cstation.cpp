@@ -616,6 +616,7 @@ void DeleteStation(ClientData object) {
     auto* station = static_cast<CStation*>(object);
     if (!station) return;
     if (!MachineAdmin->Has(station) && !QueueAdmin->Has(station)) return;
+    station->Retire();
     delete station;
 }
 

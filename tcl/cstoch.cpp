@@ -595,11 +595,12 @@ void DeleteStoch(ClientData object) {
     if (d->RefCount() > 0) {
         // Still held by stations, steps, downs or samples: they keep it as an
         // anonymous distribution, which dies with their last reference.
-        d->CleanUp();
-        DistribProperties().clear(d);
         DistribObjAdmin->Add(d);
+        DistribProperties().clear(d);
+        d->CleanUp();
         return;
     }
+    d->Retire();
     delete d;
 }
 

@@ -325,11 +325,16 @@ int Tav_Model(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
         ModeGuard mode;
         do {
             TavStep(interp);
+            // each step ends as a `step` command would: objects deleted by
+            // its handlers go before the next one
+            StepBoundary();
             const std::clock_t now = std::clock();
             if (static_cast<double>(now - refreshed) > ticks) {
                 if (script) Tcl_EvalObjEx(interp, script.get(), TCL_EVAL_GLOBAL);
                 Tcl_EvalEx(interp, "update", -1, TCL_EVAL_GLOBAL);
                 Tcl_ResetResult(interp);
+                // a step run by the script left its deletions to this frame
+                StepBoundary();
                 refreshed = std::clock();
             }
         } while (tavStarted && !interruptFlag);
