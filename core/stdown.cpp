@@ -258,7 +258,8 @@ void CStation::DownRemove(CStationDown* d) {
     downList_.Restore(this);
     // the station jobs that a partner's down held, and the partners they
     // hold, find their parallel down again
-    for (CStationJob* sj = jobs_.ListFirst(); sj; sj = sj->NextRight()) sj->UpdateParallelDown(true);
+    for (CStationJob* sj = jobs_.ListFirst(); sj; sj = sj->NextRight())
+        sj->UpdateParallelDown(true);
 }
 
 void CStation::DownClear() {
