@@ -404,7 +404,7 @@ Tcl_Obj* triggerType2Obj(DownTriggerType trigger) {
         case DtReady:
             return OBJ_READY;
         case DtReady1st:
-            return OBJ_READY1ST;
+            return OBJ_1STREADY;
         default:
             return OBJ_NONE;
     }
