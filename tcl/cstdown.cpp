@@ -18,13 +18,13 @@ namespace tav {
 
 namespace {
 
-const char* const kDownListWords[] = {"state", "id",      "index",   "next",
+const char* const kDownListWords[] = {"state",  "id",    "index",   "next",
                                       "length", "clear", "history", nullptr};
 enum DownListWord { DlwState, DlwId, DlwIndex, DlwNext, DlwLength, DlwClear, DlwHistory };
 
-const char* const kDownWords[] = {"id",    "index", "plan",      "mttf",   "mttr",
-                                  "trigger", "state", "date",      "scheduled", "remove",
-                                  "delay", "catchup", "lock",    nullptr};
+const char* const kDownWords[] = {"id",      "index",   "plan", "mttf",      "mttr",
+                                  "trigger", "state",   "date", "scheduled", "remove",
+                                  "delay",   "catchup", "lock", nullptr};
 enum DownWord {
     DwId,
     DwIndex,
@@ -107,9 +107,9 @@ int History(CStation* s, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     }
     Tcl_Obj* list = Tcl_NewListObj(0, nullptr);
     for (CSwitch* w = history->ListFirst(); w; w = w->NextRight()) {
-        Tcl_Obj* pair[2] = {Tcl_NewWideIntObj(w->GetDate()),
-                            Tcl_NewStringObj(
-                                w->GetOnOff() == OnOffTurnOff ? "turnoff" : "turnon", -1)};
+        Tcl_Obj* pair[2] = {
+            Tcl_NewWideIntObj(w->GetDate()),
+            Tcl_NewStringObj(w->GetOnOff() == OnOffTurnOff ? "turnoff" : "turnon", -1)};
         Tcl_ListObjAppendElement(nullptr, list, Tcl_NewListObj(2, pair));
     }
     Tcl_SetObjResult(interp, list);
