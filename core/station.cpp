@@ -196,8 +196,8 @@ void CStation::CleanUp() {
         if (list && DeleteHandlerList) DeleteHandlerList(list);
         list = nullptr;
     }
-    // Active downs end (logged) before the station jobs go.
-    DownClear();
+    // The downs go quietly with the station: nothing is logged.
+    DownDrop();
     // The used setups of the stays and of the tentative records let go of
     // the station setups first; nothing is evaluated anew.
     delete setupList_;

@@ -224,6 +224,8 @@ class TAV_API CStation : public CObject {
     void DownRemove(CStationDown* d);
     void DownClear();
     static void DownClear(CStation* s);
+    // Deletes every down without ending it: the station goes.
+    void DownDrop();
     // Appends a switch dated Watch to the on/off history; nothing for null.
     static void addSwitch(CStation* s, OnOffType type);
     // The first active down changed: monitors, log, parallel downs.

@@ -266,6 +266,15 @@ void CStation::DownClear() {
     while (CStationDown* d = downList_.ListLast()) DownRemove(d);
 }
 
+void CStation::DownDrop() {
+    while (CStationDown* d = downList_.ListLast()) {
+        downList_.Forget(d);
+        d->SetStation(nullptr);
+        delete d;
+    }
+    downList_.Restore(nullptr);
+}
+
 void CStation::DownClear(CStation* s) {
     if (!s) throw NullpointerException("DownClear", __LINE__);
     s->DownClear();

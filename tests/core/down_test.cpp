@@ -90,12 +90,8 @@ TEST_F(DownTest, FirstDownPerLock) {
         CStationDown* output;
         CStationDown* any;
     } cases[] = {
-        {{in, out, all}, in, out, in},
-        {{out, all}, all, out, out},
-        {{in}, in, nullptr, in},
-        {{in, all}, in, all, in},
-        {{out}, nullptr, out, out},
-        {{}, nullptr, nullptr, nullptr},
+        {{in, out, all}, in, out, in}, {{out, all}, all, out, out}, {{in}, in, nullptr, in},
+        {{in, all}, in, all, in},      {{out}, nullptr, out, out},  {{}, nullptr, nullptr, nullptr},
     };
     for (const Case& c : cases) {
         for (CStationDown* d : {in, out, all}) {
