@@ -12,6 +12,7 @@
 #include "krnlup.h"
 #include "property.h"
 #include "setup.h"
+#include "stdown.h"
 #include "tavexceptions.h"
 
 namespace tav {
@@ -195,6 +196,8 @@ void CStation::CleanUp() {
         if (list && DeleteHandlerList) DeleteHandlerList(list);
         list = nullptr;
     }
+    // The downs go quietly with the station: nothing is logged.
+    DownDrop();
     // The used setups of the stays and of the tentative records let go of
     // the station setups first; nothing is evaluated anew.
     delete setupList_;
@@ -579,8 +582,10 @@ long long CStation::NextRest(CStationJob** sjOut, EventType* type, bool* pending
     if (counts_[0][1] == 0 &&
         readyCounts_[0] + readyCounts_[1] == static_cast<uint32_t>(jobs_.ListLength()))
         return -1;
-    // LATER(downs): a down with output lock sets pending from its next turn.
-    if (DownFirstDown(DlOutput)) return -1;
+    if (CStationDown* d = DownFirstDown(DlOutput)) {
+        if (pending && d->GetDate() >= 0) *pending = true;
+        return -1;
+    }
     long long result = -1;
     // Ties go to the earlier station job; within one, the phase end wins.
     for (CStationJob* sj = jobs_.ListFirst(); sj; sj = sj->NextRight()) {
@@ -617,8 +622,10 @@ void CStation::Go(CStation* s, long long dt) {
 void CStation::Go(long long dt) {
     // Every call logs, dt = 0 included: the integrals are summed in the order
     // of the calls, which the results depend on in their last bits.
-    // LATER(downs): a down with output lock logs its own load.
-    monitor_.LogOnLoad(space_, &onLoads_, &downLoads_, dt, blockState_ ? kBlockName : nullptr);
+    if (CStationDown* d = DownFirstDown(DlOutput))
+        monitor_.LogDownLoad(nullptr, d->GetId(), space_, GetTotalLoad(), dt);
+    else
+        monitor_.LogOnLoad(space_, &onLoads_, &downLoads_, dt, blockState_ ? kBlockName : nullptr);
     if (dt == 0) return;
     if (!DownFirstDown(DlOutput) && !blockState_ && counts_[0][1] != 0) {
         const bool huge = dt >= 2147483648LL;
@@ -678,10 +685,14 @@ void CStation::AddSupplied(CStationJob* sj, const char* name) {
     if (sj->IsReady()) ++readyCounts_[b];
     const double load = LoadOf(sj);
     AddLoadSums(b, p, load);
-    // LATER(downs): a parallel partner's down keeps its own load entry; until
-    // then no station job is held by one.
     const char* entryName = nullptr;
-    if (!c->splitStopped_ && c->processState_ >= SjReady && c->processState_ <= SjBusy)
+    if (c->parallelDown_) {
+        // a parallel partner's down keeps its own load entry
+        int isNew = 0;
+        CHashEntry* e = downLoads_.Create(c->parallelDown_->GetId(), &isNew);
+        if (isNew) e->SetValue(new CStationLoad);
+        c->busyLoadEntry_ = e;
+    } else if (!c->splitStopped_ && c->processState_ >= SjReady && c->processState_ <= SjBusy)
         entryName = BusyString[c->processState_];
     else if (name)
         entryName = name;
@@ -695,7 +706,7 @@ void CStation::AddSupplied(CStationJob* sj, const char* name) {
         else
             entryName = BusyString[SjBusy];
     }
-    c->busyLoadEntry_ = OnLoadHashEntry(entryName);
+    if (!c->parallelDown_) c->busyLoadEntry_ = OnLoadHashEntry(entryName);
     static_cast<CStationLoad*>(c->busyLoadEntry_->GetPointerValue())->Sum()->Add(load);
     CJob* job = sj->GetJob();
     if (IsAvailable() && p == 1 && b == 0) {
@@ -916,7 +927,7 @@ CStationJob* CStation::Link(CStationJob* sj, EnterType type) {
         if (sj->IsInSetup() && sj->GetList() == &jobs_)
             sj->TurnBusy(sj->GetSetups()->SetupPhase(), nullptr);
     }
-    // LATER(downs): the downs' ready1st trigger.
+    DownTriggered(jobs_.ListFirst(), DtReady1st);
     if (type == EnterPlaced) LogSingleEvent(EvEnter, this, sj, nullptr);
     return sj;
 }
@@ -954,8 +965,9 @@ CStationJob* CStation::Release(CStationJob* sj, LeaveType type) {
     monitor_.IncCountPass(CtLeft);
     if (!sj->NextPass()) Dec(lastPassCount_);
     if (nextUnsupplied_.Get() == sj) RecalcUnsupplied();
-    // LATER(downs): the downs' leave triggers. A quiet removal (unplace,
-    // clear, destruction) runs no script.
+    if (type == LeaveNormal) DownTriggered(sj, DtLeave);
+    DownTriggered(jobs_.ListFirst(), DtReady1st);
+    // A quiet removal (unplace, clear, destruction) runs no script.
     if (type != LeaveMerged && type != LeaveRemoved)
         CConstraintList::Check(handlers_[ShLeaveAfter], sj, nullptr);
     return sj;
@@ -1100,10 +1112,30 @@ TransferStatus CStation::CheckEnter(CStationJob* sj, CPass* pass, CStationJobCon
     SplitMergeType merge = SmNone;
     if (step && step->GetSplit().GetMergeKind() != SmNone && job->GetParent())
         merge = step->GetSplit().GetMergeKind();
-    // LATER(downs): pending from the down's next turn; the next scheduled down
-    // delays an entry.
-    if (DownFirstDown(DlInput)) return TsToDown;
+    if (CStationDown* d = DownFirstDown(DlInput)) {
+        if (pending && d->GetDate() >= 0) *pending = true;
+        return TsToDown;
+    }
     if (blockState_) return TsToBlock;
+    // A job that would not finish before the next scheduled down waits.
+    if (downList_.Length() != 0)
+        if (CStationDown* d = DownNextScheduledDown(); d && d->GetRest() >= 0) {
+            long long t = sj->CheckTime32(0, pass, parent, &CPass::GetTime, 0);
+            if (sj->CheckBool(true, pass, parent, &CPass::GetQuantDep, true)) {
+                double sz = 0.0;
+                double q = 0.0;
+                EntryLoad(sj, pass, parent, &sz, &q);
+                const double tq = static_cast<double>(t) * q;
+                t = !(tq < 9.2e18) ? MAXTIME : static_cast<long long>(tq);
+            }
+            const long long rest = d->GetRest();
+            const long long delay = d->GetDelaySeconds();
+            const long long until = rest > MAXTIME - delay ? MAXTIME : rest + delay;
+            if (t > until) {
+                if (pending) *pending = true;
+                return TsToBlock;
+            }
+        }
     double size = 0.0;
     double quantity = 0.0;
     const double load = EntryLoad(sj, pass, parent, &size, &quantity);
@@ -1230,9 +1262,10 @@ TransferStatus CStation::precheckSpace(CStationJob* sj, CPass* pass, TavList<CSt
 }
 
 TransferStatus CStation::precheckStationDown(bool* pending) {
-    // LATER(downs): pending is set from the down's next turn.
-    (void)pending;
-    return DownFirstDown(DlInput) ? TsToDown : TsAble;
+    CStationDown* d = DownFirstDown(DlInput);
+    if (!d) return TsAble;
+    if (pending && d->GetDate() >= 0) *pending = true;
+    return TsToDown;
 }
 
 void CStation::Unchecked(CStationJob* tentative) {
@@ -1256,8 +1289,9 @@ TransferStatus CStation::CheckLeave(CStationJob* sj, CDate* date) {
     if (!sj->IsReady()) return TsNoForward;
     if (date) date->Put(Watch);
     if (sj->GetStation() != this || !sj->IsPlaced()) return TsStation;
-    // LATER(downs): a ready1st trigger lets the first job pass.
-    if (DownFirstDown(DlOutput)) return TsDown;
+    // a ready1st down lets the first job pass
+    if (CStationDown* d = DownFirstDown(DlOutput))
+        if (d->GetTrigger() != DtReady1st || FirstJob() != sj) return TsDown;
     if (blockState_ && FirstJob() != sj) return TsBlock;
     CJob* job = sj->GetJob();
     if (!job->GetEnable()) return TsJobDisable;
@@ -1296,8 +1330,10 @@ TransferStatus CStation::CheckSupply(CStationJob* sj, bool* pending) {
     if (pending) *pending = true;
     if (!sj || sj->GetStation() != this || !sj->GetJob()) return TsError;
     if (IsEnding()) return TsStation;
-    // LATER(downs): pending is cleared when the down has no next turn.
-    if (DownFirstDown(DlInput)) return TsDown;
+    if (CStationDown* d = DownFirstDown(DlInput)) {
+        if (pending && d->GetDate() < 0) *pending = false;
+        return TsDown;
+    }
     if (blockState_) return TsBlock;
     const double load = LoadOf(sj);
     if (CheckSpace(sj->GetJob(), nullptr, load) != TsAble) {
@@ -1343,7 +1379,8 @@ CStationJob* CStation::Entered(CStationJob* sj, EnterType type) {
         step->DebitNeed(sj->GetQuantity(), sj->cont_.GetNetNeeds());
         if (sj->IsBusy() == SjReady) step->IncCredit(sj->GetQuantity());
     }
-    // LATER(downs): the downs' enter trigger.
+    DownTriggered(sj, DtEnter);
+    DownTriggered(jobs_.ListFirst(), DtReady1st);
     if (setupList_) setupList_->Enter(sj);
     if (type != EnterMerged) {
         LogSingleEvent(type == EnterCreated ? EvCreate : EvEnter, this, sj, nullptr);
@@ -1412,6 +1449,7 @@ CStationJob* CStation::BestKillableJob() const {
 CStationJob* CStation::NextTransferableJob(CStationJob* after, CDate* date, bool* pending,
                                            long long limit, const long long* heldKey, int* budget) {
     if (pending) *pending = false;
+    if (downList_.IsMarked()) DownUpdate();
     const bool ready1st = downList_.Down1stReadyOnly() != nullptr;
     if (!ready1st && readyCounts_[0] == 0 && readyCounts_[1] == 0) return nullptr;
     if (!jobs_.ListFirst()) return nullptr;
@@ -1425,8 +1463,10 @@ CStationJob* CStation::NextTransferableJob(CStationJob* after, CDate* date, bool
         examined_ = 0;
         sj = jobs_.ListFirst();
     }
-    // LATER(downs): an output-locked down sets pending from its next turn.
-    if (DownFirstDown(DlOutput) && !ready1st) return nullptr;
+    if (CStationDown* d = DownFirstDown(DlOutput); d && !ready1st) {
+        if (pending && d->GetDate() >= 0) *pending = true;
+        return nullptr;
+    }
     // Handlers may reorder or grow the list while the walk runs: it examines
     // no more candidates than the list held when it began, so it always ends.
     int whole = jobs_.ListLength();
@@ -1534,14 +1574,6 @@ void StationRecalcLastPassCount(const CStep* step) {
         CStation* s = nullptr;
         for (ListIteraor<CStation> it(*list); it.iterate(&s);) recount(s);
     }
-}
-
-void StationSynchronizePlan() {
-    static bool running = false;
-    if (running) return;
-    running = true;
-    // LATER(downs): every down with a plan takes its plan again.
-    running = false;
 }
 
 }  // namespace tav

@@ -43,6 +43,7 @@
 namespace tav {
 
 class CDistrib;
+class CPlan;
 class CConstraintList;
 class CSetupList;
 class CStationDown;
@@ -195,9 +196,42 @@ class TAV_API CStation : public CObject {
     // the block or unblock handlers.
     void PutBlockState(bool flag);
 
+    // ---- downs (stdown.cpp) ----
     CStationDownList* DownList() { return &downList_; }
-    // The first active down with output lock; none while there are no downs.
-    CStationDown* DownFirstDown(DownLockType lock) const { return downList_.FirstDown(lock); }
+    // The first active down with the lock (DlAll: the first active down);
+    // recalculates a marked list, which may log a change.
+    CStationDown* DownFirstDown(DownLockType lock) const {
+        if (downList_.IsMarked()) const_cast<CStation*>(this)->DownUpdate();
+        return downList_.FirstDown(lock);
+    }
+    // The down of that name, created (appended) when missing.
+    CStationDown* DownAdd(const char* name);
+    void DownReset() { downList_.Mark(); }
+    // Recalculates the list's caches now.
+    void DownUpdate();
+    CStationDown* DownNextTurn();
+    CStationDown* DownNextScheduledDown();
+    // Turns the next-turn down and runs the "on" or "off" handlers.
+    void DownExecTurn();
+    // Ends d when active, deletes it; the station jobs find their parallel
+    // down again.
+    void DownRemove(CStationDown* d);
+    void DownClear();
+    static void DownClear(CStation* s);
+    // Deletes every down without ending it: the station goes.
+    void DownDrop();
+    // Appends a switch dated Watch to the on/off history; nothing for null.
+    static void addSwitch(CStation* s, OnOffType type);
+    // The first active down changed: monitors, log, parallel downs.
+    void DownChange(CStationDown* old, CStationDown* now);
+    // A station job entered, left, became ready or busy.
+    void DownTriggered(CStationJob* sj, DownTriggerType trigger) {
+        if (downList_.Length() != 0) downList_.Triggered(this, sj, trigger);
+    }
+    // The scan filters take the station back.
+    void DownTouch() { Touch(); }
+    // The station joins the scheduled list of its kind (once).
+    void Schedule() { AddTo(ScheduledList()); }
     CList<CSwitch>* GetOnOffList() { return &onOffList_; }
     CStationMonitor* GetMonitor() { return &monitor_; }
     CSetupList* GetSetupList() const { return setupList_; }
@@ -403,6 +437,9 @@ class TAV_API CStation : public CObject {
         return s ? s->GetState() : static_cast<StationState>(6);
     }
     static bool IsAvailable(const CStation* s) { return !s || s->IsAvailable(); }
+    static CStationDown* GetDownFirstDown(const CStation* s, DownLockType lock) {
+        return s ? s->DownFirstDown(lock) : nullptr;
+    }
     // Throw NullpointerException naming the operation for a null station.
     static void PutBlockState(CStation* s, bool flag);
     static void Go(CStation* s, long long dt);
@@ -569,6 +606,8 @@ TAV_API void StationRecalcLastPassCount(const CStep* step);
 // Hands every planned down its plan again; a call made while one runs
 // returns at once.
 TAV_API void StationSynchronizePlan();
+// The plan goes: every down that holds it lets go (no plan, never turns).
+TAV_API void StationPlanGone(CPlan* plan);
 
 }  // namespace tav
 

@@ -10,6 +10,7 @@
 #include "krnlup.h"
 #include "stack.h"
 #include "station.h"
+#include "stdown.h"
 #include "tech.h"
 
 namespace tav {
@@ -137,8 +138,7 @@ CStationDown* CStationJob::GetDownObj() const {
 }
 
 const char* CStationJob::GetDownName() const {
-    // LATER(downs): the name of the down that holds the stay.
-    return nullptr;
+    return CStationDown::GetName(GetDownObj());
 }
 
 bool CStationJob::IsBlocked() const {
@@ -367,7 +367,10 @@ void CStationJob::TurnBusy(StationJobState s, const char* name) {
         LogSingleEvent(EvReady, station, this, nullptr);
         if (CPass* p = GetPass())
             if (CStep* step = p->GetStep()) step->IncCredit(cont_.quantity_);
-        // LATER(downs): the station's ready and ready1st triggers.
+        if (station) {
+            station->DownTriggered(this, DtReady);
+            station->DownTriggered(this, DtReady1st);
+        }
         return;
     }
     if (s == cont_.processState_ && !name) return;
@@ -376,6 +379,7 @@ void CStationJob::TurnBusy(StationJobState s, const char* name) {
     cont_.ready_ = false;
     cont_.readyDate_ = -1;
     if (station) station->IncBusy(this, name);
+    if (station) station->DownTriggered(this, DtReady1st);
     LogSingleEvent(EvReady, station, this, nullptr);
 }
 
@@ -867,7 +871,9 @@ TransferStatus CStationJob::CheckTransferSteps(CDate* date, bool* downFlag, long
         if (job->countStations() > 1 && ReturnsToParallel(false)) return TsAble;
     }
     if (R != TsAble && R != TsBusy && R != TsHold && R != TsSplitCheck && R != TsWait) {
-        // LATER(downs): a down with a scheduled end sets the down flag.
+        if (downFlag && R == TsDown)
+            if (CStationDown* d = CStation::GetDownFirstDown(GetStation(), DlOutput))
+                if (d->GetDate() >= 0) *downFlag = true;
         return R;
     }
     if (R == TsWait) {

@@ -16,6 +16,7 @@
 #include "date.h"
 #include "job.h"
 #include "station.h"
+#include "stdown.h"
 #include "stjob.h"
 #include "tech.h"
 
@@ -45,10 +46,10 @@ Tcl_Obj* DownFlagObj(int flag) {
     return Tcl_NewObj();
 }
 
-// The identifier text of a down; none until downs exist.
-// LATER(downs): the down's identifier value.
-Tcl_Obj* DownIdentifier(const CStationDown*) {
-    return nullptr;
+// The identifier text of a down: its name.
+Tcl_Obj* DownIdentifier(const CStationDown* down) {
+    const char* name = CStationDown::GetName(down);
+    return name ? Tcl_NewStringObj(name, -1) : nullptr;
 }
 
 // Any active down of the station, whatever its lock.
