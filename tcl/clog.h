@@ -223,6 +223,8 @@ class TAV_API CLog {
     void PutLogControl(bool on);
     bool GetLogControl() const { return control_; }
     CLogEvent* GetCurrentEvent() const { return cursor_; }
+    // Puts the cursor back on an entry of the log (one it stood on before).
+    void PutCurrentEvent(CLogEvent* e) { cursor_ = e; }
     CLogEvent* GetStepMark() const { return stepMark_; }
     bool IsInitialStatePending() const { return initialPending_; }
 

@@ -186,8 +186,8 @@ void CLog::Configure(CTclEvent* ev) {
         const char* what = "entry";
         Tcl_Obj* name = nullptr;
         if (e->UpdatePointers(false, &what, &name) == 0) return;
-        throw std::string(FormatMsg("cannot replay log entry %d: %s \"%s\" not found",
-                                    IndexOf(e), what, name ? Tcl_GetString(name) : ""));
+        throw std::string(FormatMsg("cannot replay log entry %d: %s \"%s\" not found", IndexOf(e),
+                                    what, name ? Tcl_GetString(name) : ""));
     };
     // 1. the log is used up: the run stops
     if (!cursor_) {
@@ -217,8 +217,8 @@ void CLog::Configure(CTclEvent* ev) {
         if (!cursor_) return;
     }
     // 4. the stacks passed and the phases the entries start in
-    while (dated(cursor_) && (CLogEvent::GetType(cursor_) == EvStack ||
-                              IsEntryPhase(cursor_, groupJob))) {
+    while (dated(cursor_) &&
+           (CLogEvent::GetType(cursor_) == EvStack || IsEntryPhase(cursor_, groupJob))) {
         resolve(cursor_);
         cursor_ = cursor_->NextRight();
     }
