@@ -26,9 +26,10 @@ class ReplayTest : public EngineTest {
         EngineTest::SetUp();
         ASSERT_NE(logList, nullptr);
         logList->PutLogLevel(2);
-        Eval("machine create m1; queue create q1; tech create t; t pass append q1;"
-             "t pass append m1; t spec append y; job create a; job create b; b spec y;"
-             "clk create k; log clear");
+        Eval(
+            "machine create m1; queue create q1; tech create t; t pass append q1;"
+            "t pass append m1; t spec append y; job create a; job create b; b spec y;"
+            "clk create k; log clear");
     }
     void TearDown() override {
         logList->PutLogControl(false);
