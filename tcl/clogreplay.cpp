@@ -152,6 +152,7 @@ void CLog::SetFirstEvent() {
     // The first group at the model time that makes a real event: the checks
     // run handlers, as in a step.
     const KernelRun running;
+    const ReplayStep searching(this);
     const ScratchEvent scratch;
     while (cursor_ && CLogEvent::GetDate(cursor_) == Watch) {
         CLogEvent* start = cursor_;
