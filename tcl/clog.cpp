@@ -258,6 +258,7 @@ int CLog::ListDelete(long long index) {
     if (n == 0) return 2;
     if (index < 1 || index > n) throw IndexOutOfRangeException(1, n);
     CLogEvent* e = entries_.ListRemove(static_cast<int>(index));
+    ++deletions_;
     if (cursor_ == e) cursor_ = nullptr;
     if (stepMark_ == e) stepMark_ = nullptr;
     delete e;
@@ -265,6 +266,7 @@ int CLog::ListDelete(long long index) {
 }
 
 void CLog::CleanUp() {
+    if (entries_.ListFirst()) ++deletions_;
     while (CLogEvent* e = entries_.ListFirst()) {
         entries_.ListRemoveElement(e);
         delete e;

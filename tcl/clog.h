@@ -243,6 +243,9 @@ class TAV_API CLog {
     // Refuses a command that records (or clears) while a query walks the log.
     void CheckNotWalked(const char* command) const;
     bool IsWalked() const { return walkers_ > 0; }
+    // Counts the deletions of entries: a pointer into the log kept across a
+    // script is valid while the count stays.
+    unsigned long long GetDeletions() const { return deletions_; }
     // Marks a query walk, or a replayed step, for its lifetime.
     class Walk {
       public:
@@ -279,6 +282,7 @@ class TAV_API CLog {
     bool control_ = false;
     bool initialPending_ = true;
     int walkers_ = 0;
+    unsigned long long deletions_ = 0;
     bool replaying_ = false;
     std::string replayError_;
 };

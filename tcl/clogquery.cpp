@@ -122,6 +122,7 @@ void LogQuery(Tcl_Interp* interp, const std::vector<LogFieldSpec>& fields, bool 
     // the entries there when the query began: those recorded meanwhile are
     // not visited (the others cannot go while it walks)
     CLogEvent* end = log->Last();
+    const unsigned long long deletions = log->GetDeletions();
     int j = 0;
     for (CLogEvent* e = end ? log->First() : nullptr; e; e = e == end ? nullptr : e->NextRight()) {
         ++j;
@@ -145,6 +146,9 @@ void LogQuery(Tcl_Interp* interp, const std::vector<LogFieldSpec>& fields, bool 
             }
             int keep = 0;
             CheckTcl(Tcl_ExprBooleanObj(interp, expr.get(), &keep));
+            // only a reset in another interpreter gets past the refusals
+            if (log->GetDeletions() != deletions)
+                ThrowMessage("error: the event log was cleared during the query");
             if (!keep) continue;
         }
         bool absent = false;

@@ -156,9 +156,11 @@ void CLog::SetFirstEvent() {
     const ScratchEvent scratch;
     while (cursor_ && CLogEvent::GetDate(cursor_) == Watch) {
         CLogEvent* start = cursor_;
+        const unsigned long long deletions = deletions_;
         if (ConfigureEvent(scratch.get()) != 0) return;
         if (scratch.get()->GetType() != EvStart && scratch.get()->IsExecutable() == 1) {
-            cursor_ = start;
+            // a reset in another interpreter may have taken the entry
+            if (deletions_ == deletions) cursor_ = start;
             return;
         }
     }

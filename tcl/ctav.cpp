@@ -152,10 +152,11 @@ class ChecksRollback {
 // a set stop date stops the run there (at the model time when that passed).
 void ConfigureFromLog(CTclEvent* e) {
     CLogEvent* group = logList->GetCurrentEvent();
+    const unsigned long long deletions = logList->GetDeletions();
     if (logList->ConfigureEvent(e) != 0) ThrowMessage("%s", logList->GetReplayError().c_str());
     if (e->IsExecutable() != 1) {
         // the next step fails there again
-        logList->PutCurrentEvent(group);
+        if (logList->GetDeletions() == deletions) logList->PutCurrentEvent(group);
         TclObjPtr name(EventName(e));
         ThrowMessage("event \"%s\" could not be executed", Tcl_GetString(name.get()));
     }
