@@ -1079,11 +1079,29 @@ void CStationJob::ReleaseCheck() {
 
 // ---- transfer ----
 
+bool CStationJob::RestoreLogged(CStation* station, int logIndex) {
+    CStation* loggedStation = nullptr;
+    CPass* loggedPass = nullptr;
+    int rest = 0;
+    int restForward = 0;
+    int gate = 0;
+    GetLoggedData(logIndex, &loggedStation, &loggedPass, &rest, &restForward, &gate);
+    if (loggedStation != station || loggedPass != GetPass()) return false;
+    // The logged rest restores the phase: a rest of 0 was ready at once in
+    // the recorded run, whatever this run drew.
+    if (rest == 0 && IsBusy() != SjReady && !IsInSetup()) {
+        TurnBusy(SjReady, nullptr);
+    } else if (rest != 0 && IsBusy() == SjReady && !IsInSetup()) {
+        // the entry counted it as done; its ready event counts it again
+        if (CStep* step = CPass::GetStep(GetPass())) step->IncCredit(-GetQuantity());
+    }
+    PutRest(rest);
+    PutRestForward(restForward);
+    station->setRestGate(gate);
+    return true;
+}
+
 CStationJob* CStationJob::Transfer(bool replay, CStack* stack, int logIndex) {
-    (void)logIndex;
-    // LATER(replay): a replay restores the logged rests; until the event log
-    // exists a replay runs as a plain transfer.
-    (void)replay;
     CStationJob* result = nullptr;
     const CStation::MergeHold hold;
     if (!stack) stack = new CStack;
@@ -1134,6 +1152,7 @@ CStationJob* CStationJob::Transfer(bool replay, CStack* stack, int logIndex) {
             held = ObjRef(stack);
             e0 = copy->First();
         }
+        if (replay && !S->RestoreLogged(station, logIndex++)) return nullptr;
         // a merge entry merges the part into its parent: the parent's stay
         // takes its place as the result
         if (type == EnterMerged)

@@ -363,6 +363,9 @@ class TAV_API CStationJob : public CObject, public CListEntry<CStationJob> {
     // with its route stack (stack: the rest of the route being left, owned
     // by the call). The station job entered last; null when one refused.
     CStationJob* Transfer(bool replay, CStack* stack, int logIndex);
+    // In a replay: takes the logged rests of entry logIndex of the step
+    // when it logged this station and pass; false otherwise.
+    bool RestoreLogged(CStation* station, int logIndex);
     // The technology's embedded station job as the handlers of a pass see
     // it, and its release after the check.
     void PrepareAsCheck(CPass* pass, CObject* tech, CJob* job);

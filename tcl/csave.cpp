@@ -3,6 +3,7 @@
 #include "careas.h"
 #include "ccommon.h"
 #include "ccomment.h"
+#include "clog.h"
 #include "cobject.h"
 #include "comment.h"
 #include "cstoch.h"
@@ -24,6 +25,7 @@ int InitCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     // the message's usage text has always named only "model"
     CheckArity(objc, 1, 2, 1, "?model?");
     CheckKernelIdle("init");
+    CheckLogNotWalked("init");
     if (HandlersRunning()) ThrowMessage("init is not allowed while event handlers run");
     int index = InitAll;
     if (objc == 2)
