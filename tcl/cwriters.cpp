@@ -70,8 +70,7 @@ const FileClass kClocks = {&OBJ_CLK, &ClockAdmin, StoreOf<CClock, ClockPropertie
 const FileClass kMachines = {&OBJ_MACHINE, &MachineAdmin, StoreOf<CMachine, MachineProperties>,
                              nullptr};
 const FileClass kQueues = {&OBJ_QUEUE, &QueueAdmin, StoreOf<CQueue, QueueProperties>, nullptr};
-const FileClass kSources = {&OBJ_SOURCE, &SourceAdmin, StoreOf<CSource, SourceProperties>,
-                            nullptr};
+const FileClass kSources = {&OBJ_SOURCE, &SourceAdmin, StoreOf<CSource, SourceProperties>, nullptr};
 const FileClass kJobs = {&OBJ_JOB, &JobAdmin, StoreOf<CJob, JobProperties>, nullptr};
 // technologies that became branches are in the branch registry
 const FileClass kBranches = {&OBJ_BRANCH, &BranchAdmin, StoreOf<CBranch, BranchProperties>,
@@ -88,15 +87,15 @@ const FileClass kCosts = {&OBJ_COST, &CostAdmin, StoreOf<CCost, CostProperties>,
 const FileClass kComments = {&OBJ_COMMENT, &CommentAdmin, nullptr, nullptr};
 
 const FileClass* const kObjectFileOrder[] = {
-    &kShifts, &kPlans,    &kClocks,   &kMachines, &kQueues,  &kSources, &kJobs,    &kBranches,
-    &kNets,   &kSetups,   &kTechs,    &kDistribs, &kMethods, &kCosts,   &kComments};
+    &kShifts, &kPlans,  &kClocks, &kMachines, &kQueues,  &kSources, &kJobs,    &kBranches,
+    &kNets,   &kSetups, &kTechs,  &kDistribs, &kMethods, &kCosts,   &kComments};
 
 // The parameter file's order; the step property defaults come after the
 // clocks.
 const FileClass* const kParameterFileHead[] = {&kShifts, &kPlans, &kClocks};
-const FileClass* const kParameterFileTail[] = {&kTechs,    &kBranches, &kNets,    &kSetups,
-                                               &kJobs,     &kDistribs, &kMachines, &kQueues,
-                                               &kSources,  &kMethods,  &kCosts,   &kComments};
+const FileClass* const kParameterFileTail[] = {&kTechs,   &kBranches, &kNets,     &kSetups,
+                                               &kJobs,    &kDistribs, &kMachines, &kQueues,
+                                               &kSources, &kMethods,  &kCosts,    &kComments};
 
 // A class's section: its default lines, then per object its value lines,
 // name and namespace lines and parameter lines.
@@ -197,16 +196,16 @@ void writeDefaultProperties(Tcl_Interp* interp, Tcl_Channel channel, Tcl_Obj* cl
     }
 }
 
-void writeProperties(Tcl_Interp* interp, Tcl_Channel channel, Tcl_Obj* objectCommand,
-                     Tcl_Obj* list, const CObject* object, const PropertyStore& store) {
+void writeProperties(Tcl_Interp* interp, Tcl_Channel channel, Tcl_Obj* objectCommand, Tcl_Obj* list,
+                     const CObject* object, const PropertyStore& store) {
     for (const std::string& name : store.getPropNames()) {
         TclObjPtr def(store.getPropDefaultAsTcl(name));
         TclObjPtr value(store.getProp(object, name));
         if (!value) continue;
         if (def && strcmp(Tcl_GetString(def.get()), Tcl_GetString(value.get())) == 0) continue;
-        TclObjPtr line = Line({objectCommand, Tcl_NewStringObj("property", -1),
-                               Tcl_NewStringObj(name.data(), static_cast<int>(name.size())),
-                               value.get()});
+        TclObjPtr line =
+            Line({objectCommand, Tcl_NewStringObj("property", -1),
+                  Tcl_NewStringObj(name.data(), static_cast<int>(name.size())), value.get()});
         WriteObjLine(interp, line.get(), channel, list);
     }
 }
@@ -297,8 +296,7 @@ int ModelVariable(Tcl_Interp* interp, Tcl_Obj* names, std::string* text) {
         int length = 0;
         const char* s = Tcl_GetStringFromObj(name.get(), &length);
         if (Skipped(s)) continue;
-        if (EvalGlobal(interp, {array.get(), Tcl_NewStringObj("exists", -1), name.get()}) !=
-            TCL_OK)
+        if (EvalGlobal(interp, {array.get(), Tcl_NewStringObj("exists", -1), name.get()}) != TCL_OK)
             return TCL_ERROR;
         int isArray = 0;
         if (Tcl_GetBooleanFromObj(interp, Tcl_GetObjResult(interp), &isArray) != TCL_OK)
