@@ -345,7 +345,8 @@ int LoadFromSnapshot(CModel* model, Tcl_Interp* interp, const ModelParts& p) {
     const bool parameters = all || Has(p, PartModel) || Has(p, PartParameter);
     const bool log = all || Has(p, PartLog);
     // the lines may delete the snapshot or change its lists
-    TclObjPtr name(Tcl_DuplicateObj(GetFullCmdObj(model)));
+    TclObjPtr current(GetFullCmdObj(model));
+    TclObjPtr name(Tcl_DuplicateObj(current.get()));
     TclObjPtr objList(model->GetObjList());
     TclObjPtr parList(model->GetParList());
     TclObjPtr logList_(model->GetLogList());
