@@ -46,9 +46,11 @@
 #
 # Prints one key=value per line: model, feed, methods, jobs, end_time,
 # mean_flow (model seconds from a job's system enter date to its enter date
-# at the final queue), events, build_s, wall_s (the run alone) and
-# jobs_per_s; W1S adds parts (the parts that passed the queue between split
-# and merge).
+# at the final queue), events, build_s, wall_s (the run alone), jobs_per_s
+# and cost_s (the wall time of reading the six standard cost figures after
+# the run; in the source feed their job walks cover all N jobs, which stay
+# at the final queues); W1S adds parts (the parts that passed the queue
+# between split and merge).
 # the package reads the script's arguments as its own: keep them apart
 set arguments $argv
 set argv {}
@@ -247,6 +249,11 @@ if {$feed eq "source"} {
     set wallSeconds [expr {([clock microseconds] - $runStart) / 1e6}]
 }
 
+# the six standard key figures, read once after the run
+set costStart [clock microseconds]
+foreach cost [cost used] {$cost value}
+set costSeconds [expr {([clock microseconds] - $costStart) / 1e6}]
+
 puts "model=$model"
 puts "feed=$feed"
 puts "methods=[method count]"
@@ -257,4 +264,5 @@ puts "events=[tavan events]"
 puts "build_s=[format %.3f $buildSeconds]"
 puts "wall_s=[format %.3f $wallSeconds]"
 puts "jobs_per_s=[format %.1f [expr {$wallSeconds > 0 ? $::done / $wallSeconds : 0.0}]]"
+puts "cost_s=[format %.3f $costSeconds]"
 if {$model eq "W1S"} {puts "parts=$::parts"}

@@ -47,8 +47,8 @@ TEST(Areas, TableIsConsistent) {
 // landed rows. The ranks still waiting belong to the commented rows of
 // careas.cpp; each leaves this list when its row lands.
 TEST(Areas, EachResetRankUsedOnce) {
-    // LATER(branches), LATER(costs): remove the rank when the row lands.
-    const std::set<int> waiting = {5, 15};
+    // LATER(branches): remove the rank when the row lands.
+    const std::set<int> waiting = {5};
     std::map<int, int> used;
     for (const Area& area : Areas()) {
         for (const AreaReset& step : area.resets)
