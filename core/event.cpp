@@ -657,13 +657,7 @@ void CEvent::ScanClock(bool* pending) {
     const long long w = Watch;
     for (CObject* o = CAdmin::First(ClockAdmin); o; o = o->Next()) {
         auto* clock = static_cast<CClock*>(o);
-        long long t = clock->GetNextClock();
-        // an event executed by hand moved the time past a tick: the clock
-        // goes on from the model time
-        if (t >= 0 && t < w) {
-            clock->ResetRorRecalc();
-            t = clock->GetNextClock();
-        }
+        const long long t = clock->GetNextClock();
         if (t < 0) continue;
         if (Beats(t)) Claim(EvClock, o, nullptr, nullptr, t);
         if (t == w) {
