@@ -9,6 +9,8 @@
 #include <string>
 
 #include "ccommon.h"
+#include "csave.h"
+#include "ctav.h"
 #include "cobject.h"
 #include "event.h"
 #include "tclobjptr.h"
@@ -204,6 +206,9 @@ std::string FailureText(Tcl_Interp* interp, int code) {
 }  // namespace
 
 int CConstraintList::CheckExecute() {
+    // a load restores a state and does not enact it again; a step that a
+    // loaded line starts runs its handlers
+    if (type_ != CtCheck && ModelLoading() && !KernelBusy()) return 0;
     Tcl_Interp* interp = GetInterp();
     CObject* parent = GetParent();
     CObjectFeatures* record = GetFeatures(parent);
