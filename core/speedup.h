@@ -8,9 +8,9 @@
 namespace tav {
 
 enum SpeedUp : unsigned {
-    SuClockRefresh = 1u << 0,   // `tav` reads the processor clock only when due
+    SuClockRefresh = 1u << 0,      // `tav` reads the processor clock only when due
     SuCompiledHandlers = 1u << 1,  // handler conditions keep their compiled form
-    SuNumberDraw = 1u << 2,     // one draw of `calc` is a number
+    SuNumberDraw = 1u << 2,        // one draw of `calc` is a number
     SuAll = ~0u
 };
 

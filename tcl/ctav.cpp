@@ -1,5 +1,7 @@
 #include "ctav.h"
 
+#include <algorithm>
+#include <chrono>
 #include <climits>
 #include <ctime>
 
@@ -12,6 +14,7 @@
 #include "date.h"
 #include "event.h"
 #include "property.h"
+#include "speedup.h"
 #include "tclobjptr.h"
 
 namespace tav {
@@ -319,18 +322,33 @@ int Tav_Model(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     }
     CheckKernelIdle("tav");
     interruptFlag = false;
+    // The processor time of the interpreter's thread grows no faster than
+    // the monotonic clock: the processor clock (a system call) is read only
+    // once the monotonic clock says the interval may have passed.
+    using Mono = std::chrono::steady_clock;
     std::clock_t refreshed = std::clock();
     const double ticks = interval * CLOCKS_PER_SEC;
+    const bool lazy = SpeedUpOn(SuClockRefresh);
+    // seconds from now, bounded so that the conversion cannot overflow
+    const auto later = [](double seconds) {
+        return Mono::now() + std::chrono::duration_cast<Mono::duration>(
+                                 std::chrono::duration<double>(std::min(seconds, 1e9)));
+    };
+    Mono::time_point nextRead = later(interval);
     {
         ModeGuard mode;
         do {
             TavStep(interp);
-            const std::clock_t now = std::clock();
-            if (static_cast<double>(now - refreshed) > ticks) {
+            if (lazy && Mono::now() < nextRead) continue;
+            const double used = static_cast<double>(std::clock() - refreshed);
+            if (used > ticks) {
                 if (script) Tcl_EvalObjEx(interp, script.get(), TCL_EVAL_GLOBAL);
                 Tcl_EvalEx(interp, "update", -1, TCL_EVAL_GLOBAL);
                 Tcl_ResetResult(interp);
                 refreshed = std::clock();
+                nextRead = later(interval);
+            } else {
+                nextRead = later((ticks - used) / CLOCKS_PER_SEC);
             }
         } while (tavStarted && !interruptFlag);
     }
