@@ -58,12 +58,14 @@
 #
 # Prints one key=value per line: model, feed, methods, jobs, end_time,
 # mean_flow (model seconds from a job's system enter date to its enter date
-# at the final queue), events, build_s, wall_s (the run alone) and
-# jobs_per_s, rss_kb (the peak resident memory of the process) and, at
-# level 2, log_bytes_per_entry (the growth of resident memory over the run
-# divided by the log's entries; meaningful with -sink kill, where nothing
-# else grows); W1S adds parts (the parts that passed the queue between split
-# and merge).
+# at the final queue), events, build_s, wall_s (the run alone), jobs_per_s,
+# cost_s (the wall time of reading the six standard cost figures after the
+# run; in the source feed their job walks cover all N jobs, which stay at the
+# final queues unless -sink kill), rss_kb (the peak resident memory of the
+# process) and, at level 2, log_bytes_per_entry (the growth of resident
+# memory over the run divided by the log's entries; meaningful with -sink
+# kill, where nothing else grows); W1S adds parts (the parts that passed the
+# queue between split and merge).
 # the package reads the script's arguments as its own: keep them apart
 set arguments $argv
 set argv {}
@@ -345,6 +347,11 @@ if {$sink eq "kill"} {
     set ::flowSum NaN
 }
 
+# the six standard key figures, read once after the run
+set costStart [clock microseconds]
+foreach cost [cost used] {$cost value}
+set costSeconds [expr {([clock microseconds] - $costStart) / 1e6}]
+
 puts "model=$model"
 puts "feed=$feed"
 puts "methods=[method count]"
@@ -359,6 +366,7 @@ puts "events=[tavan events]"
 puts "build_s=[format %.3f $buildSeconds]"
 puts "wall_s=[format %.3f $wallSeconds]"
 puts "jobs_per_s=[format %.1f [expr {$wallSeconds > 0 ? $::done / $wallSeconds : 0.0}]]"
+puts "cost_s=[format %.3f $costSeconds]"
 puts "rss_kb=[memKb VmHWM]"
 if {${-log} == 2} {
     set entries [log length]

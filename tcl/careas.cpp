@@ -2,6 +2,7 @@
 
 #include "cclock.h"
 #include "ccomment.h"
+#include "ccost.h"
 #include "cevent.h"
 #include "cdate.h"
 #include "cimport.h"
@@ -53,7 +54,7 @@ constexpr Area kAreas[] = {
     {net_Init, {{7, Init_Net}}, {}, NetCount},
     {setup_Init, {{8, Init_Setup}}, {}},
     {event_Init, {{16, Init_Event}}, {&EventAdmin}},
-    // LATER(costs): {cost_Init, {{15, Init_Cost}}, {&CostAdmin}},
+    {cost_Init, {{15, Init_Cost}}, {&CostAdmin}},
     {comment_Init, {{14, Init_Comment}}, {}},
     {view_Init, {}, {}},
     {log_Init, {{17, Init_Log}}, {}},

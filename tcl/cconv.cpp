@@ -409,6 +409,29 @@ Tcl_Obj* setupTimeStrategy2tclObj(SetupTimeStrategy strategy) {
     }
 }
 
+const char* const cTypes[] = {
+    "user",           "contmin",         "contmax",        "contavrg",      "datelate",
+    "datelateavrg",   "datelaterate",    "otif",           "dateearly",     "dateearlyavrg",
+    "datediff",       "datediffavrg",    "datemax",        "makespan",      "makespanbusy",
+    "jobtimeavrg",    "jobtimeavrgbusy", "jobwaitavrg",    "jobwaitavrgon", "jobworkavrg",
+    "jobwaitsum",     "jobwaitsumon",    "jobworksum",     "jobwaitrate",   "jobwaitrateready",
+    "jobwaitrateon",  "jobworkrate",     "jobworkrateon",  "machworkavrg",  "machwaitavrg",
+    "machwaitavrgon", "machwaitsum",     "machwaitsumon",  "machworksum",   "machworkrate",
+    "machworkrateon", "machwaitrate",    "machwaitrateon", "function",      nullptr};
+static_assert(sizeof cTypes / sizeof cTypes[0] == CoTypeCount + 1);
+
+int tclobj2cotype(Tcl_Interp* interp, Tcl_Obj* value, CostType* out) {
+    int index = 0;
+    if (Tcl_GetIndexFromObj(interp, value, cTypes, "cost type", 0, &index) != TCL_OK)
+        return TCL_ERROR;
+    *out = static_cast<CostType>(index);
+    return TCL_OK;
+}
+
+char* cotype2a(int code, char* buf) {
+    return Copy(buf, code >= 0 && code < CoTypeCount ? cTypes[code] : "unknown");
+}
+
 char* objtype2a(unsigned code, char* buf) {
     static const char* const words[] = {"",        "ev",   "machine", "queue",  "unknown", "branch",
                                         "unknown", "job",  "distrib", "method", "permut",  "adjust",

@@ -66,6 +66,56 @@ TAV_API Tcl_Obj* setupTimeStrategy2tclObj(SetupTimeStrategy strategy);
 TAV_API char* btype2a(int code, char* buf);
 TAV_API char* objtype2a(unsigned code, char* buf);
 
+// The types of a cost object: the position of the type's word in cTypes.
+enum CostType {
+    CoUser,
+    CoContMin,
+    CoContMax,
+    CoContAvrg,
+    CoDateLate,
+    CoDateLateAvrg,
+    CoDateLateRate,
+    CoOtif,
+    CoDateEarly,
+    CoDateEarlyAvrg,
+    CoDateDiff,
+    CoDateDiffAvrg,
+    CoDateMax,
+    CoMakespan,
+    CoMakespanBusy,
+    CoJobTimeAvrg,
+    CoJobTimeAvrgBusy,
+    CoJobWaitAvrg,
+    CoJobWaitAvrgOn,
+    CoJobWorkAvrg,
+    CoJobWaitSum,
+    CoJobWaitSumOn,
+    CoJobWorkSum,
+    CoJobWaitRate,
+    CoJobWaitRateReady,
+    CoJobWaitRateOn,
+    CoJobWorkRate,
+    CoJobWorkRateOn,
+    CoMachWorkAvrg,
+    CoMachWaitAvrg,
+    CoMachWaitAvrgOn,
+    CoMachWaitSum,
+    CoMachWaitSumOn,
+    CoMachWorkSum,
+    CoMachWorkRate,
+    CoMachWorkRateOn,
+    CoMachWaitRate,
+    CoMachWaitRateOn,
+    CoFunction,
+    CoTypeCount
+};
+TAV_API extern const char* const cTypes[];
+// A cost type word (unique prefix; Tcl's lookup message naming the entity
+// "cost type").
+TAV_API int tclobj2cotype(Tcl_Interp* interp, Tcl_Obj* value, CostType* out);
+// Copies the type's word ("unknown" outside the table) into buf; returns buf.
+TAV_API char* cotype2a(int code, char* buf);
+
 // Word tables for index lookups, each ending in a null entry.
 TAV_API extern const char* const evTypeWords[];
 TAV_API extern const EventType evTypeCodes[];
