@@ -13,6 +13,7 @@
 #include "ctav.h"
 #include "cobject.h"
 #include "event.h"
+#include "speedup.h"
 #include "tclobjptr.h"
 
 namespace tav {
@@ -250,7 +251,9 @@ int CConstraintList::CheckExecute() {
             if (type_ == CtCheck) {
                 code = Tcl_ExprObj(interp, condition.get(), &value);
             } else {
-                code = Tcl_EvalObjEx(interp, condition.get(), TCL_EVAL_DIRECT);
+                // compiled once: Tcl keeps the byte code in the value
+                code = Tcl_EvalObjEx(interp, condition.get(),
+                                     SpeedUpOn(SuCompiledHandlers) ? 0 : TCL_EVAL_DIRECT);
             }
             handler->SetInExecution(false);
             TclObjPtr held = TclObjPtr::Adopt(value);

@@ -14,6 +14,7 @@
 #include "cobject.h"
 #include "csearch.h"
 #include "property.h"
+#include "speedup.h"
 #include "tclobjptr.h"
 
 namespace tav {
@@ -140,6 +141,8 @@ Tcl_Obj* Draws(CDistrib* d, double factor, long long count) {
         ~Bound() { DistribLimitRejections(-1); }
     } bound;
     for (long long i = 0; i < count; i++) values.push_back(CDistrib::Modify(d, factor));
+    // one draw: the number itself, whose string is that of its one-element list
+    if (count == 1 && SpeedUpOn(SuNumberDraw)) return Tcl_NewDoubleObj(values[0]);
     Tcl_Obj* list = Tcl_NewListObj(0, nullptr);
     for (double v : values) Tcl_ListObjAppendElement(nullptr, list, Tcl_NewDoubleObj(v));
     return list;

@@ -1,6 +1,7 @@
 #include "ctav.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <ctime>
 
@@ -13,6 +14,7 @@
 #include "date.h"
 #include "event.h"
 #include "property.h"
+#include "speedup.h"
 #include "tclobjptr.h"
 
 namespace tav {
@@ -354,8 +356,19 @@ int Tav_Model(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     CheckKernelIdle("tav");
     CheckLogNotWalked("tav");
     interruptFlag = false;
+    // The processor time of the interpreter's thread grows no faster than
+    // the monotonic clock: the processor clock (a system call) is read only
+    // once the monotonic clock says the interval may have passed.
+    using Mono = std::chrono::steady_clock;
     std::clock_t refreshed = std::clock();
     const double ticks = interval * CLOCKS_PER_SEC;
+    const bool lazy = SpeedUpOn(SuClockRefresh);
+    // seconds from now, bounded so that the conversion cannot overflow
+    const auto later = [](double seconds) {
+        return Mono::now() + std::chrono::duration_cast<Mono::duration>(
+                                 std::chrono::duration<double>(std::min(seconds, 1e9)));
+    };
+    Mono::time_point nextRead = later(interval);
     {
         ModeGuard mode;
         do {
@@ -363,14 +376,18 @@ int Tav_Model(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
             // each step ends as a `step` command would: objects deleted by
             // its handlers go before the next one
             StepBoundary();
-            const std::clock_t now = std::clock();
-            if (static_cast<double>(now - refreshed) > ticks) {
+            if (lazy && Mono::now() < nextRead) continue;
+            const double used = static_cast<double>(std::clock() - refreshed);
+            if (used > ticks) {
                 if (script) Tcl_EvalObjEx(interp, script.get(), TCL_EVAL_GLOBAL);
                 Tcl_EvalEx(interp, "update", -1, TCL_EVAL_GLOBAL);
                 Tcl_ResetResult(interp);
                 // a step run by the script left its deletions to this frame
                 StepBoundary();
                 refreshed = std::clock();
+                nextRead = later(interval);
+            } else {
+                nextRead = later((ticks - used) / CLOCKS_PER_SEC);
             }
         } while (tavStarted && !interruptFlag);
     }
