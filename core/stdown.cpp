@@ -287,7 +287,7 @@ void CStation::addSwitch(CStation* s, OnOffType type) {
 
 void CStation::DownChange(CStationDown* old, CStationDown* now) {
     if (old == now) return;
-    const bool busy = !blockState_ && (loads_[0][1] != 0 || infLoads_[0][1] != 0);
+    const bool busy = !blockState_ && loads_[0][1].Get() != 0;
     const bool goesDown = !old && now;
     const bool comesUp = old && !now;
     if (busy) {
