@@ -1,11 +1,16 @@
 # Model benchmark: how fast the kernel runs a line of stations.
 #
-#   tclsh bench/model.tcl ?-model W1|W2|W3|N1|S1|W1C|W1S? ?-feed tcl|source?
+#   tclsh bench/model.tcl ?-model W1|W2|W3|W4|N1|S1|W1C|W1S? ?-feed tcl|source?
 #                         ?-jobs N? ?-machines K? ?-log 0|2? ?-methods K?
+#                         ?-sink keep|kill? ?-waiting N?
 #
 # W1: one machine between a first and a final queue. W2: K machines in series
 # (default 10), each behind its own queue, then a final queue. W3: W1 with
 # 1000 idle machines beside it, to show what idle stations cost per event.
+# W4: a job shop of K machines (default 10), each behind its own queue; every
+# job visits 5 of them in a random order (one of 100 routes drawn once from a
+# fixed seed, picked at random per job), then the final queue; service times
+# are exponential of mean 12 s.
 # N1: two lines, parts and assemblies; W1's line makes parts, and beside it
 # assemblies arrive at half the rate at a queue of their own, before an
 # assembly machine whose step needs 2 parts made (a need network): waiting
@@ -41,24 +46,35 @@
 #     W1S counts its parts by a handler in both feeds); the jobs stay at the
 #     final queues and their flow times are read after the run.
 #
+# -sink kill: the final queues have space 0 and their kill option on, so that
+# finished jobs leave the model at once and memory stays flat in run length;
+# the jobs are counted by the final queues' monitors, and mean_flow is NaN
+# (no handler reads the flow times).
+# -waiting N (tcl feed; default 1): the arrivals still to come that wait at
+# the first queue of a line, so that the cost of waiting jobs shows.
+#
 # Time it on a build without invariant checks (cmake -DTAV_ASSERTS=OFF): the
 # checks of test builds cost a little at every step.
 #
 # Prints one key=value per line: model, feed, methods, jobs, end_time,
 # mean_flow (model seconds from a job's system enter date to its enter date
-# at the final queue), events, build_s, wall_s (the run alone), jobs_per_s
-# and cost_s (the wall time of reading the six standard cost figures after
-# the run; in the source feed their job walks cover all N jobs, which stay
-# at the final queues); W1S adds parts (the parts that passed the queue
-# between split and merge).
+# at the final queue), events, build_s, wall_s (the run alone), jobs_per_s,
+# cost_s (the wall time of reading the six standard cost figures after the
+# run; in the source feed their job walks cover all N jobs, which stay at the
+# final queues unless -sink kill), rss_kb (the peak resident memory of the
+# process) and, at level 2, log_bytes_per_entry (the growth of resident
+# memory over the run divided by the log's entries; meaningful with -sink
+# kill, where nothing else grows); W1S adds parts (the parts that passed the
+# queue between split and merge).
 # the package reads the script's arguments as its own: keep them apart
 set arguments $argv
 set argv {}
 package require Tav
 
-set usage "usage: tclsh model.tcl ?-model W1|W2|W3|N1|S1|W1C|W1S? ?-feed tcl|source? ?-jobs N?\
-    ?-machines K? ?-log 0|2? ?-methods K?"
-set options {-model W1 -feed tcl -jobs 100000 -machines 10 -log 0 -methods 0}
+set usage "usage: tclsh model.tcl ?-model W1|W2|W3|W4|N1|S1|W1C|W1S? ?-feed tcl|source?\
+    ?-jobs N? ?-machines K? ?-log 0|2? ?-methods K? ?-sink keep|kill? ?-waiting N?"
+set options {-model W1 -feed tcl -jobs 100000 -machines 10 -log 0 -methods 0 -sink keep
+    -waiting 1}
 foreach {option value} $arguments {
     if {![dict exists $options $option]} {
         puts stderr $usage
@@ -69,12 +85,26 @@ foreach {option value} $arguments {
 dict with options {}
 set model [string toupper ${-model}]
 set feed [string tolower ${-feed}]
-if {$feed ni {tcl source}} {
+set sink [string tolower ${-sink}]
+if {$feed ni {tcl source} || $sink ni {keep kill} || ![string is integer -strict ${-waiting}]
+        || ${-waiting} < 1} {
     puts stderr $usage
     exit 1
 }
 set jobs ${-jobs}
-set machines [expr {$model eq "W2" ? ${-machines} : 1}]
+set machines [expr {$model in {W2 W4} ? ${-machines} : 1}]
+
+# Memory figures of the process in kilobytes (VmHWM: the peak resident
+# memory; VmRSS: the resident memory now); 0 where /proc is missing.
+proc memKb {key} {
+    if {[catch {open /proc/self/status} f]} {return 0}
+    set kb 0
+    foreach line [split [read $f] \n] {
+        if {[regexp "^$key:\\s+(\\d+)" $line -> kb]} break
+    }
+    close $f
+    return $kb
+}
 
 set buildStart [clock microseconds]
 init
@@ -83,9 +113,32 @@ tech create route
 for {set i 1} {$i <= $machines} {incr i} {
     queue create q$i
     machine create m$i
+    if {$model eq "W4"} {
+        m$i distrib busy offset {exponential 12}
+        continue
+    }
     m$i distrib busy offset {exponential 8}
     route pass append q$i
     route pass append m$i
+}
+set routes {route}
+if {$model eq "W4"} {
+    # 100 routes, each through 5 of the machines in a random order
+    expr {srand(26)}
+    set routes {}
+    for {set r 1} {$r <= 100} {incr r} {
+        tech create route$r
+        set left {}
+        for {set i 1} {$i <= $machines} {incr i} {lappend left $i}
+        for {set k 0} {$k < min(5, $machines)} {incr k} {
+            set at [expr {int(rand() * [llength $left])}]
+            set i [lindex $left $at]
+            set left [lreplace $left $at $at]
+            route$r pass append q$i
+            route$r pass append m$i
+        }
+        lappend routes route$r
+    }
 }
 if {$model eq "W1S"} {
     # ten parts of one at m1; they pass q2 and merge at qm
@@ -97,7 +150,7 @@ if {$model eq "W1S"} {
     route pass 4 merge unit quantity
 }
 queue create final
-route pass append final
+foreach r $routes {$r pass append final}
 if {$model eq "W3"} {
     for {set i 1} {$i <= 1000} {incr i} {machine create idle$i}
 }
@@ -131,6 +184,12 @@ if {$model eq "N1"} {
     asm pass 2 need parts
     lappend finals assembled
 }
+if {$sink eq "kill"} {
+    foreach q $finals {
+        $q space 0
+        $q kill 1
+    }
+}
 
 set ::done 0
 set ::flowSum 0
@@ -145,9 +204,19 @@ if {$feed eq "source"} {
     if {$model eq "W1S"} {proto quantity 10}
     src create feed
     feed sample append proto
-    feed sample 1 stack {{route 1}}
+    feed sample 1 stack [list [list [lindex $routes 0] 1]]
     feed sample 1 distrib {exponential 10}
     feed sample 1 create $jobs
+    if {$model eq "W4"} {
+        # one stream per route at a hundredth of the rate
+        set n [llength $routes]
+        for {set r 1} {$r <= $n} {incr r} {
+            if {$r > 1} {feed sample append proto}
+            feed sample $r stack [list [list route$r 1]]
+            feed sample $r distrib [list exponential [expr {10 * $n}]]
+            feed sample $r create [expr {$jobs / $n + ($r <= $jobs % $n)}]
+        }
+    }
     if {$model eq "S1"} {
         # two streams at half the rate, one per kind
         proto :: variable kind a
@@ -169,9 +238,11 @@ if {$feed eq "source"} {
     }
     set buildSeconds [expr {([clock microseconds] - $buildStart) / 1e6}]
 
+    set rssBefore [memKb VmRSS]
     set runStart [clock microseconds]
     tav
     set wallSeconds [expr {([clock microseconds] - $runStart) / 1e6}]
+    set rssAfter [memKb VmRSS]
 
     foreach q $finals {
         foreach job [$q job] {
@@ -187,23 +258,32 @@ if {$feed eq "source"} {
     # The jobs of each line by route: prefix of their names, how many to
     # place and how many are placed, arrival date of the next one, and the
     # factor of the interarrival time.
-    set ::lines [dict create route [dict create prefix job count $jobs placed 0 arrival 0 factor 1]]
+    set ::lines [dict create route \
+        [dict create prefix job count $jobs placed 0 arrival 0 factor 1 ahead {}]]
     set ::finished {}
 
     # Places the next jobs of a line at its first queue: those that have
-    # arrived already, and the first one still to come, which waits for its
-    # arrival date.
+    # arrived already, and the first ones still to come (-waiting of them),
+    # which wait for their arrival dates. ahead: the arrival dates of the
+    # placed jobs, oldest first, of which those to come are counted.
     proc arrive {line} {
         dict with ::lines $line {
-            while {$placed < $count} {
+            while {[llength $ahead] && [lindex $ahead 0] <= [watch]} {
+                set ahead [lrange $ahead 1 end]
+            }
+            while {$placed < $count && [llength $ahead] < $::waiting} {
                 set job [job create $prefix[incr placed]]
                 if {$::model eq "S1"} {$job :: variable kind [expr {$placed % 2 ? "a" : "b"}]}
                 if {$::model eq "W1S"} {$job quantity 10}
                 set due $arrival
                 $job date esd $due
-                $job place $line 1
+                if {$::model eq "W4"} {
+                    $job place [lindex $::routes [expr {int(rand() * [llength $::routes])}]] 1
+                } else {
+                    $job place $line 1
+                }
                 set arrival [expr {$arrival + int([interarrival calc $factor])}]
-                if {$due > [watch]} break
+                if {$due > [watch]} {lappend ahead $due}
             }
         }
     }
@@ -217,19 +297,27 @@ if {$feed eq "source"} {
 
     # W1S: the parts are named automatically, "job" and a number
     if {$model eq "W1S"} {dict set ::lines route prefix order}
-    q1 after supply id next
-    q1 after supply id next condition {arrive route}
-    final after enter id count
-    final after enter id count condition {finish [context job]}
+    # W4's jobs begin at any machine's queue
+    foreach q [expr {$model eq "W4" ? [queue used q*] : "q1"}] {
+        $q after supply id next
+        $q after supply id next condition {arrive route}
+    }
+    set ::waiting ${-waiting}
+    if {$sink eq "keep"} {
+        final after enter id count
+        final after enter id count condition {finish [context job]}
+    }
 
     if {$model eq "N1"} {
         dict set ::lines route prefix part
         dict set ::lines asm \
-            [dict create prefix asm count [expr {$jobs / 2}] placed 0 arrival 0 factor 2]
+            [dict create prefix asm count [expr {$jobs / 2}] placed 0 arrival 0 factor 2 ahead {}]
         aq after supply id next
         aq after supply id next condition {arrive asm}
-        assembled after enter id count
-        assembled after enter id count condition {finish [context job]}
+        if {$sink eq "keep"} {
+            assembled after enter id count
+            assembled after enter id count condition {finish [context job]}
+        }
         arrive asm
     }
 
@@ -244,9 +332,19 @@ if {$feed eq "source"} {
     arrive route
     set buildSeconds [expr {([clock microseconds] - $buildStart) / 1e6}]
 
+    set rssBefore [memKb VmRSS]
     set runStart [clock microseconds]
     tav -interval 0.005 -script sweep
     set wallSeconds [expr {([clock microseconds] - $runStart) / 1e6}]
+    set rssAfter [memKb VmRSS]
+}
+if {$sink eq "kill"} {
+    # the killed jobs are counted by the final queues; their flow is not read
+    set ::done 0
+    foreach q $finals {
+        for {set i 1} {$i <= [$q cval length]} {incr i} {incr ::done [$q cval $i count enter]}
+    }
+    set ::flowSum NaN
 }
 
 # the six standard key figures, read once after the run
@@ -259,10 +357,19 @@ puts "feed=$feed"
 puts "methods=[method count]"
 puts "jobs=$::done"
 puts "end_time=[watch]"
-puts "mean_flow=[format %.3f [expr {$::done ? double($::flowSum) / $::done : 0.0}]]"
+if {$::flowSum eq "NaN"} {
+    puts "mean_flow=NaN"
+} else {
+    puts "mean_flow=[format %.3f [expr {$::done ? double($::flowSum) / $::done : 0.0}]]"
+}
 puts "events=[tavan events]"
 puts "build_s=[format %.3f $buildSeconds]"
 puts "wall_s=[format %.3f $wallSeconds]"
 puts "jobs_per_s=[format %.1f [expr {$wallSeconds > 0 ? $::done / $wallSeconds : 0.0}]]"
 puts "cost_s=[format %.3f $costSeconds]"
+puts "rss_kb=[memKb VmHWM]"
+if {${-log} == 2} {
+    set entries [log length]
+    puts "log_bytes_per_entry=[format %.1f [expr {$entries ? ($rssAfter - $rssBefore) * 1024.0 / $entries : 0.0}]]"
+}
 if {$model eq "W1S"} {puts "parts=$::parts"}

@@ -312,7 +312,7 @@ CTmpTech::CTmpTech() {
 }
 
 CTmpTech::~CTmpTech() {
-    if (GetAdmin() != TechAdmin) TechAdmin->Add(this);
+    if (GetAdmin() && GetAdmin() != TechAdmin) TechAdmin->Add(this);
 }
 
 CStep* CTmpTech::NewStep() {

@@ -37,13 +37,23 @@ void CClock::PutNextIndex(int i) {
 }
 
 int CClock::GetNextIndex() {
-    if (recalc_) Recalc();
+    Refresh();
     return GetSwitches()->ListIndex(next_.GetAs<CSwitch>());
 }
 
 long long CClock::GetNextClock() {
-    if (recalc_) Recalc();
+    Refresh();
     return Occurrence();
+}
+
+void CClock::Refresh() {
+    // an event executed by hand moved the model time past a tick: the clock
+    // goes on from the model time
+    if (!recalc_) {
+        const long long t = Occurrence();
+        if (t < 0 || t >= Watch) return;
+    }
+    Recalc();
 }
 
 long long CClock::Occurrence() const {
@@ -117,7 +127,7 @@ void ClockSnapshotOrder(const std::function<void(CObject*)>& visit) {
 }
 
 void CClock::DoClock() {
-    if (recalc_) Recalc();
+    Refresh();
     if (trigger_) {
         // all or nothing: a station monitor that would refuse stops the tick
         // before any monitor changes

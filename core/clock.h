@@ -80,6 +80,9 @@ class TAV_API CClock : public CShift {
 
   private:
     void Recalc();
+    // Recalculates when marked, or when the next tick lies before the model
+    // time.
+    void Refresh();
     // The date of the next switch's occurrence; -1 when none.
     long long Occurrence() const;
     // The switch after the next one, wrapping into the next cycle.

@@ -6,6 +6,7 @@
 #include "job.h"
 #include "source.h"
 #include "station.h"
+#include "stdown.h"
 #include "stjob.h"
 #include "tavexceptions.h"
 
@@ -202,8 +203,8 @@ void CContextStack::Push(CStation* station, CDate* date) {
 
 void CContextStack::Push(CStationDown* down, CDate* date) {
     CContextStackEntry* entry = PushEntry(date);
-    // LATER(downs): the down's station joins the entry.
     entry->down = down;
+    entry->station = down ? down->GetStation() : nullptr;
 }
 
 void CContextStack::Push(CSample* sample, CDate* date) {

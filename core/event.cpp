@@ -11,6 +11,7 @@
 #include "source.h"
 #include "stack.h"
 #include "station.h"
+#include "stdown.h"
 #include "stjob.h"
 #include "tavexceptions.h"
 #include "tavlist.h"
@@ -512,11 +513,46 @@ CEvent* CEvent::Scanner() {
     return this;
 }
 
-// Downs that turn by plan, trigger or date come with the down commands;
-// until then no station is scheduled and no down turns.
-// LATER(downs): DownNextTurn of each station, claims of type 18 and 19.
-void CEvent::ScanTurnon(TavList<CStation>*) {}
-void CEvent::ScanTurnoff(TavList<CStation>*) {}
+// The scheduled stations' next turns. A turn never sets the pending flag;
+// a claim at or before W is raised to W and ends the stage. A recalculation
+// of a marked list may log, so the stations are walked from a snapshot.
+void CEvent::ScanTurnon(TavList<CStation>* list) {
+    const long long w = Watch;
+    for (const ObjRef& ref : Snapshot(list)) {
+        CStation* s = ref.GetAs<CStation>();
+        if (!s) continue;
+        CStationDown* d = s->DownNextTurn();
+        if (!d || !d->GetDown() || d->GetDate() < 0) continue;
+        const long long t = d->GetDate();
+        if (!Beats(t)) continue;
+        Claim(EvTurnOn, s, nullptr, nullptr, std::max(t, w));
+        if (t <= w) return;
+    }
+}
+
+void CEvent::ScanTurnoff(TavList<CStation>* list) {
+    const long long w = Watch;
+    for (const ObjRef& ref : Snapshot(list)) {
+        CStation* s = ref.GetAs<CStation>();
+        if (!s) continue;
+        CStationDown* d = s->DownNextTurn();
+        if (!d || d->GetDown() || d->GetDate() < 0) continue;
+        long long t = d->GetDate();
+        // a scheduled turn-off waits for the busy jobs, at most its delay
+        if (d->GetScheduled()) {
+            const long long b = s->GetMaxRestBusy();
+            if (b >= 0 && b <= MAXTIME - w) {
+                const long long end = w + b;
+                const long long delay = d->GetDelaySeconds();
+                const long long latest = t > MAXTIME - delay ? MAXTIME : t + delay;
+                if (t < end && end <= latest) t = end;
+            }
+        }
+        if (!Beats(t)) continue;
+        Claim(EvTurnOff, s, nullptr, nullptr, std::max(t, w));
+        if (t <= w) return;
+    }
+}
 
 void CEvent::ScanUnblock(TavList<CStation>* list, bool* pending) {
     const long long w = Watch;
@@ -657,13 +693,7 @@ void CEvent::ScanClock(bool* pending) {
     const long long w = Watch;
     for (CObject* o = CAdmin::First(ClockAdmin); o; o = o->Next()) {
         auto* clock = static_cast<CClock*>(o);
-        long long t = clock->GetNextClock();
-        // an event executed by hand moved the time past a tick: the clock
-        // goes on from the model time
-        if (t >= 0 && t < w) {
-            clock->ResetRorRecalc();
-            t = clock->GetNextClock();
-        }
+        const long long t = clock->GetNextClock();
         if (t < 0) continue;
         if (Beats(t)) Claim(EvClock, o, nullptr, nullptr, t);
         if (t == w) {
@@ -1013,8 +1043,12 @@ bool CEvent::ExecAction(bool replay) {
             clock->DoClock();
             return true;
         }
-        // LATER(downs): the turn-on and turn-off actions; no object of theirs
-        // exists yet.
+        case EvTurnOn:
+        case EvTurnOff:
+            if (!st) return false;
+            go_model(delta);
+            st->DownExecTurn();
+            return true;
         default:
             return false;
     }
@@ -1059,6 +1093,11 @@ CJob* CEvent::Transfer(bool replay) {
     CJob* job = GetJob();
     CStationJob* sj = GetStationJob();
     if (!job || !sj) return nullptr;
+    // Handlers run after the check may have decided the end of the job or of
+    // a place it would enter: the job stays where it is.
+    if (job->IsEnding()) return nullptr;
+    for (CStationJobCont* r = sj->GetCheckedStations()->First(); r; r = r->NextRight())
+        if (CObject::IsEnding(r->GetStation())) return nullptr;
     CStationJob* released = nullptr;
     CStack* stack = nullptr;
     // A leave after handler that fails ends the step with its error once the
@@ -1185,11 +1224,11 @@ int CEvent::IsExecutable() {
             return st != nullptr;
         case EvClock:
             return AsClock(GetStation()) != nullptr;
-        // LATER(downs): the turn-on and turn-off events need objects that do
-        // not exist yet.
         case EvTurnOn:
-        case EvTurnOff:
-            return 0;
+        case EvTurnOff: {
+            CStationDown* d = st ? st->DownNextTurn() : nullptr;
+            return d && d->GetDown() == (type_ == EvTurnOn);
+        }
         default:
             return 1;
     }

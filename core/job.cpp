@@ -509,8 +509,9 @@ CStationJob* CJob::Place(CStack* stack, CStation* station, int position, bool ch
     if (!check && hasRoute && CObject::GetObjType(target) == OtBranch)
         target = ResolveBranches(stack) ? stack->First()->GetPass()->GetStation() : nullptr;
     // LATER(branches): a branch target with check runs the branch's entry
-    // check; a technology gives null.
-    if (!IsStation(target)) {
+    // check; a technology gives null. A station whose end is decided takes no
+    // job.
+    if (!IsStation(target) || target->IsEnding()) {
         delete stack;
         return nullptr;
     }

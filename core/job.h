@@ -45,6 +45,10 @@ class TAV_API CJobChildCont : public CObject, public CListEntry<CJobChildCont> {
     // A link without parent throws the null-pointer exception.
     void PutAlive(bool flag);
     bool IsAlive() const { return alive_; }
+    // The unit a split part was made in (none for a parent linked by hand):
+    // the parent's splitted value counts in it.
+    void PutSplitKind(SplitMergeType kind) { splitKind_ = kind; }
+    SplitMergeType GetSplitKind() const { return splitKind_; }
     CJob* GetParentJob() const { return parent_; }
     CJob* GetChildJob() const { return child_; }
 
@@ -57,6 +61,7 @@ class TAV_API CJobChildCont : public CObject, public CListEntry<CJobChildCont> {
     CJob* child_;
     int id_ = 0;
     bool alive_ = true;
+    SplitMergeType splitKind_ = SmNone;
 };
 
 class TAV_API CJob : public CObject {

@@ -326,6 +326,11 @@ void CStep::DebitNeed(double quantity, CNetNeedList* list) {
     net_->DebitNeed(quantity, list);
 }
 
+bool CStationJob::HasNeedCredits() {
+    CPass* next = NextPass();
+    return !next || PrecheckNeed(next) == TsAble;
+}
+
 TransferStatus CStationJob::PrecheckNeed(CPass* next) {
     CStep* step = CPass::GetStep(next);
     CNet* net = step ? step->GetNetNeed() : nullptr;

@@ -101,6 +101,14 @@ CObject::~CObject() {
     for (ReleaseListener* l = listeners; l; l = l->next) l->release(l->context, this);
 }
 
+void CObject::Retire() {
+    ending_ = true;
+    if (!hdr_ || !hdr_->admin) return;
+    // the block goes back to the registry it was taken from
+    hdr_->admin->Unlink(hdr_);
+    hdr_->retired = true;
+}
+
 void CObject::CleanUp() {
     void* record = data_;
     data_ = nullptr;
@@ -129,6 +137,10 @@ void CObject::operator delete(void* block) noexcept {
         admin->Unlink(hdr);
         admin->PushFree(hdr);
         ++admin->deleteCount_;
+    } else if (hdr->retired) {
+        hdr->retired = false;
+        hdr->home->PushFree(hdr);
+        ++hdr->home->deleteCount_;
     } else if (DropPending(hdr)) {
         // never constructed
         hdr->home->PushFree(hdr);

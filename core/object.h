@@ -50,6 +50,7 @@ struct alignas(16) ObjHeader {
     ObjHeader* nextFree = nullptr;
     std::size_t size = 0;        // usable bytes behind the header
     uint64_t reincarnation = 0;  // reuses of the block
+    bool retired = false;        // left its registry for its destruction
 };
 
 constexpr std::size_t kHeaderSize = (sizeof(ObjHeader) + 15) & ~std::size_t{15};
@@ -88,6 +89,17 @@ class TAV_API CObject {
     void* GetData() const { return data_; }
     unsigned GetObjType() const { return objType_; }
 
+    // The object's end is decided: its command is gone and its destruction
+    // waits for the command running handlers, or its destruction has begun.
+    // The kernel enters, supplies and transfers nothing with such an object.
+    bool IsEnding() const { return ending_; }
+    void MarkEnding() { ending_ = true; }
+    // Destruction begins: the object leaves its registry at once (walks,
+    // counts and Has pass over it, every ObjRef reads it gone), before the
+    // destructors run any script; deleted, its block goes back to the
+    // registry it was taken from.
+    void Retire();
+
     // Saturating in the release build; the test builds assert the bounds.
     void IncRef() {
         TAV_ASSERT(refCount_ < INT32_MAX);
@@ -107,6 +119,7 @@ class TAV_API CObject {
     static void* GetData(const CObject* o) { return o ? o->data_ : nullptr; }
     static void StoreData(CObject* o, void* record);
     static unsigned GetObjType(const CObject* o) { return o ? o->objType_ : 0; }
+    static bool IsEnding(const CObject* o) { return o && o->ending_; }
     static void IncRef(CObject* o) {
         if (o) o->IncRef();
     }
@@ -120,7 +133,7 @@ class TAV_API CObject {
     CObject(const CObject& other) noexcept;
     CObject& operator=(const CObject&) = delete;
 
-    void PutObjType(unsigned type) { objType_ = type; }
+    void PutObjType(unsigned type) { objType_ = static_cast<uint16_t>(type); }
 
   private:
     friend class CAdmin;
@@ -129,7 +142,8 @@ class TAV_API CObject {
     detail::ObjHeader* hdr_;
     void* data_ = nullptr;
     int32_t refCount_ = 0;
-    unsigned objType_ = 0;
+    uint16_t objType_ = 0;
+    bool ending_ = false;
 };
 
 // A pointer that may outlive its object: IsAlive tells whether the object it

@@ -300,6 +300,8 @@ CPlan::CPlan() {
 }
 
 CPlan::~CPlan() {
+    // downs that still hold the plan let go of it
+    if (RefCount() > 0) StationPlanGone(this);
     CleanUp();
 }
 

@@ -376,7 +376,7 @@ CStationJob* CStation::SplitJob(CStationJob* sj) {
     const ObjRef jobRef(job);
     auto* child = new CJob;
     job->CopyTo(child);
-    child->PutParent(job);
+    child->PutParent(job)->PutSplitKind(c->splitKind_ == SmQuantity ? SmQuantity : SmSize);
     const double splittedBefore = c->splitted_;
     const int registeredBefore = c->splitRegistered_;
     CStationJob* link = child->GetCheckLink();
@@ -458,11 +458,15 @@ CStationJob* CStation::MergeJob(CStationJob* sj) {
     CJob* child = sj->GetJob();
     CJobChildCont* link = child ? child->GetParent() : nullptr;
     CJob* parent = link ? link->GetParentJob() : nullptr;
-    // a part whose parent link went meanwhile stays as it entered
-    if (!parent) return sj;
-    // the part's amount in the unit it merges by: a merging stay holds no
+    // a part whose parent link went meanwhile, or that merged already (it
+    // stands elsewhere too), stays as it entered
+    if (!parent || !link->IsAlive()) return sj;
+    // the part's amount in the unit its parent counts splitted in (the
+    // merge kind's for a parent linked by hand): a merging stay holds no
     // size of its own
-    const double q = sj->GetMergeKind() == SmSize ? sj->GetStandardSize() : sj->GetQuantity();
+    SplitMergeType unit = link->GetSplitKind();
+    if (unit == SmNone) unit = sj->GetMergeKind();
+    const double q = unit == SmSize ? sj->GetStandardSize() : sj->GetQuantity();
     CStationJob* into = nullptr;
     for (CStationJob* p = parent->FirstStation(); p && !into; p = parent->NextStation(p))
         if (SamePasses(p->GetStack(), sj->GetStack())) into = p;

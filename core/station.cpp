@@ -12,6 +12,7 @@
 #include "krnlup.h"
 #include "property.h"
 #include "setup.h"
+#include "stdown.h"
 #include "tavexceptions.h"
 
 namespace tav {
@@ -195,6 +196,8 @@ void CStation::CleanUp() {
         if (list && DeleteHandlerList) DeleteHandlerList(list);
         list = nullptr;
     }
+    // The downs go quietly with the station: nothing is logged.
+    DownDrop();
     // The used setups of the stays and of the tentative records let go of
     // the station setups first; nothing is evaluated anew.
     delete setupList_;
@@ -344,7 +347,7 @@ void CStation::PutBlockState(CStation* s, bool flag) {
 void CStation::PutBlockState(bool flag) {
     const bool changed = flag != blockState_;
     // The monitor goes first: a date it refuses leaves the station unchanged.
-    const bool busy = loads_[0][1] != 0 || infLoads_[0][1] != 0;
+    const bool busy = loads_[0][1].Get() != 0;
     if (changed && !DownFirstDown(DlOutput) && busy) {
         if (flag)
             monitor_.Dates().PutLastBusyDate(Watch);
@@ -428,28 +431,61 @@ CStationLoad* CStation::OnLoadEntry(const char* name) {
 void CStation::InitLoad() {
     for (auto& row : counts_) row[0] = row[1] = 0;
     readyCounts_[0] = readyCounts_[1] = 0;
-    for (auto& row : loads_) row[0] = row[1] = 0.0;
-    totalLoad_ = 0.0;
+    for (auto& row : loads_) row[0].Clear(), row[1].Clear();
+    total_.Clear();
     checkedLoad_ = 0.0;
     nextUnsupplied_ = ObjRef();
-    infTotal_ = 0;
-    for (auto& row : infLoads_) row[0] = row[1] = 0;
     busyLoad_ = OnLoadEntry(BusyString[SjBusy]);
     setupLoad_ = OnLoadEntry(BusyString[SjSetup]);
     readyLoad_ = OnLoadEntry(BusyString[SjReady]);
     for (CHashTable* table : {&onLoads_, &downLoads_}) {
         for (CHashEntry* e = table->NextHashEntry(nullptr); e; e = table->NextHashEntry(e))
-            if (auto* sl = static_cast<CStationLoad*>(e->GetPointerValue())) sl->PutLoad(0.0);
+            if (auto* sl = static_cast<CStationLoad*>(e->GetPointerValue())) sl->Sum()->Clear();
     }
 }
 
 void CStation::RecalcLoad() {
-    InitLoad();
+    // A job whose earliest start lies ahead is not supplied yet. One supplied
+    // by hand before it loses its supply here: its other stations take their
+    // share out as well, so that every station counts only supplied stays.
     for (CStationJob* sj = jobs_.ListFirst(); sj; sj = sj->NextRight()) {
         CJob* job = sj->GetJob();
-        if (job && job->GetFBT() >= 0 && job->GetFBT() > Watch)
-            job->GetMonitor()->Dates()->PutSysEnter(-1);
+        if (!job || !(job->GetFBT() >= 0 && job->GetFBT() > Watch)) continue;
+        const bool supplied = job->IsSupplied();
+        if (supplied) {
+            for (CStationJobCont* c = job->Stations()->ListFirst(); c; c = c->NextRight()) {
+                CStationJob* other = c->GetStationJob();
+                CStation* s = other->GetStation();
+                if (s && s != this && other->IsPlaced()) s->RemoveSupplied(other);
+            }
+        }
+        job->GetMonitor()->Dates()->PutSysEnter(-1);
+        if (supplied) {
+            for (CStationJobCont* c = job->Stations()->ListFirst(); c; c = c->NextRight()) {
+                CStation* s = c->GetStationJob()->GetStation();
+                if (s && s != this) s->RecalcUnsupplied();
+            }
+        }
+    }
+    InitLoad();
+    for (CStationJob* sj = jobs_.ListFirst(); sj; sj = sj->NextRight())
         IncBusy(sj, sj->IsBusy() == SjBusyType ? sj->GetBusyName() : nullptr);
+}
+
+void CStation::RecountLoads(const CStationJob* except) {
+    total_.ClearFinite();
+    for (auto& row : loads_) row[0].ClearFinite(), row[1].ClearFinite();
+    for (CHashEntry* e = onLoads_.NextHashEntry(nullptr); e; e = onLoads_.NextHashEntry(e))
+        if (auto* sl = static_cast<CStationLoad*>(e->GetPointerValue())) sl->Sum()->ClearFinite();
+    // LATER(downs): the loads of parallel downs are recounted with the rest.
+    for (CStationJob* sj = jobs_.ListFirst(); sj; sj = sj->NextRight()) {
+        if (sj == except || !JobSupplied(sj)) continue;
+        const double load = LoadOf(sj);
+        if (std::isinf(load)) continue;
+        total_.Add(load);
+        loads_[sj->GetBasicState()][sj->GetProcessState()].Add(load);
+        if (CHashEntry* e = sj->GetJobCont()->busyLoadEntry_)
+            static_cast<CStationLoad*>(e->GetPointerValue())->Sum()->Add(load);
     }
 }
 
@@ -460,16 +496,10 @@ double CStation::GetOnLoadOf(const char* name) const {
 }
 
 double CStation::GetLoadOn(BasicStateQuery b, ProcessStateQuery p) const {
-    if (b == BsqAll && p == PsqAll) return infTotal_ ? HUGE_VAL : totalLoad_;
-    if (b == BsqAll) {
-        if (infLoads_[0][p] || infLoads_[1][p]) return HUGE_VAL;
-        return loads_[0][p] + loads_[1][p];
-    }
-    if (p == PsqAll) {
-        if (infLoads_[b][0] || infLoads_[b][1]) return HUGE_VAL;
-        return loads_[b][0] + loads_[b][1];
-    }
-    return infLoads_[b][p] ? HUGE_VAL : loads_[b][p];
+    if (b == BsqAll && p == PsqAll) return total_.Get();
+    if (b == BsqAll) return loads_[0][p].Get() + loads_[1][p].Get();
+    if (p == PsqAll) return loads_[b][0].Get() + loads_[b][1].Get();
+    return loads_[b][p].Get();
 }
 
 double CStation::GetLoad(BasicStateQuery b, ProcessStateQuery p) const {
@@ -511,7 +541,7 @@ int CStation::GetForwardLength(BasicStateQuery b) const {
 double CStation::GetAvailable(bool& unlimited) const {
     if (space_ >= 0) {
         unlimited = false;
-        return infTotal_ ? -HUGE_VAL : space_ - totalLoad_;
+        return total_.InfiniteCount() ? -HUGE_VAL : space_ - total_.Finite();
     }
     unlimited = true;
     return -1.0;
@@ -526,7 +556,7 @@ bool CStation::isFull() const {
 StationState CStation::GetState() const {
     if (DownFirstDown(DlOutput)) return SsDown;
     if (blockState_) return SsBlock;
-    const bool busy = loads_[0][1] != 0 || infLoads_[0][1] != 0;
+    const bool busy = loads_[0][1].Get() != 0;
     if (readyCounts_[0] != 0) return busy ? SsRab : SsReady;
     return busy ? SsBusy : SsEmpty;
 }
@@ -552,8 +582,10 @@ long long CStation::NextRest(CStationJob** sjOut, EventType* type, bool* pending
     if (counts_[0][1] == 0 &&
         readyCounts_[0] + readyCounts_[1] == static_cast<uint32_t>(jobs_.ListLength()))
         return -1;
-    // LATER(downs): a down with output lock sets pending from its next turn.
-    if (DownFirstDown(DlOutput)) return -1;
+    if (CStationDown* d = DownFirstDown(DlOutput)) {
+        if (pending && d->GetDate() >= 0) *pending = true;
+        return -1;
+    }
     long long result = -1;
     // Ties go to the earlier station job; within one, the phase end wins.
     for (CStationJob* sj = jobs_.ListFirst(); sj; sj = sj->NextRight()) {
@@ -590,8 +622,10 @@ void CStation::Go(CStation* s, long long dt) {
 void CStation::Go(long long dt) {
     // Every call logs, dt = 0 included: the integrals are summed in the order
     // of the calls, which the results depend on in their last bits.
-    // LATER(downs): a down with output lock logs its own load.
-    monitor_.LogOnLoad(space_, &onLoads_, &downLoads_, dt, blockState_ ? kBlockName : nullptr);
+    if (CStationDown* d = DownFirstDown(DlOutput))
+        monitor_.LogDownLoad(nullptr, d->GetId(), space_, GetTotalLoad(), dt);
+    else
+        monitor_.LogOnLoad(space_, &onLoads_, &downLoads_, dt, blockState_ ? kBlockName : nullptr);
     if (dt == 0) return;
     if (!DownFirstDown(DlOutput) && !blockState_ && counts_[0][1] != 0) {
         const bool huge = dt >= 2147483648LL;
@@ -630,13 +664,16 @@ double CStation::LoadOf(const CStationJob* sj) const {
 }
 
 void CStation::AddLoadSums(int b, int p, double load) {
-    if (std::isinf(load)) {
-        ++infTotal_;
-        ++infLoads_[b][p];
-        return;
-    }
-    totalLoad_ += load;
-    loads_[b][p] += load;
+    total_.Add(load);
+    loads_[b][p].Add(load);
+}
+
+bool CStation::SubLoadSums(int b, int p, double load, CHashEntry* entry) {
+    bool trusted = total_.Sub(load);
+    trusted = loads_[b][p].Sub(load) && trusted;
+    if (entry)
+        trusted = static_cast<CStationLoad*>(entry->GetPointerValue())->Sum()->Sub(load) && trusted;
+    return trusted;
 }
 
 // Steps 1a to 1d of IncBusy for a supplied job.
@@ -648,10 +685,14 @@ void CStation::AddSupplied(CStationJob* sj, const char* name) {
     if (sj->IsReady()) ++readyCounts_[b];
     const double load = LoadOf(sj);
     AddLoadSums(b, p, load);
-    // LATER(downs): a parallel partner's down keeps its own load entry; until
-    // then no station job is held by one.
     const char* entryName = nullptr;
-    if (!c->splitStopped_ && c->processState_ >= SjReady && c->processState_ <= SjBusy)
+    if (c->parallelDown_) {
+        // a parallel partner's down keeps its own load entry
+        int isNew = 0;
+        CHashEntry* e = downLoads_.Create(c->parallelDown_->GetId(), &isNew);
+        if (isNew) e->SetValue(new CStationLoad);
+        c->busyLoadEntry_ = e;
+    } else if (!c->splitStopped_ && c->processState_ >= SjReady && c->processState_ <= SjBusy)
         entryName = BusyString[c->processState_];
     else if (name)
         entryName = name;
@@ -665,8 +706,8 @@ void CStation::AddSupplied(CStationJob* sj, const char* name) {
         else
             entryName = BusyString[SjBusy];
     }
-    c->busyLoadEntry_ = OnLoadHashEntry(entryName);
-    static_cast<CStationLoad*>(c->busyLoadEntry_->GetPointerValue())->AddLoad(load);
+    if (!c->parallelDown_) c->busyLoadEntry_ = OnLoadHashEntry(entryName);
+    static_cast<CStationLoad*>(c->busyLoadEntry_->GetPointerValue())->Sum()->Add(load);
     CJob* job = sj->GetJob();
     if (IsAvailable() && p == 1 && b == 0) {
         monitor_.Dates().StartBusy();
@@ -678,30 +719,18 @@ void CStation::AddSupplied(CStationJob* sj, const char* name) {
     }
 }
 
-bool CStation::RemoveSupplied(CStationJob* sj, double* taken) {
+bool CStation::RemoveSupplied(CStationJob* sj) {
     Touch();
     CStationJobCont* c = sj->GetJobCont();
     const int b = sj->GetBasicState();
     const int p = sj->GetProcessState();
     if (sj->IsReady()) Dec(readyCounts_[b]);
-    double load = LoadOf(sj);
-    bool zeroed = false;
-    if (std::isinf(load)) {
-        Dec(infTotal_);
-        Dec(infLoads_[b][p]);
-    } else if (totalLoad_ == load || totalLoad_ - load >= 1e-10) {
-        totalLoad_ -= load;
-        loads_[b][p] -= load;
-    } else {
-        // An emptied station reads exactly 0, never a residue.
-        load = totalLoad_;
-        totalLoad_ = 0.0;
-        loads_[b][0] = loads_[b][1] = 0.0;
-        zeroed = true;
-    }
-    if (c->busyLoadEntry_)
-        static_cast<CStationLoad*>(c->busyLoadEntry_->GetPointerValue())->AddLoad(-load);
-    if (taken) *taken = load;
+    const double load = LoadOf(sj);
+    const double total = total_.Finite();
+    // the total left is below the residue of rounding: the station counts
+    // as emptied (its busy time ends)
+    const bool zeroed = !std::isinf(load) && total != load && !(total - load >= 1e-10);
+    if (!SubLoadSums(b, p, load, c->busyLoadEntry_)) RecountLoads(sj);
     return zeroed;
 }
 
@@ -726,9 +755,9 @@ void CStation::DecBusy(CStationJob* sj) {
     const int b = sj->GetBasicState();
     const int p = sj->GetProcessState();
     if (JobSupplied(sj)) {
-        const bool zeroed = RemoveSupplied(sj, nullptr);
+        const bool zeroed = RemoveSupplied(sj);
         if (zeroed || (IsAvailable() && p == 1 && b == 0)) {
-            if (loads_[0][1] == 0 && infLoads_[0][1] == 0) SetLastBusy(&monitor_.Dates());
+            if (loads_[0][1].Get() == 0) SetLastBusy(&monitor_.Dates());
             SetLastBusy(job->GetMonitor()->Dates());
             job->StopBusy(sj);
         }
@@ -759,7 +788,7 @@ void CStation::SupplyJob(CStationJob* sj) {
 int CStation::UnSupplyJob(CStationJob* sj) {
     if (!sj || sj->GetStation() != this || !sj->IsPlaced()) return 2;
     sj->GetJob()->LogMonitorState();
-    RemoveSupplied(sj, nullptr);
+    RemoveSupplied(sj);
     RecalcUnsupplied();
     return 0;
 }
@@ -805,21 +834,11 @@ void CStation::ChangeLoad(CStationJob* sj) {
     // Only a supplied job is in the sums, under the entry IncBusy used.
     const int b = sj->GetBasicState();
     const int p = sj->GetProcessState();
-    auto* entry = c->busyLoadEntry_
-                      ? static_cast<CStationLoad*>(c->busyLoadEntry_->GetPointerValue())
-                      : nullptr;
-    if (std::isinf(before)) {
-        Dec(infTotal_);
-        Dec(infLoads_[b][p]);
-    } else {
-        totalLoad_ -= before;
-        loads_[b][p] -= before;
-    }
+    const bool trusted = SubLoadSums(b, p, before, c->busyLoadEntry_);
     AddLoadSums(b, p, after);
-    if (entry) {
-        entry->AddLoad(-before);
-        entry->AddLoad(after);
-    }
+    if (c->busyLoadEntry_)
+        static_cast<CStationLoad*>(c->busyLoadEntry_->GetPointerValue())->Sum()->Add(after);
+    if (!trusted) RecountLoads(nullptr);
 }
 
 void CStation::RecalcLastPassCount() {
@@ -908,7 +927,7 @@ CStationJob* CStation::Link(CStationJob* sj, EnterType type) {
         if (sj->IsInSetup() && sj->GetList() == &jobs_)
             sj->TurnBusy(sj->GetSetups()->SetupPhase(), nullptr);
     }
-    // LATER(downs): the downs' ready1st trigger.
+    DownTriggered(jobs_.ListFirst(), DtReady1st);
     if (type == EnterPlaced) LogSingleEvent(EvEnter, this, sj, nullptr);
     return sj;
 }
@@ -946,8 +965,9 @@ CStationJob* CStation::Release(CStationJob* sj, LeaveType type) {
     monitor_.IncCountPass(CtLeft);
     if (!sj->NextPass()) Dec(lastPassCount_);
     if (nextUnsupplied_.Get() == sj) RecalcUnsupplied();
-    // LATER(downs): the downs' leave triggers. A quiet removal (unplace,
-    // clear, destruction) runs no script.
+    if (type == LeaveNormal) DownTriggered(sj, DtLeave);
+    DownTriggered(jobs_.ListFirst(), DtReady1st);
+    // A quiet removal (unplace, clear, destruction) runs no script.
     if (type != LeaveMerged && type != LeaveRemoved)
         CConstraintList::Check(handlers_[ShLeaveAfter], sj, nullptr);
     return sj;
@@ -1073,6 +1093,9 @@ TransferStatus CStation::CheckEnter(CStationJob* sj, CPass* pass, CStationJobCon
     if (pending) *pending = false;
     CJob* job = CStationJob::GetJob(sj);
     if (!job) return TsError;
+    // a station whose end is decided takes no job any more
+    if (IsEnding()) return TsStation;
+    const CStationJob::CheckMark mark(sj);
     if (pass) {
         const TransferStatus s = pass->CheckEnter(sj, job, date, limit);
         if (s != TsAble) return s;
@@ -1089,10 +1112,30 @@ TransferStatus CStation::CheckEnter(CStationJob* sj, CPass* pass, CStationJobCon
     SplitMergeType merge = SmNone;
     if (step && step->GetSplit().GetMergeKind() != SmNone && job->GetParent())
         merge = step->GetSplit().GetMergeKind();
-    // LATER(downs): pending from the down's next turn; the next scheduled down
-    // delays an entry.
-    if (DownFirstDown(DlInput)) return TsToDown;
+    if (CStationDown* d = DownFirstDown(DlInput)) {
+        if (pending && d->GetDate() >= 0) *pending = true;
+        return TsToDown;
+    }
     if (blockState_) return TsToBlock;
+    // A job that would not finish before the next scheduled down waits.
+    if (downList_.Length() != 0)
+        if (CStationDown* d = DownNextScheduledDown(); d && d->GetRest() >= 0) {
+            long long t = sj->CheckTime32(0, pass, parent, &CPass::GetTime, 0);
+            if (sj->CheckBool(true, pass, parent, &CPass::GetQuantDep, true)) {
+                double sz = 0.0;
+                double q = 0.0;
+                EntryLoad(sj, pass, parent, &sz, &q);
+                const double tq = static_cast<double>(t) * q;
+                t = !(tq < 9.2e18) ? MAXTIME : static_cast<long long>(tq);
+            }
+            const long long rest = d->GetRest();
+            const long long delay = d->GetDelaySeconds();
+            const long long until = rest > MAXTIME - delay ? MAXTIME : rest + delay;
+            if (t > until) {
+                if (pending) *pending = true;
+                return TsToBlock;
+            }
+        }
     double size = 0.0;
     double quantity = 0.0;
     const double load = EntryLoad(sj, pass, parent, &size, &quantity);
@@ -1184,7 +1227,7 @@ TransferStatus CStation::CheckSpace(CJob* job, CStationJob* sj, double load, dou
         if (std::isfinite(own)) capacity += own;
     }
     const double claimed = transfLevel > 0 ? levelLoads_[transfLevel] : checkedLoad_;
-    const double rest = infTotal_ ? -HUGE_VAL : capacity - claimed - totalLoad_;
+    const double rest = total_.InfiniteCount() ? -HUGE_VAL : capacity - claimed - total_.Finite();
     if (rest >= 0) {
         if (left) *left = rest;
         return TsAble;
@@ -1199,7 +1242,7 @@ TransferStatus CStation::precheckSpace(CStationJob* sj, CPass* pass) {
     const double load = EntryLoad(sj, pass, nullptr, nullptr, nullptr);
     double capacity = space_;
     if (sj->CanLeave() && sj->IsPlaced() && sj->GetStation() == this) capacity += LoadOf(sj);
-    const double rest = infTotal_ ? -HUGE_VAL : capacity - load - totalLoad_;
+    const double rest = total_.InfiniteCount() ? -HUGE_VAL : capacity - load - total_.Finite();
     return rest >= 0 ? TsAble : TsSpace;
 }
 
@@ -1212,15 +1255,17 @@ TransferStatus CStation::precheckSpace(CStationJob* sj, CPass* pass, TavList<CSt
     if (!std::isfinite(load)) return TsSpace;
     double capacity = space_;
     if (sj && sj->CanLeave() && sj->IsPlaced() && sj->GetStation() == this) capacity += LoadOf(sj);
-    const double rest = infTotal_ ? -HUGE_VAL : capacity - checkedLoad_ - totalLoad_;
+    const double rest =
+        total_.InfiniteCount() ? -HUGE_VAL : capacity - checkedLoad_ - total_.Finite();
     if (left) *left = rest;
     return rest >= 0 ? TsAble : TsSpace;
 }
 
 TransferStatus CStation::precheckStationDown(bool* pending) {
-    // LATER(downs): pending is set from the down's next turn.
-    (void)pending;
-    return DownFirstDown(DlInput) ? TsToDown : TsAble;
+    CStationDown* d = DownFirstDown(DlInput);
+    if (!d) return TsAble;
+    if (pending && d->GetDate() >= 0) *pending = true;
+    return TsToDown;
 }
 
 void CStation::Unchecked(CStationJob* tentative) {
@@ -1244,8 +1289,9 @@ TransferStatus CStation::CheckLeave(CStationJob* sj, CDate* date) {
     if (!sj->IsReady()) return TsNoForward;
     if (date) date->Put(Watch);
     if (sj->GetStation() != this || !sj->IsPlaced()) return TsStation;
-    // LATER(downs): a ready1st trigger lets the first job pass.
-    if (DownFirstDown(DlOutput)) return TsDown;
+    // a ready1st down lets the first job pass
+    if (CStationDown* d = DownFirstDown(DlOutput))
+        if (d->GetTrigger() != DtReady1st || FirstJob() != sj) return TsDown;
     if (blockState_ && FirstJob() != sj) return TsBlock;
     CJob* job = sj->GetJob();
     if (!job->GetEnable()) return TsJobDisable;
@@ -1276,14 +1322,18 @@ TransferStatus CStation::CheckLeave(CStationJob* sj, CDate* date) {
     }
     CStackEntry* first = stack ? stack->First() : nullptr;
     if (first && first->getPredecessors()->getLength() != 0) return TsWait;
+    const CStationJob::CheckMark mark(sj);
     return static_cast<TransferStatus>(CConstraintList::Check(handlers_[ShLeaveCheck], sj, date));
 }
 
 TransferStatus CStation::CheckSupply(CStationJob* sj, bool* pending) {
     if (pending) *pending = true;
     if (!sj || sj->GetStation() != this || !sj->GetJob()) return TsError;
-    // LATER(downs): pending is cleared when the down has no next turn.
-    if (DownFirstDown(DlInput)) return TsDown;
+    if (IsEnding()) return TsStation;
+    if (CStationDown* d = DownFirstDown(DlInput)) {
+        if (pending && d->GetDate() < 0) *pending = false;
+        return TsDown;
+    }
     if (blockState_) return TsBlock;
     const double load = LoadOf(sj);
     if (CheckSpace(sj->GetJob(), nullptr, load) != TsAble) {
@@ -1329,7 +1379,8 @@ CStationJob* CStation::Entered(CStationJob* sj, EnterType type) {
         step->DebitNeed(sj->GetQuantity(), sj->cont_.GetNetNeeds());
         if (sj->IsBusy() == SjReady) step->IncCredit(sj->GetQuantity());
     }
-    // LATER(downs): the downs' enter trigger.
+    DownTriggered(sj, DtEnter);
+    DownTriggered(jobs_.ListFirst(), DtReady1st);
     if (setupList_) setupList_->Enter(sj);
     if (type != EnterMerged) {
         LogSingleEvent(type == EnterCreated ? EvCreate : EvEnter, this, sj, nullptr);
@@ -1398,6 +1449,7 @@ CStationJob* CStation::BestKillableJob() const {
 CStationJob* CStation::NextTransferableJob(CStationJob* after, CDate* date, bool* pending,
                                            long long limit, const long long* heldKey, int* budget) {
     if (pending) *pending = false;
+    if (downList_.IsMarked()) DownUpdate();
     const bool ready1st = downList_.Down1stReadyOnly() != nullptr;
     if (!ready1st && readyCounts_[0] == 0 && readyCounts_[1] == 0) return nullptr;
     if (!jobs_.ListFirst()) return nullptr;
@@ -1411,8 +1463,10 @@ CStationJob* CStation::NextTransferableJob(CStationJob* after, CDate* date, bool
         examined_ = 0;
         sj = jobs_.ListFirst();
     }
-    // LATER(downs): an output-locked down sets pending from its next turn.
-    if (DownFirstDown(DlOutput) && !ready1st) return nullptr;
+    if (CStationDown* d = DownFirstDown(DlOutput); d && !ready1st) {
+        if (pending && d->GetDate() >= 0) *pending = true;
+        return nullptr;
+    }
     // Handlers may reorder or grow the list while the walk runs: it examines
     // no more candidates than the list held when it began, so it always ends.
     int whole = jobs_.ListLength();
@@ -1520,14 +1574,6 @@ void StationRecalcLastPassCount(const CStep* step) {
         CStation* s = nullptr;
         for (ListIteraor<CStation> it(*list); it.iterate(&s);) recount(s);
     }
-}
-
-void StationSynchronizePlan() {
-    static bool running = false;
-    if (running) return;
-    running = true;
-    // LATER(downs): every down with a plan takes its plan again.
-    running = false;
 }
 
 }  // namespace tav

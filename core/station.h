@@ -32,6 +32,7 @@
 #include "def.h"
 #include "hash.h"
 #include "list.h"
+#include "loadsum.h"
 #include "object.h"
 #include "shift.h"
 #include "statmon.h"
@@ -42,6 +43,7 @@
 namespace tav {
 
 class CDistrib;
+class CPlan;
 class CConstraintList;
 class CSetupList;
 class CStationDown;
@@ -62,24 +64,17 @@ class TAV_API CStationLoad : public CObject {
     }
     static void operator delete(void* block) noexcept { CObject::operator delete(block); }
 
-    // Infinite contributions are counted apart: the load reads infinite
-    // while one stands, and the finite sum stays exact.
-    double GetLoad() const { return infinite_ > 0 ? HUGE_VAL : load_; }
+    double GetLoad() const { return load_.Get(); }
+    // Sets the load as if one stay held it.
     void PutLoad(double load) {
-        load_ = load;
-        infinite_ = 0;
+        load_.Clear();
+        load_.Add(load);
     }
-    void AddLoad(double delta) {
-        if (std::isinf(delta))
-            infinite_ += delta > 0 ? 1 : (infinite_ > 0 ? -1 : 0);
-        else
-            load_ += delta;
-    }
+    CLoadSum* Sum() { return &load_; }
     CRecordCache* Cache() { return &cache_; }
 
   private:
-    double load_ = 0.0;
-    int infinite_ = 0;
+    CLoadSum load_;
     CRecordCache cache_;
 };
 
@@ -201,9 +196,42 @@ class TAV_API CStation : public CObject {
     // the block or unblock handlers.
     void PutBlockState(bool flag);
 
+    // ---- downs (stdown.cpp) ----
     CStationDownList* DownList() { return &downList_; }
-    // The first active down with output lock; none while there are no downs.
-    CStationDown* DownFirstDown(DownLockType lock) const { return downList_.FirstDown(lock); }
+    // The first active down with the lock (DlAll: the first active down);
+    // recalculates a marked list, which may log a change.
+    CStationDown* DownFirstDown(DownLockType lock) const {
+        if (downList_.IsMarked()) const_cast<CStation*>(this)->DownUpdate();
+        return downList_.FirstDown(lock);
+    }
+    // The down of that name, created (appended) when missing.
+    CStationDown* DownAdd(const char* name);
+    void DownReset() { downList_.Mark(); }
+    // Recalculates the list's caches now.
+    void DownUpdate();
+    CStationDown* DownNextTurn();
+    CStationDown* DownNextScheduledDown();
+    // Turns the next-turn down and runs the "on" or "off" handlers.
+    void DownExecTurn();
+    // Ends d when active, deletes it; the station jobs find their parallel
+    // down again.
+    void DownRemove(CStationDown* d);
+    void DownClear();
+    static void DownClear(CStation* s);
+    // Deletes every down without ending it: the station goes.
+    void DownDrop();
+    // Appends a switch dated Watch to the on/off history; nothing for null.
+    static void addSwitch(CStation* s, OnOffType type);
+    // The first active down changed: monitors, log, parallel downs.
+    void DownChange(CStationDown* old, CStationDown* now);
+    // A station job entered, left, became ready or busy.
+    void DownTriggered(CStationJob* sj, DownTriggerType trigger) {
+        if (downList_.Length() != 0) downList_.Triggered(this, sj, trigger);
+    }
+    // The scan filters take the station back.
+    void DownTouch() { Touch(); }
+    // The station joins the scheduled list of its kind (once).
+    void Schedule() { AddTo(ScheduledList()); }
     CList<CSwitch>* GetOnOffList() { return &onOffList_; }
     CStationMonitor* GetMonitor() { return &monitor_; }
     CSetupList* GetSetupList() const { return setupList_; }
@@ -356,7 +384,7 @@ class TAV_API CStation : public CObject {
     // Re-sorts the job list by the input strategy.
     void SortJobs();
     // Infinite load contributions standing (counted apart from the sums).
-    int GetInfiniteLoads() const { return static_cast<int>(infTotal_); }
+    int GetInfiniteLoads() const { return static_cast<int>(total_.InfiniteCount()); }
 
     // Trims the on/off history after the model time was set back.
     void RecalcHistory();
@@ -374,12 +402,12 @@ class TAV_API CStation : public CObject {
     // space - total load; -1 with unlimited set for an unlimited station.
     double GetAvailable(bool& unlimited) const;
     bool isFull() const;
-    bool isEmpty() const { return totalLoad_ == 0.0 && infTotal_ == 0; }
+    bool isEmpty() const { return total_.Get() == 0.0; }
     StationState GetState() const;
     int GetBasicState() const { return DownFirstDown(DlOutput) ? 1 : 0; }
     // Neither blocked nor down with output lock.
     bool IsAvailable() const { return !blockState_ && !DownFirstDown(DlOutput); }
-    double GetTotalLoad() const { return infTotal_ ? HUGE_VAL : totalLoad_; }
+    double GetTotalLoad() const { return total_.Get(); }
     double GetCheckedLoad() const { return checkedLoad_; }
     // The current load of a load name (0 without entry).
     double GetOnLoadOf(const char* name) const;
@@ -409,6 +437,9 @@ class TAV_API CStation : public CObject {
         return s ? s->GetState() : static_cast<StationState>(6);
     }
     static bool IsAvailable(const CStation* s) { return !s || s->IsAvailable(); }
+    static CStationDown* GetDownFirstDown(const CStation* s, DownLockType lock) {
+        return s ? s->DownFirstDown(lock) : nullptr;
+    }
     // Throw NullpointerException naming the operation for a null station.
     static void PutBlockState(CStation* s, bool flag);
     static void Go(CStation* s, long long dt);
@@ -477,9 +508,16 @@ class TAV_API CStation : public CObject {
     CHashEntry* OnLoadHashEntry(const char* name);
     double LoadOf(const CStationJob* sj) const;
     void AddLoadSums(int b, int p, double load);
+    // Takes load out of the sums (entry: the stay's load entry, may be null);
+    // false when they must be recounted.
+    bool SubLoadSums(int b, int p, double load, CHashEntry* entry);
+    // Rebuilds the finite load sums from the supplied stays present, except
+    // one whose share is out already.
+    void RecountLoads(const CStationJob* except);
     void AddSupplied(CStationJob* sj, const char* name);
-    // Steps 2a to 2c of DecBusy; true when the sums were zeroed.
-    bool RemoveSupplied(CStationJob* sj, double* taken);
+    // Takes a supplied stay out of the sums and the ready count; true when
+    // what is left is below the residue of rounding (the station emptied).
+    bool RemoveSupplied(CStationJob* sj);
     // A count read by a scan filter changed: the station joins its filters.
     void Touch();
     FilterSet& OwnFilter(ScanFilter f) const;
@@ -517,14 +555,12 @@ class TAV_API CStation : public CObject {
     CHashTable downLoads_{HashStringKeys};
     uint32_t counts_[2][2] = {{0, 0}, {0, 0}};
     uint32_t readyCounts_[2] = {0, 0};
-    double loads_[2][2] = {{0.0, 0.0}, {0.0, 0.0}};
-    double totalLoad_ = 0.0;
+    CLoadSum loads_[2][2];
+    CLoadSum total_;
     double checkedLoad_ = 0.0;
     std::map<int, double> levelLoads_;
     uint32_t lastPassCount_ = 0;
     ObjRef nextUnsupplied_;
-    uint32_t infTotal_ = 0;
-    uint32_t infLoads_[2][2] = {{0, 0}, {0, 0}};
     uint32_t splitCount_ = 0;
     CDate checkDate_;
     CList<CSwitch> onOffList_;
@@ -570,6 +606,8 @@ TAV_API void StationRecalcLastPassCount(const CStep* step);
 // Hands every planned down its plan again; a call made while one runs
 // returns at once.
 TAV_API void StationSynchronizePlan();
+// The plan goes: every down that holds it lets go (no plan, never turns).
+TAV_API void StationPlanGone(CPlan* plan);
 
 }  // namespace tav
 

@@ -1,23 +1,127 @@
-// Station downs. A station holds a list of named downs.
-// LATER(downs): the downs themselves; until then the list stays empty and
-// every down query answers "no down".
+// Station downs. A station holds a list of named downs: breakdowns drawn
+// from a failure and a repair distribution, off times that follow a plan and
+// stops that a trigger or a hand switches. An active down locks the input,
+// the output or both. The list caches the down that turns next, the next
+// scheduled down, the first active down, the first down of each trigger and
+// the ready1st down; every change marks it, and the next lookup
+// recalculates (which may log a change of the first active down).
 #ifndef TAV_STDOWN_H
 #define TAV_STDOWN_H
 
+#include "date.h"
 #include "def.h"
+#include "hashlist.h"
+#include "shift.h"
 
 namespace tav {
 
-class CStationDown;
+class CDistrib;
+class CPlan;
+class CStation;
+class CStationJob;
+class CStationDownList;
 
-class TAV_API CStationDownList {
+class TAV_API CStationDown : public CHashListElement<CStationDown> {
   public:
-    int Length() const { return 0; }
-    // The first active down with the lock (DlOutput also matches DlAll); none.
-    CStationDown* FirstDown(DownLockType) const { return nullptr; }
-    // The first active down when its trigger is ready1st; none.
-    CStationDown* Down1stReadyOnly() const { return nullptr; }
-    void Clear() {}
+    CStationDown();
+    // Marks the station's list, leaves it, and releases the plan and the
+    // distributions.
+    ~CStationDown();
+    CStationDown(const CStationDown&) = delete;
+    CStationDown& operator=(const CStationDown&) = delete;
+
+    CStation* GetStation() const { return station_; }
+    void SetStation(CStation* station) { station_ = station; }
+    CPlan* GetPlan() const { return plan_; }
+    CDistrib* GetMTTF() const { return mttf_; }
+    CDistrib* GetMTTR() const { return mttr_; }
+    bool GetDown() const { return down_; }
+    long long GetDate() const { return date_; }
+    bool GetScheduled() const { return scheduled_; }
+    bool GetCatchUp() const { return catchUp_; }
+    CPeriod* GetDelay() { return &delay_; }
+    long long GetDelaySeconds() const { return delay_.IsInf() ? 0 : delay_.Get(); }
+    DownLockType GetLock() const { return lock_; }
+    DownTriggerType GetTrigger() const { return trigger_; }
+
+    // Takes the plan's state and next turn at Watch (never without a plan).
+    void PutPlan(CPlan* plan);
+    // Re-applies the plan held; nothing without one.
+    void Synchronize();
+    void PutMTTF(CDistrib* distrib);
+    void PutMTTR(CDistrib* distrib);
+    // Stores the flag and recalculates the list at once (a change of the
+    // first active down is logged).
+    void PutDown(bool flag);
+    // Any negative date means never (-1).
+    void PutDate(long long date);
+    void PutScheduled(bool flag) { scheduled_ = flag; }
+    void PutCatchUp(bool flag) { catchUp_ = flag; }
+    // The new type acts from the next lookup.
+    void PutLock(DownLockType lock);
+    void PutTrigger(DownTriggerType trigger);
+    // -1 for never, 0 when overdue, else the date minus Watch.
+    long long GetRest() const;
+    // Flips the state, records the switch and computes the next turn.
+    void Turn();
+
+    // Forms for a down that may be null.
+    static const char* GetName(const CStationDown* d) { return d ? d->GetId() : nullptr; }
+
+  private:
+    void Mark();
+
+    CStation* station_ = nullptr;
+    CPlan* plan_ = nullptr;
+    CDistrib* mttf_ = nullptr;
+    CDistrib* mttr_ = nullptr;
+    bool down_ = false;
+    long long date_ = -1;
+    bool scheduled_ = false;
+    bool catchUp_ = false;
+    CPeriod delay_;
+    DownLockType lock_ = DlAll;
+    DownTriggerType trigger_ = DtNone;
+};
+
+class TAV_API CStationDownList : public CHashList<CStationDown> {
+  public:
+    CStationDownList() = default;
+    ~CStationDownList();
+
+    // The caches of the last recalculation (no recalculation).
+    CStationDown* Down1stReadyOnly() const { return ready1st_; }
+    CStationDown* CachedFirstDown() const { return first_; }
+    CStationDown* CachedNextTurn() const { return nextTurn_; }
+    CStationDown* NextScheduled() const { return nextScheduled_; }
+    CStationDown* TriggerDown(DownTriggerType t) const { return triggers_[t]; }
+    bool IsMarked() const { return marked_; }
+    void Mark() { marked_ = true; }
+    bool Empty() const { return Length() == 0; }
+
+    // Recalculates the caches of station's list; a change of the first
+    // active down runs station->DownChange.
+    void Restore(CStation* station);
+    // Recalculates when marked.
+    void Update(CStation* station) {
+        if (marked_) Restore(station);
+    }
+    // The first active down with the lock (DlAll: any active down); the list
+    // must be up to date.
+    CStationDown* FirstDown(DownLockType lock) const;
+    // The triggers of a station job's enter, leave, ready or a change of the
+    // first job (ready1st).
+    void Triggered(CStation* station, CStationJob* sj, DownTriggerType trigger);
+    // A removed down: every cache forgets it.
+    void Forget(CStationDown* d);
+
+  private:
+    CStationDown* nextTurn_ = nullptr;
+    CStationDown* nextScheduled_ = nullptr;
+    CStationDown* first_ = nullptr;
+    CStationDown* triggers_[5] = {};
+    CStationDown* ready1st_ = nullptr;
+    bool marked_ = true;
 };
 
 }  // namespace tav

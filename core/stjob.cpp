@@ -10,6 +10,7 @@
 #include "krnlup.h"
 #include "stack.h"
 #include "station.h"
+#include "stdown.h"
 #include "tech.h"
 
 namespace tav {
@@ -58,6 +59,14 @@ CStationJob::~CStationJob() {
 CStation* CStationJob::GetStation() const {
     const unsigned t = CObject::GetObjType(cont_.station_);
     return t == OtMachine || t == OtQueue ? static_cast<CStation*>(cont_.station_) : nullptr;
+}
+
+bool CStationJob::IsSupplied() const {
+    return CJob::IsSupplied(cont_.job_);
+}
+
+bool CStationJob::GetEnable() const {
+    return CJob::GetEnable(cont_.job_);
 }
 
 CStationJob* CStationJob::NextStation() const {
@@ -129,8 +138,7 @@ CStationDown* CStationJob::GetDownObj() const {
 }
 
 const char* CStationJob::GetDownName() const {
-    // LATER(downs): the name of the down that holds the stay.
-    return nullptr;
+    return CStationDown::GetName(GetDownObj());
 }
 
 bool CStationJob::IsBlocked() const {
@@ -359,7 +367,10 @@ void CStationJob::TurnBusy(StationJobState s, const char* name) {
         LogSingleEvent(EvReady, station, this, nullptr);
         if (CPass* p = GetPass())
             if (CStep* step = p->GetStep()) step->IncCredit(cont_.quantity_);
-        // LATER(downs): the station's ready and ready1st triggers.
+        if (station) {
+            station->DownTriggered(this, DtReady);
+            station->DownTriggered(this, DtReady1st);
+        }
         return;
     }
     if (s == cont_.processState_ && !name) return;
@@ -368,6 +379,7 @@ void CStationJob::TurnBusy(StationJobState s, const char* name) {
     cont_.ready_ = false;
     cont_.readyDate_ = -1;
     if (station) station->IncBusy(this, name);
+    if (station) station->DownTriggered(this, DtReady1st);
     LogSingleEvent(EvReady, station, this, nullptr);
 }
 
@@ -824,6 +836,7 @@ TransferStatus CStationJob::CheckTransferCmd(CDate* date, bool* downFlag, Transf
 TransferStatus CStationJob::CheckTransferRun(CDate* date, bool* downFlag, long long limit,
                                              TransferStatus status, bool cmd) {
     const int keep = cont_.checked_.Length();
+    const CheckMark mark(this);
     try {
         return CheckTransferSteps(date, downFlag, limit, status, cmd);
     } catch (...) {
@@ -843,6 +856,8 @@ TransferStatus CStationJob::CheckTransferSteps(CDate* date, bool* downFlag, long
         canLeave_ = canEnter_ = false;
         if (!job || cont_.checked_.Length()) return TsError;
     }
+    // a job whose end is decided stays where it is
+    if (job->IsEnding()) return TsError;
     CStation* station = GetStation();
     TransferStatus R = TsError;
     TransferStatus E = TsError;
@@ -857,7 +872,9 @@ TransferStatus CStationJob::CheckTransferSteps(CDate* date, bool* downFlag, long
         if (job->countStations() > 1 && ReturnsToParallel(false)) return TsAble;
     }
     if (R != TsAble && R != TsBusy && R != TsHold && R != TsSplitCheck && R != TsWait) {
-        // LATER(downs): a down with a scheduled end sets the down flag.
+        if (downFlag && R == TsDown)
+            if (CStationDown* d = CStation::GetDownFirstDown(GetStation(), DlOutput))
+                if (d->GetDate() >= 0) *downFlag = true;
         return R;
     }
     if (R == TsWait) {
@@ -1063,11 +1080,29 @@ void CStationJob::ReleaseCheck() {
 
 // ---- transfer ----
 
+bool CStationJob::RestoreLogged(CStation* station, int logIndex) {
+    CStation* loggedStation = nullptr;
+    CPass* loggedPass = nullptr;
+    int rest = 0;
+    int restForward = 0;
+    int gate = 0;
+    GetLoggedData(logIndex, &loggedStation, &loggedPass, &rest, &restForward, &gate);
+    if (loggedStation != station || loggedPass != GetPass()) return false;
+    // The logged rest restores the phase: a rest of 0 was ready at once in
+    // the recorded run, whatever this run drew.
+    if (rest == 0 && IsBusy() != SjReady && !IsInSetup()) {
+        TurnBusy(SjReady, nullptr);
+    } else if (rest != 0 && IsBusy() == SjReady && !IsInSetup()) {
+        // the entry counted it as done; its ready event counts it again
+        if (CStep* step = CPass::GetStep(GetPass())) step->IncCredit(-GetQuantity());
+    }
+    PutRest(rest);
+    PutRestForward(restForward);
+    station->setRestGate(gate);
+    return true;
+}
+
 CStationJob* CStationJob::Transfer(bool replay, CStack* stack, int logIndex) {
-    (void)logIndex;
-    // LATER(replay): a replay restores the logged rests; until the event log
-    // exists a replay runs as a plain transfer.
-    (void)replay;
     CStationJob* result = nullptr;
     const CStation::MergeHold hold;
     if (!stack) stack = new CStack;
@@ -1118,6 +1153,7 @@ CStationJob* CStationJob::Transfer(bool replay, CStack* stack, int logIndex) {
             held = ObjRef(stack);
             e0 = copy->First();
         }
+        if (replay && !S->RestoreLogged(station, logIndex++)) return nullptr;
         // a merge entry merges the part into its parent: the parent's stay
         // takes its place as the result
         if (type == EnterMerged)

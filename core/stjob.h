@@ -188,6 +188,26 @@ class TAV_API CStationJob : public CObject, public CListEntry<CStationJob> {
     bool CanLeave() const { return canLeave_; }
     // The kernel marks a stay whose leave check it made by hand.
     void PutCanLeave(bool flag) { canLeave_ = flag; }
+    // Whether a check of this stay's transfer runs: its leave check, an
+    // entry check for it (with a technology's), or a trial transfer. Its
+    // route stack must not change meanwhile, since the transfer takes its
+    // next pass from it. A tentative station job is always under check.
+    bool IsUnderCheck() const { return checks_ > 0 || linkType_ == LinkTentative; }
+    // Marks sj as under check for the holder's lifetime.
+    class CheckMark {
+      public:
+        explicit CheckMark(CStationJob* sj) : ref_(sj) {
+            if (sj) ++sj->checks_;
+        }
+        ~CheckMark() {
+            if (auto* sj = ref_.GetAs<CStationJob>()) --sj->checks_;
+        }
+        CheckMark(const CheckMark&) = delete;
+        CheckMark& operator=(const CheckMark&) = delete;
+
+      private:
+        ObjRef ref_;
+    };
     bool CanEnter() const { return canEnter_; }
     void PutEvent(CEvent* event) { cont_.event_ = event; }
     CEvent* GetEvent() const { return cont_.event_; }
@@ -202,11 +222,13 @@ class TAV_API CStationJob : public CObject, public CListEntry<CStationJob> {
     void PutStationOrder(int order) { cont_.stationOrder_ = order; }
     void PutMergeKind(SplitMergeType kind) { cont_.mergeKind_ = kind; }
     SplitMergeType GetMergeKind() const { return cont_.mergeKind_; }
-    bool IsSupplied() const { return true; }
-    bool GetEnable() const { return true; }
-    // Credits are not held per stay: a step's network is tested by the
-    // entry check, so every stay answers true.
-    bool HasNeedCredits() const { return true; }
+    // The job's supply and enable flag (false without a job).
+    bool IsSupplied() const;
+    bool GetEnable() const;
+    // Whether the need network of the next step is met for the stay's
+    // quantity there now: the transfer's pre-test, nothing debited. True
+    // without a next pass or without a network.
+    bool HasNeedCredits();
 
     // The station jobs of the neighbouring records in the job's list.
     CStationJob* NextStation() const;
@@ -343,6 +365,9 @@ class TAV_API CStationJob : public CObject, public CListEntry<CStationJob> {
     // with its route stack (stack: the rest of the route being left, owned
     // by the call). The station job entered last; null when one refused.
     CStationJob* Transfer(bool replay, CStack* stack, int logIndex);
+    // In a replay: takes the logged rests of entry logIndex of the step
+    // when it logged this station and pass; false otherwise.
+    bool RestoreLogged(CStation* station, int logIndex);
     // The technology's embedded station job as the handlers of a pass see
     // it, and its release after the check.
     void PrepareAsCheck(CPass* pass, CObject* tech, CJob* job);
@@ -382,6 +407,7 @@ class TAV_API CStationJob : public CObject, public CListEntry<CStationJob> {
     bool HasLivingChild() const;
 
     bool canLeave_ = false;
+    int checks_ = 0;
     CStationJobCont cont_;
     bool canEnter_ = false;
     LinkType linkType_;

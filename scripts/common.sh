@@ -6,7 +6,8 @@ JOBS=$(nproc 2>/dev/null || echo 2)
 install_missing() {
     local pkgs=(tcl8.6 tcl8.6-dev tk8.6 tk8.6-dev cmake make g++ libgtest-dev libgmock-dev
                 libbenchmark-dev libglpk-dev xvfb xauth clang-format
-                dpkg-dev zlib1g-dev)  # the last two: the purify leg's Tcl
+                dpkg-dev zlib1g-dev  # these two: the purify leg's Tcl
+                python3-simpy3)  # the peer models of bench/compare
     local missing=()
     for p in "${pkgs[@]}"; do
         dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

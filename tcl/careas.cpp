@@ -10,6 +10,7 @@
 #include "cplan.h"
 #include "clog.h"
 #include "cmethod.h"
+#include "cmodel.h"
 #include "cnet.h"
 #include "csource.h"
 #include "csave.h"
@@ -60,7 +61,7 @@ constexpr Area kAreas[] = {
     {log_Init, {{17, Init_Log}}, {}},
     {tav_Init, {{18, Init_Tav}}, {}},
     {save_Init, {{19, ResetModelName}}, {}},
-    // LATER(models): {model_Init, {}, {}},
+    {model_Init, {}, {}},
     {import_Init, {}, {}},
     {DateInit, {}, {}},
 };

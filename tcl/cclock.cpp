@@ -214,7 +214,9 @@ int CreateClockCmd(CClock* object, Tcl_Interp* interp) {
 void DeleteClock(ClientData object) {
     if (DeferDestruction(DeleteClock, object)) return;
     auto* c = static_cast<CClock*>(object);
-    if (c && ClockAdmin->Has(c)) delete c;
+    if (!c || !ClockAdmin->Has(c)) return;
+    c->Retire();
+    delete c;
 }
 
 void ClockIdReset() {

@@ -17,7 +17,10 @@ CObject* MakeComment(Tcl_Interp*) {
 
 // Destroys the comment when its command goes.
 void DeleteComment(ClientData object) {
-    if (object) delete static_cast<CComment*>(object);
+    if (!object) return;
+    auto* comment = static_cast<CComment*>(object);
+    comment->Retire();
+    delete comment;
 }
 
 // $comment ?option ...?

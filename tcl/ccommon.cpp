@@ -134,8 +134,16 @@ void RunDeferred() noexcept {
 
 bool DeferDestruction(Tcl_CmdDeleteProc* proc, ClientData object) {
     if (!HandlersRunning() || !object) return false;
-    DeferredQueue().push_back({proc, ObjRef(static_cast<CObject*>(object))});
+    auto* o = static_cast<CObject*>(object);
+    o->MarkEnding();
+    DeferredQueue().push_back({proc, ObjRef(o)});
     return true;
+}
+
+void StepBoundary() noexcept {
+    // the running command's own frame is the only one: nothing outside it
+    // holds objects
+    if (detail::guardDepth <= 1) detail::RunDeferred();
 }
 
 void ThrowUsage(int words, const char* usage) {

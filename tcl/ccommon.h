@@ -54,14 +54,20 @@ TAV_API int EndDeferred(Tcl_Interp* interp, int code, unsigned long long mark,
 // ---- deferred destruction ----
 // Handlers run user scripts in the middle of kernel work, which goes on with
 // the objects it holds once they return. An object whose command is deleted
-// while handlers run loses its command at once; its delete procedure runs
-// when the outermost command returns.
+// while handlers run loses its command at once and is marked as ending; its
+// delete procedure runs when the outermost command returns, or at the end
+// of the kernel step (StepBoundary).
 
 // Queues proc(object) when handlers are running and returns true; else false
 // (the caller destroys the object now). object is a model object.
 TAV_API bool DeferDestruction(Tcl_CmdDeleteProc* proc, ClientData object);
 // True while handlers run: commands that reset the model refuse then.
 TAV_API bool HandlersRunning();
+// The end of a kernel step inside a command that runs many (`tav`): as at
+// the end of a `step` command, the queued destructions take place, unless
+// the command runs inside another engine command, which may hold objects
+// (they wait for it; the kernel passes over objects whose end is decided).
+TAV_API void StepBoundary() noexcept;
 
 namespace detail {
 // Depth of Guarded commands under way.

@@ -9,8 +9,11 @@
 #include <string>
 
 #include "ccommon.h"
+#include "csave.h"
+#include "ctav.h"
 #include "cobject.h"
 #include "event.h"
+#include "speedup.h"
 #include "tclobjptr.h"
 
 namespace tav {
@@ -204,6 +207,9 @@ std::string FailureText(Tcl_Interp* interp, int code) {
 }  // namespace
 
 int CConstraintList::CheckExecute() {
+    // a load restores a state and does not enact it again; a step that a
+    // loaded line starts runs its handlers
+    if (type_ != CtCheck && ModelLoading() && !KernelBusy()) return 0;
     Tcl_Interp* interp = GetInterp();
     CObject* parent = GetParent();
     CObjectFeatures* record = GetFeatures(parent);
@@ -245,7 +251,9 @@ int CConstraintList::CheckExecute() {
             if (type_ == CtCheck) {
                 code = Tcl_ExprObj(interp, condition.get(), &value);
             } else {
-                code = Tcl_EvalObjEx(interp, condition.get(), TCL_EVAL_DIRECT);
+                // compiled once: Tcl keeps the byte code in the value
+                code = Tcl_EvalObjEx(interp, condition.get(),
+                                     SpeedUpOn(SuCompiledHandlers) ? 0 : TCL_EVAL_DIRECT);
             }
             handler->SetInExecution(false);
             TclObjPtr held = TclObjPtr::Adopt(value);

@@ -19,6 +19,7 @@
 #include "job.h"
 #include "stack.h"
 #include "station.h"
+#include "stdown.h"
 #include "stjob.h"
 #include "tavexceptions.h"
 #include "tclobjptr.h"
@@ -364,10 +365,13 @@ int ContextCmd(ClientData cd, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[
         // context sample ?option ...?
         case XwSample:
             return CxSample(Need(stack->GetSample(), word), interp, objc, objv);
-        // context down
-        // LATER(downs): no down stands in a context entry yet.
-        case XwDown:
-            throw UnknownCommandException(kContextWords[word]);
+        // context down: the down's name
+        case XwDown: {
+            CStationDown* down = Need(stack->GetDownObj(), word);
+            if (objc != 2) ThrowUsage(2);
+            Tcl_SetObjResult(interp, Tcl_NewStringObj(down->GetId(), -1));
+            return TCL_OK;
+        }
         // context setup ?option ...?
         case XwSetup: {
             CUsedSetup* used = Need(stack->GetUsedSetup(), word);

@@ -358,6 +358,58 @@ Tcl_Obj* splitType2Obj(SplitMergeType t) {
     }
 }
 
+const char* const optionStringsLockType[] = {"input", "output", "all", nullptr};
+const char* const optionStringsTriggerType[] = {"none",  "enter",    "leave",
+                                                "ready", "ready1st", nullptr};
+
+int tcl_GetLockTypeFromObj(Tcl_Interp* interp, Tcl_Obj* value, DownLockType* out) {
+    int idx = 0;
+    if (Tcl_GetIndexFromObj(interp, value, optionStringsLockType, "type", 0, &idx) != TCL_OK)
+        return TCL_ERROR;
+    *out = static_cast<DownLockType>(idx);
+    return TCL_OK;
+}
+
+Tcl_Obj* lockType2Obj(DownLockType lock) {
+    switch (lock) {
+        case DlInput:
+            return OBJ_INPUT;
+        case DlOutput:
+            return OBJ_OUTPUT;
+        default:
+            return OBJ_ALL;
+    }
+}
+
+int tcl_GetTriggerTypeFromObj(Tcl_Interp* interp, Tcl_Obj* value, DownTriggerType* out) {
+    int len = 0;
+    if (value) Tcl_GetStringFromObj(value, &len);
+    if (len == 0) {
+        *out = DtNone;
+        return TCL_OK;
+    }
+    int idx = 0;
+    if (Tcl_GetIndexFromObj(interp, value, optionStringsTriggerType, "type", 0, &idx) != TCL_OK)
+        return TCL_ERROR;
+    *out = static_cast<DownTriggerType>(idx);
+    return TCL_OK;
+}
+
+Tcl_Obj* triggerType2Obj(DownTriggerType trigger) {
+    switch (trigger) {
+        case DtEnter:
+            return OBJ_ENTER;
+        case DtLeave:
+            return OBJ_LEAVE;
+        case DtReady:
+            return OBJ_READY;
+        case DtReady1st:
+            return OBJ_1STREADY;
+        default:
+            return OBJ_NONE;
+    }
+}
+
 int obj2SplitType(Tcl_Interp* interp, Tcl_Obj* value, SplitMergeType* out) {
     int len = 0;
     Tcl_GetStringFromObj(value, &len);

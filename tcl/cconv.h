@@ -56,6 +56,15 @@ TAV_API int tclObj2DownFlag(Tcl_Interp* interp, Tcl_Obj* value, int* out);
 TAV_API Tcl_Obj* unit2Obj(SpaceType unit);
 TAV_API int obj2Unit(Tcl_Interp* interp, Tcl_Obj* value, SpaceType* out);
 TAV_API Tcl_Obj* splitType2Obj(SplitMergeType t);
+// Down locks: "input", "output", "all" (unique prefixes, entity "type").
+TAV_API extern const char* const optionStringsLockType[];
+TAV_API int tcl_GetLockTypeFromObj(Tcl_Interp* interp, Tcl_Obj* value, DownLockType* out);
+TAV_API Tcl_Obj* lockType2Obj(DownLockType lock);
+// Down triggers: "none", "enter", "leave", "ready", "ready1st"; an empty
+// value or none is "none".
+TAV_API extern const char* const optionStringsTriggerType[];
+TAV_API int tcl_GetTriggerTypeFromObj(Tcl_Interp* interp, Tcl_Obj* value, DownTriggerType* out);
+TAV_API Tcl_Obj* triggerType2Obj(DownTriggerType trigger);
 TAV_API int obj2SplitType(Tcl_Interp* interp, Tcl_Obj* value, SplitMergeType* out);
 TAV_API int tclObj2BType(Tcl_Interp* interp, Tcl_Obj* value, BranchType* out);
 // The words of SetupTimeStrategy: "max", "min", "plus", "null" (unique

@@ -644,8 +644,9 @@ const ClassInfo kCostClass = {"cost",           CostAdmin,  &costCounter, MakeCo
                               Guarded<CostCmd>, DeleteCost, CostStore};
 
 void Destroy(CCost* cost) {
-    // the record first, while the cost is whole: deleting the namespace may
-    // run traces
+    // out of the registry, then the record while the cost is whole:
+    // deleting the namespace may run traces
+    cost->Retire();
     cost->CObject::CleanUp();
     delete cost;
 }

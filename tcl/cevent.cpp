@@ -7,6 +7,7 @@
 #include "ccommon.h"
 #include "cconv.h"
 #include "cdate.h"
+#include "clog.h"
 #include "cobject.h"
 #include "csearch.h"
 #include "ctav.h"
@@ -279,6 +280,7 @@ int ValueWord(CTclEvent* e, CTclEvent::Value which, bool integer, Tcl_Interp* in
 // an error when it is not executable or its execution failed.
 int ExecuteWord(CTclEvent* e, Tcl_Interp* interp, Tcl_Obj* word) {
     CheckKernelIdle("execute");
+    CheckLogNotWalked("execute");
     Tcl_ResetResult(interp);
     e->UpdatePointers();
     TclObjPtr text(Tcl_DuplicateObj(word));
@@ -475,6 +477,7 @@ void DeleteEvent(ClientData cd) {
     }
     if (e == current) current = nullptr;
     std::erase(executing, e);
+    e->Retire();
     delete e;
 }
 

@@ -873,7 +873,9 @@ int CreateJobCmd(CObject* job, Tcl_Interp* interp) {
 void DeleteJob(ClientData object) {
     if (DeferDestruction(DeleteJob, object)) return;
     auto* job = static_cast<CJob*>(object);
-    if (job && JobAdmin->Has(job)) delete job;
+    if (!job || !JobAdmin->Has(job)) return;
+    job->Retire();
+    delete job;
 }
 
 void JobIdReset() {

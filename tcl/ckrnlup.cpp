@@ -66,12 +66,20 @@ int LogSingleEvent(EventType type, CObject* station, CStationJob* stationJob, CJ
 
 void GetLoggedData(int n, CStation** station, CPass** pass, int* rest, int* readyRest,
                    int* gateRest) {
+    // The n-th entry (from 0) of the current step that is neither a stack
+    // nor a ready entry (an entry's own phase change), read only up to the
+    // replay cursor: nothing outside the step's resolved group.
+    CLogEvent* end = logList ? logList->GetCurrentEvent() : nullptr;
     CLogEvent* e = logList ? logList->GetFirstExecutedEvent() : nullptr;
-    for (int i = 0; e && i < n; i++) {
-        do e = e->NextRight();
-        while (e && CLogEvent::GetType(e) == EvStack);
+    auto counted = [](const CLogEvent* x) {
+        const EventType t = CLogEvent::GetType(x);
+        return t != EvStack && t != EvReady;
+    };
+    for (int i = 0;; e = e->NextRight()) {
+        if (!e || e == end) return;
+        if (!counted(e)) continue;
+        if (i++ == n) break;
     }
-    if (!e) return;
     // the pointers are those the replay resolved for this step (ObjRefs:
     // null for objects gone since)
     CObject* s = CLogEvent::GetStation(e);

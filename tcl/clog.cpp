@@ -6,6 +6,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "careas.h"
@@ -13,9 +14,11 @@
 #include "cevent.h"
 #include "cconv.h"
 #include "cobject.h"
+#include "ctav.h"
 #include "date.h"
 #include "job.h"
 #include "station.h"
+#include "stdown.h"
 #include "stjob.h"
 #include "tech.h"
 
@@ -45,10 +48,10 @@ Tcl_Obj* DownFlagObj(int flag) {
     return Tcl_NewObj();
 }
 
-// The identifier text of a down; none until downs exist.
-// LATER(downs): the down's identifier value.
-Tcl_Obj* DownIdentifier(const CStationDown*) {
-    return nullptr;
+// The identifier text of a down: its name.
+Tcl_Obj* DownIdentifier(const CStationDown* down) {
+    const char* name = CStationDown::GetName(down);
+    return name ? Tcl_NewStringObj(name, -1) : nullptr;
 }
 
 // Any active down of the station, whatever its lock.
@@ -256,6 +259,7 @@ int CLog::ListDelete(long long index) {
     if (n == 0) return 2;
     if (index < 1 || index > n) throw IndexOutOfRangeException(1, n);
     CLogEvent* e = entries_.ListRemove(static_cast<int>(index));
+    ++deletions_;
     if (cursor_ == e) cursor_ = nullptr;
     if (stepMark_ == e) stepMark_ = nullptr;
     delete e;
@@ -263,6 +267,7 @@ int CLog::ListDelete(long long index) {
 }
 
 void CLog::CleanUp() {
+    if (entries_.ListFirst()) ++deletions_;
     while (CLogEvent* e = entries_.ListFirst()) {
         entries_.ListRemoveElement(e);
         delete e;
@@ -287,9 +292,27 @@ int CLog::PutLogLevel(long long level) {
 }
 
 void CLog::PutLogControl(bool on) {
-    // LATER(replay): switching on places the replay cursor (SetFirstEvent).
-    if (on && !control_) ThrowMessage("error: the event log cannot be replayed yet");
+    if (on && !control_) {
+        // on while the cursor is placed: the search records nothing
+        control_ = true;
+        try {
+            SetFirstEvent();
+        } catch (...) {
+            control_ = false;
+            throw;
+        }
+    }
     control_ = on;
+}
+
+void CLog::CheckEditable(const char* command) const {
+    if (walkers_ > 0) ThrowMessage("\"%s\" is not allowed while the event log is queried", command);
+    if (replaying_)
+        ThrowMessage("\"%s\" is not allowed while a replayed event is being executed", command);
+}
+
+void CLog::CheckNotWalked(const char* command) const {
+    if (walkers_ > 0) ThrowMessage("\"%s\" is not allowed while the event log is queried", command);
 }
 
 void CLog::LogSchedEventStart() {
@@ -461,13 +484,6 @@ enum LogWord {
 
 const char* const kInfoKinds[] = {"station", "branch", "queue", "machine", "job", nullptr};
 
-// A field of a field list: a field word, or a stay pair {enter leave|ready}.
-struct Field {
-    int word = -1;  // LogField; -1 for a stay pair
-    EventType stayType = EvNone;
-    TclObjPtr text;  // the element as given (held: the list may shimmer)
-};
-
 // The words of the "bad option" message: the field words and then the
 // management words.
 std::string FieldWordList(bool withManagement) {
@@ -487,18 +503,18 @@ std::string FieldWordList(bool withManagement) {
 }
 
 // log fieldList ...: the field list of objv[1].
-std::vector<Field> ParseFieldList(Tcl_Interp* interp, Tcl_Obj* list) {
+std::vector<LogFieldSpec> ParseFieldList(Tcl_Interp* interp, Tcl_Obj* list) {
     int n = 0;
     Tcl_Obj** elems = nullptr;
     CheckTcl(Tcl_ListObjGetElements(interp, list, &n, &elems));
     if (n == 0) ThrowMessage("no option specified for \"log\"");
-    std::vector<Field> fields;
+    std::vector<LogFieldSpec> fields;
     bool pair = false;
     for (int i = 0; i < n; i++) {
         int m = 0;
         Tcl_Obj** words = nullptr;
         CheckTcl(Tcl_ListObjGetElements(interp, elems[i], &m, &words));
-        Field f;
+        LogFieldSpec f;
         f.text.reset(elems[i]);
         if (m == 1) {
             const char* w = Tcl_GetString(words[0]);
@@ -535,20 +551,16 @@ std::vector<Field> ParseFieldList(Tcl_Interp* interp, Tcl_Obj* list) {
     return fields;
 }
 
-[[noreturn]] void StayValuesNotYet() {
-    // LATER(queries): the stay values of enter-leave and enter-ready pairs.
-    ThrowMessage("error: stay values of the event log are not available yet");
-}
-
 // log fieldList index ?values?
 // Sets the fields from the values in list order (those set before a refusal
 // stay set); result: the fields' values, one value alone.
-int IndexForm(Tcl_Interp* interp, const std::vector<Field>& fields, int objc,
+int IndexForm(Tcl_Interp* interp, const std::vector<LogFieldSpec>& fields, int objc,
               Tcl_Obj* const objv[]) {
     const long long index = ReadInteger(interp, objv[2]);
     CLogEvent* e = logList->GetEvent(index);
     const int position = static_cast<int>(index);
     if (objc == 4) {
+        logList->CheckEditable("log fieldList index values");
         std::vector<Tcl_Obj*> values;
         if (fields.size() == 1) {
             values.push_back(objv[3]);
@@ -565,7 +577,7 @@ int IndexForm(Tcl_Interp* interp, const std::vector<Field>& fields, int objc,
         // the values live in objv[3]'s list, which a setter cannot change
         const TclObjPtr hold(objv[3]);
         for (size_t i = 0; i < fields.size(); i++) {
-            const Field& f = fields[i];
+            const LogFieldSpec& f = fields[i];
             if (f.word < 0 || !CLogEvent::IsSettable(f.word))
                 ThrowUsage(
                     1, FormatMsg("{%s} %d\", %s can not be set", Tcl_GetString(objv[1]), position,
@@ -573,15 +585,18 @@ int IndexForm(Tcl_Interp* interp, const std::vector<Field>& fields, int objc,
             e->PutField(interp, f.word, values[i]);
         }
     }
-    for (const Field& f : fields)
-        if (f.word < 0) StayValuesNotYet();
+    // a stay pair reads its stay, empty for an entry that brought no job
+    auto value = [&](const LogFieldSpec& f) -> Tcl_Obj* {
+        if (f.word >= 0) return e->GetField(f.word, position);
+        Tcl_Obj* stay = e->GetStayObj(CLogEvent::prepareStay(logList, f.stayType));
+        return stay ? stay : Tcl_NewObj();
+    };
     if (fields.size() == 1) {
-        Tcl_SetObjResult(interp, e->GetField(fields[0].word, position));
+        Tcl_SetObjResult(interp, value(fields[0]));
         return TCL_OK;
     }
     Tcl_Obj* result = Tcl_NewListObj(0, nullptr);
-    for (const Field& f : fields)
-        Tcl_ListObjAppendElement(nullptr, result, e->GetField(f.word, position));
+    for (const LogFieldSpec& f : fields) Tcl_ListObjAppendElement(nullptr, result, value(f));
     Tcl_SetObjResult(interp, result);
     return TCL_OK;
 }
@@ -602,10 +617,10 @@ int FieldListForm(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
             where = true;
         }
     }
-    const std::vector<Field> fields = ParseFieldList(interp, objv[1]);
+    const std::vector<LogFieldSpec> fields = ParseFieldList(interp, objv[1]);
     if (n == 1 || (n == 2 && distinct) || where) {
-        // LATER(queries): the query walk over the whole log.
-        ThrowMessage("error: queries of the event log are not available yet");
+        LogQuery(interp, fields, distinct, where ? objv[objc - 1] : nullptr);
+        return TCL_OK;
     }
     if (distinct) ThrowMessage("log: option \"-distinct\" not accepted for indexing");
     if (n != 2 && n != 3) ThrowUsage(2, "index ?name?");
@@ -622,15 +637,12 @@ Tcl_Obj* InfoList(Tcl_Obj* kindWord) {
     if (k < 0)
         ThrowMessage("bad option \"%s\", must be station, branch, queue, machine, or job", kind);
     Tcl_Obj* result = Tcl_NewListObj(0, nullptr);
-    std::vector<std::string> seen;
+    std::unordered_set<std::string> seen;
     auto add = [&](Tcl_Obj* name) {
         if (!name) return;
         int len = 0;
         const char* text = Tcl_GetStringFromObj(name, &len);
-        const std::string s(text, static_cast<size_t>(len));
-        for (const std::string& t : seen)
-            if (t == s) return;
-        seen.push_back(s);
+        if (!seen.emplace(text, static_cast<size_t>(len)).second) return;
         Tcl_ListObjAppendElement(nullptr, result, name);
     };
     auto walk = [&](unsigned stationType) {
@@ -684,19 +696,29 @@ int LogCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
         // log clear: empties the log; result 0.
         case LwClear:
             CheckArity(objc, 2, 2, 2);
+            log->CheckEditable("log clear");
             log->CleanUp();
             Tcl_SetObjResult(interp, Tcl_NewIntObj(0));
             return TCL_OK;
         // log level ?LEVEL?: 0 also empties the log; result: the level.
         case LwLevel:
             CheckArity(objc, 2, 3, 2);
-            if (objc == 3) log->PutLogLevel(ReadInteger(interp, objv[2]));
+            if (objc == 3) {
+                const long long level = ReadInteger(interp, objv[2]);
+                log->CheckEditable("log level");
+                log->PutLogLevel(level);
+            }
             Tcl_SetObjResult(interp, Tcl_NewIntObj(log->GetLogLevel()));
             return TCL_OK;
         // log control ?BOOLEAN?: the replay switch; result 0 or 1.
         case LwControl:
             CheckArity(objc, 2, 3, 2);
-            if (objc == 3) log->PutLogControl(ReadBoolean(interp, objv[2]));
+            if (objc == 3) {
+                const bool on = ReadBoolean(interp, objv[2]);
+                // placing the cursor runs handlers, as a step does
+                CheckKernelIdle("log control");
+                log->PutLogControl(on);
+            }
             Tcl_SetObjResult(interp, Tcl_NewIntObj(log->GetLogControl() ? 1 : 0));
             return TCL_OK;
         // log last: the indices of the current step's entries.
@@ -715,6 +737,7 @@ int LogCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
             CheckArity(objc, 3, 3, 2, "date");
             long long date = 0;
             tclObj2Time(interp, objv[2], &date);
+            log->CheckEditable("log append");
             log->ListAppend(date);
             Tcl_SetObjResult(interp, Tcl_NewIntObj(log->GetLength()));
             return TCL_OK;
@@ -726,6 +749,7 @@ int LogCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
             const long long index = ReadInteger(interp, objv[2]);
             long long date = 0;
             tclObj2Time(interp, objv[3], &date);
+            log->CheckEditable("log insert");
             log->ListInsert(index, date);
             Tcl_SetObjResult(interp, Tcl_NewIntObj(log->GetLength()));
             return TCL_OK;
@@ -734,6 +758,7 @@ int LogCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
         case LwRemove: {
             CheckArity(objc, 3, 3, 2, "index");
             const long long index = ReadInteger(interp, objv[2]);
+            log->CheckEditable("log remove");
             if (log->ListDelete(index) == 2)
                 ThrowMessage("error: no event left to remove from log");
             Tcl_SetObjResult(interp, Tcl_NewIntObj(log->GetLength()));
@@ -745,6 +770,7 @@ int LogCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
         case LwQueue: {
             CheckArity(objc, 4, 4, 2, "index station");
             CLogEvent* e = log->GetEvent(ReadInteger(interp, objv[2]));
+            log->CheckEditable(word == LwMachine ? "log machine" : "log queue");
             e->PutStationType(word == LwMachine ? OtMachine : OtQueue);
             e->PutStationName(objv[3]);
             Tcl_SetObjResult(interp, objv[3]);
@@ -763,9 +789,13 @@ int LogCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
 int log_Init(Tcl_Interp* interp) {
     // the log outlives interpreters: a later package entry keeps it
     if (!logList) logList = new CLog;
-    // LATER(queries): the marker values and words of query conditions.
+    LogQueryInit();
     Tcl_CreateObjCommand(interp, "log", Guarded<LogCmd>, logList, nullptr);
     return TCL_OK;
+}
+
+void CheckLogNotWalked(const char* command) {
+    if (logList) logList->CheckNotWalked(command);
 }
 
 void Init_Log(Tcl_Interp*) {

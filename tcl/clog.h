@@ -14,6 +14,10 @@
 
 #include <tcl.h>
 
+#include <string>
+#include <unordered_map>
+#include <vector>
+
 #include "def.h"
 #include "list.h"
 #include "object.h"
@@ -24,6 +28,8 @@ namespace tav {
 class CStation;
 class CStationJob;
 class CJob;
+class CLog;
+class CTclEvent;
 
 // The field words, in their fixed order.
 enum LogField {
@@ -62,6 +68,15 @@ TAV_API extern const char* const logoptions[];
 constexpr int kNoStationState = 6;
 constexpr int kNoJobState = SjBusyType;
 
+// The stay table of a query: per stay key, the date of the last entry of
+// one type (leave or ready), and the date of the log's last entry for the
+// keys that have none.
+struct CLogStayTable {
+    EventType type = EvLeave;
+    long long lastDate = -1;
+    std::unordered_map<std::string, long long> dates;
+};
+
 class TAV_API CLogEvent : public CListEntry<CLogEvent> {
   public:
     explicit CLogEvent(long long date) : date_(date) {}
@@ -81,6 +96,17 @@ class TAV_API CLogEvent : public CListEntry<CLogEvent> {
     // Sets a settable field from a value; throws the conversion's message
     // and leaves the field as it was when the value is refused.
     void PutField(Tcl_Interp* interp, int field, Tcl_Obj* value);
+
+    // The stay table of the whole log for a stay pair (leave or ready).
+    // Throws "wrong index: no events appended" on an empty log.
+    static CLogStayTable prepareStay(CLog* log, EventType type);
+    // The stay of an entry that brought its job to a station (enter, init,
+    // supply, create): {date, date gone}; null for any other entry.
+    Tcl_Obj* GetStayObj(const CLogStayTable& table) const;
+
+    // Resolves the entry's names to live objects; 0 done, 1 a name did not
+    // resolve (what and name then tell which). keepGoing tries every name.
+    int UpdatePointers(bool keepGoing, const char** what = nullptr, Tcl_Obj** name = nullptr);
 
     void PutType(EventType type) { type_ = type; }
     void PutStationType(unsigned type) { stationType_ = type; }
@@ -106,9 +132,16 @@ class TAV_API CLogEvent : public CListEntry<CLogEvent> {
     }
     static Tcl_Obj* GetBranchName(const CLogEvent* e) { return e ? e->branchName_.get() : nullptr; }
     static Tcl_Obj* GetJobName(const CLogEvent* e) { return e ? e->jobName_.get() : nullptr; }
+    static Tcl_Obj* GetClockName(const CLogEvent* e) { return e ? e->clockName_.get() : nullptr; }
+    static Tcl_Obj* GetTechName(const CLogEvent* e) { return e ? e->techName_.get() : nullptr; }
+    static Tcl_Obj* GetStepObj(const CLogEvent* e) { return e ? e->step_.get() : nullptr; }
+    static CObject* GetBranch(const CLogEvent* e) { return e ? e->branch_.Get() : nullptr; }
 
   private:
     friend class CLog;
+
+    // The stay key: the list of job, station and technology names and step.
+    std::string StayKey() const;
 
     EventType type_ = EvNone;
     long long date_ = -1;
@@ -185,28 +218,96 @@ class TAV_API CLog {
     // 0, 1 or 2 (the range error "loglevel" otherwise); 0 clears the log.
     int PutLogLevel(long long level);
     int GetLogLevel() const { return level_; }
-    // Replay: switching it off is accepted; on is refused until the log can
-    // be replayed.
+    // Replay: switching it on places the cursor (SetFirstEvent); switching
+    // it off keeps the cursor.
     void PutLogControl(bool on);
     bool GetLogControl() const { return control_; }
     CLogEvent* GetCurrentEvent() const { return cursor_; }
+    // Puts the cursor back on an entry of the log (one it stood on before).
+    void PutCurrentEvent(CLogEvent* e) { cursor_ = e; }
     CLogEvent* GetStepMark() const { return stepMark_; }
     bool IsInitialStatePending() const { return initialPending_; }
 
+    // Places the replay cursor for a run that starts at the model time.
+    void SetFirstEvent();
+    // Fills the event from the group of entries at the cursor and moves the
+    // cursor past it; 0 done, 1 a name did not resolve (the message then in
+    // the log's replay error).
+    int ConfigureEvent(CTclEvent* event);
+    // The message of the last failed configuration.
+    const std::string& GetReplayError() const { return replayError_; }
+
+    // Refuses a command that would change the entries while a query walks
+    // the log or a replayed step runs.
+    void CheckEditable(const char* command) const;
+    // Refuses a command that records (or clears) while a query walks the log.
+    void CheckNotWalked(const char* command) const;
+    bool IsWalked() const { return walkers_ > 0; }
+    // Counts the deletions of entries: a pointer into the log kept across a
+    // script is valid while the count stays.
+    unsigned long long GetDeletions() const { return deletions_; }
+    // Marks a query walk, or a replayed step, for its lifetime.
+    class Walk {
+      public:
+        explicit Walk(CLog* log) : log_(log) { ++log_->walkers_; }
+        ~Walk() { --log_->walkers_; }
+        Walk(const Walk&) = delete;
+        Walk& operator=(const Walk&) = delete;
+
+      private:
+        CLog* log_;
+    };
+    class ReplayStep {
+      public:
+        explicit ReplayStep(CLog* log) : log_(log), saved_(log->replaying_) {
+            log_->replaying_ = true;
+        }
+        ~ReplayStep() { log_->replaying_ = saved_; }
+        ReplayStep(const ReplayStep&) = delete;
+        ReplayStep& operator=(const ReplayStep&) = delete;
+
+      private:
+        CLog* log_;
+        bool saved_;
+    };
+
   private:
+    // Configures the group at the cursor; a failure throws its message.
+    void Configure(CTclEvent* event);
+
     CList<CLogEvent> entries_;
     CLogEvent* cursor_ = nullptr;
     CLogEvent* stepMark_ = nullptr;
     int level_ = 2;
     bool control_ = false;
     bool initialPending_ = true;
+    int walkers_ = 0;
+    unsigned long long deletions_ = 0;
+    bool replaying_ = false;
+    std::string replayError_;
 };
+
+// A field of a field list: a field word, or a stay pair {enter leave|ready}.
+struct LogFieldSpec {
+    int word = -1;  // LogField; -1 for a stay pair
+    EventType stayType = EvNone;
+    TclObjPtr text;  // the element as given (held: the list may shimmer)
+};
+
+// The values of query conditions; made by the first log_Init.
+void LogQueryInit();
+// log fieldList ?-distinct? ?where condition?: the rows of the whole log.
+// condition may be null. The rows become the interpreter's result.
+void LogQuery(Tcl_Interp* interp, const std::vector<LogFieldSpec>& fields, bool distinct,
+              Tcl_Obj* condition);
 
 // The one log: made by the first package entry, kept by every later one.
 TAV_API extern CLog* logList;
 
 // Registers `log`; makes logList at the first call.
 TAV_API int log_Init(Tcl_Interp* interp);
+// Refuses a command that records or clears the log while a query walks it.
+TAV_API void CheckLogNotWalked(const char* command);
 // Model reset: empties the log and switches replay off.
 TAV_API void Init_Log(Tcl_Interp* interp);
 

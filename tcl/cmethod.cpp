@@ -64,10 +64,11 @@ const char* FailureName(Tcl_Interp* interp, const CObject* method, const Tcl_Nam
     return *name ? name : ns->name;
 }
 
-// Destroys a method. Its record goes first, while the method is whole:
-// deleting the namespace may run traces, and a step they run walks the
-// registry, where the method stays until its block is freed.
+// Destroys a method. It leaves its registry, then its record goes while the
+// method is whole: deleting the namespace may run traces, and a step they
+// run passes over it.
 void Destroy(CTclMethod* method) {
+    method->Retire();
     method->CObject::CleanUp();
     delete method;
 }

@@ -27,6 +27,10 @@ class TAV_API CModel : public CObject {
     Tcl_Obj* GetObjList() { return Get(objList_); }
     Tcl_Obj* GetParList() { return Get(parList_); }
     Tcl_Obj* GetLogList() { return Get(logList_); }
+    // A finished list of lines replaces the old one.
+    void SetObjList(Tcl_Obj* list) { objList_.reset(list); }
+    void SetParList(Tcl_Obj* list) { parList_.reset(list); }
+    void SetLogList(Tcl_Obj* list) { logList_.reset(list); }
     void ResetObjList() { objList_.reset(); }
     void ResetParList() { parList_.reset(); }
     void ResetLogList() { logList_.reset(); }
@@ -43,6 +47,13 @@ class TAV_API CModel : public CObject {
     TclObjPtr logList_;
     TclObjPtr origin_;
 };
+
+// Gives a new snapshot its command with an automatic name.
+TAV_API int CreateModelCmd(CObject* object, Tcl_Interp* interp);
+// Deletes every snapshot, newest first; the name counter starts again at 1.
+TAV_API void Init_Model(Tcl_Interp* interp);
+// Registers `model`.
+TAV_API int model_Init(Tcl_Interp* interp);
 
 }  // namespace tav
 

@@ -363,6 +363,7 @@ void DeleteNet(ClientData object) {
         net->DecRef();
         return;
     }
+    net->Retire();
     delete net;
 }
 

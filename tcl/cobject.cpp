@@ -2,6 +2,7 @@
 
 #include <tclInt.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <string>
@@ -1023,54 +1024,71 @@ void ResetArea(Tcl_Interp* interp, CAdmin* admin, void (*destroy)(CObject*)) {
 
 namespace {
 
+// The variables of a table sorted by name, so that a script written from
+// them does not depend on the hash order.
+std::vector<std::pair<std::string, Var*>> SortedVars(TclVarHashTable* table) {
+    std::vector<std::pair<std::string, Var*>> vars;
+    ForEachVar(table, [&](const char* name, Var* var) { vars.emplace_back(name, var); });
+    std::sort(vars.begin(), vars.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    return vars;
+}
+
+// The argument list of a procedure as proc reads it back: per argument the
+// list of its name, or of its name and default.
+Tcl_Obj* ArgumentList(Proc* proc) {
+    Tcl_Obj* args = Tcl_NewObj();
+    int i = 0;
+    for (CompiledLocal* local = proc->firstLocalPtr; local && i < proc->numArgs;
+         local = local->nextPtr, i++) {
+        if (!TclIsVarArgument(local)) continue;
+        Tcl_Obj* arg = Tcl_NewStringObj(local->name, -1);
+        Tcl_Obj* pair[] = {arg, local->defValuePtr};
+        Tcl_ListObjAppendElement(nullptr, args, Tcl_NewListObj(local->defValuePtr ? 2 : 1, pair));
+    }
+    return args;
+}
+
 int WriteNamespaceScript(Tcl_Namespace* ns, Tcl_DString* script) {
     if (!ns) return 0;
     int count = 0;
-    ForEachVar(&AsNs(ns)->varTable, [&](const char* name, Var* var) {
+    for (const auto& [name, var] : SortedVars(&AsNs(ns)->varTable)) {
         if (TclIsVarArray(var)) {
             Tcl_DStringAppend(script, "\nvariable", -1);
-            Tcl_DStringAppendElement(script, name);
-            ForEachVar(var->value.tablePtr, [&](const char* key, Var* element) {
+            Tcl_DStringAppendElement(script, name.c_str());
+            for (const auto& [key, element] : SortedVars(var->value.tablePtr)) {
                 Tcl_Obj* value = ScalarValue(element);
-                if (!value) return;
-                std::string item = std::string(name) + "(" + key + ")";
+                if (!value) continue;
+                std::string item = name + "(" + key + ")";
                 Tcl_DStringAppend(script, "\nset ", -1);
                 Tcl_DStringAppendElement(script, item.c_str());
                 Tcl_DStringAppendElement(script, Tcl_GetString(value));
                 count++;
-            });
-        } else if (strcmp(name, "this") != 0) {
+            }
+        } else if (name != "this") {
             Tcl_Obj* value = ScalarValue(var);
-            if (!value) return;
+            if (!value) continue;
             Tcl_DStringAppend(script, "\nvariable", -1);
-            Tcl_DStringAppendElement(script, name);
+            Tcl_DStringAppendElement(script, name.c_str());
             Tcl_DStringAppendElement(script, Tcl_GetString(value));
             count++;
         }
-    });
+    }
     Namespace* n = AsNs(ns);
+    std::vector<std::pair<std::string, Proc*>> procs;
     Tcl_HashSearch search;
     for (Tcl_HashEntry* h = Tcl_FirstHashEntry(&n->cmdTable, &search); h;
          h = Tcl_NextHashEntry(&search)) {
-        Proc* proc = ProcOf(static_cast<Command*>(Tcl_GetHashValue(h)));
-        if (!proc) continue;
+        if (Proc* proc = ProcOf(static_cast<Command*>(Tcl_GetHashValue(h))))
+            procs.emplace_back(static_cast<char*>(Tcl_GetHashKey(&n->cmdTable, h)), proc);
+    }
+    std::sort(procs.begin(), procs.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [name, proc] : procs) {
         Tcl_DStringAppend(script, "\nproc ", -1);
-        Tcl_DStringAppendElement(script, static_cast<char*>(Tcl_GetHashKey(&n->cmdTable, h)));
-        Tcl_DStringStartSublist(script);
-        int i = 0;
-        for (CompiledLocal* local = proc->firstLocalPtr; local && i < proc->numArgs;
-             local = local->nextPtr, i++) {
-            if (!TclIsVarArgument(local)) continue;
-            if (local->defValuePtr) {
-                Tcl_DStringStartSublist(script);
-                Tcl_DStringAppendElement(script, local->name);
-                Tcl_DStringAppendElement(script, Tcl_GetString(local->defValuePtr));
-                Tcl_DStringEndSublist(script);
-            } else {
-                Tcl_DStringAppendElement(script, local->name);
-            }
-        }
-        Tcl_DStringEndSublist(script);
+        Tcl_DStringAppendElement(script, name.c_str());
+        TclObjPtr args(ArgumentList(proc));
+        Tcl_DStringAppendElement(script, Tcl_GetString(args.get()));
         Tcl_DStringAppendElement(script, Tcl_GetString(proc->bodyPtr));
         count++;
     }
@@ -1078,6 +1096,12 @@ int WriteNamespaceScript(Tcl_Namespace* ns, Tcl_DString* script) {
 }
 
 }  // namespace
+
+Tcl_Obj* ProcArguments(Tcl_Interp* interp, Tcl_Obj* name) {
+    Tcl_Command token = Tcl_FindCommand(interp, Tcl_GetString(name), nullptr, TCL_GLOBAL_ONLY);
+    Proc* proc = token ? ProcOf(AsCmd(token)) : nullptr;
+    return proc ? ArgumentList(proc) : nullptr;
+}
 
 int CObjectFeatures::WriteNamespace(Tcl_DString* script) {
     return WriteNamespaceScript(GetNamespace(), script);

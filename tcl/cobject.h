@@ -276,6 +276,10 @@ TAV_API int CopyObjNamespace(Tcl_Interp* interp, CObjectFeatures* source,
                              CObjectFeatures* targetRecord, Tcl_Namespace* target);
 // The other object's display name and namespace contents become object's.
 TAV_API void CopyObjectProperties(Tcl_Interp* interp, CObject* object, CObject* other);
+// The arguments of the procedure name (resolved at global level) as proc
+// reads them back, one list of the name or of name and default each; a new
+// value, or null when name is no procedure.
+TAV_API Tcl_Obj* ProcArguments(Tcl_Interp* interp, Tcl_Obj* name);
 // Writes the display-name line and the namespace line of an object.
 TAV_API void SaveObjProperties(CObject* object, Tcl_Interp* interp, Tcl_Channel channel,
                                Tcl_Obj* resultList);

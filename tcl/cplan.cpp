@@ -327,7 +327,9 @@ int CreatePlanCmd(CPlan* object, Tcl_Interp* interp) {
 void DeletePlan(ClientData object) {
     if (DeferDestruction(DeletePlan, object)) return;
     auto* p = static_cast<CPlan*>(object);
-    if (p && PlanAdmin->Has(p)) delete p;
+    if (!p || !PlanAdmin->Has(p)) return;
+    p->Retire();
+    delete p;
 }
 
 void PlanIdReset() {

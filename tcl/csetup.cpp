@@ -18,6 +18,7 @@
 #include "constr.h"
 #include "csearch.h"
 #include "property.h"
+#include "speedup.h"
 #include "tclobjptr.h"
 
 namespace tav {
@@ -411,6 +412,7 @@ void DeleteSetup(ClientData object) {
         s->PutUnnamed();
         return;
     }
+    s->Retire();
     delete s;
 }
 
@@ -744,7 +746,8 @@ TclObjPtr CSetup::GetContextObj(CStationJob* sj, CStationSetup*) {
             {
                 Frame frame(interp, ns);
                 if (frame.IsPushed() &&
-                    Tcl_EvalObjEx(interp, script.get(), TCL_EVAL_DIRECT) == TCL_OK)
+                    Tcl_EvalObjEx(interp, script.get(),
+                                  SpeedUpOn(SuCompiledHandlers) ? 0 : TCL_EVAL_DIRECT) == TCL_OK)
                     value = Tcl_GetObjResult(interp);
             }
             Tcl_RestoreInterpState(interp, state);

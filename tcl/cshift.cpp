@@ -306,7 +306,9 @@ int CreateShiftCmd(CShift* object, Tcl_Interp* interp) {
 void DeleteShift(ClientData object) {
     if (DeferDestruction(DeleteShift, object)) return;
     auto* s = static_cast<CShift*>(object);
-    if (s && ShiftAdmin->Has(s)) delete s;
+    if (!s || !ShiftAdmin->Has(s)) return;
+    s->Retire();
+    delete s;
 }
 
 void ShiftIdReset() {

@@ -478,7 +478,9 @@ int CreateSourceCmd(CObject* source, Tcl_Interp* interp) {
 void DeleteSource(ClientData object) {
     if (DeferDestruction(DeleteSource, object)) return;
     auto* src = static_cast<CSource*>(object);
-    if (src && SourceAdmin->Has(src)) delete src;
+    if (!src || !SourceAdmin->Has(src)) return;
+    src->Retire();
+    delete src;
 }
 
 void SourceIdReset() {

@@ -10,6 +10,7 @@
 #include "cobject.h"
 #include "csetup.h"
 #include "csource.h"
+#include "cstdown.h"
 #include "cstjob.h"
 #include "cstoch.h"
 #include "logistic.h"
@@ -223,9 +224,8 @@ enum RestWord { RwBusy, RwReliability, RwPower, RwGate };
 int StRest(CStation* s, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     CheckArity(objc, 3, 4, 2, "?option?");
     const int option = LookupWord(interp, objv[2], kRestWords, "option");
-    // LATER(downs): reliability and power
     if (option == RwReliability || option == RwPower)
-        NotYet(option == RwPower ? "rest power" : "rest reliability");
+        return StationRestDownCmd(s, option == RwPower, interp, objc, objv);
     Tcl_ResetResult(interp);
     if (objc == 4) {
         if (option != RwGate) ThrowMessage("rest \"%s\" can not be set", kRestWords[option]);
@@ -359,9 +359,8 @@ void SetStoch(CStation* s, Tcl_Interp* interp, StochType type, Tcl_Obj* value) {
 int StDistrib(CStation* s, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     CheckArity(objc, 3, 5, 2, "option ?object?");
     const int option = LookupWord(interp, objv[2], kDistribWords, "option");
-    // LATER(downs): repair and failure
-    if (option == DwRepair) NotYet("distrib repair");
-    if (option == DwFailure) NotYet("distrib failure");
+    if (option == DwRepair || option == DwFailure)
+        return StationDistribDownCmd(s, option == DwRepair, interp, objc, objv);
     StochType type = StochGate;
     if (option == DwGate) {
         if (objc > 4) ThrowUsage(3, "?distribCmd?");
@@ -395,9 +394,8 @@ int StState(CStation* s, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
         return TCL_OK;
     }
     const int option = LookupWord(interp, objv[2], kStateWords, "option");
-    // LATER(downs): power and down
-    if (option == StPower) NotYet("state power");
-    if (option == StDown) NotYet("state down");
+    if (option == StPower || option == StDown)
+        return StationStateDownCmd(s, option == StPower, interp, objc, objv);
     Tcl_ResetResult(interp);
     if (objc == 4) {
         if (option != StBlock)
@@ -535,7 +533,6 @@ int StationCmd(ClientData cd, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[
     int index = OwNamespace;
     if (objc > 1) index = LookupWord(interp, objv[1], kStationWords, "option");
     switch (index) {
-        // LATER(downs): plan, down.
         // $S job ...
         case SwJob:
             return StationJobListCmd(s, interp, objc, objv);
@@ -558,7 +555,7 @@ int StationCmd(ClientData cd, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[
         case SwUnit:
             return StUnit(s, interp, objc, objv);
         case SwPlan:
-            NotYet("plan");
+            return StationPlanCmd(s, interp, objc, objv);
         case SwLength:
             return StLength(s, interp, objc, objv);
         case SwDistrib:
@@ -566,7 +563,7 @@ int StationCmd(ClientData cd, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[
         case SwState:
             return StState(s, interp, objc, objv);
         case SwDown:
-            NotYet("down");
+            return StationDownListCmd(s, interp, objc, objv);
         case SwCheck:
         case SwAfter:
             return StHandlers(s, index == SwCheck ? CtCheck : CtAfter, interp, objc, objv);
@@ -616,6 +613,7 @@ void DeleteStation(ClientData object) {
     auto* station = static_cast<CStation*>(object);
     if (!station) return;
     if (!MachineAdmin->Has(station) && !QueueAdmin->Has(station)) return;
+    station->Retire();
     delete station;
 }
 

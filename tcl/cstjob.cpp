@@ -150,6 +150,9 @@ int StackCmd(CObject* owner, CStack* stack, Tcl_Interp* interp, int objc, Tcl_Ob
     };
     auto changing = [&] {
         if (sample) CheckSampleChange(sample);
+        // the transfer under check takes its next pass from this stack
+        if (sj && sj->IsUnderCheck())
+            ThrowMessage("the route stack cannot be changed while its station job is checked");
     };
     auto changed = [&] {
         if (sj) RouteChanged(sj);

@@ -14,6 +14,7 @@
 #include "cobject.h"
 #include "csearch.h"
 #include "property.h"
+#include "speedup.h"
 #include "tclobjptr.h"
 
 namespace tav {
@@ -140,6 +141,8 @@ Tcl_Obj* Draws(CDistrib* d, double factor, long long count) {
         ~Bound() { DistribLimitRejections(-1); }
     } bound;
     for (long long i = 0; i < count; i++) values.push_back(CDistrib::Modify(d, factor));
+    // one draw: the number itself, whose string is that of its one-element list
+    if (count == 1 && SpeedUpOn(SuNumberDraw)) return Tcl_NewDoubleObj(values[0]);
     Tcl_Obj* list = Tcl_NewListObj(0, nullptr);
     for (double v : values) Tcl_ListObjAppendElement(nullptr, list, Tcl_NewDoubleObj(v));
     return list;
@@ -595,11 +598,12 @@ void DeleteStoch(ClientData object) {
     if (d->RefCount() > 0) {
         // Still held by stations, steps, downs or samples: they keep it as an
         // anonymous distribution, which dies with their last reference.
-        d->CleanUp();
-        DistribProperties().clear(d);
         DistribObjAdmin->Add(d);
+        DistribProperties().clear(d);
+        d->CleanUp();
         return;
     }
+    d->Retire();
     delete d;
 }
 

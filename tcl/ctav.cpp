@@ -1,5 +1,7 @@
 #include "ctav.h"
 
+#include <algorithm>
+#include <chrono>
 #include <climits>
 #include <ctime>
 
@@ -12,6 +14,7 @@
 #include "date.h"
 #include "event.h"
 #include "property.h"
+#include "speedup.h"
 #include "tclobjptr.h"
 
 namespace tav {
@@ -72,10 +75,15 @@ void RunMethodConditions(Tcl_Interp* interp, EventType type) {
     if (ScanMethodConditions(interp, type).Address()) ThrowKeepResult();
 }
 
+// Whether the run takes its events from the event log.
+bool Replaying() {
+    return logList && logList->GetLogControl();
+}
+
 // The log's last entry must not lie after the event's date, or recording the
-// event would be refused half-way.
+// event would be refused half-way. A replay records nothing.
 void CheckLogDate(long long date) {
-    if (!logList || logList->GetLogLevel() == 0) return;
+    if (!logList || logList->GetLogLevel() == 0 || logList->GetLogControl()) return;
     const CLogEvent* last = logList->Last();
     if (last && CLogEvent::GetDate(last) > date)
         ThrowInvalidArgument("date must be greater than that of the last entry");
@@ -110,7 +118,7 @@ CTclEvent* StartEventLoop(Tcl_Interp* interp) {
     AnalysisInit();
     runData.events = 1;
     go_model(0);
-    // LATER(replay): a replaying log puts its cursor on its first event.
+    if (Replaying()) logList->SetFirstEvent();
     if (logList) logList->LogInitialState();
     return e;
 }
@@ -141,17 +149,44 @@ class ChecksRollback {
     ObjRef event_;
 };
 
+// The record of a replayed step: the next group of entries of the log; one
+// that did not resolve or cannot be executed fails the step. An event after
+// a set stop date stops the run there (at the model time when that passed).
+void ConfigureFromLog(CTclEvent* e) {
+    CLogEvent* group = logList->GetCurrentEvent();
+    const unsigned long long deletions = logList->GetDeletions();
+    if (logList->ConfigureEvent(e) != 0) ThrowMessage("%s", logList->GetReplayError().c_str());
+    if (e->IsExecutable() != 1) {
+        // the next step fails there again
+        if (logList->GetDeletions() == deletions) logList->PutCurrentEvent(group);
+        TclObjPtr name(EventName(e));
+        ThrowMessage("event \"%s\" could not be executed", Tcl_GetString(name.get()));
+    }
+    if (!Stop.IsInf() && e->GetDate().Get() > Stop.Get()) {
+        e->CTclEventInit();
+        e->PutType(EvStop);
+        e->GetDate().Put(std::max(Stop.Get(), Watch));
+    }
+}
+
 // The event step proper: the next event found and executed.
 void ExecuteEvent(CTclEvent* e) {
     evTested = false;
     e->CTclEventInit();
     if (logList) logList->LogSchedEventStart();
-    // LATER(replay): a replaying log configures the record from its next entry.
+    const bool replay = Replaying();
     try {
-        e->Scanner();
-        if (!ErrorConstraint) {
-            CheckLogDate(e->GetDate().Get());
-            e->Exec(false);
+        if (replay) {
+            // nothing edits the entries the step reads
+            const CLog::ReplayStep replaying(logList);
+            ConfigureFromLog(e);
+            if (!ErrorConstraint) e->Exec(true);
+        } else {
+            e->Scanner();
+            if (!ErrorConstraint) {
+                CheckLogDate(e->GetDate().Get());
+                e->Exec(false);
+            }
         }
     } catch (...) {
         FailStep();
@@ -219,7 +254,7 @@ CTclEvent* TavStep(Tcl_Interp* interp) {
             CheckLogDate(Watch);
         CTclEvent* e = StartEventLoop(interp);
         if (logList) logList->LogSchedEventStart();
-        e->Exec(false);
+        e->Exec(Replaying());
         evType = EvStart;
         tavStarted = true;
         evTested = false;
@@ -276,6 +311,7 @@ int Step_Model(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) 
     (void)objv;
     CheckArity(objc, 1, 1, 1);
     CheckKernelIdle(Tcl_GetString(objv[0]));
+    CheckLogNotWalked(Tcl_GetString(objv[0]));
     TavStep(interp);
     StepResult(interp, evTest);
     AnalysisStop();
@@ -318,19 +354,40 @@ int Tav_Model(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
         }
     }
     CheckKernelIdle("tav");
+    CheckLogNotWalked("tav");
     interruptFlag = false;
+    // The processor time of the interpreter's thread grows no faster than
+    // the monotonic clock: the processor clock (a system call) is read only
+    // once the monotonic clock says the interval may have passed.
+    using Mono = std::chrono::steady_clock;
     std::clock_t refreshed = std::clock();
     const double ticks = interval * CLOCKS_PER_SEC;
+    const bool lazy = SpeedUpOn(SuClockRefresh);
+    // seconds from now, bounded so that the conversion cannot overflow
+    const auto later = [](double seconds) {
+        return Mono::now() + std::chrono::duration_cast<Mono::duration>(
+                                 std::chrono::duration<double>(std::min(seconds, 1e9)));
+    };
+    Mono::time_point nextRead = later(interval);
     {
         ModeGuard mode;
         do {
             TavStep(interp);
-            const std::clock_t now = std::clock();
-            if (static_cast<double>(now - refreshed) > ticks) {
+            // each step ends as a `step` command would: objects deleted by
+            // its handlers go before the next one
+            StepBoundary();
+            if (lazy && Mono::now() < nextRead) continue;
+            const double used = static_cast<double>(std::clock() - refreshed);
+            if (used > ticks) {
                 if (script) Tcl_EvalObjEx(interp, script.get(), TCL_EVAL_GLOBAL);
                 Tcl_EvalEx(interp, "update", -1, TCL_EVAL_GLOBAL);
                 Tcl_ResetResult(interp);
+                // a step run by the script left its deletions to this frame
+                StepBoundary();
                 refreshed = std::clock();
+                nextRead = later(interval);
+            } else {
+                nextRead = later((ticks - used) / CLOCKS_PER_SEC);
             }
         } while (tavStarted && !interruptFlag);
     }

@@ -1240,6 +1240,7 @@ void DeleteTech(ClientData object) {
     if (DeferDestruction(DeleteTech, object)) return;
     auto* tech = static_cast<CTech*>(object);
     if (!tech || !(TechAdmin->Has(tech) || BranchAdmin->Has(tech))) return;
+    tech->Retire();
     delete tech;
 }
 

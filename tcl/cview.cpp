@@ -41,7 +41,10 @@ int StartCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
         if (t > Watch) ThrowInvalidArgument("\"start\" must be less or equal \"watch\"");
         if (!Stop.IsInf() && t > Stop.Get())
             ThrowInvalidArgument("\"start\" must be less or equal \"stop\"");
-        if (t != Start) StatisticsClear();
+        if (t != Start) {
+            CheckLogNotWalked("start");
+            StatisticsClear();
+        }
         Start = t;
     }
     Tcl_SetObjResult(interp, TimeText(Start));
@@ -64,6 +67,7 @@ int WatchCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
                 ThrowInvalidArgument("\"watch\" must be greater or equal \"start\"");
             if (!Stop.IsInf() && t > Stop.Get())
                 ThrowInvalidArgument("\"watch\" must be less or equal \"stop\"");
+            CheckLogNotWalked("watch");
             Watch = t;
             StatisticsClear();
             StationSynchronizePlan();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 
 #include "careas.h"
@@ -40,6 +41,23 @@ TEST(Areas, TableIsConsistent) {
     // the model name is forgotten last
     ASSERT_FALSE(ranks.empty());
     EXPECT_EQ(*ranks.rbegin(), kLastResetRank);
+}
+
+// ResetModel walks the ranks 1 to kLastResetRank: each is used once by the
+// landed rows. The ranks still waiting belong to the commented rows of
+// careas.cpp; each leaves this list when its row lands.
+TEST(Areas, EachResetRankUsedOnce) {
+    // LATER(branches): remove the rank when the row lands.
+    const std::set<int> waiting = {5};
+    std::map<int, int> used;
+    for (const Area& area : Areas()) {
+        for (const AreaReset& step : area.resets)
+            if (step.rank != 0) used[step.rank]++;
+    }
+    for (int rank = 1; rank <= kLastResetRank; ++rank) {
+        SCOPED_TRACE(rank);
+        EXPECT_EQ(used[rank], waiting.count(rank) ? 0 : 1);
+    }
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ TEST_F(Features, NamespaceScript) {
     Tcl_DStringInit(&ds);
     EXPECT_EQ(f->WriteNamespace(&ds), 3);
     EXPECT_EQ(std::string(Tcl_DStringValue(&ds)),
-              "\nvariable x 5\nvariable a\nset a(k) v\nproc p {y {z 2}} {return $y}");
+              "\nvariable a\nset a(k) v\nvariable x 5\nproc p {y {z 2}} {return $y}");
     Tcl_DStringFree(&ds);
 }
 

@@ -437,6 +437,37 @@ TEST_F(NetTest, EntryCheckRollsBackAndPreTestReadsTheQuantity) {
     EXPECT_EQ(parts->GetStep(1)->GetCredit(), 4.0);
 }
 
+TEST_F(NetTest, NeedCreditsOfAStayAreItsNextStepsPreTest) {
+    CMachine* m = Machine();
+    m->PutSpace(5);
+    CTech* parts = Tech({m});
+    CTech* asm_ = Tech({m, m});
+    CNet* n = Net();
+    AddNeed(n, parts, 1, 2);
+    asm_->GetStep(2)->PutNetNeed(n);
+    CJob* job = Job();
+    auto* s = new CStack;
+    s->Push(P(asm_, 1));
+    CStationJob* sj = job->Place(s, nullptr, -1);
+    ASSERT_NE(sj, nullptr);
+    parts->GetStep(1)->SetCredit(1);
+    EXPECT_FALSE(sj->HasNeedCredits());
+    parts->GetStep(1)->SetCredit(2);
+    EXPECT_TRUE(sj->HasNeedCredits());
+    EXPECT_EQ(parts->GetStep(1)->GetCredit(), 2.0);  // nothing debited
+    job->PutQuantity(2);                             // the need grows with the quantity
+    EXPECT_FALSE(sj->HasNeedCredits());
+    asm_->GetStep(2)->PutNetNeed(nullptr);
+    EXPECT_TRUE(sj->HasNeedCredits());
+    // at its last pass a stay needs nothing
+    auto* last = new CStack;
+    last->Push(P(asm_, 2));
+    asm_->GetStep(2)->PutNetNeed(n);
+    CStationJob* at2 = Job()->Place(last, nullptr, -1);
+    ASSERT_NE(at2, nullptr);
+    EXPECT_TRUE(at2->HasNeedCredits());
+}
+
 TEST_F(NetTest, TransferDebitsTheNeedsOfATechnologyRecord) {
     CMachine* m = Machine();
     m->PutSpace(5);

@@ -328,6 +328,54 @@ TEST_F(Registry, AddMovesWithoutCopying) {
     EXPECT_EQ(tech->First(), loose);
 }
 
+// What a dying object's destructor sees of its registry: nothing of itself.
+struct Watcher : CObject {
+    explicit Watcher(CAdmin* a) : admin(a) {}
+    ~Watcher() override {
+        countSeen = admin->Count();
+        hadSelf = admin->Has(this);
+        for (CObject* o = admin->First(); o; o = o->Next())
+            if (o == this) hadSelf = true;
+    }
+    CAdmin* admin;
+    static inline int countSeen = -1;
+    static inline bool hadSelf = true;
+};
+
+TEST_F(Registry, RetiredObjectLeavesBeforeItsDestructorAndGivesItsBlockBack) {
+    CAdmin* tech = Fresh();
+    CAdmin* branch = Fresh();
+    new (tech) Item;
+    auto* w = new (tech) Watcher(tech);
+    const ObjRef ref(w);
+    EXPECT_FALSE(w->IsEnding());
+    w->MarkEnding();
+    EXPECT_TRUE(w->IsEnding());
+    EXPECT_TRUE(ref.IsAlive());  // ending, but not yet destroyed
+    w->Retire();
+    EXPECT_FALSE(ref.IsAlive());
+    EXPECT_FALSE(tech->Has(w));
+    EXPECT_EQ(Walk(tech).size(), 1u);
+    void* where = w;
+    delete w;
+    EXPECT_EQ(Watcher::countSeen, 1);
+    EXPECT_FALSE(Watcher::hadSelf);
+    EXPECT_EQ(tech->FreeCount(), 1);
+    EXPECT_EQ(tech->DeleteCount(), 1);
+    Item* next = new (tech) Item;
+    EXPECT_EQ(static_cast<void*>(next), where);
+    EXPECT_FALSE(next->IsEnding());
+
+    // one moved to another registry gives its block to the one it came from
+    branch->Add(next);
+    next->Retire();
+    EXPECT_EQ(branch->Count(), 0);
+    delete next;
+    EXPECT_EQ(branch->FreeCount(), 0);
+    EXPECT_EQ(tech->FreeCount(), 1);
+    EXPECT_FALSE(CObject::IsEnding(nullptr));
+}
+
 TEST_F(Registry, DeletionRunsDerivedDestructorsOnce) {
     CAdmin* a = Fresh();
     CObject* base = new (a) BigItem;

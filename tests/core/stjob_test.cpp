@@ -332,6 +332,26 @@ TEST_F(JobsTest, LoadResidueZeroedInEitherOrder) {
     }
 }
 
+TEST_F(JobsTest, SupplyAndEnableOfAStayAreItsJobs) {
+    CMachine* m = Machine();
+    CJob* j = Job();
+    j->PutFBT(50);  // after Watch: unsupplied
+    CStationJob* sj = m->Link(j, nullptr, EnterPlaced);
+    EXPECT_FALSE(sj->IsSupplied());
+    EXPECT_TRUE(sj->GetEnable());
+    j->Supply();
+    j->PutEnable(false);
+    EXPECT_TRUE(sj->IsSupplied());
+    EXPECT_FALSE(sj->GetEnable());
+    j->UnSupply();
+    j->PutEnable(true);
+    EXPECT_FALSE(sj->IsSupplied());
+    EXPECT_TRUE(sj->GetEnable());
+    CStationJob loose;  // no job
+    EXPECT_FALSE(loose.IsSupplied());
+    EXPECT_FALSE(loose.GetEnable());
+}
+
 TEST_F(JobsTest, SupplyMovesOnlyTheSuppliedShare) {
     CMachine* m = Machine();
     CJob* j = Job();

@@ -13,12 +13,16 @@
 //               them on) and answers the setting
 //   testfiltersize ready|supply machine|queue
 //               the number of stations one filter holds now
+//   testspeedup ?on?
+//               switches every kernel speed-up (the product always has them
+//               on) and answers whether all are on
 #include <tcl.h>
 
 #include <cstdlib>
 #include <cstring>
 
 #include "object.h"
+#include "speedup.h"
 #include "station.h"
 
 namespace {
@@ -93,12 +97,29 @@ int TestFilterSizeCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const o
     return TCL_OK;
 }
 
+// testspeedup ?on?
+// Switches all speed-ups; the result is whether all are on.
+int TestSpeedUpCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    if (objc > 2) {
+        Tcl_WrongNumArgs(interp, 1, objv, "?on?");
+        return TCL_ERROR;
+    }
+    if (objc == 2) {
+        int on = 0;
+        if (Tcl_GetBooleanFromObj(interp, objv[1], &on) != TCL_OK) return TCL_ERROR;
+        tav::SetSpeedUps(on ? tav::SuAll : 0u);
+    }
+    Tcl_SetObjResult(interp, Tcl_NewBooleanObj(tav::SpeedUps() == tav::SuAll));
+    return TCL_OK;
+}
+
 int AppInit(Tcl_Interp* interp) {
     if (Tcl_Init(interp) != TCL_OK) return TCL_ERROR;
     Tcl_CreateObjCommand(interp, "testuaf", TestUafCmd, nullptr, nullptr);
     Tcl_CreateObjCommand(interp, "testsrand", TestSrandCmd, nullptr, nullptr);
     Tcl_CreateObjCommand(interp, "testscanfilter", TestScanFilterCmd, nullptr, nullptr);
     Tcl_CreateObjCommand(interp, "testfiltersize", TestFilterSizeCmd, nullptr, nullptr);
+    Tcl_CreateObjCommand(interp, "testspeedup", TestSpeedUpCmd, nullptr, nullptr);
     return TCL_OK;
 }
 

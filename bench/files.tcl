@@ -1,0 +1,107 @@
+# Model file benchmark: how fast a model is saved and loaded, so that both
+# stay linear in the model's size.
+#
+#   tclsh bench/files.tcl ?-objects N? ?-dir DIR?
+#
+# The model holds N machines, N queues, N jobs and N/10 technologies of ten
+# steps (default N 10000); every class declares an integer and a string
+# property, and every object has its own values of both, a display name and a
+# namespace with two variables and a procedure. The model is saved (every
+# part, with a few procedures and globals), reset, loaded, backed up into a
+# snapshot and restored; the files go to DIR (default a new directory under
+# the system's temporary one, removed at the end).
+#
+# Prints one key=value per line: objects, lines (of the object and parameter
+# files), bytes (of all files), build_s, save_s, load_s, backup_s, restore_s,
+# and save_per_object_us and load_per_object_us.
+set arguments $argv
+set argv {}
+package require Tav
+
+set usage "usage: tclsh files.tcl ?-objects N? ?-dir DIR?"
+set options [dict create -objects 10000 -dir {}]
+foreach {option value} $arguments {
+    if {![dict exists $options $option] || $value eq ""} {
+        puts stderr $usage
+        exit 1
+    }
+    dict set options $option $value
+}
+set n [dict get $options -objects]
+if {![string is integer -strict $n] || $n < 10} {
+    puts stderr $usage
+    exit 1
+}
+set dir [dict get $options -dir]
+set own [expr {$dir eq ""}]
+if {$own} {
+    set dir [file join [expr {[info exists env(TMPDIR)] ? $env(TMPDIR) : "/tmp"}] \
+                 tavfiles[pid]]
+}
+file mkdir $dir
+set base [file join $dir bench]
+
+proc seconds {script} {
+    set t [clock microseconds]
+    uplevel 1 $script
+    expr {([clock microseconds] - $t) / 1e6}
+}
+
+set build [seconds {
+    foreach class {machine queue job tech} {
+        $class property -integer weight 0
+        $class property -string label ""
+    }
+    for {set i 1} {$i <= $n} {incr i} {
+        foreach class {machine queue job} {
+            set o [$class create $class$i]
+            $o property weight $i
+            $o property label "$class number $i"
+            $o name "$class {$i}"
+            $o :: [list variable a $i]
+            $o :: {variable b {x y}; proc f {x {y 2}} {return [expr {$x + $y}]}}
+        }
+    }
+    for {set i 1} {$i <= $n / 10} {incr i} {
+        set t [tech create tech$i]
+        $t property weight $i
+        for {set k 1} {$k <= 10} {incr k} { $t pass append machine[expr {($i - 1) * 10 + $k}] }
+    }
+    proc helper {a {b 1}} { return [list $a $b] }
+    set ::setting {a b c}
+}]
+
+set save [seconds { model save $base -all -procedures helper -variables setting }]
+set lines 0
+set bytes 0
+foreach ext {mc mp proc var log} {
+    set path $base.$ext
+    incr bytes [file size $path]
+    if {$ext in {mc mp}} {
+        set f [open $path]
+        incr lines [llength [split [read $f] \n]]
+        close $f
+    }
+}
+init
+set load [seconds { model load $base -all }]
+set snapshot [model]
+set backup [seconds { $snapshot backup -all }]
+set restore [seconds { $snapshot restore -all }]
+if {[machine count] != $n || [job count] != $n} {
+    puts stderr "the model did not come back: [machine count] machines, [job count] jobs"
+    exit 2
+}
+
+if {$own} { file delete -force $dir }
+set objects [expr {3 * $n + $n / 10}]
+puts "objects=$objects"
+puts "lines=$lines"
+puts "bytes=$bytes"
+puts "build_s=$build"
+puts "save_s=$save"
+puts "load_s=$load"
+puts "backup_s=$backup"
+puts "restore_s=$restore"
+puts "save_per_object_us=[expr {1e6 * $save / $objects}]"
+puts "load_per_object_us=[expr {1e6 * $load / $objects}]"

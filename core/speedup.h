@@ -1,0 +1,29 @@
+// The kernel's speed-ups, each behind a switch, so that the identical-log
+// test can run a model with them off and on. The product runs with all on.
+#ifndef TAV_SPEEDUP_H
+#define TAV_SPEEDUP_H
+
+#include "def.h"
+
+namespace tav {
+
+enum SpeedUp : unsigned {
+    SuClockRefresh = 1u << 0,      // `tav` reads the processor clock only when due
+    SuCompiledHandlers = 1u << 1,  // handler conditions keep their compiled form
+    SuNumberDraw = 1u << 2,        // one draw of `calc` is a number
+    SuAll = ~0u
+};
+
+namespace speedup_detail {
+TAV_API extern unsigned enabled;
+}
+
+inline bool SpeedUpOn(SpeedUp s) {
+    return (speedup_detail::enabled & s) != 0;
+}
+TAV_API void SetSpeedUps(unsigned mask);
+TAV_API unsigned SpeedUps();
+
+}  // namespace tav
+
+#endif

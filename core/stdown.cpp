@@ -1,0 +1,340 @@
+// Station downs: the downs, their list's caches, and the station's down
+// operations (turns, changes of the first active down, triggers, removal).
+#include "stdown.h"
+
+#include <cmath>
+
+#include "constr.h"
+#include "distrib.h"
+#include "job.h"
+#include "jobmon.h"
+#include "krnlup.h"
+#include "plan.h"
+#include "shift.h"
+#include "station.h"
+#include "stjob.h"
+#include "tavexceptions.h"
+
+namespace tav {
+
+namespace {
+
+// Watch plus a rest; -1 for a negative rest or a date beyond 64 bits.
+long long DateFromRest(long long rest) {
+    if (rest < 0) return -1;
+    if (rest > MAXTIME - Watch) return -1;
+    return Watch + rest;
+}
+
+// A drawn time in whole seconds: below 0 is 0, above 2147483647 (or not a
+// number) is never (-1).
+long long ClipDrawn(double r) {
+    if (std::isnan(r) || r > 2147483647.0) return -1;
+    if (r < 0.0) return 0;
+    return static_cast<long long>(r);
+}
+
+}  // namespace
+
+// ---- CStationDown ----
+
+CStationDown::CStationDown() {
+    delay_.PutInfAllowed(false);
+}
+
+CStationDown::~CStationDown() {
+    Mark();
+    if (CStationDownList* list = static_cast<CStationDownList*>(GetHashList())) list->Forget(this);
+    Remove();
+    CObject::DecRef(plan_);
+    CDistrib::DecRef(mttf_);
+    CDistrib::DecRef(mttr_);
+}
+
+void CStationDown::Mark() {
+    if (station_) station_->DownReset();
+}
+
+void CStationDown::PutPlan(CPlan* plan) {
+    if (plan != plan_) {
+        CObject::IncRef(plan);
+        CPlan* old = plan_;
+        plan_ = plan;
+        CObject::DecRef(old);
+    }
+    if (plan_) plan_->ResetForTotalRecalc();
+    if (plan_)
+        Synchronize();
+    else {
+        date_ = -1;
+        Mark();
+    }
+}
+
+void CStationDown::Synchronize() {
+    if (!plan_) return;
+    down_ = plan_->GetDown(-1);
+    date_ = DateFromRest(plan_->GetRest(down_, -1));
+    Mark();
+    if (station_) station_->DownFirstDown(DlAll);
+}
+
+void CStationDown::PutMTTF(CDistrib* distrib) {
+    if (distrib == mttf_) return;
+    CObject::IncRef(distrib);
+    CDistrib* old = mttf_;
+    mttf_ = distrib;
+    CDistrib::DecRef(old);
+}
+
+void CStationDown::PutMTTR(CDistrib* distrib) {
+    if (distrib == mttr_) return;
+    CObject::IncRef(distrib);
+    CDistrib* old = mttr_;
+    mttr_ = distrib;
+    CDistrib::DecRef(old);
+}
+
+void CStationDown::PutDown(bool flag) {
+    down_ = flag;
+    Mark();
+    if (station_) station_->DownFirstDown(DlAll);
+}
+
+void CStationDown::PutDate(long long date) {
+    date_ = date < 0 ? -1 : date;
+    Mark();
+}
+
+void CStationDown::PutLock(DownLockType lock) {
+    lock_ = lock;
+    Mark();
+}
+
+void CStationDown::PutTrigger(DownTriggerType trigger) {
+    trigger_ = trigger;
+    Mark();
+}
+
+long long CStationDown::GetRest() const {
+    if (date_ < 0) return -1;
+    return date_ < Watch ? 0 : date_ - Watch;
+}
+
+void CStationDown::Turn() {
+    down_ = !down_;
+    CStation::addSwitch(station_, down_ ? OnOffTurnOff : OnOffTurnOn);
+    const long long old = date_;
+    const long long overdue = old >= 0 && old < Watch ? Watch - old : 0;
+    long long rest = -1;
+    if (plan_) {
+        if (down_ && catchUp_ && overdue > 0)
+            rest = plan_->GetRest(down_, old);
+        else
+            rest = plan_->GetRest(down_, -1);
+    } else if (down_) {
+        if (mttr_) {
+            double r = mttr_->Modify(1.0);
+            if (!catchUp_) r -= static_cast<double>(overdue);
+            rest = ClipDrawn(r);
+        }
+    } else if (mttf_) {
+        rest = ClipDrawn(mttf_->Modify(1.0));
+    }
+    date_ = DateFromRest(rest);
+    Mark();
+}
+
+// ---- CStationDownList ----
+
+CStationDownList::~CStationDownList() {
+    // The station's clean-up deleted every down; nothing is left to detach.
+}
+
+CStationDown* CStationDownList::FirstDown(DownLockType lock) const {
+    if (!first_) return nullptr;
+    if (lock == DlAll) return first_;
+    for (CStationDown* d = first_; d; d = d->NextRight())
+        if (d->GetDown() && (d->GetLock() == DlAll || d->GetLock() == lock)) return d;
+    return nullptr;
+}
+
+void CStationDownList::Restore(CStation* station) {
+    CStationDown* oldFirst = first_;
+    CStationDown* oldReady = ready1st_;
+    nextTurn_ = nextScheduled_ = first_ = ready1st_ = nullptr;
+    for (auto& t : triggers_) t = nullptr;
+    for (CStationDown* d = ListFirst(); d; d = d->NextRight()) {
+        const bool down = d->GetDown();
+        const long long date = d->GetDate();
+        if (!first_ && down) first_ = d;
+        if (d->GetScheduled() && !down && (!nextScheduled_ || nextScheduled_->GetDate() > date))
+            nextScheduled_ = d;
+        if (date >= 0 && (!nextTurn_ || nextTurn_->GetDate() > date)) nextTurn_ = d;
+        const DownTriggerType t = d->GetTrigger();
+        if (t != DtNone && !triggers_[t]) triggers_[t] = d;
+        if (down && t == DtReady1st && !ready1st_ && first_ == d) ready1st_ = d;
+    }
+    marked_ = false;
+    if (!station) return;
+    if (oldFirst != first_ || oldReady != ready1st_) station->DownTouch();
+    if (oldFirst != first_) station->DownChange(oldFirst, first_);
+}
+
+void CStationDownList::Triggered(CStation* station, CStationJob* sj, DownTriggerType trigger) {
+    Update(station);
+    CStationDown* d = triggers_[trigger];
+    if (!d) return;
+    for (; d; d = d->NextRight()) {
+        if (d->GetTrigger() != trigger) continue;
+        if (trigger == DtReady1st) {
+            if (!sj) {
+                d->PutDate(d->GetDown() ? Watch : -1);
+            } else if (sj == station->FirstJob()) {
+                const bool busy = sj->IsBusy() > SjReady;
+                d->PutDate(busy == d->GetDown() ? Watch : -1);
+            }
+        } else if (!d->GetDown()) {
+            d->PutDate(Watch);
+        }
+    }
+    marked_ = true;
+}
+
+void CStationDownList::Forget(CStationDown* d) {
+    if (nextTurn_ == d) nextTurn_ = nullptr;
+    if (nextScheduled_ == d) nextScheduled_ = nullptr;
+    if (first_ == d) first_ = nullptr;
+    if (ready1st_ == d) ready1st_ = nullptr;
+    for (auto& t : triggers_)
+        if (t == d) t = nullptr;
+    marked_ = true;
+}
+
+// ---- station operations ----
+
+CStationDown* CStation::DownAdd(const char* name) {
+    if (CStationDown* d = downList_.FindElement(name)) return d;
+    auto* d = new CStationDown;
+    if (!downList_.AddElement(name, d)) {
+        delete d;
+        throw InternalErrorException("duplicate names");
+    }
+    d->SetStation(this);
+    DownReset();
+    return d;
+}
+
+void CStation::DownUpdate() {
+    downList_.Restore(this);
+}
+
+CStationDown* CStation::DownNextTurn() {
+    downList_.Update(this);
+    return downList_.CachedNextTurn();
+}
+
+CStationDown* CStation::DownNextScheduledDown() {
+    downList_.Update(this);
+    return downList_.NextScheduled();
+}
+
+void CStation::DownExecTurn() {
+    downList_.Update(this);
+    CStationDown* d = downList_.CachedNextTurn();
+    if (!d) return;
+    const bool was = d->GetDown();
+    d->Turn();
+    downList_.Restore(this);
+    CConstraintList::Check(handlers_[was ? ShOnAfter : ShOffAfter], d, nullptr);
+}
+
+void CStation::DownRemove(CStationDown* d) {
+    if (!d || d->GetStation() != this) return;
+    if (d->GetDown()) d->PutDown(false);
+    downList_.Forget(d);
+    d->SetStation(nullptr);
+    delete d;
+    downList_.Restore(this);
+    // the station jobs that a partner's down held, and the partners they
+    // hold, find their parallel down again
+    for (CStationJob* sj = jobs_.ListFirst(); sj; sj = sj->NextRight())
+        sj->UpdateParallelDown(true);
+}
+
+void CStation::DownClear() {
+    while (CStationDown* d = downList_.ListLast()) DownRemove(d);
+}
+
+void CStation::DownDrop() {
+    while (CStationDown* d = downList_.ListLast()) {
+        downList_.Forget(d);
+        d->SetStation(nullptr);
+        delete d;
+    }
+    downList_.Restore(nullptr);
+}
+
+void CStation::DownClear(CStation* s) {
+    if (!s) throw NullpointerException("DownClear", __LINE__);
+    s->DownClear();
+}
+
+void CStation::addSwitch(CStation* s, OnOffType type) {
+    if (!s) return;
+    s->onOffList_.ListAppend(new CSwitch(type, Watch));
+}
+
+void CStation::DownChange(CStationDown* old, CStationDown* now) {
+    if (old == now) return;
+    const bool busy = !blockState_ && loads_[0][1].Get() != 0;
+    const bool goesDown = !old && now;
+    const bool comesUp = old && !now;
+    if (busy) {
+        if (goesDown) monitor_.Dates().PutLastBusyDate(Watch);
+        if (comesUp) monitor_.Dates().StartBusy();
+    }
+    const EventType type = old && !old->GetDown() ? EvTurnOn : EvTurnOff;
+    if (!jobs_.ListFirst()) {
+        LogSingleEvent(type, this, nullptr, nullptr);
+        return;
+    }
+    for (CStationJob* sj = jobs_.ListFirst(); sj; sj = sj->NextRight()) {
+        LogSingleEvent(type, this, sj, nullptr);
+        CJob* job = sj->GetJob();
+        if (job) job->LogMonitorState();
+        sj->UpdateParallelDown(true);
+        if (!busy || !job || sj->IsBusy() <= SjReady || sj->GetBasicState() != 0) continue;
+        if (goesDown) job->PutLastBusyDate(Watch);
+        if (comesUp) job->GetMonitor()->Dates()->StartBusy();
+    }
+}
+
+void StationSynchronizePlan() {
+    static bool running = false;
+    if (running) return;
+    running = true;
+    try {
+        for (TavList<CStation>* list : {CStation::ScheduledMachines, CStation::ScheduledQueues}) {
+            CStation* s = nullptr;
+            for (ListIteraor<CStation> it(*list); it.iterate(&s);)
+                for (CStationDown* d = s->DownList()->ListFirst(); d; d = d->NextRight())
+                    d->Synchronize();
+        }
+    } catch (...) {
+        running = false;
+        throw;
+    }
+    running = false;
+}
+
+void StationPlanGone(CPlan* plan) {
+    for (CAdmin* admin : {MachineAdmin, QueueAdmin})
+        for (CObject* o = CAdmin::First(admin); o; o = o->Next()) {
+            auto* s = static_cast<CStation*>(o);
+            for (CStationDown* d = s->DownList()->ListFirst(); d; d = d->NextRight())
+                if (d->GetPlan() == plan) d->PutPlan(nullptr);
+        }
+}
+
+}  // namespace tav

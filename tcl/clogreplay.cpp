@@ -1,0 +1,322 @@
+// Replay of the event log: the cursor, the grouping of entries into the
+// event of one step, and the names of an entry resolved to live objects.
+//
+// A group is the entries one executed event recorded: a transfer's leave,
+// the stack entries of the branches and technologies it passed, the ready
+// entries of the phase its entries started in and its enters; a station's
+// state change with the per-job entries it made; several supplies of one
+// job; else one entry.
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "ccommon.h"
+#include "cevent.h"
+#include "clog.h"
+#include "csearch.h"
+#include "ctav.h"
+#include "date.h"
+#include "job.h"
+#include "station.h"
+#include "tech.h"
+
+namespace tav {
+
+namespace {
+
+bool Named(Tcl_Obj* name) {
+    return name && Tcl_GetCharLength(name) > 0;
+}
+
+// The live object of admin whose command is name; null otherwise.
+CObject* Lookup(Tcl_Obj* name, CAdmin* admin) {
+    auto* o = static_cast<CObject*>(Get_Object(GetInterp(), Tcl_GetString(name)));
+    return o && CAdmin::Has(admin, o) ? o : nullptr;
+}
+
+bool SameText(Tcl_Obj* a, Tcl_Obj* b) {
+    if (!Named(a) || !Named(b)) return false;
+    return strcmp(Tcl_GetString(a), Tcl_GetString(b)) == 0;
+}
+
+// A ready entry that is part of a transfer: a station job's phase at its
+// entry, logged just before its enter. Over further ready entries of the
+// job and stack entries at its date, an enter of the job at the ready
+// entry's station follows. groupJob, when given, must be its job.
+bool IsEntryPhase(const CLogEvent* e, Tcl_Obj* groupJob) {
+    if (CLogEvent::GetType(e) != EvReady) return false;
+    Tcl_Obj* job = CLogEvent::GetJobName(e);
+    if (!Named(job) || (groupJob && !SameText(job, groupJob))) return false;
+    const long long date = CLogEvent::GetDate(e);
+    for (const CLogEvent* x = e->NextRight(); x && CLogEvent::GetDate(x) == date;
+         x = x->NextRight()) {
+        const EventType t = CLogEvent::GetType(x);
+        if (t == EvStack) continue;
+        if (t == EvReady && SameText(CLogEvent::GetJobName(x), job)) continue;
+        return t == EvEnter && SameText(CLogEvent::GetJobName(x), job) &&
+               SameText(CLogEvent::GetStationName(x), CLogEvent::GetStationName(e));
+    }
+    return false;
+}
+
+// A record without command for the search of the first event; released
+// with its checks rolled back on every path.
+class ScratchEvent {
+  public:
+    ScratchEvent() : event_(new CTclEvent) {}
+    ~ScratchEvent() {
+        try {
+            event_->RollbackChecks();
+        } catch (...) {
+            // released all the same
+        }
+        delete event_;
+    }
+    ScratchEvent(const ScratchEvent&) = delete;
+    ScratchEvent& operator=(const ScratchEvent&) = delete;
+    CTclEvent* get() const { return event_; }
+
+  private:
+    CTclEvent* event_;
+};
+
+}  // namespace
+
+// ---- names ----
+
+int CLogEvent::UpdatePointers(bool keepGoing, const char** what, Tcl_Obj** name) {
+    station_ = ObjRef();
+    branch_ = ObjRef();
+    clock_ = ObjRef();
+    job_ = ObjRef();
+    pass_ = ObjRef();
+    int failed = 0;
+    // the first failure is the one reported
+    auto fail = [&](const char* kind, Tcl_Obj* value) {
+        if (!failed) {
+            if (what) *what = kind;
+            if (name) *name = value;
+        }
+        failed = 1;
+        return !keepGoing;
+    };
+    // a create entry names the job it makes, which does not exist before
+    CJob* job = nullptr;
+    if (Named(jobName_.get())) {
+        job = static_cast<CJob*>(Lookup(jobName_.get(), JobAdmin));
+        job_ = ObjRef(job);
+        if (!job && type_ != EvCreate && fail("job", jobName_.get())) return 1;
+    }
+    if (Named(branchName_.get())) {
+        branch_ = ObjRef(Lookup(branchName_.get(), BranchAdmin));
+        if (!branch_.Get() && fail("branch", branchName_.get())) return 1;
+    }
+    if (Named(clockName_.get())) {
+        clock_ = ObjRef(Lookup(clockName_.get(), ClockAdmin));
+        if (!clock_.Get() && fail("clock", clockName_.get())) return 1;
+    }
+    if (Named(stationName_.get()) &&
+        (stationType_ == 0 || stationType_ == OtMachine || stationType_ == OtQueue)) {
+        CObject* s = nullptr;
+        if (stationType_ != OtQueue) s = Lookup(stationName_.get(), MachineAdmin);
+        if (!s && stationType_ != OtMachine) s = Lookup(stationName_.get(), QueueAdmin);
+        station_ = ObjRef(s);
+        if (s)
+            stationType_ = s->GetObjType();
+        else if (fail("station", stationName_.get()))
+            return 1;
+    }
+    if (Named(techName_.get()) && step_) {
+        auto* tech = static_cast<CTech*>(Lookup(techName_.get(), TechAdmin));
+        if (!tech) return fail("technology", techName_.get()) ? 1 : failed;
+        int index = 0;
+        if (Tcl_GetIntFromObj(nullptr, step_.get(), &index) != TCL_OK || index < 1 ||
+            index > tech->CountStep())
+            return fail("step", step_.get()) ? 1 : failed;
+        if (job) {
+            CPass* pass = tech->Pass(tech->GetStep(index), job->GetSpec());
+            pass_ = ObjRef(pass);
+            if (!pass && fail("step", step_.get())) return 1;
+        }
+    }
+    return failed;
+}
+
+// ---- the cursor ----
+
+void CLog::SetFirstEvent() {
+    cursor_ = entries_.ListFirst();
+    while (cursor_ && CLogEvent::GetType(cursor_) == EvInit) cursor_ = cursor_->NextRight();
+    while (cursor_ && CLogEvent::GetDate(cursor_) < Watch) cursor_ = cursor_->NextRight();
+    if (!cursor_ || CLogEvent::GetDate(cursor_) > Watch) return;
+    // The first group at the model time that makes a real event: the checks
+    // run handlers, as in a step.
+    const KernelRun running;
+    const ReplayStep searching(this);
+    const ScratchEvent scratch;
+    while (cursor_ && CLogEvent::GetDate(cursor_) == Watch) {
+        CLogEvent* start = cursor_;
+        const unsigned long long deletions = deletions_;
+        if (ConfigureEvent(scratch.get()) != 0) return;
+        if (scratch.get()->GetType() != EvStart && scratch.get()->IsExecutable() == 1) {
+            // a reset in another interpreter may have taken the entry
+            if (deletions_ == deletions) cursor_ = start;
+            return;
+        }
+    }
+}
+
+// ---- the event of a step ----
+
+int CLog::ConfigureEvent(CTclEvent* event) {
+    replayError_.clear();
+    if (!event) {
+        replayError_ = "no event to configure";
+        return 1;
+    }
+    try {
+        Configure(event);
+    } catch (const std::string& message) {
+        replayError_ = message;
+        return 1;
+    }
+    return 0;
+}
+
+void CLog::Configure(CTclEvent* ev) {
+    ev->CTclEventInit();
+    auto resolve = [this](CLogEvent* e) {
+        const char* what = "entry";
+        Tcl_Obj* name = nullptr;
+        if (e->UpdatePointers(false, &what, &name) == 0) return;
+        throw std::string(FormatMsg("cannot replay log entry %d: %s \"%s\" not found", IndexOf(e),
+                                    what, name ? Tcl_GetString(name) : ""));
+    };
+    // 1. the log is used up: the run stops
+    if (!cursor_) {
+        ev->PutType(EvStop);
+        ev->GetDate().Put(Watch);
+        return;
+    }
+    // 2.
+    const long long d = CLogEvent::GetDate(cursor_);
+    ev->GetDate().Put(d);
+    auto dated = [d](const CLogEvent* e) { return e && CLogEvent::GetDate(e) == d; };
+    // 3. a leave: the job goes from its station
+    Tcl_Obj* groupJob = nullptr;
+    CJob* job = nullptr;
+    bool haveJob = false;
+    if (CLogEvent::GetType(cursor_) == EvLeave) {
+        ev->PutType(EvTransf);
+        resolve(cursor_);
+        job = static_cast<CJob*>(CLogEvent::GetJob(cursor_));
+        ev->PutJob(job);
+        ev->PutStation(CLogEvent::GetStation(cursor_));
+        ev->PutStationType(CLogEvent::GetStationType(cursor_));
+        ev->PutFromPass(static_cast<CPass*>(CLogEvent::GetPass(cursor_)));
+        groupJob = CLogEvent::GetJobName(cursor_);
+        haveJob = true;
+        cursor_ = cursor_->NextRight();
+        if (!cursor_) return;
+    }
+    // 4. the stacks passed and the phases the entries start in
+    while (dated(cursor_) &&
+           (CLogEvent::GetType(cursor_) == EvStack || IsEntryPhase(cursor_, groupJob))) {
+        resolve(cursor_);
+        cursor_ = cursor_->NextRight();
+    }
+    // 5. the enters of the job, at one pass
+    if (dated(cursor_) && CLogEvent::GetType(cursor_) == EvEnter) {
+        ev->PutType(EvTransf);
+        CObject* pass = nullptr;
+        bool havePass = false;
+        while (dated(cursor_)) {
+            const EventType t = CLogEvent::GetType(cursor_);
+            if (t == EvReady && IsEntryPhase(cursor_, CLogEvent::GetJobName(cursor_)) &&
+                (!haveJob || SameText(CLogEvent::GetJobName(cursor_), groupJob))) {
+                resolve(cursor_);
+                cursor_ = cursor_->NextRight();
+                continue;
+            }
+            if (t != EvEnter && t != EvStack) break;
+            resolve(cursor_);
+            CObject* entryJob = CLogEvent::GetJob(cursor_);
+            if (haveJob && entryJob != job) break;
+            job = static_cast<CJob*>(entryJob);
+            groupJob = CLogEvent::GetJobName(cursor_);
+            haveJob = true;
+            CObject* entryPass = CLogEvent::GetPass(cursor_);
+            if (havePass && entryPass != pass) break;
+            pass = entryPass;
+            havePass = true;
+            ev->PutJob(job);
+            ev->PutToPass(static_cast<CPass*>(pass));
+            cursor_ = cursor_->NextRight();
+        }
+    }
+    // 6. a leave without enter leaves the routing; an enter without leave
+    // comes from outside
+    if (ev->GetType() == EvTransf || !cursor_) return;
+    // 7. the event of the entry at the cursor
+    CLogEvent* e = cursor_;
+    const EventType t = CLogEvent::GetType(e);
+    ev->PutType(t);
+    switch (t) {
+        case EvReady:
+        case EvForward:
+        case EvSupply:
+        case EvCreate:
+        case EvKill: {
+            resolve(e);
+            ev->PutJob(static_cast<CJob*>(CLogEvent::GetJob(e)));
+            ev->PutStation(CLogEvent::GetStation(e));
+            ev->PutStationType(CLogEvent::GetStationType(e));
+            ev->PutFromPass(static_cast<CPass*>(CLogEvent::GetPass(e)));
+            cursor_ = e->NextRight();
+            // several supplies of one job are one event
+            for (CLogEvent* before = e;
+                 cursor_ && t == EvSupply && CLogEvent::GetType(cursor_) == EvSupply &&
+                 CLogEvent::GetDate(cursor_) == CLogEvent::GetDate(before);
+                 before = cursor_, cursor_ = cursor_->NextRight()) {
+                resolve(cursor_);
+                if (CLogEvent::GetJob(cursor_) != CLogEvent::GetJob(before)) break;
+            }
+            return;
+        }
+        case EvTurnOn:
+        case EvTurnOff:
+        case EvFailure:
+        case EvRepair:
+        case EvBlock:
+        case EvUnblock: {
+            resolve(e);
+            ev->PutStation(CLogEvent::GetStation(e));
+            ev->PutStationType(CLogEvent::GetStationType(e));
+            cursor_ = e->NextRight();
+            // the per-job entries the station's change recorded
+            for (CLogEvent* before = e;
+                 cursor_ && CLogEvent::GetDate(cursor_) == CLogEvent::GetDate(before);
+                 before = cursor_, cursor_ = cursor_->NextRight()) {
+                const EventType u = CLogEvent::GetType(cursor_);
+                if (u == EvJobOn || u == EvJobOff || u == EvJobFailure || u == EvJobRepair)
+                    continue;
+                if (u != t) break;
+                resolve(cursor_);
+                if (CLogEvent::GetStation(cursor_) != ev->GetStation()) break;
+            }
+            return;
+        }
+        case EvClock:
+            // by name, like every entry: the clock of the recording is not kept
+            resolve(e);
+            ev->PutStation(CLogEvent::GetClock(e));
+            ev->PutStationType(OtClock);
+            cursor_ = e->NextRight();
+            return;
+        default:
+            cursor_ = e->NextRight();
+            return;
+    }
+}
+
+}  // namespace tav

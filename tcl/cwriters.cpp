@@ -1,0 +1,412 @@
+#include "cwriters.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "ccommon.h"
+#include "cconv.h"
+#include "cobject.h"
+#include "csave.h"
+#include "date.h"
+#include "tclobjptr.h"
+
+namespace tav {
+
+Tcl_Obj* tcl_NewIndexObj(int index) {
+    Tcl_Obj* value = Tcl_NewIntObj(index);
+    Tcl_IncrRefCount(value);
+    return value;
+}
+
+namespace {
+
+// A line of the given words.
+TclObjPtr Line(std::initializer_list<Tcl_Obj*> words) {
+    TclObjPtr line(Tcl_NewObj());
+    for (Tcl_Obj* word : words) Tcl_ListObjAppendElement(nullptr, line.get(), word);
+    return line;
+}
+
+// The objects of a registry that have a command of their own, oldest first.
+// Held by reference: a script run while they are written (a trace) may
+// delete some of them.
+std::vector<ObjRef> Saved(CAdmin* admin) {
+    std::vector<ObjRef> objects;
+    for (CObject* o = CAdmin::Last(admin); o; o = o->Before()) {
+        CObjectFeatures* f = GetFeatures(o);
+        if (f && !f->IsSubObject() && GetObjectCmdObj(o)) objects.emplace_back(o);
+    }
+    return objects;
+}
+
+// The live object of ref when it still has its command.
+CObject* Live(const ObjRef& ref) {
+    CObject* o = ref.Get();
+    return o && GetObjectCmdObj(o) ? o : nullptr;
+}
+
+// One class of the model files.
+struct FileClass {
+    Tcl_Obj** word;  // class word
+    CAdmin* const* admin;
+    // the property store; null for a class without one
+    PropertyStore& (*properties)();
+    // The lines that follow the object's name and namespace lines.
+    // LATER(parfiles): the parameter lines of each class.
+    void (*parameters)(Tcl_Interp* interp, CObject* object, Tcl_Obj* list);
+};
+
+template <typename T, PropertyManager<T>& (*Store)()>
+PropertyStore& StoreOf() {
+    return Store();
+}
+
+// The classes in the object file's order.
+const FileClass kShifts = {&OBJ_SHIFT, &ShiftAdmin, StoreOf<CShift, ShiftProperties>, nullptr};
+const FileClass kPlans = {&OBJ_PLAN, &PlanAdmin, StoreOf<CPlan, PlanProperties>, nullptr};
+const FileClass kClocks = {&OBJ_CLK, &ClockAdmin, StoreOf<CClock, ClockProperties>, nullptr};
+const FileClass kMachines = {&OBJ_MACHINE, &MachineAdmin, StoreOf<CMachine, MachineProperties>,
+                             nullptr};
+const FileClass kQueues = {&OBJ_QUEUE, &QueueAdmin, StoreOf<CQueue, QueueProperties>, nullptr};
+const FileClass kSources = {&OBJ_SOURCE, &SourceAdmin, StoreOf<CSource, SourceProperties>, nullptr};
+const FileClass kJobs = {&OBJ_JOB, &JobAdmin, StoreOf<CJob, JobProperties>, nullptr};
+// technologies that became branches are in the branch registry
+const FileClass kBranches = {&OBJ_BRANCH, &BranchAdmin, StoreOf<CBranch, BranchProperties>,
+                             nullptr};
+const FileClass kNets = {&OBJ_NET, &NetAdmin, StoreOf<CNet, NetProperties>, nullptr};
+const FileClass kSetups = {&OBJ_SETUP, &SetupAdmin, StoreOf<CSetup, SetupProperties>, nullptr};
+const FileClass kTechs = {&OBJ_TECH, &TechAdmin, StoreOf<CTech, TechProperties>, nullptr};
+const FileClass kDistribs = {&OBJ_STOCH, &DistribAdmin, StoreOf<CDistrib, DistribProperties>,
+                             nullptr};
+const FileClass kMethods = {&OBJ_METHOD, &MethodAdmin, StoreOf<CTclMethod, MethodProperties>,
+                            nullptr};
+// the standard cost objects are written like the others
+const FileClass kCosts = {&OBJ_COST, &CostAdmin, StoreOf<CCost, CostProperties>, nullptr};
+const FileClass kComments = {&OBJ_COMMENT, &CommentAdmin, nullptr, nullptr};
+
+const FileClass* const kObjectFileOrder[] = {
+    &kShifts, &kPlans,  &kClocks, &kMachines, &kQueues,  &kSources, &kJobs,    &kBranches,
+    &kNets,   &kSetups, &kTechs,  &kDistribs, &kMethods, &kCosts,   &kComments};
+
+// The parameter file's order; the step property defaults come after the
+// clocks.
+const FileClass* const kParameterFileHead[] = {&kShifts, &kPlans, &kClocks};
+const FileClass* const kParameterFileTail[] = {&kTechs,   &kBranches, &kNets,     &kSetups,
+                                               &kJobs,    &kDistribs, &kMachines, &kQueues,
+                                               &kSources, &kMethods,  &kCosts,    &kComments};
+
+// A class's section: its default lines, then per object its value lines,
+// name and namespace lines and parameter lines.
+void WriteSection(Tcl_Interp* interp, const FileClass& cls, Tcl_Obj* list) {
+    if (cls.properties) writeDefaultProperties(interp, nullptr, *cls.word, list, cls.properties());
+    for (const ObjRef& ref : Saved(*cls.admin)) {
+        CObject* o = Live(ref);
+        if (!o) continue;
+        if (cls.properties) {
+            TclObjPtr name(GetObjectCmdObj(o));
+            writeProperties(interp, nullptr, name.get(), list, o, cls.properties());
+        }
+        SaveObjProperties(o, interp, nullptr, list);
+        if (cls.parameters && (o = Live(ref))) cls.parameters(interp, o, list);
+        // LATER(parfiles): after the last setup, SavedGroupsClear.
+    }
+}
+
+bool HasCarriageReturn(const char* s, int length) {
+    return memchr(s, '\r', length) != nullptr;
+}
+
+// Tcl's list-element form; a carriage return in backslash form.
+void AppendElement(std::string* out, const char* s, int length) {
+    int flags = 0;
+    int size = Tcl_ScanCountedElement(s, length, &flags);
+    if (HasCarriageReturn(s, length)) flags |= TCL_DONT_USE_BRACES;
+    std::string quoted(size + 1, '\0');
+    int n = Tcl_ConvertCountedElement(s, length, quoted.data(), flags);
+    out->append(quoted.data(), n);
+}
+
+// A name with none of the characters that a script word treats specially.
+bool IsPlainName(const char* s, int length, bool* onlyBlanks) {
+    *onlyBlanks = length > 0;
+    bool plain = length > 0;
+    for (int i = 0; i < length; ++i) {
+        char c = s[i];
+        bool special = is_space(static_cast<unsigned char>(c)) || strchr("$[]\\{}\";", c);
+        if (special) {
+            plain = false;
+            if (c != ' ') *onlyBlanks = false;
+        }
+    }
+    return plain;
+}
+
+// Evaluates the words as one command at global level.
+int EvalGlobal(Tcl_Interp* interp, std::initializer_list<Tcl_Obj*> words) {
+    std::vector<TclObjPtr> held(words.begin(), words.end());
+    std::vector<Tcl_Obj*> objv(words.begin(), words.end());
+    return Tcl_EvalObjv(interp, static_cast<int>(objv.size()), objv.data(), TCL_EVAL_GLOBAL);
+}
+
+// The names to write: the given list when it has elements, else the result
+// of `info <what>` at global level, sorted. False with Tcl's message.
+bool Names(Tcl_Interp* interp, Tcl_Obj* given, const char* what, std::vector<TclObjPtr>* names) {
+    int n = 0;
+    Tcl_Obj** elems = nullptr;
+    if (given && Tcl_ListObjGetElements(nullptr, given, &n, &elems) == TCL_OK && n > 0) {
+        names->assign(elems, elems + n);
+        return true;
+    }
+    TclObjPtr info(Tcl_NewStringObj("info", -1));
+    if (EvalGlobal(interp, {info.get(), Tcl_NewStringObj(what, -1)}) != TCL_OK) return false;
+    TclObjPtr found(Tcl_GetObjResult(interp));
+    if (Tcl_ListObjGetElements(interp, found.get(), &n, &elems) != TCL_OK) return false;
+    names->assign(elems, elems + n);
+    std::sort(names->begin(), names->end(), [](const TclObjPtr& a, const TclObjPtr& b) {
+        return strcmp(Tcl_GetString(a.get()), Tcl_GetString(b.get())) < 0;
+    });
+    return true;
+}
+
+bool Skipped(const char* name) {
+    for (const char* prefix : {"tcl_", "tk_", "auto_", "tav_", "argv"})
+        if (strncmp(name, prefix, strlen(prefix)) == 0) return true;
+    return strcmp(name, "env") == 0;
+}
+
+}  // namespace
+
+int AppendNewObject(Tcl_Interp* interp, CObject* object, Tcl_Obj* classWord, Tcl_Channel channel,
+                    Tcl_Obj* list) {
+    TclObjPtr line = Line({classWord, OBJ_CREATE, GetObjectCmdObj(object)});
+    return WriteObjLine(interp, line.get(), channel, list);
+}
+
+void writeDefaultProperties(Tcl_Interp* interp, Tcl_Channel channel, Tcl_Obj* classWord,
+                            Tcl_Obj* list, const PropertyStore& store) {
+    for (const std::string& name : store.getPropNames()) {
+        TclObjPtr def(store.getPropDefaultAsTcl(name));
+        TclObjPtr line =
+            Line({classWord, Tcl_NewStringObj("property", -1), store.getPropTypeAsTcl(name),
+                  Tcl_NewStringObj(name.data(), static_cast<int>(name.size())),
+                  def ? def.get() : Tcl_NewObj()});
+        WriteObjLine(interp, line.get(), channel, list);
+    }
+}
+
+void writeProperties(Tcl_Interp* interp, Tcl_Channel channel, Tcl_Obj* objectCommand, Tcl_Obj* list,
+                     const CObject* object, const PropertyStore& store) {
+    for (const std::string& name : store.getPropNames()) {
+        TclObjPtr def(store.getPropDefaultAsTcl(name));
+        TclObjPtr value(store.getProp(object, name));
+        if (!value) continue;
+        if (def && strcmp(Tcl_GetString(def.get()), Tcl_GetString(value.get())) == 0) continue;
+        TclObjPtr line =
+            Line({objectCommand, Tcl_NewStringObj("property", -1),
+                  Tcl_NewStringObj(name.data(), static_cast<int>(name.size())), value.get()});
+        WriteObjLine(interp, line.get(), channel, list);
+    }
+}
+
+void ModelCreate(Tcl_Interp* interp, Tcl_Obj* list) {
+    for (const FileClass* cls : kObjectFileOrder) {
+        for (const ObjRef& ref : Saved(*cls->admin))
+            if (CObject* o = Live(ref)) AppendNewObject(interp, o, *cls->word, nullptr, list);
+    }
+}
+
+void ModelParameter(Tcl_Interp* interp, Tcl_Obj* list) {
+    char buf[kConvBufferSize];
+    TclObjPtr stop = Line({OBJ_STOP, Stop.GetObj()});
+    WriteObjLine(interp, stop.get(), nullptr, list);
+    TclObjPtr watch = Line({OBJ_WATCH, Tcl_NewStringObj(ttoa(Watch, buf, true), -1)});
+    WriteObjLine(interp, watch.get(), nullptr, list);
+    TclObjPtr start = Line({OBJ_START, Tcl_NewStringObj(ttoa(Start, buf, true), -1)});
+    WriteObjLine(interp, start.get(), nullptr, list);
+    for (const FileClass* cls : kParameterFileHead) WriteSection(interp, *cls, list);
+    // the values of single steps go with their technology's lines
+    const PropertyStore& steps = StepProperties();
+    for (const std::string& name : steps.getPropNames()) {
+        TclObjPtr def(steps.getPropDefaultAsTcl(name));
+        TclObjPtr line = Line({OBJ_TECH, OBJ_PASS, Tcl_NewStringObj("property", -1),
+                               steps.getPropTypeAsTcl(name),
+                               Tcl_NewStringObj(name.data(), static_cast<int>(name.size())),
+                               def ? def.get() : Tcl_NewObj()});
+        WriteObjLine(interp, line.get(), nullptr, list);
+    }
+    for (const FileClass* cls : kParameterFileTail) WriteSection(interp, *cls, list);
+}
+
+void ModelLog(Tcl_Interp*, Tcl_Obj*) {
+    // LATER(logfile): the lines of each event log entry (AppendLogItem).
+}
+
+int ModelProcedure(Tcl_Interp* interp, Tcl_Obj* names, std::string* text) {
+    std::vector<TclObjPtr> procs;
+    if (!Names(interp, names, "procs", &procs)) return TCL_ERROR;
+    TclObjPtr info(Tcl_NewStringObj("info", -1));
+    for (const TclObjPtr& name : procs) {
+        int length = 0;
+        const char* s = Tcl_GetStringFromObj(name.get(), &length);
+        if (strcmp(s, "history") == 0) continue;
+        TclObjPtr args(ProcArguments(interp, name.get()));
+        if (!args) {
+            // Tcl's own message for a name that is no procedure
+            if (EvalGlobal(interp, {info.get(), Tcl_NewStringObj("args", -1), name.get()}) ==
+                TCL_OK)
+                Tcl_SetObjResult(interp, Tcl_ObjPrintf("\"%s\" isn't a procedure", s));
+            return TCL_ERROR;
+        }
+        if (EvalGlobal(interp, {info.get(), Tcl_NewStringObj("body", -1), name.get()}) != TCL_OK)
+            return TCL_ERROR;
+        TclObjPtr body(Tcl_GetObjResult(interp));
+        text->append("proc ");
+        bool onlyBlanks = false;
+        if (IsPlainName(s, length, &onlyBlanks))
+            text->append(s, length);
+        else
+            AppendElement(text, s, length);
+        text->append(" {");
+        int n = 0;
+        Tcl_Obj** elems = nullptr;
+        Tcl_ListObjGetElements(nullptr, args.get(), &n, &elems);
+        for (int i = 0; i < n; ++i) {
+            int len = 0;
+            const char* arg = Tcl_GetStringFromObj(elems[i], &len);
+            AppendElement(text, arg, len);
+            text->append(" ");
+        }
+        text->append("} ");
+        int bodyLength = 0;
+        const char* b = Tcl_GetStringFromObj(body.get(), &bodyLength);
+        AppendWord(text, b, bodyLength);
+        text->append("\n\n");
+    }
+    Tcl_ResetResult(interp);
+    return TCL_OK;
+}
+
+int ModelVariable(Tcl_Interp* interp, Tcl_Obj* names, std::string* text) {
+    std::vector<TclObjPtr> vars;
+    if (!Names(interp, names, "globals", &vars)) return TCL_ERROR;
+    TclObjPtr array(Tcl_NewStringObj("array", -1));
+    for (const TclObjPtr& name : vars) {
+        int length = 0;
+        const char* s = Tcl_GetStringFromObj(name.get(), &length);
+        if (Skipped(s)) continue;
+        if (EvalGlobal(interp, {array.get(), Tcl_NewStringObj("exists", -1), name.get()}) != TCL_OK)
+            return TCL_ERROR;
+        int isArray = 0;
+        if (Tcl_GetBooleanFromObj(interp, Tcl_GetObjResult(interp), &isArray) != TCL_OK)
+            return TCL_ERROR;
+        TclObjPtr value;
+        if (isArray) {
+            if (EvalGlobal(interp, {array.get(), Tcl_NewStringObj("get", -1), name.get()}) !=
+                TCL_OK)
+                return TCL_ERROR;
+            TclObjPtr pairs(Tcl_GetObjResult(interp));
+            int n = 0;
+            Tcl_Obj** elems = nullptr;
+            if (Tcl_ListObjGetElements(interp, pairs.get(), &n, &elems) != TCL_OK) return TCL_ERROR;
+            std::vector<std::pair<Tcl_Obj*, Tcl_Obj*>> sorted;
+            for (int i = 0; i + 1 < n; i += 2) sorted.emplace_back(elems[i], elems[i + 1]);
+            std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
+                return strcmp(Tcl_GetString(a.first), Tcl_GetString(b.first)) < 0;
+            });
+            value.reset(Tcl_NewObj());
+            for (const auto& [key, element] : sorted) {
+                Tcl_ListObjAppendElement(nullptr, value.get(), key);
+                Tcl_ListObjAppendElement(nullptr, value.get(), element);
+            }
+            text->append("array set ");
+        } else {
+            Tcl_Obj* v = Tcl_GetVar2Ex(interp, s, nullptr, TCL_GLOBAL_ONLY | TCL_LEAVE_ERR_MSG);
+            if (!v) return TCL_ERROR;
+            value.reset(v);
+            text->append("set ");
+        }
+        bool onlyBlanks = false;
+        if (IsPlainName(s, length, &onlyBlanks)) {
+            text->append(s, length);
+        } else if (onlyBlanks) {
+            text->append("\"").append(s, length).append("\"");
+        } else {
+            AppendElement(text, s, length);
+        }
+        text->append(" ");
+        int valueLength = 0;
+        const char* v = Tcl_GetStringFromObj(value.get(), &valueLength);
+        AppendWord(text, v, valueLength);
+        text->append("\n");
+    }
+    Tcl_ResetResult(interp);
+    return TCL_OK;
+}
+
+void AppendWord(std::string* out, const char* s, int length) {
+    // braces carry the text when they balance, no backslash ends it or
+    // stands before a line end, and no carriage return would be lost
+    int depth = 0;
+    bool braces = true;
+    for (int i = 0; i < length && braces; ++i) {
+        switch (s[i]) {
+            case '\\':
+                if (i + 1 == length || s[i + 1] == '\n') braces = false;
+                ++i;
+                break;
+            case '{':
+                ++depth;
+                break;
+            case '}':
+                if (--depth < 0) braces = false;
+                break;
+            case '\r':
+                braces = false;
+                break;
+            default:
+                break;
+        }
+    }
+    if (braces && depth == 0) {
+        out->append("{").append(s, length).append("}");
+        return;
+    }
+    int flags = TCL_DONT_USE_BRACES;
+    int size = Tcl_ScanCountedElement(s, length, &flags);
+    flags |= TCL_DONT_USE_BRACES;
+    std::string quoted(size + 1, '\0');
+    int n = Tcl_ConvertCountedElement(s, length, quoted.data(), flags);
+    out->append(quoted.data(), n);
+}
+
+std::string LinesText(Tcl_Obj* list) {
+    std::string text;
+    int n = 0;
+    Tcl_Obj** lines = nullptr;
+    if (Tcl_ListObjGetElements(nullptr, list, &n, &lines) != TCL_OK) return text;
+    for (int i = 0; i < n; ++i) {
+        int length = 0;
+        const char* s = Tcl_GetStringFromObj(lines[i], &length);
+        int m = 0;
+        Tcl_Obj** words = nullptr;
+        if (HasCarriageReturn(s, length) &&
+            Tcl_ListObjGetElements(nullptr, lines[i], &m, &words) == TCL_OK) {
+            // a held copy keeps the words while the line shimmers
+            TclObjPtr line(lines[i]);
+            for (int k = 0; k < m; ++k) {
+                int len = 0;
+                const char* w = Tcl_GetStringFromObj(words[k], &len);
+                if (k > 0) text.append(" ");
+                AppendElement(&text, w, len);
+            }
+        } else {
+            text.append(s, length);
+        }
+        text.append("\n");
+    }
+    return text;
+}
+
+}  // namespace tav
