@@ -12,6 +12,8 @@
 #include "date.h"
 #include "distrib.h"
 #include "job.h"
+#include "plan.h"
+#include "shift.h"
 #include "tclobjptr.h"
 
 namespace tav {
@@ -121,9 +123,44 @@ void AppendDistribPar(Tcl_Interp* interp, CObject* object, Tcl_Obj* list) {
         Par(interp, d, list, {Word("par"), Tcl_NewIntObj(i), Tcl_NewDoubleObj(d->GetPar(i))});
 }
 
+void AppendShiftPar(Tcl_Interp* interp, CObject* object, Tcl_Obj* list) {
+    CShift* shift = static_cast<CShift*>(object);
+    if (shift->GetCycle()) Par(interp, shift, list, {Word("cycle"), Tcl_NewIntObj(1)});
+    const int n = shift->GetLength();
+    for (int i = 0; i < n; ++i) Par(interp, shift, list, {Word("append")});
+    // from the last down, so that each date fits between its neighbours
+    for (int i = n; i >= 1; --i) {
+        CSwitch* sw = shift->GetSwitches()->ListElement(i);
+        if (static_cast<int>(sw->GetType()) == 0)
+            Par(interp, shift, list, {Word("type"), Tcl_NewIntObj(i), Tcl_NewIntObj(0)});
+        if (sw->GetDate() != 0)
+            Par(interp, shift, list, {Word("date"), Tcl_NewIntObj(i), time2tclObj(sw->GetDate())});
+    }
+}
+
+void AppendPlanPar(Tcl_Interp* interp, CObject* object, Tcl_Obj* list) {
+    CPlan* plan = static_cast<CPlan*>(object);
+    const int n = plan->GetLength();
+    for (int i = 1; i <= n; ++i) {
+        CPlanContainer* entry = plan->GetEntry(i);
+        Tcl_Obj* shift = GetObjectCmdObj(entry->GetShift());
+        if (!shift) return;
+        Par(interp, plan, list, {Word("append"), shift});
+        if (entry->GetEnd() != -1)
+            Par(interp, plan, list, {Word("end"), Tcl_NewIntObj(i), time2tclObj(entry->GetEnd())});
+        if (entry->GetBegin() != 0)
+            Par(interp, plan, list,
+                {Word("begin"), Tcl_NewIntObj(i), time2tclObj(entry->GetBegin())});
+        if (entry->GetPeriod() != 1)
+            Par(interp, plan, list,
+                {Word("period"), Tcl_NewIntObj(i), Tcl_NewWideIntObj(entry->GetPeriod())});
+    }
+}
+
 // The classes in the object file's order.
-const FileClass kShifts = {&OBJ_SHIFT, &ShiftAdmin, StoreOf<CShift, ShiftProperties>, nullptr};
-const FileClass kPlans = {&OBJ_PLAN, &PlanAdmin, StoreOf<CPlan, PlanProperties>, nullptr};
+const FileClass kShifts = {&OBJ_SHIFT, &ShiftAdmin, StoreOf<CShift, ShiftProperties>,
+                           AppendShiftPar};
+const FileClass kPlans = {&OBJ_PLAN, &PlanAdmin, StoreOf<CPlan, PlanProperties>, AppendPlanPar};
 const FileClass kClocks = {&OBJ_CLK, &ClockAdmin, StoreOf<CClock, ClockProperties>, nullptr};
 const FileClass kMachines = {&OBJ_MACHINE, &MachineAdmin, StoreOf<CMachine, MachineProperties>,
                              nullptr};
