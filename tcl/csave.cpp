@@ -119,6 +119,8 @@ void Init_ModelName() {
 }
 
 int ResetModel(Tcl_Interp* interp) {
+    // traces run by the deletions may not start the kernel meanwhile
+    const ModelResetScope resetting;
     // the reset steps of all areas by rank
     for (int rank = 1; rank <= kLastResetRank; ++rank) {
         for (const Area& area : Areas()) {

@@ -227,7 +227,23 @@ bool KernelBusy() {
     return kernelDepth > 0;
 }
 
+namespace {
+int modelResetDepth = 0;
+}
+
+ModelResetScope::ModelResetScope() {
+    ++modelResetDepth;
+}
+
+ModelResetScope::~ModelResetScope() {
+    --modelResetDepth;
+}
+
 void CheckKernelIdle(const char* command) {
+    // a run started by a trace of a dying object would make new objects
+    // behind the reset's walk
+    if (modelResetDepth > 0)
+        ThrowMessage("\"%s\" is not allowed while the model is reset", command);
     if (KernelBusy())
         ThrowMessage("\"%s\" is not allowed while an event is being executed", command);
     // a handler of a check or entry outside a step: its job holds tentative

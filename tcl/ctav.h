@@ -34,6 +34,15 @@ TAV_API bool KernelBusy();
 // Refuses the command while KernelBusy().
 TAV_API void CheckKernelIdle(const char* command);
 
+// Held while the model is reset: the kernel refuses to run meanwhile.
+class TAV_API ModelResetScope {
+  public:
+    ModelResetScope();
+    ~ModelResetScope();
+    ModelResetScope(const ModelResetScope&) = delete;
+    ModelResetScope& operator=(const ModelResetScope&) = delete;
+};
+
 // Marks a step or an execution for its lifetime; the outermost one releases
 // the events whose command went meanwhile.
 class TAV_API KernelRun {
