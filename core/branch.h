@@ -8,6 +8,7 @@
 #ifndef TAV_BRANCH_H
 #define TAV_BRANCH_H
 
+#include <vector>
 #include "tech.h"
 
 namespace tav {
@@ -36,6 +37,9 @@ class TAV_API CDir : public CStep {
 
     double GetProb() const { return prob_; }
     void PutProb(double p) { prob_ = p; }
+    bool IsConditional() const { return GetConditional() != 0; }
+    // The target is a technology (not a branch, converted or not).
+    bool LeadsToTech() const { return GetStationType() == OtTech; }
     int GetTag() const { return tag_; }
     // Negative tags are stored as -1.
     void PutTag(int tag) { tag_ = tag < 0 ? -1 : tag; }
@@ -78,33 +82,98 @@ class TAV_API CBranch : public CTech {
 
     // Probability of direction i (index error outside).
     double GetProb(int i);
+    // Sets direction i's probability; the first direction takes the
+    // difference. Refuses i <= 1, x < 0 and a difference the first direction
+    // cannot give (std::invalid_argument, nothing changes).
+    void PutProb(int i, double x);
+    // Tag of direction i (negative stored as -1).
+    void PutTag(int i, int tag) { Dir(i)->PutTag(tag); }
+    int GetTag(int i) { return Dir(i)->GetTag(); }
+    // Target step of direction i: "invalid position" for a missing direction,
+    // "error: incompatible stations" for a step of another technology than
+    // the direction's target; null clears.
+    void PutDirStep(int i, CStep* step);
+    // Target step of direction i; cleared (null) when it leads to no
+    // technology.
+    CStep* GetDirStep(int i);
 
     BranchType GetType() const { return type_; }
+    // Sets the type (invalid argument outside 0..4), then VerifyActiveProb.
+    void PutType(int type);
     int GetParallelMin() const { return parallelMin_; }
     int GetParallelMax() const { return parallelMax_; }
     // Negative values other than -2 are stored as -1.
     void PutParallelMin(int v) { parallelMin_ = ParallelValue(v); }
     void PutParallelMax(int v) { parallelMax_ = ParallelValue(v); }
     bool IsConverted() const { return converted_; }
-    // The active direction; null when none.
-    CStep* GetActiveStep() const { return activeDir_; }
+
+    // 0: none; else direction i (index error). A random branch takes only a
+    // direction with a positive probability (and gives the index error for 0).
+    void SetActiveDir(int i);
+    // Position of the active direction; 0 when none.
+    int GetActiveDir() { return activeDir_ ? GetStepIndex(activeDir_) : 0; }
+    // The active direction itself; null when none.
+    CDir* GetActiveDirection() const { return activeDir_; }
+    // Makes dir active when it is still a direction of this branch.
+    void RestoreActiveDir(CDir* dir);
+    // The step a job takes through the active direction: the direction, or
+    // for a direction into a technology its target step (the technology's
+    // first step when unset, which is then stored). Null when none active.
+    CStep* GetActiveStep();
+    // Moves the active direction on by the branch's type, passing over
+    // conditional directions and those in visited; returns GetActiveStep.
+    CStep* IncActiveDir(const std::vector<CDir*>* visited);
+    // A random branch whose active direction has probability 0 moves on.
+    void VerifyActiveProb();
+    // Hands out a direction for a placement without check: i != 0 makes
+    // direction i active first; returns the active step, then moves on.
+    CStep* Operate(int i);
+    int CountConditional() const;
+    int CountFix() const;
+
+    // The under-check mark.
+    bool IsUnderCheck() const { return underCheck_; }
+    void PutUnderCheck(bool flag);
+    void CheckReset() { underCheck_ = false; }
+
+    // Forms for a branch that may be null.
+    static int GetType(const CBranch* b) { return b ? b->type_ : 0; }
+    static double GetProb(CBranch* b, int i) { return b ? b->GetProb(i) : 0.0; }
+    static int GetTag(CBranch* b, int i) { return b ? b->GetTag(i) : -1; }
+    static int GetActiveDir(CBranch* b) { return b ? b->GetActiveDir() : 0; }
+    static CStep* GetActiveStep(CBranch* b) { return b ? b->GetActiveStep() : nullptr; }
+    static void PutProb(CBranch* b, int i, double x);
+    static void PutType(CBranch* b, int type);
+    static void SetActiveDir(CBranch* b, int i);
+    static CStep* Operate(CBranch* b, int i);
 
   protected:
     // The removed direction's probability goes to the first direction.
     void StepUnlinked(CStep* step) override;
     // The direction at i, as every step of a branch is one.
     CDir* Dir(int i) { return static_cast<CDir*>(GetStep(i)); }
+    void MarkConverted() { converted_ = true; }
 
   private:
     static int ParallelValue(int v) { return v < 0 && v != -2 ? -1 : v; }
 
+    // The next direction after d, wrapping; the first for null.
+    CDir* NextDir(CDir* d) const;
+
     bool converted_ = false;
     bool underCheck_ = false;
     BranchType type_ = BtSort;
-    CStep* activeDir_ = nullptr;
+    CDir* activeDir_ = nullptr;
     int parallelMin_ = 1;
     int parallelMax_ = 1;
 };
+
+// While kept, a finished entry check leaves its branch marked; ResetCheck
+// clears the marks so kept and switches the end-of-check clearing on again.
+TAV_API void BranchKeepCheck();
+TAV_API void BranchResetCheck();
+// Whether a finished check clears its branch's mark.
+TAV_API bool BranchClearsCheck();
 
 // A step of a technology under construction (type 17 while it is one).
 class TAV_API CTmpStep : public CDir {
@@ -137,10 +206,15 @@ class TAV_API CTmpTech : public CBranch {
     CStep* NewStep() override;
     CPass* NewPass() override;
 
-    // The conversion check of a step of receiver that gets target.
-    // LATER(branches): a technology as a step target is converted; nothing
-    // can make one yet.
+    // The conversion check of a step of receiver that gets target: a
+    // technology reached from a technology or converted branch becomes a
+    // branch, through technologies and converted branches (not through plain
+    // branches). A walk that comes back to an object it is inside throws
+    // std::invalid_argument before anything changes. Gives 0.
     static int CheckConvert(CTech* receiver, CObject* target);
+    // Makes this technology a load branch taking all directions, each
+    // returning after its pass; nothing when already a branch.
+    void ConvertToBranch();
 };
 
 }  // namespace tav

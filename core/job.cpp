@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "branch.h"
 #include "date.h"
 #include "property.h"
 #include "stack.h"
@@ -483,13 +484,33 @@ TransferStatus CJob::CheckEnter(CStack* stack, CStation* station, CDate* date, b
     return s;
 }
 
+bool CJob::ResolveBranches(CStack* stack) {
+    // Each branch hands out its active direction; meeting a branch twice in
+    // one placement fails, as the walk would never reach a station.
+    std::vector<const CObject*> met;
+    for (;;) {
+        CObject* target = stack->First()->GetPass()->GetStation();
+        if (CObject::GetObjType(target) != OtBranch) return true;
+        for (const CObject* b : met)
+            if (b == target) return false;
+        met.push_back(target);
+        CStep* step = static_cast<CBranch*>(target)->Operate(0);
+        CPass* pass = step ? CTech::Pass(step->GetTech(), step, GetSpec()) : nullptr;
+        if (!pass) return false;
+        stack->Push(pass);
+    }
+}
+
 CStationJob* CJob::Place(CStack* stack, CStation* station, int position, bool check) {
     const bool hasRoute = stack && stack->First();
     CObject* target = station;
     CPass* pass = hasRoute ? stack->First()->GetPass() : nullptr;
     if (!target && pass) target = pass->GetStation();
-    // LATER(branches): a branch target is resolved here; a technology gives
-    // null. A station whose end is decided takes no job.
+    if (!check && hasRoute && CObject::GetObjType(target) == OtBranch)
+        target = ResolveBranches(stack) ? stack->First()->GetPass()->GetStation() : nullptr;
+    // LATER(branches): a branch target with check runs the branch's entry
+    // check; a technology gives null. A station whose end is decided takes no
+    // job.
     if (!IsStation(target) || target->IsEnding()) {
         delete stack;
         return nullptr;

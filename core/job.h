@@ -208,6 +208,11 @@ class TAV_API CJob : public CObject {
     static CStationJob* FirstStation(const CJob* j) { return j ? j->FirstStation() : nullptr; }
 
   private:
+    // Pushes the directions that the branches at the top of stack hand out
+    // until a target is no branch; false when a branch hands out nothing or
+    // comes back.
+    bool ResolveBranches(CStack* stack);
+
     CString spec_;
     bool enable_ = true;
     CList<CStationJobCont> stations_;

@@ -52,6 +52,9 @@ TAV_API void JobSplitted(CJob* child, CStationJob* stationJob);
 // deleted, and with it the job.
 TAV_API void JobKilled(CJob* job);
 
+// A technology became a branch: its command becomes a branch command.
+TAV_API void TechToBranch(CObject* tech);
+
 // The display name of an object; "" when it has none.
 TAV_API const char* GetObjName(CObject* object);
 // Sets the display name; a null object throws the null-pointer exception.

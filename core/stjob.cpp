@@ -725,7 +725,8 @@ CStationJobCont* CStationJob::CheckedBranch(CBranch* branch, CPass* pass, CStati
 CStationJobCont* CStationJob::CheckedBranch(CStationJobCont* record) {
     if (!record || CObject::GetObjType(record->station_) != OtBranch) return nullptr;
     auto* branch = static_cast<CBranch*>(record->station_);
-    record->size_ = branch->GetStepIndex(branch->GetActiveStep());
+    record->size_ = branch->GetActiveDir();
+    record->savedDir_ = ObjRef(branch->GetActiveDirection());
     return record;
 }
 
@@ -786,7 +787,7 @@ void CStationJob::Withdraw(CStationJobCont* record, bool restore) {
     if (IsStationType(target)) {
         static_cast<CStation*>(target)->Unchecked(record->owner_);
     } else if (restore && CObject::GetObjType(target) == OtBranch && record->size_ > 0) {
-        // LATER(branches): the branch takes its saved active direction back.
+        static_cast<CBranch*>(target)->RestoreActiveDir(record->savedDir_.GetAs<CDir>());
     }
 }
 

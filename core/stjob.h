@@ -108,6 +108,8 @@ class TAV_API CStationJobCont : public CListEntry<CStationJobCont> {
     int parallelCount_ = 0;
     CPass* checkedPass_ = nullptr;
     double size_ = 0.0;
+    // a branch record's active direction at the check, restored by rollback
+    ObjRef savedDir_;
     double quantity_ = 1.0;
     double splitQuan_ = 0.0;
     double splitted_ = 0.0;

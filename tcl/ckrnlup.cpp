@@ -219,6 +219,10 @@ void JobSplitted(CJob* child, CStationJob* stationJob) {
     SetObjName(child, name.c_str());
 }
 
+void TechToBranch(CObject*) {
+    // LATER(branches): the object's command becomes a branch command.
+}
+
 void JobKilled(CJob* job) {
     if (!job) throw InternalErrorException("argument must not be null");
     CObjectFeatures* record = GetFeatures(job);

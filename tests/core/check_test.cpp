@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "branch.h"
 #include "date.h"
 #include "job.h"
 #include "stack.h"
@@ -605,6 +606,45 @@ TEST_F(CheckTest, BestKillableJob) {
     a->GetJob()->PutFBT(100);
     b->GetJob()->PutSize(0);
     EXPECT_EQ(m->BestKillableJob(), nullptr);
+}
+
+// ---- placing through branches ----
+
+TEST_F(CheckTest, PlacingWithoutCheckTakesTheHandedOutDirections) {
+    CMachine* m1 = Machine();
+    CMachine* m2 = Machine();
+    CQueue* q = Queue();
+    auto* inner = new (BranchAdmin) CBranch;
+    auto* outer = new (BranchAdmin) CBranch;
+    techs.push_back(inner);
+    techs.push_back(outer);
+    inner->AppendStep(m1);
+    inner->AppendStep(m2);
+    outer->AppendStep(inner);
+    outer->AppendStep(q);
+    CTech* t = Tech({outer});
+    // outer hands out inner, then q; inner hands out m1, then m2
+    const CObject* expected[] = {m1, q, m2, q};
+    for (const CObject* at : expected) {
+        CStationJob* sj = Placed(P(t, 1));
+        ASSERT_NE(sj, nullptr);
+        EXPECT_EQ(sj->GetStation(), at);
+        // the route: the directions taken above the step into the branch
+        EXPECT_EQ(sj->GetStack()->Last()->GetPass(), P(t, 1));
+        EXPECT_EQ(sj->GetStack()->Length(), at == q ? 2 : 3);
+    }
+    // a branch met twice in one placement, or one handing out nothing,
+    // places nothing
+    auto* loop = new (BranchAdmin) CBranch;
+    techs.push_back(loop);
+    loop->AppendStep(outer);
+    outer->SetActiveDir(1);
+    inner->ReplaceStep(loop, 1);
+    inner->SetActiveDir(1);
+    EXPECT_EQ(Placed(P(t, 1)), nullptr);
+    auto* empty = new (BranchAdmin) CBranch;
+    techs.push_back(empty);
+    EXPECT_EQ(Placed(P(Tech({empty}), 1)), nullptr);
 }
 
 // ---- transfer ----
