@@ -1,6 +1,6 @@
 # Model benchmark: how fast the kernel runs a line of stations.
 #
-#   tclsh bench/model.tcl ?-model W1|W2|W3|W4|N1|S1|W1C|W1S? ?-feed tcl|source?
+#   tclsh bench/model.tcl ?-model W1|W2|W3|W4|N1|S1|W1C|W1S|W2D|W3D? ?-feed tcl|source?
 #                         ?-jobs N? ?-machines K? ?-log 0|2? ?-methods K?
 #                         ?-sink keep|kill? ?-waiting N?
 #
@@ -18,6 +18,9 @@
 # S1: W1 whose machine changes over between the two states of one setup
 # attribute, which the jobs alternate (each job's variable kind, read as a
 # context variable); every changeover takes 2 s.
+# W2D: W2 where each machine follows a cyclic plan, 8 hours on and 16 off, and
+# breaks down with exponential times to failure (mean 3600 s) and to repair
+# (mean 600 s). W3D: W3 whose idle machines follow that plan.
 # W1C: W1 with a clock that takes a statistics snapshot every hour.
 # W1S: W1 with every job (quantity 10) split into ten parts at the machine;
 # the parts pass a queue and merge back into their job at a later one, from
@@ -71,7 +74,7 @@ set arguments $argv
 set argv {}
 package require Tav
 
-set usage "usage: tclsh model.tcl ?-model W1|W2|W3|W4|N1|S1|W1C|W1S? ?-feed tcl|source?\
+set usage "usage: tclsh model.tcl ?-model W1|W2|W3|W4|N1|S1|W1C|W1S|W2D|W3D? ?-feed tcl|source?\
     ?-jobs N? ?-machines K? ?-log 0|2? ?-methods K? ?-sink keep|kill? ?-waiting N?"
 set options {-model W1 -feed tcl -jobs 100000 -machines 10 -log 0 -methods 0 -sink keep
     -waiting 1}
@@ -92,7 +95,7 @@ if {$feed ni {tcl source} || $sink ni {keep kill} || ![string is integer -strict
     exit 1
 }
 set jobs ${-jobs}
-set machines [expr {$model in {W2 W4} ? ${-machines} : 1}]
+set machines [expr {$model in {W2 W4 W2D} ? ${-machines} : 1}]
 
 # Memory figures of the process in kilobytes (VmHWM: the peak resident
 # memory; VmRSS: the resident memory now); 0 where /proc is missing.
@@ -151,8 +154,30 @@ if {$model eq "W1S"} {
 }
 queue create final
 foreach r $routes {$r pass append final}
-if {$model eq "W3"} {
-    for {set i 1} {$i <= 1000} {incr i} {machine create idle$i}
+if {$model in {W2D W3D}} {
+    # on from 0, off from 8 h; the cycle ends after a day
+    shift create day
+    day append 0 type 1
+    day append 28800 type 0
+    day append 86400 type 1
+    day cycle 1
+    plan create days
+    days append day
+}
+if {$model eq "W2D"} {
+    for {set i 1} {$i <= $machines} {incr i} {
+        m$i plan days
+        m$i down id failure
+        m$i down id failure mttf {exponential 3600}
+        m$i down id failure mttr {exponential 600}
+        m$i down id failure date 100
+    }
+}
+if {$model in {W3 W3D}} {
+    for {set i 1} {$i <= 1000} {incr i} {
+        machine create idle$i
+        if {$model eq "W3D"} {idle$i plan days}
+    }
 }
 if {$model eq "S1"} {
     setup create kind

@@ -10,6 +10,10 @@
 #include "cobject.h"
 #include "csave.h"
 #include "date.h"
+#include "distrib.h"
+#include "job.h"
+#include "plan.h"
+#include "shift.h"
 #include "tclobjptr.h"
 
 namespace tav {
@@ -63,15 +67,106 @@ PropertyStore& StoreOf() {
     return Store();
 }
 
+// One parameter line: the object's command name, then the words.
+void Par(Tcl_Interp* interp, CObject* object, Tcl_Obj* list,
+         std::initializer_list<Tcl_Obj*> words) {
+    TclObjPtr line(Tcl_NewObj());
+    Tcl_ListObjAppendElement(nullptr, line.get(), GetObjectCmdObj(object));
+    for (Tcl_Obj* word : words) Tcl_ListObjAppendElement(nullptr, line.get(), word);
+    WriteObjLine(interp, line.get(), nullptr, list);
+}
+
+Tcl_Obj* Word(const char* s) {
+    return Tcl_NewStringObj(s, -1);
+}
+
+void AppendJobPar(Tcl_Interp* interp, CObject* object, Tcl_Obj* list) {
+    CJob* job = static_cast<CJob*>(object);
+    if (strcmp(job->GetSpec(), "0") != 0)
+        Par(interp, job, list, {Word("spec"), Word(job->GetSpec())});
+    if (job->GetPriority() != 0)
+        Par(interp, job, list, {Word("priority"), Tcl_NewIntObj(job->GetPriority())});
+    if (job->GetSize() != 1)
+        Par(interp, job, list, {Word("size"), Tcl_NewDoubleObj(job->GetSize())});
+    if (job->GetQuantity() != 1)
+        Par(interp, job, list, {Word("quantity"), Tcl_NewDoubleObj(job->GetQuantity())});
+    if (!job->GetEnable()) Par(interp, job, list, {Word("enable"), Tcl_NewIntObj(0)});
+    if (CJobChildCont* link = job->GetParent()) {
+        Tcl_Obj* parent = GetObjectCmdObj(link->GetParentJob());
+        if (!parent) return;
+        Par(interp, job, list, {Word("parent"), Word("job"), parent});
+        // id 0 too: a new child takes the highest id plus 1
+        Par(interp, job, list,
+            {Word("parent"), Word("id"), Tcl_NewIntObj(CJobChildCont::GetId(link))});
+        if (!link->IsAlive())
+            Par(interp, job, list, {Word("parent"), Word("alive"), Tcl_NewIntObj(0)});
+    }
+    const std::pair<const char*, long long> dates[] = {{"esd", job->GetFBT()},
+                                                       {"enter", job->GetSysEnterDate()},
+                                                       {"fbusy", job->GetFirstBusyDate()},
+                                                       {"lbusy", job->GetLastBusyDate()},
+                                                       {"leave", job->GetSysLeaveDate()},
+                                                       {"edd", job->GetFET()},
+                                                       {"ldd", job->GetSET()}};
+    const long long unset[] = {0, 0, -1, -1, -1, 0, -1};
+    for (size_t i = 0; i < std::size(dates); ++i)
+        if (dates[i].second != unset[i])
+            Par(interp, job, list,
+                {Word("date"), Word(dates[i].first), time2tclObj(dates[i].second)});
+}
+
+void AppendDistribPar(Tcl_Interp* interp, CObject* object, Tcl_Obj* list) {
+    CDistrib* d = static_cast<CDistrib*>(object);
+    if (d->GetType() != 0) Par(interp, d, list, {Word("type"), Word(DistribType[d->GetType()])});
+    // every parameter held, also beyond a list's answered length
+    for (int i = 1; i <= d->GetNumPar(); ++i)
+        Par(interp, d, list, {Word("par"), Tcl_NewIntObj(i), Tcl_NewDoubleObj(d->GetPar(i))});
+}
+
+void AppendShiftPar(Tcl_Interp* interp, CObject* object, Tcl_Obj* list) {
+    CShift* shift = static_cast<CShift*>(object);
+    if (shift->GetCycle()) Par(interp, shift, list, {Word("cycle"), Tcl_NewIntObj(1)});
+    const int n = shift->GetLength();
+    for (int i = 0; i < n; ++i) Par(interp, shift, list, {Word("append")});
+    // from the last down, so that each date fits between its neighbours
+    for (int i = n; i >= 1; --i) {
+        CSwitch* sw = shift->GetSwitches()->ListElement(i);
+        if (static_cast<int>(sw->GetType()) == 0)
+            Par(interp, shift, list, {Word("type"), Tcl_NewIntObj(i), Tcl_NewIntObj(0)});
+        if (sw->GetDate() != 0)
+            Par(interp, shift, list, {Word("date"), Tcl_NewIntObj(i), time2tclObj(sw->GetDate())});
+    }
+}
+
+void AppendPlanPar(Tcl_Interp* interp, CObject* object, Tcl_Obj* list) {
+    CPlan* plan = static_cast<CPlan*>(object);
+    const int n = plan->GetLength();
+    for (int i = 1; i <= n; ++i) {
+        CPlanContainer* entry = plan->GetEntry(i);
+        Tcl_Obj* shift = GetObjectCmdObj(entry->GetShift());
+        if (!shift) return;
+        Par(interp, plan, list, {Word("append"), shift});
+        if (entry->GetEnd() != -1)
+            Par(interp, plan, list, {Word("end"), Tcl_NewIntObj(i), time2tclObj(entry->GetEnd())});
+        if (entry->GetBegin() != 0)
+            Par(interp, plan, list,
+                {Word("begin"), Tcl_NewIntObj(i), time2tclObj(entry->GetBegin())});
+        if (entry->GetPeriod() != 1)
+            Par(interp, plan, list,
+                {Word("period"), Tcl_NewIntObj(i), Tcl_NewWideIntObj(entry->GetPeriod())});
+    }
+}
+
 // The classes in the object file's order.
-const FileClass kShifts = {&OBJ_SHIFT, &ShiftAdmin, StoreOf<CShift, ShiftProperties>, nullptr};
-const FileClass kPlans = {&OBJ_PLAN, &PlanAdmin, StoreOf<CPlan, PlanProperties>, nullptr};
+const FileClass kShifts = {&OBJ_SHIFT, &ShiftAdmin, StoreOf<CShift, ShiftProperties>,
+                           AppendShiftPar};
+const FileClass kPlans = {&OBJ_PLAN, &PlanAdmin, StoreOf<CPlan, PlanProperties>, AppendPlanPar};
 const FileClass kClocks = {&OBJ_CLK, &ClockAdmin, StoreOf<CClock, ClockProperties>, nullptr};
 const FileClass kMachines = {&OBJ_MACHINE, &MachineAdmin, StoreOf<CMachine, MachineProperties>,
                              nullptr};
 const FileClass kQueues = {&OBJ_QUEUE, &QueueAdmin, StoreOf<CQueue, QueueProperties>, nullptr};
 const FileClass kSources = {&OBJ_SOURCE, &SourceAdmin, StoreOf<CSource, SourceProperties>, nullptr};
-const FileClass kJobs = {&OBJ_JOB, &JobAdmin, StoreOf<CJob, JobProperties>, nullptr};
+const FileClass kJobs = {&OBJ_JOB, &JobAdmin, StoreOf<CJob, JobProperties>, AppendJobPar};
 // technologies that became branches are in the branch registry
 const FileClass kBranches = {&OBJ_BRANCH, &BranchAdmin, StoreOf<CBranch, BranchProperties>,
                              nullptr};
@@ -79,7 +174,7 @@ const FileClass kNets = {&OBJ_NET, &NetAdmin, StoreOf<CNet, NetProperties>, null
 const FileClass kSetups = {&OBJ_SETUP, &SetupAdmin, StoreOf<CSetup, SetupProperties>, nullptr};
 const FileClass kTechs = {&OBJ_TECH, &TechAdmin, StoreOf<CTech, TechProperties>, nullptr};
 const FileClass kDistribs = {&OBJ_STOCH, &DistribAdmin, StoreOf<CDistrib, DistribProperties>,
-                             nullptr};
+                             AppendDistribPar};
 const FileClass kMethods = {&OBJ_METHOD, &MethodAdmin, StoreOf<CTclMethod, MethodProperties>,
                             nullptr};
 // the standard cost objects are written like the others
