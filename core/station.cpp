@@ -477,7 +477,7 @@ void CStation::RecountLoads(const CStationJob* except) {
     for (auto& row : loads_) row[0].ClearFinite(), row[1].ClearFinite();
     for (CHashEntry* e = onLoads_.NextHashEntry(nullptr); e; e = onLoads_.NextHashEntry(e))
         if (auto* sl = static_cast<CStationLoad*>(e->GetPointerValue())) sl->Sum()->ClearFinite();
-    // LATER(downs): the loads of parallel downs are recounted with the rest.
+    // LATER(branches): the loads of parallel downs are recounted with the rest.
     for (CStationJob* sj = jobs_.ListFirst(); sj; sj = sj->NextRight()) {
         if (sj == except || !JobSupplied(sj)) continue;
         const double load = LoadOf(sj);
