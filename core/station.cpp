@@ -36,6 +36,12 @@ TAV_STATION_LIST(PreferredQueues)
 
 constinit CStation::ReleaseHook releaseHooks[CStation::kMaxReleaseHooks] = {};
 
+// The members of the sorted lists by their order keys (machines, queues).
+std::map<CStation::FilterKey, CStation*>& SortedOrder(bool machines) {
+    static auto* orders = new std::map<CStation::FilterKey, CStation*>[2];
+    return orders[machines ? 0 : 1];
+}
+
 const char* const kBlockName = "block";
 
 // Counters never wrap: a wrapped count would make the kernel walk or skip
@@ -237,12 +243,27 @@ void CStation::CleanUp() {
     readyLoad_ = setupLoad_ = busyLoad_ = nullptr;
 }
 
+CStation::ListSlot CStation::SlotOf(const TavList<CStation>* list) const {
+    if (list == SortedList()) return LsSorted;
+    if (list == ScheduledList()) return LsScheduled;
+    if (list == BlockedList()) return LsBlocked;
+    if (list == BlockableList()) return LsBlockable;
+    if (list == KillingList()) return LsKilling;
+    if (list == PreferredList()) return LsPreferred;
+    throw InternalErrorException("not a station list of the station's kind");
+}
+
 void CStation::AddTo(TavList<CStation>* list) {
-    if (!list->contains(this)) list->append(this);
+    ListEntry<CStation>*& node = listNodes_[SlotOf(list)];
+    if (!node) node = list->appendNode(this);
 }
 
 void CStation::RemoveFrom(TavList<CStation>* list) {
-    if (int i = list->getIdx(this)) list->removeElementAtIdx(i);
+    const ListSlot slot = SlotOf(list);
+    ListEntry<CStation>*& node = listNodes_[slot];
+    if (!node) return;
+    list->removeNode(std::exchange(node, nullptr));
+    if (slot == LsSorted) SortedOrder(IsMachine()).erase(orderKey_);
 }
 
 // ---- scan order ----
@@ -256,17 +277,14 @@ bool CStation::leqInput(const CStation* a, const CStation* b) {
 void CStation::OrderAdmin() {
     Reordering();
     TavList<CStation>* list = SortedList();
-    if (list->getLength() == 1 && list->getFirst() == this) return;
     RemoveFrom(list);
-    int i = 1;
-    CStation* s = nullptr;
-    for (ListIteraor<CStation> it(*list); it.iterate(&s); ++i) {
-        if (!leqInput(s, this)) {
-            list->insert(this, i);
-            return;
-        }
-    }
-    list->append(this);
+    // ascending keys are the list's order (leqInput)
+    orderKey_ = {static_cast<uint64_t>(input_), ~created_};
+    auto& order = SortedOrder(IsMachine());
+    auto at = order.emplace(orderKey_, this).first;
+    ++at;
+    listNodes_[LsSorted] =
+        list->insertBefore(at == order.end() ? nullptr : at->second->listNodes_[LsSorted], this);
 }
 
 void CStation::PutInput(InputStrategy input) {
@@ -293,7 +311,7 @@ void CStation::setPreferred(bool flag) {
 }
 
 bool CStation::isPreferred() const {
-    return PreferredList()->contains(this);
+    return listNodes_[LsPreferred] != nullptr;
 }
 
 // ---- accessors ----

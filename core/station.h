@@ -232,6 +232,8 @@ class TAV_API CStation : public CObject {
     void DownTouch() { Touch(); }
     // The station joins the scheduled list of its kind (once).
     void Schedule() { AddTo(ScheduledList()); }
+    // It leaves that list.
+    void Unschedule() { RemoveFrom(ScheduledList()); }
     CList<CSwitch>* GetOnOffList() { return &onOffList_; }
     CStationMonitor* GetMonitor() { return &monitor_; }
     CSetupList* GetSetupList() const { return setupList_; }
@@ -502,6 +504,18 @@ class TAV_API CStation : public CObject {
     CStation();
 
   private:
+    // The lists a station may be in, one of each kind; it keeps its node in
+    // each, so that joining and leaving walk nothing.
+    enum ListSlot {
+        LsSorted,
+        LsScheduled,
+        LsBlocked,
+        LsBlockable,
+        LsKilling,
+        LsPreferred,
+        LsCount
+    };
+    ListSlot SlotOf(const TavList<CStation>* list) const;
     void AddTo(TavList<CStation>* list);
     void RemoveFrom(TavList<CStation>* list);
     CStationLoad* OnLoadEntry(const char* name);
@@ -532,6 +546,9 @@ class TAV_API CStation : public CObject {
     uint64_t created_;
     // When made preferred: the preferred list's order (0 when not).
     uint64_t preferredSeq_ = 0;
+    ListEntry<CStation>* listNodes_[LsCount] = {};
+    // The key of the station in the order of its sorted list while in it.
+    FilterKey orderKey_ = {};
     bool inFilter_[SfCount] = {};
     FilterKey filterKey_[SfCount] = {};
 

@@ -176,6 +176,46 @@ class TavList {
         SetCursor(node, n);
     }
 
+    // Node-level edits, for members that remember their nodes: no walk. The
+    // cursor is dropped where the position is not known.
+    // e at the end; its node.
+    Node* appendNode(T* e) {
+        append(e);
+        return tail_;
+    }
+    // e before the node at (at the end for null); its node.
+    Node* insertBefore(Node* at, T* e) {
+        if (!at) return appendNode(e);
+        if (at == head_) {
+            prepend(e);
+            SetCursor(nullptr, -1);
+            return head_;
+        }
+        Node* node = new Node(e);
+        node->prev_ = at->prev_;
+        node->next_ = at;
+        at->prev_->next_ = node;
+        at->prev_ = node;
+        ++length_;
+        SetCursor(nullptr, -1);
+        return node;
+    }
+    // Unlinks and releases n, a node of this list.
+    void removeNode(Node* n) {
+        if (n->prev_)
+            n->prev_->next_ = n->next_;
+        else
+            head_ = n->next_;
+        if (n->next_)
+            n->next_->prev_ = n->prev_;
+        else
+            tail_ = n->prev_;
+        n->prev_ = n->next_ = nullptr;
+        --length_;
+        SetCursor(nullptr, -1);
+        delete n;
+    }
+
     // The node at i; the cursor does not move.
     Node* getNodeAtIdx(int i) const {
         if (i < 1 || i > length_) throw IndexOutOfRangeException(1, length_);

@@ -298,10 +298,9 @@ int CopyNamespace(Tcl_Interp* interp, Tcl_Namespace* source, Tcl_Namespace* targ
 CObjectFeatures::CObjectFeatures(Tcl_Interp* interp, Tcl_Command command)
     : interp_(interp), command_(command) {
     Tcl_InitHashTable(&toStation_, TCL_STRING_KEYS);
-    if (command_) {
-        AsCmd(command_)->refCount++;
-        SetCmdObj();
-    }
+    if (!command_) return;
+    AsCmd(command_)->refCount++;
+    if (AsCmd(command_)->hPtr) commandName_ = Tcl_GetCommandName(interp_, command_);
 }
 
 CObjectFeatures::CObjectFeatures(Tcl_Interp* interp, Tcl_Command parent, Tcl_Obj* subcommand,
@@ -310,17 +309,14 @@ CObjectFeatures::CObjectFeatures(Tcl_Interp* interp, Tcl_Command parent, Tcl_Obj
     Tcl_InitHashTable(&toStation_, TCL_STRING_KEYS);
     subcommand_ = subcommand ? subcommand : Tcl_NewObj();
     index_ = Tcl_NewStringObj(index ? index : "", -1);
-    if (command_) {
-        AsCmd(command_)->refCount++;
-        SetCmdObj();
-    }
+    if (command_) AsCmd(command_)->refCount++;
 }
 
 CObjectFeatures::~CObjectFeatures() {
-    *alive_ = false;
+    if (alive_) *alive_ = false;
     // Nothing reaches the record from here on: its namespace and commands
     // are taken from it before any script (a trace) can run.
-    Tcl_Namespace* ns = GetNamespace();
+    Tcl_Namespace* ns = MayHaveNamespace() ? GetNamespace() : nullptr;
     LetGo();
     if (!IsSubObject()) {
         Orphan(command_);
@@ -364,12 +360,30 @@ void CObjectFeatures::SetCmdObj() {
 void CObjectFeatures::UpdateCmd() {
     if (!command_) return;
     Command* cmd = AsCmd(command_);
-    // a command being deleted may have lost its name already
-    if (!cmd->hPtr) return;
-    if (cmd->cmdEpoch == commandEpoch_ && commandNs_ == cmd->nsPtr &&
+    // a command being deleted may have lost its name already: the name it
+    // had is kept
+    if (!cmd->hPtr) {
+        if (!fullName_ && cmd->nsPtr) {
+            Namespace* ns = cmd->nsPtr;
+            std::string name = ns->parentPtr ? std::string(ns->fullName + 2) + "::" : "";
+            fullName_ = Tcl_NewStringObj((name + commandName_).c_str(), -1);
+        }
+        return;
+    }
+    if (fullName_ && cmd->cmdEpoch == commandEpoch_ && commandNs_ == cmd->nsPtr &&
         commandName_ == Tcl_GetCommandName(interp_, command_))
         return;
     SetCmdObj();
+}
+
+bool CObjectFeatures::MayHaveNamespace() const {
+    if (namespace_) return true;
+    if (!command_) return false;
+    Command* cmd = AsCmd(command_);
+    if (!cmd->hPtr || !cmd->nsPtr) return false;
+    const char* simple = Tcl_GetCommandName(interp_, command_);
+    if (strchr(simple, ':')) return true;
+    return Tcl_FindHashEntry(&cmd->nsPtr->childTable, simple) != nullptr;
 }
 
 Tcl_Obj* CObjectFeatures::GetCmdObj() {
@@ -436,7 +450,7 @@ Tcl_Namespace* CObjectFeatures::GetNamespace() {
 }
 
 Tcl_Namespace* CObjectFeatures::CreateNamespace() {
-    std::shared_ptr<bool> alive = alive_;
+    std::shared_ptr<bool> alive = Alive();
     Tcl_Interp* interp = interp_;
     // A trace that deletes the namespace while its commands are made leaves
     // a fresh one to the next round; a fresh namespace has no traces.
@@ -486,7 +500,7 @@ bool CObjectFeatures::CreateCommands() {
         commandsCreated_ = true;
         return true;
     }
-    std::shared_ptr<bool> alive = alive_;
+    std::shared_ptr<bool> alive = Alive();
     Tcl_Namespace* ns = namespace_;
     auto intact = [&] { return *alive && nsValid_ && namespace_ == ns && !IsGone(ns); };
     Tcl_CmdInfo info;
@@ -578,7 +592,7 @@ int CObjectFeatures::MoveNamespace(Tcl_Obj* newName, bool qualify) {
 }
 
 int CObjectFeatures::RenameCommand(Tcl_Obj* newName) {
-    std::shared_ptr<bool> alive = alive_;
+    std::shared_ptr<bool> alive = Alive();
     Tcl_Interp* interp = interp_;
     TclObjPtr target(newName);
     TclObjPtr old(Tcl_NewStringObj("::", 2));
@@ -613,7 +627,7 @@ int CObjectFeatures::RenameCommand(Tcl_Obj* newName) {
 
 void CObjectFeatures::MoveSubNamespace(const char* index) {
     if (!IsSubObject()) return;
-    std::shared_ptr<bool> alive = alive_;
+    std::shared_ptr<bool> alive = Alive();
     TclObjPtr newIndex(Tcl_NewStringObj(index ? index : "", -1));
     Tcl_Namespace* ns = GetNamespace();
     if (ns) {
@@ -768,17 +782,24 @@ int Object_CreateCmd(Tcl_Interp* interp, Tcl_Obj* name, Tcl_ObjCmdProc* proc, CO
         Tcl_AppendResult(interp, "object-limit reached", (char*)nullptr);
         return TCL_ERROR;
     }
-    Namespace* ns = nullptr;
-    Namespace* dummy1 = nullptr;
-    Namespace* dummy2 = nullptr;
-    const char* simple = nullptr;
     TclObjPtr hold(name);
-    TclGetNamespaceForQualName(interp, Tcl_GetString(name), nullptr, TCL_CREATE_NS_IF_UNKNOWN, &ns,
-                               &dummy1, &dummy2, &simple);
+    const char* text = Tcl_GetString(name);
     Tcl_Command token = nullptr;
-    if (ns && simple && *simple) {
-        std::string full = Prefix(reinterpret_cast<Tcl_Namespace*>(ns)) + "::" + simple;
-        token = Tcl_CreateObjCommand(interp, full.c_str(), proc, object, deleteProc);
+    if (Tcl_GetCurrentNamespace(interp) == Tcl_GetGlobalNamespace(interp) && *text &&
+        !strstr(text, "::")) {
+        // a simple name at global level: Tcl puts it there itself
+        token = Tcl_CreateObjCommand(interp, text, proc, object, deleteProc);
+    } else {
+        Namespace* ns = nullptr;
+        Namespace* dummy1 = nullptr;
+        Namespace* dummy2 = nullptr;
+        const char* simple = nullptr;
+        TclGetNamespaceForQualName(interp, text, nullptr, TCL_CREATE_NS_IF_UNKNOWN, &ns, &dummy1,
+                                   &dummy2, &simple);
+        if (ns && simple && *simple) {
+            std::string full = Prefix(reinterpret_cast<Tcl_Namespace*>(ns)) + "::" + simple;
+            token = Tcl_CreateObjCommand(interp, full.c_str(), proc, object, deleteProc);
+        }
     }
     if (!token) {
         // no command: the object must not stay behind in its registry

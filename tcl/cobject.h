@@ -43,7 +43,7 @@ class TAV_API CObjectFeatures {
     int GetNumArgs() const { return IsSubObject() ? 3 : 1; }
     // False once the record is destroyed: scripts run by Tcl (traces) may
     // destroy it while one of its operations waits for Tcl.
-    std::shared_ptr<const bool> AliveToken() const { return alive_; }
+    std::shared_ptr<const bool> AliveToken() const { return Alive(); }
 
     // The object namespace when it exists under the object's current name;
     // never creates one and runs no script.
@@ -106,7 +106,16 @@ class TAV_API CObjectFeatures {
     }
 
   private:
+    // The token that turns false with the record, made on first use.
+    const std::shared_ptr<bool>& Alive() const {
+        if (!alive_) alive_ = std::make_shared<bool>(true);
+        return alive_;
+    }
     void SetCmdObj();
+    // False when no namespace can exist under the object's name (its
+    // command's namespace has no child of the command's name); no lookup by
+    // string.
+    bool MayHaveNamespace() const;
     void UpdateCmd();
     void UpdateNamespace();
     // Makes ns the record's namespace; a record that had it forgets it.
@@ -131,7 +140,8 @@ class TAV_API CObjectFeatures {
     Tcl_Command command_ = nullptr;
     Tcl_Command thisCommand_ = nullptr;
     Tcl_Command contextCommand_ = nullptr;
-    // the command's epoch, namespace and name when the full name was made
+    // the command's epoch, namespace and name when the full name was made;
+    // the full name is made when first asked for
     int commandEpoch_ = 0;
     void* commandNs_ = nullptr;
     std::string commandName_;
@@ -143,7 +153,7 @@ class TAV_API CObjectFeatures {
     TclObjPtr index_;
     Tcl_HashTable toStation_;
     std::unique_ptr<CCheckContext> context_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    mutable std::shared_ptr<bool> alive_;
 };
 
 // The record of an object; null for a null object or one without record.

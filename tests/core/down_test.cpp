@@ -254,7 +254,7 @@ TEST_F(DownWords, ScheduledLists) {
             EXPECT_EQ(n, c.adds ? 1 : 0);
             // leave it for the next case only when it got there
             if (c.adds) {
-                own->removeElementAtIdx(own->getIdx(st));
+                st->Unschedule();
             }
         }
     }

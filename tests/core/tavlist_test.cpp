@@ -216,6 +216,38 @@ TEST_F(TavListTest, Iterator) {
     EXPECT_EQ(seen, "XYXY");
 }
 
+// Edits by node: before the head, in the middle, at the end; removal of
+// head, middle and tail; the cursor is dropped, the positions stay right.
+TEST_F(TavListTest, NodeEdits) {
+    TavList<Station> l;
+    ListEntry<Station>* b = l.appendNode(S('B'));
+    ListEntry<Station>* d = l.appendNode(S('D'));
+    EXPECT_EQ(Names(l), "BD");
+    ListEntry<Station>* a = l.insertBefore(b, S('A'));
+    ListEntry<Station>* c = l.insertBefore(d, S('C'));
+    EXPECT_EQ(l.cursorNode(), nullptr);
+    ListEntry<Station>* e = l.insertBefore(nullptr, S('E'));
+    EXPECT_EQ(Names(l), "ABCDE");
+    EXPECT_EQ(a->getElement(), S('A'));
+    EXPECT_EQ(c->getNext(), d);
+    EXPECT_EQ(l.getElementAtIdx(3), S('C'));
+    l.removeNode(c);
+    EXPECT_EQ(l.cursorNode(), nullptr);
+    EXPECT_EQ(Names(l), "ABDE");
+    l.removeNode(a);
+    l.removeNode(e);
+    EXPECT_EQ(Names(l), "BD");
+    EXPECT_EQ(l.getFirst(), S('B'));
+    EXPECT_EQ(l.getLast(), S('D'));
+    l.removeNode(b);
+    l.removeNode(d);
+    EXPECT_EQ(l.getLength(), 0);
+    EXPECT_EQ(l.getFirst(), nullptr);
+    EXPECT_EQ(l.getLast(), nullptr);
+    l.insertBefore(nullptr, S('F'));
+    EXPECT_EQ(Names(l), "F");
+}
+
 // Random operations against a vector.
 TEST(TavListModel, AgreesWithAVector) {
     std::mt19937 rng(5);
