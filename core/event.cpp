@@ -830,11 +830,9 @@ void go_model(long long dt) {
     if (dt == 0) return;
     TAV_ASSERT(dt > 0);
     if (dt < 0) return;
+    CStation::BeforeAdvance(dt);
     Watch += dt;
-    for (CObject* o = CAdmin::First(MachineAdmin); o; o = o->Next())
-        static_cast<CStation*>(o)->Go(dt);
-    for (CObject* o = CAdmin::First(QueueAdmin); o; o = o->Next())
-        static_cast<CStation*>(o)->Go(dt);
+    CStation::Advance(dt);
     for (CObject* o = CAdmin::First(SourceAdmin); o; o = o->Next())
         static_cast<CSource*>(o)->Go(dt);
 }

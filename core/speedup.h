@@ -11,6 +11,7 @@ enum SpeedUp : unsigned {
     SuClockRefresh = 1u << 0,      // `tav` reads the processor clock only when due
     SuCompiledHandlers = 1u << 1,  // handler conditions keep their compiled form
     SuNumberDraw = 1u << 2,        // one draw of `calc` is a number
+    SuQuietStations = 1u << 3,     // quiet stations stay out of the time advance
     SuAll = ~0u
 };
 

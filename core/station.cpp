@@ -12,6 +12,7 @@
 #include "krnlup.h"
 #include "property.h"
 #include "setup.h"
+#include "speedup.h"
 #include "stdown.h"
 #include "tavexceptions.h"
 
@@ -218,6 +219,7 @@ void CStation::CleanUp() {
         CDistrib::DecRef(old);
     }
     monitor_.CleanUp();
+    Deactivate();
     Reordering();
     for (int f = 0; f < SfCount; ++f) LeaveFilter(static_cast<ScanFilter>(f));
     RemoveFrom(ScheduledList());
@@ -317,11 +319,13 @@ bool CStation::isPreferred() const {
 // ---- accessors ----
 
 void CStation::PutSpace(double space) {
+    Wake();
     // any negative or infinite value means unlimited; NaN is no space either
     space_ = space >= 0 && std::isfinite(space) ? space : -1.0;
 }
 
 void CStation::PutSpaceUnit(SpaceType unit) {
+    Wake();
     if (unit == spaceUnit_) return;
     spaceUnit_ = unit;
     RecalcLoad();
@@ -363,6 +367,7 @@ void CStation::PutBlockState(CStation* s, bool flag) {
 }
 
 void CStation::PutBlockState(bool flag) {
+    Wake();
     const bool changed = flag != blockState_;
     // The monitor goes first: a date it refuses leaves the station unchanged.
     const bool busy = loads_[0][1].Get() != 0;
@@ -447,6 +452,7 @@ CStationLoad* CStation::OnLoadEntry(const char* name) {
 }
 
 void CStation::InitLoad() {
+    Wake();
     for (auto& row : counts_) row[0] = row[1] = 0;
     readyCounts_[0] = readyCounts_[1] = 0;
     for (auto& row : loads_) row[0].Clear(), row[1].Clear();
@@ -463,6 +469,7 @@ void CStation::InitLoad() {
 }
 
 void CStation::RecalcLoad() {
+    Wake();
     // A job whose earliest start lies ahead is not supplied yet. One supplied
     // by hand before it loses its supply here: its other stations take their
     // share out as well, so that every station counts only supplied stays.
@@ -637,7 +644,107 @@ void CStation::Go(CStation* s, long long dt) {
     s->Go(dt);
 }
 
+// ---- quiet stations ----
+
+namespace {
+
+// The stations the advance walks, in the registries' order (machines, then
+// queues, newest first), so that recounts of downs log in the order of a
+// walk over all.
+CStation::FilterSet activeStations;
+std::vector<CStation*> advancing;
+int quietCount = 0;
+// No later than the date since which any quiet station has not caught up.
+long long oldestQuiet = 0;
+// A catch-up spans at most this much model time: with spaces up to 2^20 and
+// integrals up to 2^52 every partial sum stays an exact integer.
+constexpr long long kQuietSpan = 1LL << 31;
+constexpr double kQuietSpace = 1048576.0;
+constexpr double kQuietIntegral = 4503599627370496.0;
+
+bool SmallInteger(double v, double limit) {
+    return std::fabs(v) <= limit && v == std::floor(v);
+}
+
+bool AllZero(const CHashTable& loads) {
+    for (CHashEntry* e = loads.NextHashEntry(nullptr); e; e = loads.NextHashEntry(e)) {
+        auto* sl = static_cast<CStationLoad*>(e->GetPointerValue());
+        if (sl && sl->GetLoad() != 0.0) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void CStation::Activate() {
+    if (active_) return;
+    activeStations.insert(ActiveKey(), this);
+    active_ = true;
+}
+
+void CStation::Deactivate() {
+    if (quiet_) {
+        quiet_ = false;
+        --quietCount;
+    }
+    if (!active_) return;
+    activeStations.erase(ActiveKey());
+    active_ = false;
+}
+
+bool CStation::MayBeQuiet() const {
+    if (jobs_.ListFirst() || blockState_ || restGate_ != 0) return false;
+    if (downList_.IsMarked() || downList_.FirstDown(DlOutput)) return false;
+    if (space_ != -1.0 && !(space_ >= 0 && SmallInteger(space_, kQuietSpace))) return false;
+    if (!AllZero(onLoads_) || !AllZero(downLoads_)) return false;
+    const CStationCValues* p = monitor_.LastPeriod();
+    return !p || SmallInteger(p->GetOnSpace(), kQuietIntegral);
+}
+
+void CStation::GoQuiet() {
+    Deactivate();
+    quiet_ = true;
+    quietSince_ = Watch;
+    if (quietCount++ == 0 || Watch < oldestQuiet) oldestQuiet = Watch;
+}
+
+void CStation::WakeUp() {
+    // what the skipped advances would have logged, in one
+    const long long dt = Watch - quietSince_;
+    if (dt > 0) monitor_.LogOnLoad(space_, &onLoads_, &downLoads_, dt, nullptr);
+    quiet_ = false;
+    --quietCount;
+    Activate();
+}
+
+void CStation::WakeAll() {
+    if (quietCount == 0) return;
+    for (CAdmin* admin : {MachineAdmin, QueueAdmin})
+        for (CObject* o = admin->First(); o; o = o->Next()) static_cast<CStation*>(o)->Wake();
+}
+
+void CStation::BeforeAdvance(long long dt) {
+    if (quietCount == 0) return;
+    if (!SpeedUpOn(SuQuietStations) || Watch + dt - oldestQuiet > kQuietSpan) WakeAll();
+}
+
+void CStation::Advance(long long dt) {
+    if (!SpeedUpOn(SuQuietStations)) {
+        for (CAdmin* admin : {MachineAdmin, QueueAdmin})
+            for (CObject* o = admin->First(); o; o = o->Next()) static_cast<CStation*>(o)->Go(dt);
+        return;
+    }
+    // a station woken meanwhile has caught up to Watch already
+    advancing.clear();
+    for (const auto& entry : activeStations) advancing.push_back(entry.second);
+    for (CStation* s : advancing) {
+        s->Go(dt);
+        if (s->active_ && s->MayBeQuiet()) s->GoQuiet();
+    }
+}
+
 void CStation::Go(long long dt) {
+    Wake();
     // Every call logs, dt = 0 included: the integrals are summed in the order
     // of the calls, which the results depend on in their last bits.
     if (CStationDown* d = DownFirstDown(DlOutput))
@@ -911,6 +1018,7 @@ CStationJob* CStation::Link(CJob* job, CStack* stack, EnterType type) {
 
 CStationJob* CStation::Link(CStationJob* sj, EnterType type) {
     if (!sj) return nullptr;
+    Wake();
     CStationJobCont* c = sj->GetJobCont();
     CJob* job = sj->GetJob();
     jobs_.ListAppend(sj);
@@ -1526,6 +1634,7 @@ CStationJob* CStation::NextTransferableJob(CStationJob* after, CDate* date, bool
 
 CMachine::CMachine() {
     OrderAdmin();
+    Activate();
     getPropManager().setDefaults(this);
 }
 
@@ -1537,6 +1646,7 @@ CQueue::CQueue() {
     PutObjType(OtQueue);
     PutSpace(-1.0);
     OrderAdmin();
+    Activate();
     getPropManager().setDefaults(this);
 }
 

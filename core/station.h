@@ -177,7 +177,10 @@ class TAV_API CStation : public CObject {
     CDistrib* GetStoch(StochType type) const;
     void PutStoch(StochType type, CDistrib* distrib);
     int GetRestGate() const { return restGate_; }
-    void setRestGate(int gate) { restGate_ = gate; }
+    void setRestGate(int gate) {
+        Wake();
+        restGate_ = gate;
+    }
     bool GetHold() const { return hold_; }
     void PutHold(bool hold) { hold_ = hold; }
     int GetOutput() const { return output_; }
@@ -206,7 +209,10 @@ class TAV_API CStation : public CObject {
     }
     // The down of that name, created (appended) when missing.
     CStationDown* DownAdd(const char* name);
-    void DownReset() { downList_.Mark(); }
+    void DownReset() {
+        Wake();
+        downList_.Mark();
+    }
     // Recalculates the list's caches now.
     void DownUpdate();
     CStationDown* DownNextTurn();
@@ -235,7 +241,12 @@ class TAV_API CStation : public CObject {
     // It leaves that list.
     void Unschedule() { RemoveFrom(ScheduledList()); }
     CList<CSwitch>* GetOnOffList() { return &onOffList_; }
-    CStationMonitor* GetMonitor() { return &monitor_; }
+    // Brought up to Watch first: every read and change of the statistics
+    // passes here.
+    CStationMonitor* GetMonitor() {
+        Wake();
+        return &monitor_;
+    }
     CSetupList* GetSetupList() const { return setupList_; }
     // Handler list slot i (StationHandler); the command layer creates lists.
     CConstraintList** ConstraintSlot(StationHandler i) { return &handlers_[i]; }
@@ -426,6 +437,23 @@ class TAV_API CStation : public CObject {
     // runs the rests of its jobs down and the rest gate.
     void Go(long long dt);
 
+    // ---- quiet stations ----
+    // A station without stays, loads, block, rest gate, output down or
+    // pending down recount, whose space and space integral are small
+    // integers, adds only exact integers or zeros to its monitor at each
+    // advance: it leaves the advance (quiet) and catches up with one log of
+    // the time since before anything changes or reads it (Wake).
+    bool IsQuiet() const { return quiet_; }
+    void Wake() {
+        if (quiet_) WakeUp();
+    }
+    // The stations' part of the time advance: before Watch moves by dt,
+    // and after.
+    static void BeforeAdvance(long long dt);
+    static void Advance(long long dt);
+    // Every quiet station catches up; before Watch is set.
+    static void WakeAll();
+
     // Null-safe forms of the accessors.
     static double GetSpace(const CStation* s) { return s ? s->space_ : 0.0; }
     static int GetOutput(const CStation* s) { return s ? s->output_ : -1; }
@@ -502,8 +530,16 @@ class TAV_API CStation : public CObject {
 
   protected:
     CStation();
+    // Joins the stations the advance walks; once the kind is set.
+    void Activate();
 
   private:
+    void WakeUp();
+    bool MayBeQuiet() const;
+    void GoQuiet();
+    FilterKey ActiveKey() const { return {IsMachine() ? 0u : 1u, ~created_}; }
+    void Deactivate();
+
     // The lists a station may be in, one of each kind; it keeps its node in
     // each, so that joining and leaving walk nothing.
     enum ListSlot {
@@ -547,6 +583,10 @@ class TAV_API CStation : public CObject {
     // When made preferred: the preferred list's order (0 when not).
     uint64_t preferredSeq_ = 0;
     ListEntry<CStation>* listNodes_[LsCount] = {};
+    bool active_ = false;
+    bool quiet_ = false;
+    // Watch when the station went quiet or last caught up.
+    long long quietSince_ = 0;
     // The key of the station in the order of its sorted list while in it.
     FilterKey orderKey_ = {};
     bool inFilter_[SfCount] = {};

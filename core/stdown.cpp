@@ -226,6 +226,7 @@ CStationDown* CStation::DownAdd(const char* name) {
 }
 
 void CStation::DownUpdate() {
+    Wake();
     downList_.Restore(this);
 }
 
@@ -240,6 +241,7 @@ CStationDown* CStation::DownNextScheduledDown() {
 }
 
 void CStation::DownExecTurn() {
+    Wake();
     downList_.Update(this);
     CStationDown* d = downList_.CachedNextTurn();
     if (!d) return;
@@ -250,6 +252,7 @@ void CStation::DownExecTurn() {
 }
 
 void CStation::DownRemove(CStationDown* d) {
+    Wake();
     if (!d || d->GetStation() != this) return;
     if (d->GetDown()) d->PutDown(false);
     downList_.Forget(d);
@@ -267,6 +270,7 @@ void CStation::DownClear() {
 }
 
 void CStation::DownDrop() {
+    Wake();
     while (CStationDown* d = downList_.ListLast()) {
         downList_.Forget(d);
         d->SetStation(nullptr);
@@ -286,6 +290,7 @@ void CStation::addSwitch(CStation* s, OnOffType type) {
 }
 
 void CStation::DownChange(CStationDown* old, CStationDown* now) {
+    Wake();
     if (old == now) return;
     const bool busy = !blockState_ && loads_[0][1].Get() != 0;
     const bool goesDown = !old && now;

@@ -15,6 +15,7 @@
 #include "event.h"
 #include "property.h"
 #include "speedup.h"
+#include "station.h"
 #include "tclobjptr.h"
 
 namespace tav {
@@ -303,6 +304,7 @@ void Init_Tav(Tcl_Interp*) {
     evTested = true;
     if (testMode == ModeSkip) testMode = ModeTest;
     Start = 0;
+    CStation::WakeAll();
     Watch = 0;
     Stop.Put(INFTIME);
     ClearAllProperties();

@@ -68,6 +68,7 @@ int WatchCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
             if (!Stop.IsInf() && t > Stop.Get())
                 ThrowInvalidArgument("\"watch\" must be less or equal \"stop\"");
             CheckLogNotWalked("watch");
+            CStation::WakeAll();
             Watch = t;
             StatisticsClear();
             StationSynchronizePlan();
