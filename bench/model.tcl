@@ -2,11 +2,12 @@
 #
 #   tclsh bench/model.tcl ?-model W1|W2|W3|W4|N1|S1|W1C|W1S|W2D|W3D? ?-feed tcl|source?
 #                         ?-jobs N? ?-machines K? ?-log 0|2? ?-methods K?
-#                         ?-sink keep|kill? ?-waiting N?
+#                         ?-sink keep|kill? ?-waiting N? ?-idle N?
 #
 # W1: one machine between a first and a final queue. W2: K machines in series
 # (default 10), each behind its own queue, then a final queue. W3: W1 with
-# 1000 idle machines beside it, to show what idle stations cost per event.
+# 1000 idle machines beside it (-idle N: N of them), to show what idle
+# stations cost per event.
 # W4: a job shop of K machines (default 10), each behind its own queue; every
 # job visits 5 of them in a random order (one of 100 routes drawn once from a
 # fixed seed, picked at random per job), then the final queue; service times
@@ -75,9 +76,9 @@ set argv {}
 package require Tav
 
 set usage "usage: tclsh model.tcl ?-model W1|W2|W3|W4|N1|S1|W1C|W1S|W2D|W3D? ?-feed tcl|source?\
-    ?-jobs N? ?-machines K? ?-log 0|2? ?-methods K? ?-sink keep|kill? ?-waiting N?"
+    ?-jobs N? ?-machines K? ?-log 0|2? ?-methods K? ?-sink keep|kill? ?-waiting N? ?-idle N?"
 set options {-model W1 -feed tcl -jobs 100000 -machines 10 -log 0 -methods 0 -sink keep
-    -waiting 1}
+    -waiting 1 -idle 1000}
 foreach {option value} $arguments {
     if {![dict exists $options $option]} {
         puts stderr $usage
@@ -90,7 +91,7 @@ set model [string toupper ${-model}]
 set feed [string tolower ${-feed}]
 set sink [string tolower ${-sink}]
 if {$feed ni {tcl source} || $sink ni {keep kill} || ![string is integer -strict ${-waiting}]
-        || ${-waiting} < 1} {
+        || ${-waiting} < 1 || ![string is integer -strict ${-idle}] || ${-idle} < 0} {
     puts stderr $usage
     exit 1
 }
@@ -174,7 +175,7 @@ if {$model eq "W2D"} {
     }
 }
 if {$model in {W3 W3D}} {
-    for {set i 1} {$i <= 1000} {incr i} {
+    for {set i 1} {$i <= ${-idle}} {incr i} {
         machine create idle$i
         if {$model eq "W3D"} {idle$i plan days}
     }
