@@ -136,7 +136,10 @@ void AppendJobPar(Tcl_Interp* interp, CObject* object, Tcl_Obj* list) {
                                                        {"leave", job->GetSysLeaveDate()},
                                                        {"edd", job->GetFET()},
                                                        {"ldd", job->GetSET()}};
-    const long long unset[] = {0, 0, -1, -1, -1, 0, -1};
+    // the `watch` line of a load sets unset leave and busy dates to the
+    // model time: they are written when they differ from that
+    const long long cleared = Watch > 0 ? Watch : -1;
+    const long long unset[] = {0, 0, cleared, cleared, cleared, 0, -1};
     for (size_t i = 0; i < std::size(dates); ++i)
         if (dates[i].second != unset[i])
             Par(interp, job, list,
@@ -264,10 +267,12 @@ void AppendStationJob(Tcl_Interp* interp, CStation* s, CStationJob* sj, int i, T
         line({Word("rest"), Word("split"), time2tclObj(sj->GetRestSplit())});
     if (sj->IsReady() != !notReady)
         line({Word("state"), Word("forward"), Tcl_NewIntObj(sj->IsReady() ? 1 : 0)});
+    // the place line of a load enters the job at the model time
     const long long enter = sj->GetEnterDate();
-    if (enter != 0) line({Word("date"), Word("enter"), time2tclObj(enter)});
+    const bool enterLine = enter != Watch;
+    if (enterLine) line({Word("date"), Word("enter"), time2tclObj(enter)});
     const long long ready = sj->GetReadyDate();
-    if (ready != enter && !(ready < 0 && enter < 0))
+    if (enterLine || (ready != enter && !(ready < 0 && enter < 0)))
         line({Word("date"), Word("ready"), time2tclObj(ready)});
 }
 
@@ -313,10 +318,12 @@ void AppendStationPar(Tcl_Interp* interp, CObject* object, Tcl_Obj* list) {
     if (space != (s->IsMachine() ? 1.0 : -1.0))
         Par(interp, s, list, {Word("space"), space < 0 ? Word("Inf") : Tcl_NewDoubleObj(space)});
     if (s->GetSpaceUnit() == SpaceQuantity) Par(interp, s, list, {Word("unit"), Word("quantity")});
+    // compared with what the `watch` line of a load leaves
+    const long long cleared = Watch > 0 ? Watch : -1;
     CMonitor& dates = s->GetMonitor()->Dates();
-    if (dates.GetFirstBusyDate() != -1)
+    if (dates.GetFirstBusyDate() != cleared)
         Par(interp, s, list, {Word("date"), Word("fbusy"), time2tclObj(dates.GetFirstBusyDate())});
-    if (dates.GetLastBusyDate() != -1)
+    if (dates.GetLastBusyDate() != cleared)
         Par(interp, s, list, {Word("date"), Word("lbusy"), time2tclObj(dates.GetLastBusyDate())});
     struct {
         StochType type;
@@ -381,8 +388,9 @@ void AppendStationPar(Tcl_Interp* interp, CObject* object, Tcl_Obj* list) {
     if (n > 0) Par(interp, s, list, {Word("cval"), Word("exit"), exits.get()});
 
     CStationMonitor* monitor = s->GetMonitor();
+    // a load opens periods at the model time when it places jobs
     for (int k = 1; k <= monitor->GetLength(); ++k)
-        if (monitor->GetDate(k) != 0)
+        if (monitor->GetDate(k) != 0 || Watch != 0)
             Par(interp, s, list,
                 {Word("cval"), Index(k), Word("date"), time2tclObj(monitor->GetDate(k))});
 }
