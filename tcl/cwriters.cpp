@@ -350,7 +350,8 @@ void AppendStationPar(Tcl_Interp* interp, CObject* object, Tcl_Obj* list) {
             ++i;
             Par(interp, s, list,
                 {Word("setup"), Word("append"),
-                 Referenced(s, ss->GetSetup(), "setup " + std::to_string(i) + " has no setup")});
+                 Referenced(s, ss->GetSetup(),
+                            "station setup " + std::to_string(i) + " has no setup")});
             if (ss->GetSetupDate() != 0)
                 Par(interp, s, list,
                     {Word("setup"), Index(i), Word("date"), time2tclObj(ss->GetSetupDate())});
@@ -388,9 +389,11 @@ void AppendStationPar(Tcl_Interp* interp, CObject* object, Tcl_Obj* list) {
     if (n > 0) Par(interp, s, list, {Word("cval"), Word("exit"), exits.get()});
 
     CStationMonitor* monitor = s->GetMonitor();
-    // a load opens periods at the model time when it places jobs
-    for (int k = 1; k <= monitor->GetLength(); ++k)
-        if (monitor->GetDate(k) != 0 || Watch != 0)
+    // a load opens periods at the model time when it places jobs; the last
+    // period's line brings back their number
+    const int periods = monitor->GetLength();
+    for (int k = 1; k <= periods; ++k)
+        if (monitor->GetDate(k) != 0 || Watch != 0 || k == periods)
             Par(interp, s, list,
                 {Word("cval"), Index(k), Word("date"), time2tclObj(monitor->GetDate(k))});
 }
