@@ -318,13 +318,6 @@ void AppendStationPar(Tcl_Interp* interp, CObject* object, Tcl_Obj* list) {
     if (space != (s->IsMachine() ? 1.0 : -1.0))
         Par(interp, s, list, {Word("space"), space < 0 ? Word("Inf") : Tcl_NewDoubleObj(space)});
     if (s->GetSpaceUnit() == SpaceQuantity) Par(interp, s, list, {Word("unit"), Word("quantity")});
-    // compared with what the `watch` line of a load leaves
-    const long long cleared = Watch > 0 ? Watch : -1;
-    CMonitor& dates = s->GetMonitor()->Dates();
-    if (dates.GetFirstBusyDate() != cleared)
-        Par(interp, s, list, {Word("date"), Word("fbusy"), time2tclObj(dates.GetFirstBusyDate())});
-    if (dates.GetLastBusyDate() != cleared)
-        Par(interp, s, list, {Word("date"), Word("lbusy"), time2tclObj(dates.GetLastBusyDate())});
     struct {
         StochType type;
         const char* words[3];
@@ -382,6 +375,24 @@ void AppendStationPar(Tcl_Interp* interp, CObject* object, Tcl_Obj* list) {
     if (s->GetHold()) Par(interp, s, list, {Word("hold"), Tcl_NewIntObj(1)});
     if (s->GetBlocking()) Par(interp, s, list, {Word("block"), Tcl_NewIntObj(1)});
     if (s->GetBlockState()) Par(interp, s, list, {Word("state"), Word("block"), Tcl_NewIntObj(1)});
+
+    // The busy dates follow the jobs and the states, whose lines move them
+    // to the model time; compared with what the `watch` line of a load leaves.
+    const long long cleared = Watch > 0 ? Watch : -1;
+    CMonitor& dates = s->GetMonitor()->Dates();
+    if (dates.GetFirstBusyDate() != cleared)
+        Par(interp, s, list, {Word("date"), Word("fbusy"), time2tclObj(dates.GetFirstBusyDate())});
+    if (dates.GetLastBusyDate() != cleared)
+        Par(interp, s, list, {Word("date"), Word("lbusy"), time2tclObj(dates.GetLastBusyDate())});
+    // a down or block line ended the work of the busy jobs at the model time
+    if (s->GetBlockState() || s->DownFirstDown(DlAll)) {
+        for (CStationJob* sj = s->GetJobList()->ListFirst(); sj; sj = sj->NextRight()) {
+            CJob* job = sj->GetJob();
+            if (sj->IsBusy() == SjReady || !job) continue;
+            Par(interp, job, list,
+                {Word("date"), Word("lbusy"), time2tclObj(job->GetLastBusyDate())});
+        }
+    }
 
     TclObjPtr exits(StationExitPairs(s));
     int n = 0;
