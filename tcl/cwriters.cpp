@@ -140,8 +140,10 @@ void AppendJobPar(Tcl_Interp* interp, CObject* object, Tcl_Obj* list) {
     // model time: they are written when they differ from that
     const long long cleared = Watch > 0 ? Watch : -1;
     const long long unset[] = {0, 0, cleared, cleared, cleared, 0, -1};
+    // a job at stations gets its busy and leave dates with their lines
+    const bool placed = job->countStations() > 0;
     for (size_t i = 0; i < std::size(dates); ++i)
-        if (dates[i].second != unset[i])
+        if (dates[i].second != unset[i] && !(placed && i >= 2 && i <= 4))
             Par(interp, job, list,
                 {Word("date"), Word(dates[i].first), time2tclObj(dates[i].second)});
 }
@@ -216,6 +218,17 @@ void AppendHandlers(Tcl_Interp* interp, CObject* object, Tcl_Obj* list, const ch
 
 Tcl_Obj* Index(int i) {
     return Tcl_NewIntObj(i);
+}
+
+// The busy and leave dates of a job at stations, written after each of its
+// stations' lines, which move them at a load.
+void AppendStayDates(Tcl_Interp* interp, CJob* job, Tcl_Obj* list) {
+    if (!job || !GetObjectCmdObj(job)) return;
+    Par(interp, job, list, {Word("date"), Word("fbusy"), time2tclObj(job->GetFirstBusyDate())});
+    if (job->GetLastBusyDate() != -1)
+        Par(interp, job, list, {Word("date"), Word("lbusy"), time2tclObj(job->GetLastBusyDate())});
+    if (job->GetSysLeaveDate() != -1)
+        Par(interp, job, list, {Word("date"), Word("leave"), time2tclObj(job->GetSysLeaveDate())});
 }
 
 // The lines of one stay, from its place line on.
@@ -376,23 +389,18 @@ void AppendStationPar(Tcl_Interp* interp, CObject* object, Tcl_Obj* list) {
     if (s->GetBlocking()) Par(interp, s, list, {Word("block"), Tcl_NewIntObj(1)});
     if (s->GetBlockState()) Par(interp, s, list, {Word("state"), Word("block"), Tcl_NewIntObj(1)});
 
-    // The busy dates follow the jobs and the states, whose lines move them
-    // to the model time; compared with what the `watch` line of a load leaves.
+    // The busy dates follow the jobs and states, whose lines move them at a
+    // load: with jobs they are set again (a first busy date clears the
+    // others), else compared with what the `watch` line of a load leaves.
+    const bool holding = s->GetJobList()->ListFirst() != nullptr;
     const long long cleared = Watch > 0 ? Watch : -1;
     CMonitor& dates = s->GetMonitor()->Dates();
-    if (dates.GetFirstBusyDate() != cleared)
+    if (holding || dates.GetFirstBusyDate() != cleared)
         Par(interp, s, list, {Word("date"), Word("fbusy"), time2tclObj(dates.GetFirstBusyDate())});
-    if (dates.GetLastBusyDate() != cleared)
+    if (holding ? dates.GetLastBusyDate() != -1 : dates.GetLastBusyDate() != cleared)
         Par(interp, s, list, {Word("date"), Word("lbusy"), time2tclObj(dates.GetLastBusyDate())});
-    // a down or block line ended the work of the busy jobs at the model time
-    if (s->GetBlockState() || s->DownFirstDown(DlAll)) {
-        for (CStationJob* sj = s->GetJobList()->ListFirst(); sj; sj = sj->NextRight()) {
-            CJob* job = sj->GetJob();
-            if (sj->IsBusy() == SjReady || !job) continue;
-            Par(interp, job, list,
-                {Word("date"), Word("lbusy"), time2tclObj(job->GetLastBusyDate())});
-        }
-    }
+    for (CStationJob* sj = s->GetJobList()->ListFirst(); sj; sj = sj->NextRight())
+        AppendStayDates(interp, sj->GetJob(), list);
 
     TclObjPtr exits(StationExitPairs(s));
     int n = 0;
