@@ -651,7 +651,11 @@ namespace {
 // The stations the advance walks, in the registries' order (machines, then
 // queues, newest first), so that recounts of downs log in the order of a
 // walk over all.
-CStation::FilterSet activeStations;
+// Ordered by ActiveKey; many stations may join at once (a model built).
+std::map<CStation::FilterKey, CStation*>& ActiveStations() {
+    static auto* set = new std::map<CStation::FilterKey, CStation*>;
+    return *set;
+}
 std::vector<CStation*> advancing;
 int quietCount = 0;
 // No later than the date since which any quiet station has not caught up.
@@ -678,7 +682,7 @@ bool AllZero(const CHashTable& loads) {
 
 void CStation::Activate() {
     if (active_) return;
-    activeStations.insert(ActiveKey(), this);
+    ActiveStations().emplace(ActiveKey(), this);
     active_ = true;
 }
 
@@ -688,7 +692,7 @@ void CStation::Deactivate() {
         --quietCount;
     }
     if (!active_) return;
-    activeStations.erase(ActiveKey());
+    ActiveStations().erase(ActiveKey());
     active_ = false;
 }
 
@@ -736,7 +740,7 @@ void CStation::Advance(long long dt) {
     }
     // a station woken meanwhile has caught up to Watch already
     advancing.clear();
-    for (const auto& entry : activeStations) advancing.push_back(entry.second);
+    for (const auto& entry : ActiveStations()) advancing.push_back(entry.second);
     for (CStation* s : advancing) {
         s->Go(dt);
         if (s->active_ && s->MayBeQuiet()) s->GoQuiet();
