@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "branch.h"
+#include "csearch.h"
 #include "date.h"
 #include "distrib.h"
+#include "engine_fixture.h"
 #include "job.h"
 #include "stack.h"
 #include "station.h"
@@ -531,6 +533,52 @@ TEST_F(BranchCheckTest, PlaceAndCheckThroughABranch) {
     EXPECT_EQ(other->countStations(), 0);
     EXPECT_EQ(other->GetCheckLink()->GetCheckLength(), 0);
     EXPECT_EQ(br->GetActiveDir(), 2);
+}
+
+// ---- with the engine ----
+
+class BranchRun : public EngineTest {
+  protected:
+    template <typename T>
+    T* Object(const char* name) {
+        return static_cast<T*>(Get_Object(interp, name));
+    }
+};
+
+TEST_F(BranchRun, ASplitPartEntersTheBranch) {
+    Eval("init model; log level 2");
+    Eval("machine create m1; m1 space Inf; machine create m2; machine create m3");
+    Eval("tech create T; T pass append m1; T pass 1 time 10; T pass 1 split 4");
+    auto* b = new (BranchAdmin) CBranch;
+    const ObjRef held(b);
+    b->AppendStep(Object<CStation>("m2"));
+    b->AppendStep(Object<CStation>("m3"));
+    Object<CTech>("T")->AppendStep(b);
+    Eval("job create J; J quantity 10; J enter T 1; watch 40");
+    CStation* m1 = Object<CStation>("m1");
+    CStationJob* sj = m1->GetJobContIndex(1);
+    // the sort branch hands its directions to the parts in turn
+    for (const char* at : {"m2", "m3"}) {
+        CStationJob* part = m1->SplitJob(sj);
+        ASSERT_NE(part, nullptr);
+        EXPECT_EQ(part->GetStation(), Object<CStation>(at));
+        EXPECT_EQ(part->GetQuantity(), 4.0);
+        ASSERT_EQ(part->GetStack()->Length(), 2);
+        EXPECT_EQ(part->GetStack()->Last()->GetPass()->GetStep()->GetStation(), b);
+    }
+    EXPECT_EQ(Eval("m2 job"), "job1");
+    EXPECT_EQ(Eval("m3 job"), "job2");
+    EXPECT_EQ(Eval("set n 0; for {set i 1} {$i <= [log length]} {incr i} {"
+                   "if {[log {type} $i] eq {stack}} {incr n}}; set n"),
+              "2");
+    EXPECT_EQ(sj->GetSplitted(), 8.0);
+    // both directions full: the part is not made
+    CStationJob* none = m1->SplitJob(sj);
+    EXPECT_EQ(none, nullptr);
+    EXPECT_EQ(sj->GetSplitted(), 8.0);
+    EXPECT_EQ(b->GetActiveDir(), 1);
+    Eval("init model");
+    if (auto* alive = held.GetAs<CBranch>()) delete alive;
 }
 
 }  // namespace
