@@ -12,6 +12,7 @@
 #include "date.h"
 #include "distrib.h"
 #include "engine_fixture.h"
+#include "event.h"
 #include "job.h"
 #include "stack.h"
 #include "station.h"
@@ -533,6 +534,29 @@ TEST_F(BranchCheckTest, PlaceAndCheckThroughABranch) {
     EXPECT_EQ(other->countStations(), 0);
     EXPECT_EQ(other->GetCheckLink()->GetCheckLength(), 0);
     EXPECT_EQ(br->GetActiveDir(), 2);
+}
+
+TEST_F(BranchCheckTest, EventIntoABranchIsTestedAndRolledBack) {
+    CMachine* a = Machine();
+    CMachine* b = Machine();
+    CBranch* br = Branch(BtSort, 1, 1, {a, b});
+    CTech* t = Tech({br});
+    CJob* job = Job();
+    auto* e = new CEvent;
+    e->PutType(EvTransf);
+    e->PutJob(job);
+    e->PutToPass(P(t, 1));
+    e->GetDate().Put(0LL);
+    EXPECT_EQ(e->IsExecutable(), 1);
+    EXPECT_EQ(job->GetCheckLink()->GetCheckLength(), 0);
+    EXPECT_EQ(br->GetActiveDir(), 1);
+    EXPECT_EQ(a->GetCheckedLoad(), 0.0);
+    // the active direction full: not executable, nothing left behind
+    Occupy(a);
+    EXPECT_EQ(e->IsExecutable(), 0);
+    EXPECT_EQ(job->GetCheckLink()->GetCheckLength(), 0);
+    EXPECT_EQ(br->GetActiveDir(), 1);
+    delete e;
 }
 
 // ---- with the engine ----
