@@ -14,6 +14,7 @@
 #include "engine_fixture.h"
 #include "event.h"
 #include "job.h"
+#include "net.h"
 #include "stack.h"
 #include "station.h"
 #include "stdown.h"
@@ -557,6 +558,58 @@ TEST_F(BranchCheckTest, EventIntoABranchIsTestedAndRolledBack) {
     EXPECT_EQ(job->GetCheckLink()->GetCheckLength(), 0);
     EXPECT_EQ(br->GetActiveDir(), 1);
     delete e;
+}
+
+TEST_F(BranchCheckTest, NeedOfTheBranchStepIsCheckedCreditedAndDebited) {
+    CMachine* a = Machine();
+    CMachine* m = Machine(10);
+    CTech* parts = Tech({m});
+    CBranch* br = Branch(BtSort, 1, 1, {a});
+    CTech* t = Tech({br});
+    auto* n = new (NetAdmin) CNet;
+    const ObjRef net(n);
+    n->AppendNeed(parts);
+    n->PutStep(1, parts->GetStep(1));
+    n->PutQuantity(1, 2);
+    t->GetStep(1)->PutNetNeed(n);
+    auto route = [&] {
+        auto* s = new CStack;
+        s->Push(P(t, 1));
+        return s;
+    };
+    CJob* job = Job();
+    CDate d;
+    d.Put(0LL);
+    // not met: the branch's record stays for the rollback
+    CPass* pass = P(t, 1);
+    EXPECT_EQ(br->CheckEnter(job->GetCheckLink(), &pass, nullptr, &d, -1, nullptr, false), TsNeed);
+    EXPECT_EQ(Recorded(job->GetCheckLink()), (std::vector<CObject*>{br}));
+    job->GetCheckLink()->CheckRollback(TsError);
+    EXPECT_EQ(job->Place(route(), nullptr, -1, true), nullptr);
+    // met: the entry credits the branch's step and debits the need
+    parts->GetStep(1)->SetCredit(3);
+    ASSERT_NE(job->Place(route(), nullptr, -1, true), nullptr);
+    EXPECT_EQ(parts->GetStep(1)->GetCredit(), 1.0);
+    EXPECT_EQ(t->GetStep(1)->GetCredit(), 1.0);
+    // the pre-test of a need obstacle at a branch target
+    CQueue* q = new CQueue;
+    stations.push_back(q);
+    CTech* u = Tech({q});
+    u->AppendStep(br);
+    u->GetStep(2)->PutNetNeed(n);
+    auto* s = new CStack;
+    s->Push(P(u, 1));
+    CStationJob* sj = Job()->Place(s, nullptr, -1);
+    sj->setLastTransferStatus(TsNeed);
+    bool down = false;
+    EXPECT_EQ(sj->precheckTransfer(&down, -1), TsNeed);
+    parts->GetStep(1)->SetCredit(2);
+    EXPECT_EQ(sj->precheckTransfer(&down, -1), TsAble);
+    for (CJob* j : jobs) j->UnPlace();
+    n->CleanUp();
+    for (auto it = techs.rbegin(); it != techs.rend(); ++it) delete *it;
+    techs.clear();
+    if (auto* alive = net.GetAs<CNet>()) delete alive;
 }
 
 // ---- with the engine ----
