@@ -658,4 +658,56 @@ TEST_F(BranchRun, ASplitPartEntersTheBranch) {
     if (auto* alive = held.GetAs<CBranch>()) delete alive;
 }
 
+TEST_F(BranchRun, ConditionalDirectionsJoinASetupChange) {
+    Eval("init model");
+    Eval("machine create m; machine create c");
+    Eval("setup create col; col group g; col variable {set ::want}");
+    Eval("m setup append col; m setup 1 state red; col time * * 5");
+    auto* b = new (BranchAdmin) CBranch;
+    const ObjRef held(b);
+    b->AppendStep(Object<CStation>("m"));
+    b->AppendStep(Object<CStation>("c"));
+    b->GetStep(2)->PutConditional(1);
+    CTech* t = new (TechAdmin) CTech;
+    t->AppendStep(b);
+    Eval("job create J");
+    CStationJob* link = Object<CJob>("J")->GetCheckLink();
+    auto check = [&] {
+        CPass* pass = t->GetPass(1, 1);
+        CDate d;
+        d.Put(0LL);
+        const TransferStatus s = b->CheckEnter(link, &pass, nullptr, &d, -1, nullptr, false);
+        std::vector<CObject*> got;
+        for (CStationJobCont* r = link->GetCheckedStations()->First(); r; r = r->NextRight())
+            got.push_back(r->GetStation());
+        link->CheckRollback(TsError);
+        return std::make_pair(s, got);
+    };
+    CObject* m = Object<CStation>("m");
+    CObject* c = Object<CStation>("c");
+    struct Case {
+        const char* want;
+        bool full;
+        TransferStatus status;
+        std::vector<CObject*> records;
+    };
+    const Case cases[] = {
+        {"red", false, TsAble, {b, m}},
+        {"blue", false, TsAble, {b, m, c}},
+        {"blue", true, TsSpace, {b, m}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.want) + (k.full ? " full" : ""));
+        Eval(std::string("set ::want ") + k.want);
+        if (k.full) Eval("job create K; K place -station c");
+        b->SetActiveDir(1);
+        const auto [status, records] = check();
+        EXPECT_EQ(status, k.status);
+        EXPECT_EQ(records, k.records);
+    }
+    Eval("init model");
+    delete t;
+    if (auto* alive = held.GetAs<CBranch>()) delete alive;
+}
+
 }  // namespace
