@@ -504,6 +504,44 @@ TEST_F(BranchCheckTest, TransferIntoParallelDirections) {
     EXPECT_EQ(b->CheckLeave(atB, nullptr), TsPDown);
 }
 
+TEST_F(BranchCheckTest, ParallelPartnersReturnOrHold) {
+    CQueue* q = new CQueue;
+    CQueue* q2 = new CQueue;
+    stations.push_back(q);
+    stations.push_back(q2);
+    CMachine* a = Machine();
+    CMachine* b = Machine();
+    CBranch* br = Branch(BtLoad, -1, -1, {a, b});
+    CTech* t = Tech({q, br, q2});
+    auto* s = new CStack;
+    s->Push(P(t, 1));
+    CJob* job = Job();
+    CStationJob* sj = job->Place(s, nullptr, -1);
+    CDate d;
+    ASSERT_EQ(sj->CheckTransfer(&d, nullptr, -1, TsAble), TsAble);
+    CStack* rest = sj->Release()->DetachStack();
+    int counter = 1;
+    rest->NextPass(&counter);
+    ASSERT_NE(sj->Transfer(false, rest, 0), nullptr);
+    delete sj;
+    CStationJob* atA = job->IsInStation(a);
+    CStationJob* atB = job->IsInStation(b);
+    // a partner still busy holds the other where the station holds
+    atB->PutRest(50);
+    a->PutHold(true);
+    EXPECT_EQ(atA->CheckTransfer(&d, nullptr, -1, TsAble), TsHold);
+    a->PutHold(false);
+    // the first to go returns into nothing; the last goes on
+    atB->TurnBusy(SjReady, nullptr);
+    ASSERT_EQ(atA->CheckTransfer(&d, nullptr, -1, TsAble), TsAble);
+    EXPECT_TRUE(atA->CanLeave());
+    EXPECT_EQ(atA->GetCheckLength(), 0);
+    delete atA->Release();
+    ASSERT_EQ(atB->CheckTransfer(&d, nullptr, -1, TsAble), TsAble);
+    EXPECT_EQ(Recorded(atB), (std::vector<CObject*>{q2}));
+    atB->CheckRollback(TsError);
+}
+
 TEST_F(BranchCheckTest, PlaceAndCheckThroughABranch) {
     CMachine* a = Machine();
     CMachine* b = Machine();
