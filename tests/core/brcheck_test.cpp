@@ -542,6 +542,42 @@ TEST_F(BranchCheckTest, ParallelPartnersReturnOrHold) {
     atB->CheckRollback(TsError);
 }
 
+TEST_F(BranchCheckTest, LoadsHeldByAPartnersDownSurviveARecount) {
+    CQueue* q = new CQueue;
+    stations.push_back(q);
+    CMachine* a = Machine();
+    CMachine* b = Machine(-1);
+    CBranch* br = Branch(BtLoad, -1, -1, {a, b});
+    CTech* t = Tech({q, br});
+    auto* s = new CStack;
+    s->Push(P(t, 1));
+    CJob* job = Job();
+    CStationJob* sj = job->Place(s, nullptr, -1);
+    CDate d;
+    ASSERT_EQ(sj->CheckTransfer(&d, nullptr, -1, TsAble), TsAble);
+    CStack* rest = sj->Release()->DetachStack();
+    int counter = 1;
+    rest->NextPass(&counter);
+    ASSERT_NE(sj->Transfer(false, rest, 0), nullptr);
+    delete sj;
+    CStationDown* down = a->DownAdd("o");
+    down->PutLock(DlOutput);
+    down->PutDate(0);
+    a->DownExecTurn();
+    ASSERT_EQ(job->IsInStation(b)->GetParallelDown(), down);
+    auto held = [&] {
+        CHashEntry* e = b->GetDownLoads()->Find(down->GetId());
+        return e ? static_cast<CStationLoad*>(e->GetPointerValue())->GetLoad() : -1.0;
+    };
+    EXPECT_EQ(held(), 1.0);
+    // a huge load leaves a rounding residue: taking it out recounts
+    CStationJob* huge = Occupy(b, 1e17);
+    Occupy(b);
+    huge->UnPlace();
+    EXPECT_EQ(b->GetLoad(BsqAll, PsqAll), 2.0);
+    EXPECT_EQ(held(), 1.0);
+}
+
 TEST_F(BranchCheckTest, PlaceAndCheckThroughABranch) {
     CMachine* a = Machine();
     CMachine* b = Machine();
