@@ -11,6 +11,8 @@ enum SpeedUp : unsigned {
     SuClockRefresh = 1u << 0,      // `tav` reads the processor clock only when due
     SuCompiledHandlers = 1u << 1,  // handler conditions keep their compiled form
     SuNumberDraw = 1u << 2,        // one draw of `calc` is a number
+    SuSupplyByDate = 1u << 3,      // unsupplied stays kept by earliest start
+    SuReadyCache = 1u << 4,        // the ready stage reads cached phase ends
     SuAll = ~0u
 };
 

@@ -12,6 +12,7 @@
 #include "krnlup.h"
 #include "property.h"
 #include "setup.h"
+#include "speedup.h"
 #include "stdown.h"
 #include "tavexceptions.h"
 
@@ -123,7 +124,7 @@ bool CStation::MayAnswer(ScanFilter f) const {
     const auto length = static_cast<uint32_t>(jobs_.ListLength());
     switch (f) {
         case SfSupply:
-            return nextUnsupplied_.IsAlive();
+            return SpeedUpOn(SuSupplyByDate) ? !unsupplied_.empty() : nextUnsupplied_.IsAlive();
         case SfReady:
             // the early answers of NextRest
             if (!jobs_.ListFirst() || blockState_) return false;
@@ -435,6 +436,13 @@ void CStation::InitLoad() {
     total_.Clear();
     checkedLoad_ = 0.0;
     nextUnsupplied_ = ObjRef();
+    for (const auto& entry : unsupplied_) {
+        CStationJobCont* c = entry.second->GetJobCont();
+        c->unsuppliedSeq_ = 0;
+        c->unsuppliedMulti_ = false;
+    }
+    unsupplied_.clear();
+    unsuppliedMulti_ = 0;
     busyLoad_ = OnLoadEntry(BusyString[SjBusy]);
     setupLoad_ = OnLoadEntry(BusyString[SjSetup]);
     readyLoad_ = OnLoadEntry(BusyString[SjReady]);
@@ -463,7 +471,7 @@ void CStation::RecalcLoad() {
         if (supplied) {
             for (CStationJobCont* c = job->Stations()->ListFirst(); c; c = c->NextRight()) {
                 CStation* s = c->GetStationJob()->GetStation();
-                if (s && s != this) s->RecalcUnsupplied();
+                if (s && s != this) s->RecalcUnsupplied(c->GetStationJob());
             }
         }
     }
@@ -742,7 +750,7 @@ void CStation::IncBusy(CStationJob* sj, const char* name) {
     if (JobSupplied(sj))
         AddSupplied(sj, name);
     else
-        RecalcUnsupplied();
+        RecalcUnsupplied(sj);
     ++counts_[b][p];
     if (CJob* job = sj->GetJob()) job->LogMonitorState();
 }
@@ -762,7 +770,7 @@ void CStation::DecBusy(CStationJob* sj) {
             job->StopBusy(sj);
         }
     } else {
-        RecalcUnsupplied();
+        RecalcUnsupplied(sj);
     }
     Dec(counts_[b][p]);
 }
@@ -779,6 +787,7 @@ void CStation::DecReady(CStationJob* sj) {
 
 void CStation::SupplyJob(CStationJob* sj) {
     if (!sj || sj->GetStation() != this || !sj->IsPlaced()) return;
+    DropUnsupplied(sj);
     AddSupplied(sj, sj->IsBusy() == SjBusyType ? sj->GetBusyName() : nullptr);
     sj->GetJob()->LogMonitorState();
     LogSingleEvent(EvSupply, this, sj, nullptr);
@@ -789,7 +798,7 @@ int CStation::UnSupplyJob(CStationJob* sj) {
     if (!sj || sj->GetStation() != this || !sj->IsPlaced()) return 2;
     sj->GetJob()->LogMonitorState();
     RemoveSupplied(sj);
-    RecalcUnsupplied();
+    RecalcUnsupplied(sj);
     return 0;
 }
 
@@ -811,7 +820,8 @@ void CStation::RecalcUnsupplied() {
 }
 
 CStationJob* CStation::NextUnsuppliedJob(CStationJob* after) const {
-    if (!nextUnsupplied_.IsAlive()) return nullptr;
+    if (SpeedUpOn(SuSupplyByDate) ? unsupplied_.empty() : !nextUnsupplied_.IsAlive())
+        return nullptr;
     for (CStationJob* sj = after ? after->NextRight() : jobs_.ListFirst(); sj; sj = sj->NextRight())
         if (!JobSupplied(sj)) return sj;
     return nullptr;
@@ -956,6 +966,7 @@ CStationJob* CStation::Release(CStationJob* sj, LeaveType type) {
         job->setSequenceAncestor(next);
     }
     jobs_.ListRemoveElement(sj);
+    DropUnsupplied(sj);
     Touch();
     if (job) job->RemoveStation(sj);
     if (type == LeaveKilled)
