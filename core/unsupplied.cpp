@@ -22,8 +22,8 @@ void CStation::NoteUnsupplied(CStationJob* sj) {
     if (!sj) return;
     CStationJobCont* c = sj->GetJobCont();
     CJob* job = sj->GetJob();
-    const bool wanted = job && sj->IsPlaced() && c->station_ == this &&
-                        sj->GetList() == &jobs_ && !job->IsSupplied() && job->GetFBT() >= 0;
+    const bool wanted = job && sj->IsPlaced() && c->station_ == this && sj->GetList() == &jobs_ &&
+                        !job->IsSupplied() && job->GetFBT() >= 0;
     if (!wanted) {
         DropUnsupplied(sj);
         return;
