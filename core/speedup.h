@@ -12,7 +12,7 @@ enum SpeedUp : unsigned {
     SuCompiledHandlers = 1u << 1,  // handler conditions keep their compiled form
     SuNumberDraw = 1u << 2,        // one draw of `calc` is a number
     SuSupplyByDate = 1u << 3,      // unsupplied stays kept by earliest start
-    SuReadyCache = 1u << 4,        // the ready stage reads cached phase ends
+    SuReadySupplied = 1u << 4,     // the ready stage skips stations of unsupplied stays
     SuAll = ~0u
 };
 

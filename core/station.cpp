@@ -126,8 +126,10 @@ bool CStation::MayAnswer(ScanFilter f) const {
         case SfSupply:
             return SpeedUpOn(SuSupplyByDate) ? !unsupplied_.empty() : nextUnsupplied_.IsAlive();
         case SfReady:
-            // the early answers of NextRest
+            // the early answers of NextRest (a down may make it pending)
             if (!jobs_.ListFirst() || blockState_) return false;
+            if (SpeedUpOn(SuReadySupplied) && downList_.Length() == 0 && NoSuppliedRest())
+                return false;
             return counts_[0][1] != 0 || readyCounts_[0] + readyCounts_[1] != length;
         case SfTransfer:
             // the early answers of NextTransferableJob
@@ -432,6 +434,7 @@ CStationLoad* CStation::OnLoadEntry(const char* name) {
 void CStation::InitLoad() {
     for (auto& row : counts_) row[0] = row[1] = 0;
     readyCounts_[0] = readyCounts_[1] = 0;
+    for (auto& row : suppliedCounts_) row[0] = row[1] = 0;
     for (auto& row : loads_) row[0].Clear(), row[1].Clear();
     total_.Clear();
     checkedLoad_ = 0.0;
@@ -594,6 +597,10 @@ long long CStation::NextRest(CStationJob** sjOut, EventType* type, bool* pending
         if (pending && d->GetDate() >= 0) *pending = true;
         return -1;
     }
+    if (SpeedUpOn(SuReadySupplied) && NoSuppliedRest()) {
+        TAV_ASSERT(jobs_.ListLength() > 2000 || RestWalkEmpty());
+        return -1;
+    }
     long long result = -1;
     // Ties go to the earlier station job; within one, the phase end wins.
     for (CStationJob* sj = jobs_.ListFirst(); sj; sj = sj->NextRight()) {
@@ -620,6 +627,22 @@ long long CStation::NextRest(CStationJob** sjOut, EventType* type, bool* pending
         }
     }
     return result;
+}
+
+bool CStation::NoSuppliedRest() const {
+    const uint32_t supplied = suppliedCounts_[0][0] + suppliedCounts_[0][1] +
+                              suppliedCounts_[1][0] + suppliedCounts_[1][1];
+    return suppliedCounts_[0][1] == 0 && readyCounts_[0] + readyCounts_[1] == supplied;
+}
+
+bool CStation::RestWalkEmpty() const {
+    for (CStationJob* sj = jobs_.ListFirst(); sj; sj = sj->NextRight()) {
+        if (!JobActive(sj) || sj->GetBasicState() != 0) continue;
+        if (sj->IsBusy() > SjReady && (sj->IsInSetup() ? sj->GetRestSetup() : sj->GetRest()) >= 0)
+            return false;
+        if (!sj->IsInSetup() && !sj->IsReady() && sj->GetRestForward() >= 0) return false;
+    }
+    return true;
 }
 
 void CStation::Go(CStation* s, long long dt) {
@@ -691,6 +714,7 @@ void CStation::AddSupplied(CStationJob* sj, const char* name) {
     const int b = sj->GetBasicState();
     const int p = sj->GetProcessState();
     if (sj->IsReady()) ++readyCounts_[b];
+    ++suppliedCounts_[b][p];
     const double load = LoadOf(sj);
     AddLoadSums(b, p, load);
     const char* entryName = nullptr;
@@ -733,6 +757,7 @@ bool CStation::RemoveSupplied(CStationJob* sj) {
     const int b = sj->GetBasicState();
     const int p = sj->GetProcessState();
     if (sj->IsReady()) Dec(readyCounts_[b]);
+    Dec(suppliedCounts_[b][p]);
     const double load = LoadOf(sj);
     const double total = total_.Finite();
     // the total left is below the residue of rounding: the station counts
@@ -1488,6 +1513,14 @@ CStationJob* CStation::NextTransferableJob(CStationJob* after, CDate* date, bool
         if (heldKey && sj->Tops(*heldKey) <= 0) {
             if (pending) *pending = false;
             return nullptr;
+        }
+        // A stay whose last check found its job unsupplied, still so, checks
+        // the same again and changes nothing.
+        if (SpeedUpOn(SuSupplyByDate) && sj->GetLastTransferStatus() == TsJobSupply &&
+            !JobSupplied(sj)) {
+            ++examined_;
+            sj = sj->NextRight();
+            continue;
         }
         // The next candidate is noted first: a handler may change the list.
         const ObjRef next(sj->NextRight());

@@ -536,6 +536,11 @@ class TAV_API CStation : public CObject {
     // Takes a supplied stay out of the sums and the ready count; true when
     // what is left is below the residue of rounding (the station emptied).
     bool RemoveSupplied(CStationJob* sj);
+    // No supplied stay is in process at basic state 0 and every supplied stay
+    // is ready: no stay has a phase end to offer (the others are unsupplied).
+    bool NoSuppliedRest() const;
+    // The phase-end walk of NextRest finds no stay.
+    bool RestWalkEmpty() const;
     // A count read by a scan filter changed: the station joins its filters.
     void Touch();
     FilterSet& OwnFilter(ScanFilter f) const;
@@ -573,6 +578,8 @@ class TAV_API CStation : public CObject {
     CHashTable downLoads_{HashStringKeys};
     uint32_t counts_[2][2] = {{0, 0}, {0, 0}};
     uint32_t readyCounts_[2] = {0, 0};
+    // the supplied stays by basic and process state
+    uint32_t suppliedCounts_[2][2] = {{0, 0}, {0, 0}};
     CLoadSum loads_[2][2];
     CLoadSum total_;
     double checkedLoad_ = 0.0;
