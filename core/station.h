@@ -373,7 +373,8 @@ class TAV_API CStation : public CObject {
     void NoteUnsupplied(CStationJob* sj);
     void DropUnsupplied(CStationJob* sj);
     // Whether a supply check here is a plain function of the model: no supply
-    // check handler, no unsupplied job with stays elsewhere, no claim held.
+    // check handler, no unsupplied job with stays elsewhere, no claim held,
+    // no down list to recalculate (which may run handlers).
     bool SupplyIsPlain() const;
     // Re-derives sj's size and quantity after its job's changed.
     void ChangeLoad(CStationJob* sj);

@@ -51,7 +51,7 @@ void CStation::RecalcUnsupplied(CStationJob* sj) {
 
 bool CStation::SupplyIsPlain() const {
     return unsuppliedMulti_ == 0 && CConstraintList::Length(handlers_[ShSupplyCheck]) == 0 &&
-           checkedLoad_ == 0.0 && transfLevel == 0;
+           checkedLoad_ == 0.0 && transfLevel == 0 && !downList_.IsMarked();
 }
 
 }  // namespace tav
