@@ -251,6 +251,7 @@ class TAV_API CEvent : public CObject {
     void ScanReady(CAdmin* admin, bool* pending);
     void ScanTurnoff(TavList<CStation>* list);
     void ScanSupply(CAdmin* admin, bool* pending);
+    bool ScanSupplyByDate(CStation* s, bool* pending);
     void ScanBlock(TavList<CStation>* list);
     void ScanCreate(bool* pending);
     void ScanClock(bool* pending);

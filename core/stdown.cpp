@@ -222,6 +222,8 @@ CStationDown* CStation::DownAdd(const char* name) {
     }
     d->SetStation(this);
     DownReset();
+    // a down may make the ready stage pending here
+    Touch();
     return d;
 }
 
