@@ -180,8 +180,8 @@ int BranchLpass(CBranch* branch, Tcl_Interp* interp, int objc, Tcl_Obj* const ob
                 throw IndexOutOfRangeException(1, tech->CountStep());
             if (!dir->GetDirStep()) ThrowMessage("error: must select pass first");
         } else {
-            auto* b = CObject::GetObjType(target) == OtBranch ? static_cast<CBranch*>(target)
-                                                              : nullptr;
+            auto* b =
+                CObject::GetObjType(target) == OtBranch ? static_cast<CBranch*>(target) : nullptr;
             if (!b || !b->IsConverted()) ThrowMessage("error: must select tech first");
             return TCL_OK;
         }
@@ -230,7 +230,8 @@ int BranchTag(CBranch* branch, Tcl_Interp* interp, int objc, Tcl_Obj* const objv
                 StepNamespaceCall(interp, DirAt(branch, i), {unset.get(), OBJ_TAG});
             }
         } else {
-            code = StepNamespaceCall(interp, DirAt(branch, i), {OBJ_VARIABLE, OBJ_TAG, value.get()});
+            code =
+                StepNamespaceCall(interp, DirAt(branch, i), {OBJ_VARIABLE, OBJ_TAG, value.get()});
             if (code != TCL_OK) failure = Tcl_GetStringResult(interp);
         }
         // variable traces may have ended the branch or the direction
@@ -331,11 +332,10 @@ int BranchActive(CBranch* branch, Tcl_Interp* interp, int objc, Tcl_Obj* const o
 // ---- the object command's table ----
 
 const char* const kBranchWords[] = {
-    "::",     "variables", "procs",       "name",     "refcount", "rename", "del",
-    "objtype", "station",  "check",       "after",    "events",   "spec",   "specindex",
-    "pass",    "type",     "probability", "parallel", "tech",     "lpass",  "tag",
-    "append",  "insert",   "replace",     "length",   "clear",    "remove", "active",
-    "property", nullptr};
+    "::",          "variables", "procs",  "name",   "refcount", "rename",    "del",    "objtype",
+    "station",     "check",     "after",  "events", "spec",     "specindex", "pass",   "type",
+    "probability", "parallel",  "tech",   "lpass",  "tag",      "append",    "insert", "replace",
+    "length",      "clear",     "remove", "active", "property", nullptr};
 enum BranchWord {
     BwObjtype = OwObjtype,
     BwPass = 14,
@@ -390,18 +390,49 @@ int GiveSpecRecords(Tcl_Interp* interp, int code) {
 }
 
 // The registries of the report, in its order.
-const char* const kReportedAdmins[] = {
-    "BranchAdmin",      "BranchDirAdmin",     "BranchPassAdmin",    "DirCheckAdmin",
-    "ContextStackEntryAdmin", "CostAdmin",    "RessourceAdmin",     "ModelAdmin",
-    "DistribAdmin",     "Distrib01Admin",     "DistribObjAdmin",    "EventAdmin",
-    "JobAdmin",         "JobChildContAdmin",  "MethodAdmin",        "NetAdmin",
-    "NetNeedAdmin",     "PlanAdmin",          "PlanContainerAdmin", "ShiftAdmin",
-    "SwitchAdmin",      "ClockAdmin",         "SampleAdmin",        "SourceAdmin",
-    "MachineAdmin",     "QueueAdmin",         "JobContAdmin",       "StackAdmin",
-    "StackEntryAdmin",  "StackChildAdmin",    "SetupListAdmin",     "SetupAdmin",
-    "StationSetupAdmin", "UsedSetupAdmin",    "TechSpecAdmin",      "TechStepAdmin",
-    "TechPassAdmin",    "TechAdmin",          "HashEntryAdmin",     "JobLogAdmin",
-    "NetNeedChecked",   "StationLoadAdmin",   "SetupEntryAdmin"};
+const char* const kReportedAdmins[] = {"BranchAdmin",
+                                       "BranchDirAdmin",
+                                       "BranchPassAdmin",
+                                       "DirCheckAdmin",
+                                       "ContextStackEntryAdmin",
+                                       "CostAdmin",
+                                       "RessourceAdmin",
+                                       "ModelAdmin",
+                                       "DistribAdmin",
+                                       "Distrib01Admin",
+                                       "DistribObjAdmin",
+                                       "EventAdmin",
+                                       "JobAdmin",
+                                       "JobChildContAdmin",
+                                       "MethodAdmin",
+                                       "NetAdmin",
+                                       "NetNeedAdmin",
+                                       "PlanAdmin",
+                                       "PlanContainerAdmin",
+                                       "ShiftAdmin",
+                                       "SwitchAdmin",
+                                       "ClockAdmin",
+                                       "SampleAdmin",
+                                       "SourceAdmin",
+                                       "MachineAdmin",
+                                       "QueueAdmin",
+                                       "JobContAdmin",
+                                       "StackAdmin",
+                                       "StackEntryAdmin",
+                                       "StackChildAdmin",
+                                       "SetupListAdmin",
+                                       "SetupAdmin",
+                                       "StationSetupAdmin",
+                                       "UsedSetupAdmin",
+                                       "TechSpecAdmin",
+                                       "TechStepAdmin",
+                                       "TechPassAdmin",
+                                       "TechAdmin",
+                                       "HashEntryAdmin",
+                                       "JobLogAdmin",
+                                       "NetNeedChecked",
+                                       "StationLoadAdmin",
+                                       "SetupEntryAdmin"};
 static_assert(std::size(kReportedAdmins) == 43, "43 registries");
 
 // branch test
@@ -557,8 +588,7 @@ int CreateBranchCmd(CBranch* branch, Tcl_Interp* interp) {
         return TCL_ERROR;
     }
     TclObjPtr name(Object_FindCommandObj(interp, "branch", &branchId));
-    const int code =
-        Object_CreateCmd(interp, name.get(), Guarded<BranchCmd>, branch, DeleteBranch);
+    const int code = Object_CreateCmd(interp, name.get(), Guarded<BranchCmd>, branch, DeleteBranch);
     return GiveSpecRecords(interp, code);
 }
 
