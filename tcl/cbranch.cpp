@@ -52,11 +52,6 @@ CDir* DirAt(CBranch* branch, int i) {
 
 const char* const kTypeWords[] = {"sort", "random", "load", "balance", "static"};
 
-const char* TypeWord(int type) {
-    return type >= 0 && type < static_cast<int>(std::size(kTypeWords)) ? kTypeWords[type]
-                                                                       : "unknown";
-}
-
 // The variable `tag` of the direction's namespace; null when it has none.
 Tcl_Obj* DirTag(CDir* dir) {
     CObjectFeatures* f = GetFeatures(dir);
@@ -77,7 +72,7 @@ int BranchTypeWord(CBranch* branch, Tcl_Interp* interp, int objc, Tcl_Obj* const
         if (type < 0) ThrowMessage("wrong branch type: \"%s\"", Word(objv[2]));
         branch->PutType(type);
     }
-    Tcl_SetObjResult(interp, Tcl_NewStringObj(TypeWord(branch->GetType()), -1));
+    Tcl_SetObjResult(interp, Tcl_NewStringObj(BranchTypeName(branch->GetType()), -1));
     return TCL_OK;
 }
 
@@ -573,6 +568,11 @@ int tclObj2Parallel(Tcl_Interp* interp, Tcl_Obj* value, int* out) {
     }
     *out = v < 0 && v != -2 ? -1 : v;
     return TCL_OK;
+}
+
+const char* BranchTypeName(int type) {
+    return type >= 0 && type < static_cast<int>(std::size(kTypeWords)) ? kTypeWords[type]
+                                                                       : "unknown";
 }
 
 Tcl_Obj* parallel2Obj(int value) {

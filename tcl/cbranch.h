@@ -36,6 +36,8 @@ TAV_API int BranchCmd(ClientData object, Tcl_Interp* interp, int objc, Tcl_Obj* 
 TAV_API int tclObj2Parallel(Tcl_Interp* interp, Tcl_Obj* value, int* out);
 // The written form of a parallel value (a new object).
 TAV_API Tcl_Obj* parallel2Obj(int value);
+// The word of a branch type; "unknown" outside them.
+TAV_API const char* BranchTypeName(int type);
 
 }  // namespace tav
 
