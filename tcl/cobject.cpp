@@ -521,6 +521,20 @@ bool CObjectFeatures::CreateCommands() {
     return true;
 }
 
+void CObjectFeatures::SwitchProcedures(Tcl_ObjCmdProc* proc, Tcl_CmdDeleteProc* deleteProc) {
+    Tcl_CmdInfo info;
+    if (command_ && Tcl_GetCommandInfoFromToken(command_, &info)) {
+        info.objProc = proc;
+        info.deleteProc = deleteProc;
+        Tcl_SetCommandInfoFromToken(command_, &info);
+    }
+    // `this` keeps its own delete procedure
+    if (thisCommand_ && Tcl_GetCommandInfoFromToken(thisCommand_, &info)) {
+        info.objProc = proc;
+        Tcl_SetCommandInfoFromToken(thisCommand_, &info);
+    }
+}
+
 Tcl_Obj* CObjectFeatures::GetVariableObj(const char* name) {
     Tcl_Namespace* ns = GetNamespace();
     if (!ns || !name) return nullptr;

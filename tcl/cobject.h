@@ -79,6 +79,10 @@ class TAV_API CObjectFeatures {
     // namespaces trade names without a script running.
     void ExchangeNamespace(CObjectFeatures* other);
 
+    // The object took another class in place: its command (and `this`)
+    // switch to that class's procedures, keeping name and namespace.
+    void SwitchProcedures(Tcl_ObjCmdProc* proc, Tcl_CmdDeleteProc* deleteProc);
+
     // Jobs passed from this station to each other station.
     Tcl_HashTable* GetToStationTable() { return &toStation_; }
     void AddToStation(const char* station, long count);

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "branch.h"
+#include "cbranch.h"
 #include "ccommon.h"
 #include "clock.h"
 #include "cconv.h"
@@ -189,6 +191,8 @@ void AppendPlanPar(Tcl_Interp* interp, CObject* object, Tcl_Obj* list) {
                 {Word("period"), Tcl_NewIntObj(i), Tcl_NewWideIntObj(entry->GetPeriod())});
     }
 }
+
+void AppendBranchPar(Tcl_Interp* interp, CObject* object, Tcl_Obj* list);
 
 void AppendClockPar(Tcl_Interp* interp, CObject* object, Tcl_Obj* list) {
     CClock* clock = static_cast<CClock*>(object);
@@ -570,7 +574,7 @@ const FileClass kSources = {&OBJ_SOURCE, &SourceAdmin, StoreOf<CSource, SourcePr
 const FileClass kJobs = {&OBJ_JOB, &JobAdmin, StoreOf<CJob, JobProperties>, AppendJobPar};
 // technologies that became branches are in the branch registry
 const FileClass kBranches = {&OBJ_BRANCH, &BranchAdmin, StoreOf<CBranch, BranchProperties>,
-                             nullptr};
+                             AppendBranchPar};
 const FileClass kNets = {&OBJ_NET, &NetAdmin, StoreOf<CNet, NetProperties>, AppendNetPar};
 const FileClass kSetups = {&OBJ_SETUP, &SetupAdmin, StoreOf<CSetup, SetupProperties>, nullptr};
 const FileClass kTechs = {&OBJ_TECH, &TechAdmin, StoreOf<CTech, TechProperties>, AppendTechPar};
@@ -585,6 +589,41 @@ const FileClass kComments = {&OBJ_COMMENT, &CommentAdmin, nullptr, nullptr};
 const FileClass* const kObjectFileOrder[] = {
     &kShifts, &kPlans,  &kClocks, &kMachines, &kQueues,  &kSources, &kJobs,    &kBranches,
     &kNets,   &kSetups, &kTechs,  &kDistribs, &kMethods, &kCosts,   &kComments};
+
+// A branch: the lines of a technology, then its type, parallel bounds,
+// direction settings and active direction.
+void AppendBranchPar(Tcl_Interp* interp, CObject* object, Tcl_Obj* list) {
+    auto* branch = static_cast<CBranch*>(object);
+    const int count = branch->CountStep();
+    const ObjRef alive(branch);
+    AppendTechPar(interp, branch, list);
+    if (!alive.IsAlive() || !GetObjectCmdObj(branch)) return;
+    if (branch->GetType() != BtSort)
+        Par(interp, branch, list, {Word("type"), Word(BranchTypeName(branch->GetType()))});
+    if (branch->GetParallelMin() != 1)
+        Par(interp, branch, list,
+            {Word("parallel"), Word("min"), parallel2Obj(branch->GetParallelMin())});
+    if (branch->GetParallelMax() != 1)
+        Par(interp, branch, list,
+            {Word("parallel"), Word("max"), parallel2Obj(branch->GetParallelMax())});
+    for (int i = 1; i <= count && i <= branch->CountStep(); ++i) {
+        if (i != 1 && branch->GetProb(i) != 0)
+            Par(interp, branch, list,
+                {Word("pass"), Tcl_NewIntObj(i), Word("probability"),
+                 Tcl_NewDoubleObj(branch->GetProb(i))});
+        const int tag = branch->GetTag(i);
+        if (tag != -1)
+            Par(interp, branch, list,
+                {Word("pass"), Tcl_NewIntObj(i), Word("tag"),
+                 tag < 0 ? Word("all") : Tcl_NewIntObj(tag)});
+        if (CStep* step = branch->GetDirStep(i))
+            Par(interp, branch, list,
+                {Word("pass"), Tcl_NewIntObj(i), Word("pass"),
+                 Tcl_NewIntObj(CTech::GetStepIndex(step->GetTech(), step))});
+    }
+    if (branch->GetActiveDir() != 0)
+        Par(interp, branch, list, {Word("active"), Tcl_NewIntObj(branch->GetActiveDir())});
+}
 
 // The parameter file's order; the step property defaults come after the
 // clocks.
