@@ -4,8 +4,6 @@
 // Every line is made from what the entry recorded (its names and values),
 // never from its object pointers: those read null once their object is gone,
 // and an entry loaded from a file has none.
-#include <cstring>
-
 #include "ccommon.h"
 #include "cconv.h"
 #include "clog.h"
@@ -17,7 +15,7 @@ namespace tav {
 
 namespace {
 
-// The words of the lines, made once per save.
+// The words of the lines.
 struct LogWords {
     TclObjPtr log{Tcl_NewStringObj("log", -1)};
     TclObjPtr append{Tcl_NewStringObj("append", -1)};
@@ -43,8 +41,8 @@ bool HasText(Tcl_Obj* value) {
 }
 
 // log <word> <i> <value>
-void Put(Tcl_Interp* interp, Tcl_Channel channel, Tcl_Obj* list, const LogWords& w,
-         Tcl_Obj* word, Tcl_Obj* index, Tcl_Obj* value) {
+void Put(Tcl_Interp* interp, Tcl_Channel channel, Tcl_Obj* list, const LogWords& w, Tcl_Obj* word,
+         Tcl_Obj* index, Tcl_Obj* value) {
     Tcl_Obj* words[] = {w.log.get(), word, index, value};
     TclObjPtr line(Tcl_NewListObj(4, words));
     WriteObjLine(interp, line.get(), channel, list);
@@ -54,8 +52,7 @@ void Lines(Tcl_Interp* interp, const CLogEvent* e, int i, Tcl_Channel channel, T
            const LogWords& w) {
     char buf[kConvBufferSize];
     {
-        Tcl_Obj* words[] = {w.log.get(), w.append.get(),
-                            Tcl_NewWideIntObj(CLogEvent::GetDate(e))};
+        Tcl_Obj* words[] = {w.log.get(), w.append.get(), Tcl_NewWideIntObj(CLogEvent::GetDate(e))};
         TclObjPtr line(Tcl_NewListObj(3, words));
         WriteObjLine(interp, line.get(), channel, list);
     }
@@ -87,16 +84,16 @@ void Lines(Tcl_Interp* interp, const CLogEvent* e, int i, Tcl_Channel channel, T
         put(LfStation, station);
     }
     text(LfClk);
-    for (int field : {LfSname, LfJob, LfJname, LfBranch, LfTech, LfPass, LfPname, LfSstate,
-                      LfSdown, LfJstate, LfJdown})
+    for (int field : {LfSname, LfJob, LfJname, LfBranch, LfTech, LfPass, LfPname, LfSstate, LfSdown,
+                      LfJstate, LfJdown})
         text(field);
     const int rests[] = {CLogEvent::GetRest(e), CLogEvent::GetRestGate(e),
                          CLogEvent::GetRestReady(e)};
     const int restFields[] = {LfRest, LfGrest, LfFrest};
     for (int k = 0; k < 3; ++k)
         if (rests[k] != 0) put(restFields[k], Tcl_NewStringObj(ttoa(rests[k], buf, true), -1));
-    const double amounts[] = {CLogEvent::GetSize(e), CLogEvent::GetBusy(e),
-                              CLogEvent::GetReady(e), CLogEvent::GetDown(e)};
+    const double amounts[] = {CLogEvent::GetSize(e), CLogEvent::GetBusy(e), CLogEvent::GetReady(e),
+                              CLogEvent::GetDown(e)};
     const int amountFields[] = {LfSize, LfBusy, LfReady, LfDown};
     for (int k = 0; k < 4; ++k)
         if (amounts[k] != 0) put(amountFields[k], Tcl_NewDoubleObj(amounts[k]));
