@@ -13,7 +13,8 @@
 #
 # Prints one key=value per line: objects, lines (of the object and parameter
 # files), bytes (of all files), build_s, save_s, load_s, backup_s, restore_s,
-# and save_per_object_us and load_per_object_us.
+# save_per_object_us and load_per_object_us; then log_entries, log_save_s and
+# log_load_s of the event log of a level-2 run of N jobs.
 set arguments $argv
 set argv {}
 package require Tav
@@ -93,6 +94,29 @@ if {[machine count] != $n || [job count] != $n} {
     exit 2
 }
 
+# The event log of a level-2 run: N jobs through a queue, a machine (one
+# second each) and a store, saved with "-log" (beside the small object file every save
+# writes) and loaded with "-log".
+init
+log level 2
+queue create logQueue
+machine create logMachine
+queue create logStore
+tech create logTech
+logTech pass append logQueue
+logTech pass append logMachine
+logTech pass 2 time 1
+logTech pass append logStore
+for {set i 1} {$i <= $n} {incr i} { [job create logJob$i] place logTech 1 }
+tav
+set logEntries [log length]
+set logSave [seconds { model save $base -log }]
+set logLoad [seconds { model load $base -log }]
+if {[log length] != $logEntries} {
+    puts stderr "the log did not come back: [log length] of $logEntries entries"
+    exit 2
+}
+
 if {$own} { file delete -force $dir }
 set objects [expr {3 * $n + $n / 10}]
 puts "objects=$objects"
@@ -105,3 +129,6 @@ puts "backup_s=$backup"
 puts "restore_s=$restore"
 puts "save_per_object_us=[expr {1e6 * $save / $objects}]"
 puts "load_per_object_us=[expr {1e6 * $load / $objects}]"
+puts "log_entries=$logEntries"
+puts "log_save_s=$logSave"
+puts "log_load_s=$logLoad"

@@ -774,10 +774,6 @@ void ModelParameter(Tcl_Interp* interp, Tcl_Obj* list) {
     for (const FileClass* cls : kParameterFileTail) WriteSection(interp, *cls, list);
 }
 
-void ModelLog(Tcl_Interp*, Tcl_Obj*) {
-    // LATER(logfile): the lines of each event log entry (AppendLogItem).
-}
-
 int ModelProcedure(Tcl_Interp* interp, Tcl_Obj* names, std::string* text) {
     std::vector<TclObjPtr> procs;
     if (!Names(interp, names, "procs", &procs)) return TCL_ERROR;
