@@ -1,19 +1,33 @@
 #include "cwriters.h"
 
+#include <tclInt.h>
+
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "ccommon.h"
 #include "cconv.h"
+#include "ccost.h"
+#include "cmethod.h"
 #include "cobject.h"
+#include "constr.h"
 #include "csave.h"
+#include "csource.h"
+#include "cstjob.h"
+#include "cstoch.h"
 #include "date.h"
 #include "distrib.h"
+#include "event.h"
 #include "job.h"
 #include "plan.h"
+#include "setup.h"
 #include "shift.h"
+#include "source.h"
+#include "stack.h"
 #include "tclobjptr.h"
 
 namespace tav {
@@ -33,6 +47,17 @@ TclObjPtr Line(std::initializer_list<Tcl_Obj*> words) {
     return line;
 }
 
+// The command name of an object, null when it has none or its command is
+// deleted while its destruction waits for handlers to return.
+Tcl_Obj* SavedName(const CObject* o) {
+    CObjectFeatures* f = GetFeatures(o);
+    if (!f) return nullptr;
+    Tcl_Command token = f->GetCmdToken();
+    if (!f->IsSubObject() && token && (reinterpret_cast<Command*>(token)->flags & CMD_IS_DELETED))
+        return nullptr;
+    return f->GetCmdObj();
+}
+
 // The objects of a registry that have a command of their own, oldest first.
 // Held by reference: a script run while they are written (a trace) may
 // delete some of them.
@@ -40,7 +65,7 @@ std::vector<ObjRef> Saved(CAdmin* admin) {
     std::vector<ObjRef> objects;
     for (CObject* o = CAdmin::Last(admin); o; o = o->Before()) {
         CObjectFeatures* f = GetFeatures(o);
-        if (f && !f->IsSubObject() && GetObjectCmdObj(o)) objects.emplace_back(o);
+        if (f && !f->IsSubObject() && SavedName(o)) objects.emplace_back(o);
     }
     return objects;
 }
@@ -48,7 +73,7 @@ std::vector<ObjRef> Saved(CAdmin* admin) {
 // The live object of ref when it still has its command.
 CObject* Live(const ObjRef& ref) {
     CObject* o = ref.Get();
-    return o && GetObjectCmdObj(o) ? o : nullptr;
+    return o && SavedName(o) ? o : nullptr;
 }
 
 // One class of the model files.
@@ -157,6 +182,146 @@ void AppendPlanPar(Tcl_Interp* interp, CObject* object, Tcl_Obj* list) {
     }
 }
 
+// A save that would drop the rest of an object's lines fails instead.
+[[noreturn]] void RefuseSave(CObject* object, const char* what) {
+    ThrowMessage("error: cannot save \"%s\": %s", Tcl_GetString(GetFullCmdObj(object)), what);
+}
+
+// `<object> check|after <event> id <id>` for every handler of list, and the
+// condition line for each whose condition text is not empty.
+void HandlerLines(Tcl_Interp* interp, CObject* object, Tcl_Obj* list, const char* kind,
+                  const char* event, CConstraintList* handlers) {
+    for (CConstraint* h = CConstraintList::FirstConstraint(handlers); h; h = h->NextRight()) {
+        Par(interp, object, list, {Word(kind), Word(event), Word("id"), Word(h->GetId())});
+        Tcl_Obj* condition = h->GetCondition();
+        int length = 0;
+        if (condition && (Tcl_GetStringFromObj(condition, &length), length > 0))
+            Par(interp, object, list,
+                {Word(kind), Word(event), Word("id"), Word(h->GetId()), Word("condition"),
+                 condition});
+    }
+}
+
+void AppendSourcePar(Tcl_Interp* interp, CObject* object, Tcl_Obj* list) {
+    CSource* src = static_cast<CSource*>(object);
+    for (int i = 0; optionStringsSourceCheck[i]; ++i)
+        HandlerLines(interp, src, list, "check", optionStringsSourceCheck[i],
+                     src->GetConstraintList(cListSourceCheck[i]));
+    for (int i = 0; optionStringsSourceAfter[i]; ++i)
+        HandlerLines(interp, src, list, "after", optionStringsSourceAfter[i],
+                     src->GetConstraintList(cListSourceAfter[i]));
+    int i = 0;
+    for (CSample* sample = src->GetSamples()->ListFirst(); sample; sample = sample->NextRight()) {
+        Tcl_Obj* job = SavedName(sample->GetJob());
+        if (!job) RefuseSave(src, ("sample " + std::to_string(i + 1) + " has no job").c_str());
+        Par(interp, src, list, {Word("sample"), Word("append"), job});
+        TclObjPtr index(Tcl_NewIntObj(++i));
+        CStack* stack = sample->GetStack();
+        if (stack && stack->Length() > 0)
+            Par(interp, src, list, {Word("sample"), index.get(), Word("stack"), stack2Obj(stack)});
+        if (sample->GetTimer().Get() != 0)
+            Par(interp, src, list,
+                {Word("sample"), index.get(), Word("rest"), sample->GetTimer().GetObj()});
+        if (sample->GetCreate() != -1)
+            Par(interp, src, list,
+                {Word("sample"), index.get(), Word("create"),
+                 space2tclObj(sample->GetCreate(), SPACE_INF)});
+        if (CDistrib* d = sample->GetStoch())
+            Par(interp, src, list,
+                {Word("sample"), index.get(), Word("distrib"), GetObjFromDistrib(d)});
+        if (sample->GetEnumerate() != 0)
+            Par(interp, src, list,
+                {Word("sample"), index.get(), Word("count"),
+                 Tcl_NewIntObj(sample->GetEnumerate())});
+    }
+}
+
+void AppendMethodPar(Tcl_Interp* interp, CObject* object, Tcl_Obj* list) {
+    CTclMethod* method = static_cast<CTclMethod*>(object);
+    if (method->GetOnEvType() != EvNone)
+        Par(interp, method, list, {Word("type"), Word(EventTypeWord(method->GetOnEvType()))});
+    Tcl_Obj* condition = method->GetConditionObj();
+    int length = 0;
+    if (condition && (Tcl_GetStringFromObj(condition, &length), length > 0))
+        Par(interp, method, list, {Word("condition"), condition});
+}
+
+// The setup groups whose limit lines the save under way has written.
+std::unordered_set<std::string>& SavedGroupTable() {
+    static std::unordered_set<std::string> table;
+    return table;
+}
+
+void AppendSetupPar(Tcl_Interp* interp, CObject* object, Tcl_Obj* list) {
+    CSetup* setup = static_cast<CSetup*>(object);
+    struct Bound {
+        const char* word;
+        int value;
+        int unset;
+        bool inWork;
+    };
+    const Bound bounds[] = {
+        {"minstatetime", setup->GetMinStateTime(), 0, setup->isMinSetupStateTimeInWorktime()},
+        {"maxstatetime", setup->GetMaxStateTime(), -1, setup->isMaxSetupStateTimeInWorktime()},
+        {"maxleadtime", setup->GetMaxLeadTime(), -1, setup->isMaxLeadTimeInWorktime()},
+        {"maxidletime", setup->GetMaxIdleTime(), -1, setup->isMaxIdleTimeInWorktime()}};
+    for (const Bound& b : bounds) {
+        if (b.value != b.unset)
+            Par(interp, setup, list,
+                {Word(b.word), b.value == -1 ? Word("Inf") : Tcl_NewIntObj(b.value)});
+        if (b.inWork) Par(interp, setup, list, {Word(b.word), Word("type"), Word("work")});
+    }
+    if (Tcl_Obj* variable = setup->GetVariable())
+        Par(interp, setup, list, {Word("variable"), variable});
+    // rows and cells in the order of their first entry
+    for (CSetupEntry* row = setup->GetTimes()->First(); row; row = row->NextRight())
+        for (CSetupEntry* cell = row->First()->First(); cell; cell = cell->NextRight())
+            Par(interp, setup, list,
+                {Word("time"), Word(row->GetKey()), Word(cell->GetKey()), cell->Time()->GetObj()});
+    Par(interp, setup, list, {Word("group"), Word(setup->GetGroupName())});
+    const char* phase = nullptr;
+    if (setup->GetNeed()->GetBusyType(&phase) != SjSetup)
+        Par(interp, setup, list, {Word("state"), Word(phase ? phase : "")});
+    if (!SavedGroupTable().insert(setup->GetGroupName()).second) return;
+    if (CSetupEntry* group = setup->GetGroup())
+        for (CSetupEntry* limit = group->First()->First(); limit; limit = limit->NextRight())
+            Par(interp, setup, list,
+                {Word("limit"), Word(limit->GetKey()), Tcl_NewIntObj(limit->GetValue())});
+}
+
+// Whether name, looked up from the global namespace as a load evaluates its
+// lines, names a live job, machine or queue.
+bool NamesResource(Tcl_Interp* interp, Tcl_Obj* name) {
+    Tcl_Command command =
+        Tcl_FindCommand(interp, Tcl_GetString(name), Tcl_GetGlobalNamespace(interp), 0);
+    Tcl_CmdInfo info;
+    if (!command || !Tcl_GetCommandInfoFromToken(command, &info)) return false;
+    auto* o = static_cast<CObject*>(info.objClientData);
+    return JobAdmin->Has(o) || MachineAdmin->Has(o) || QueueAdmin->Has(o);
+}
+
+void AppendCostPar(Tcl_Interp* interp, CObject* object, Tcl_Obj* list) {
+    CCost* cost = static_cast<CCost*>(object);
+    char buf[kConvBufferSize];
+    if (cost->GetType() != CoUser)
+        Par(interp, cost, list, {Word("type"), Word(cotype2a(cost->GetType(), buf))});
+    else if (cost->GetStoredValue() != 0)
+        Par(interp, cost, list, {Word("value"), Tcl_NewDoubleObj(cost->GetStoredValue())});
+    Par(interp, cost, list, {Word("all"), Tcl_NewIntObj(cost->GetAll() ? 1 : 0)});
+    if (cost->GetOptimize()) Par(interp, cost, list, {Word("optimize"), Tcl_NewIntObj(1)});
+    for (CList<CRessource>* resources : {&cost->Jobs(), &cost->Machines(), &cost->Queues()}) {
+        for (CRessource* r = resources->ListFirst(); r; r = r->NextRight()) {
+            Tcl_Obj* name = r->GetName();
+            if (!name) RefuseSave(cost, "a resource has no name");
+            // a name that no longer names a resource would fail the load
+            if (NamesResource(interp, name)) Par(interp, cost, list, {Word("append"), name});
+        }
+    }
+    Tcl_Obj* body = cost->GetFunctionObj();
+    if (body && strcmp(Tcl_GetString(body), "return 0.0") != 0)
+        Par(interp, cost, list, {Word("function"), body});
+}
+
 // The classes in the object file's order.
 const FileClass kShifts = {&OBJ_SHIFT, &ShiftAdmin, StoreOf<CShift, ShiftProperties>,
                            AppendShiftPar};
@@ -165,20 +330,22 @@ const FileClass kClocks = {&OBJ_CLK, &ClockAdmin, StoreOf<CClock, ClockPropertie
 const FileClass kMachines = {&OBJ_MACHINE, &MachineAdmin, StoreOf<CMachine, MachineProperties>,
                              nullptr};
 const FileClass kQueues = {&OBJ_QUEUE, &QueueAdmin, StoreOf<CQueue, QueueProperties>, nullptr};
-const FileClass kSources = {&OBJ_SOURCE, &SourceAdmin, StoreOf<CSource, SourceProperties>, nullptr};
+const FileClass kSources = {&OBJ_SOURCE, &SourceAdmin, StoreOf<CSource, SourceProperties>,
+                            AppendSourcePar};
 const FileClass kJobs = {&OBJ_JOB, &JobAdmin, StoreOf<CJob, JobProperties>, AppendJobPar};
 // technologies that became branches are in the branch registry
 const FileClass kBranches = {&OBJ_BRANCH, &BranchAdmin, StoreOf<CBranch, BranchProperties>,
                              nullptr};
 const FileClass kNets = {&OBJ_NET, &NetAdmin, StoreOf<CNet, NetProperties>, nullptr};
-const FileClass kSetups = {&OBJ_SETUP, &SetupAdmin, StoreOf<CSetup, SetupProperties>, nullptr};
+const FileClass kSetups = {&OBJ_SETUP, &SetupAdmin, StoreOf<CSetup, SetupProperties>,
+                           AppendSetupPar};
 const FileClass kTechs = {&OBJ_TECH, &TechAdmin, StoreOf<CTech, TechProperties>, nullptr};
 const FileClass kDistribs = {&OBJ_STOCH, &DistribAdmin, StoreOf<CDistrib, DistribProperties>,
                              AppendDistribPar};
 const FileClass kMethods = {&OBJ_METHOD, &MethodAdmin, StoreOf<CTclMethod, MethodProperties>,
-                            nullptr};
+                            AppendMethodPar};
 // the standard cost objects are written like the others
-const FileClass kCosts = {&OBJ_COST, &CostAdmin, StoreOf<CCost, CostProperties>, nullptr};
+const FileClass kCosts = {&OBJ_COST, &CostAdmin, StoreOf<CCost, CostProperties>, AppendCostPar};
 const FileClass kComments = {&OBJ_COMMENT, &CommentAdmin, nullptr, nullptr};
 
 const FileClass* const kObjectFileOrder[] = {
@@ -205,8 +372,8 @@ void WriteSection(Tcl_Interp* interp, const FileClass& cls, Tcl_Obj* list) {
         }
         SaveObjProperties(o, interp, nullptr, list);
         if (cls.parameters && (o = Live(ref))) cls.parameters(interp, o, list);
-        // LATER(parfiles): after the last setup, SavedGroupsClear.
     }
+    if (&cls == &kSetups) SavedGroupsClear();
 }
 
 bool HasCarriageReturn(const char* s, int length) {
@@ -312,7 +479,13 @@ void ModelCreate(Tcl_Interp* interp, Tcl_Obj* list) {
     }
 }
 
+void SavedGroupsClear() {
+    SavedGroupTable().clear();
+}
+
 void ModelParameter(Tcl_Interp* interp, Tcl_Obj* list) {
+    // a save that failed half way left its groups behind
+    SavedGroupsClear();
     char buf[kConvBufferSize];
     TclObjPtr stop = Line({OBJ_STOP, Stop.GetObj()});
     WriteObjLine(interp, stop.get(), nullptr, list);

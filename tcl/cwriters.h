@@ -37,6 +37,8 @@ TAV_API void ModelCreate(Tcl_Interp* interp, Tcl_Obj* list);
 // The parameter file's lines: run dates, then class by class the property
 // lines and each object's lines.
 TAV_API void ModelParameter(Tcl_Interp* interp, Tcl_Obj* list);
+// Forgets which setup groups' limit lines the current save has written.
+TAV_API void SavedGroupsClear();
 // The log file's lines.
 TAV_API void ModelLog(Tcl_Interp* interp, Tcl_Obj* list);
 
