@@ -187,20 +187,44 @@ void AppendPlanPar(Tcl_Interp* interp, CObject* object, Tcl_Obj* list) {
     ThrowMessage("error: cannot save \"%s\": %s", Tcl_GetString(GetFullCmdObj(object)), what);
 }
 
+bool HasText(Tcl_Obj* value) {
+    int length = 0;
+    if (value) Tcl_GetStringFromObj(value, &length);
+    return length > 0;
+}
+
 // `<object> check|after <event> id <id>` for every handler of list, and the
 // condition line for each whose condition text is not empty.
 void HandlerLines(Tcl_Interp* interp, CObject* object, Tcl_Obj* list, const char* kind,
                   const char* event, CConstraintList* handlers) {
     for (CConstraint* h = CConstraintList::FirstConstraint(handlers); h; h = h->NextRight()) {
-        Par(interp, object, list, {Word(kind), Word(event), Word("id"), Word(h->GetId())});
-        Tcl_Obj* condition = h->GetCondition();
-        int length = 0;
-        if (condition && (Tcl_GetStringFromObj(condition, &length), length > 0))
+        const char* id = h->GetId() ? h->GetId() : "";
+        Par(interp, object, list, {Word(kind), Word(event), Word("id"), Word(id)});
+        if (HasText(h->GetCondition()))
             Par(interp, object, list,
-                {Word(kind), Word(event), Word("id"), Word(h->GetId()), Word("condition"),
-                 condition});
+                {Word(kind), Word(event), Word("id"), Word(id), Word("condition"),
+                 h->GetCondition()});
     }
 }
+
+// The setup groups whose limit lines the save under way has written.
+std::unordered_set<std::string>& SavedGroupTable() {
+    static std::unordered_set<std::string> table;
+    return table;
+}
+
+// Whether name, looked up from the global namespace as a load evaluates its
+// lines, names a live job, machine or queue.
+bool NamesResource(Tcl_Interp* interp, Tcl_Obj* name) {
+    Tcl_Command command =
+        Tcl_FindCommand(interp, Tcl_GetString(name), Tcl_GetGlobalNamespace(interp), 0);
+    Tcl_CmdInfo info;
+    if (!command || !Tcl_GetCommandInfoFromToken(command, &info)) return false;
+    auto* o = static_cast<CObject*>(info.objClientData);
+    return JobAdmin->Has(o) || MachineAdmin->Has(o) || QueueAdmin->Has(o);
+}
+
+}  // namespace
 
 void AppendSourcePar(Tcl_Interp* interp, CObject* object, Tcl_Obj* list) {
     CSource* src = static_cast<CSource*>(object);
@@ -240,16 +264,8 @@ void AppendMethodPar(Tcl_Interp* interp, CObject* object, Tcl_Obj* list) {
     CTclMethod* method = static_cast<CTclMethod*>(object);
     if (method->GetOnEvType() != EvNone)
         Par(interp, method, list, {Word("type"), Word(EventTypeWord(method->GetOnEvType()))});
-    Tcl_Obj* condition = method->GetConditionObj();
-    int length = 0;
-    if (condition && (Tcl_GetStringFromObj(condition, &length), length > 0))
-        Par(interp, method, list, {Word("condition"), condition});
-}
-
-// The setup groups whose limit lines the save under way has written.
-std::unordered_set<std::string>& SavedGroupTable() {
-    static std::unordered_set<std::string> table;
-    return table;
+    if (HasText(method->GetConditionObj()))
+        Par(interp, method, list, {Word("condition"), method->GetConditionObj()});
 }
 
 void AppendSetupPar(Tcl_Interp* interp, CObject* object, Tcl_Obj* list) {
@@ -289,17 +305,6 @@ void AppendSetupPar(Tcl_Interp* interp, CObject* object, Tcl_Obj* list) {
                 {Word("limit"), Word(limit->GetKey()), Tcl_NewIntObj(limit->GetValue())});
 }
 
-// Whether name, looked up from the global namespace as a load evaluates its
-// lines, names a live job, machine or queue.
-bool NamesResource(Tcl_Interp* interp, Tcl_Obj* name) {
-    Tcl_Command command =
-        Tcl_FindCommand(interp, Tcl_GetString(name), Tcl_GetGlobalNamespace(interp), 0);
-    Tcl_CmdInfo info;
-    if (!command || !Tcl_GetCommandInfoFromToken(command, &info)) return false;
-    auto* o = static_cast<CObject*>(info.objClientData);
-    return JobAdmin->Has(o) || MachineAdmin->Has(o) || QueueAdmin->Has(o);
-}
-
 void AppendCostPar(Tcl_Interp* interp, CObject* object, Tcl_Obj* list) {
     CCost* cost = static_cast<CCost*>(object);
     char buf[kConvBufferSize];
@@ -321,6 +326,8 @@ void AppendCostPar(Tcl_Interp* interp, CObject* object, Tcl_Obj* list) {
     if (body && strcmp(Tcl_GetString(body), "return 0.0") != 0)
         Par(interp, cost, list, {Word("function"), body});
 }
+
+namespace {
 
 // The classes in the object file's order.
 const FileClass kShifts = {&OBJ_SHIFT, &ShiftAdmin, StoreOf<CShift, ShiftProperties>,
