@@ -87,6 +87,23 @@ long long ReadDuration(Tcl_Interp* interp, Tcl_Obj* value) {
     return t;
 }
 
+}  // namespace
+
+Tcl_Obj* StationExitPairs(CStation* s) {
+    Tcl_Obj* list = Tcl_NewListObj(0, nullptr);
+    CObjectFeatures* record = GetFeatures(s);
+    if (!record) return list;
+    for (const CObjectFeatures::ToStation& to : record->GetToStations()) {
+        Tcl_ListObjAppendElement(
+            nullptr, list,
+            Tcl_NewStringObj(to.station.data(), static_cast<int>(to.station.size())));
+        Tcl_ListObjAppendElement(nullptr, list, Tcl_NewWideIntObj(to.count));
+    }
+    return list;
+}
+
+namespace {
+
 int Result(Tcl_Interp* interp, Tcl_Obj* value) {
     Tcl_SetObjResult(interp, value);
     return TCL_OK;
@@ -113,14 +130,7 @@ int CValExit(CStation* s, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
         for (int k = 0; k < n / 2; k++)
             record->AddToStation(Tcl_GetString(elems[2 * k]), counts[static_cast<size_t>(k)]);
     }
-    Tcl_Obj* list = Tcl_NewListObj(0, nullptr);
-    for (const CObjectFeatures::ToStation& to : record->GetToStations()) {
-        Tcl_ListObjAppendElement(
-            nullptr, list,
-            Tcl_NewStringObj(to.station.data(), static_cast<int>(to.station.size())));
-        Tcl_ListObjAppendElement(nullptr, list, Tcl_NewWideIntObj(to.count));
-    }
-    return Result(interp, list);
+    return Result(interp, StationExitPairs(s));
 }
 
 // $S cval INDEX date ?TIME?
