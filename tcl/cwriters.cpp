@@ -213,15 +213,28 @@ std::unordered_set<std::string>& SavedGroupTable() {
     return table;
 }
 
-// Whether name, looked up from the global namespace as a load evaluates its
-// lines, names a live job, machine or queue.
-bool NamesResource(Tcl_Interp* interp, Tcl_Obj* name) {
+// The live job, machine or queue that name reaches from the global
+// namespace, where a load evaluates its lines; null for none.
+CObject* GlobalResource(Tcl_Interp* interp, Tcl_Obj* name) {
     Tcl_Command command =
         Tcl_FindCommand(interp, Tcl_GetString(name), Tcl_GetGlobalNamespace(interp), 0);
     Tcl_CmdInfo info;
-    if (!command || !Tcl_GetCommandInfoFromToken(command, &info)) return false;
+    if (!command || !Tcl_GetCommandInfoFromToken(command, &info)) return nullptr;
     auto* o = static_cast<CObject*>(info.objClientData);
-    return JobAdmin->Has(o) || MachineAdmin->Has(o) || QueueAdmin->Has(o);
+    return JobAdmin->Has(o) || MachineAdmin->Has(o) || QueueAdmin->Has(o) ? o : nullptr;
+}
+
+// The name under which a load appends the resource again: the name as held
+// when it reaches the resource's object from the global namespace (or, for
+// an unresolved resource, any job, machine or queue), else the full name of
+// the object it is resolved to. Null when neither loads.
+Tcl_Obj* ResourceName(Tcl_Interp* interp, CRessource* r) {
+    Tcl_Obj* name = r->GetName();
+    CObject* found = name ? GlobalResource(interp, name) : nullptr;
+    CObject* object = r->GetObject();
+    if (!object) return found ? name : nullptr;
+    if (found == object) return name;
+    return SavedName(object);
 }
 
 }  // namespace
@@ -316,10 +329,10 @@ void AppendCostPar(Tcl_Interp* interp, CObject* object, Tcl_Obj* list) {
     if (cost->GetOptimize()) Par(interp, cost, list, {Word("optimize"), Tcl_NewIntObj(1)});
     for (CList<CRessource>* resources : {&cost->Jobs(), &cost->Machines(), &cost->Queues()}) {
         for (CRessource* r = resources->ListFirst(); r; r = r->NextRight()) {
-            Tcl_Obj* name = r->GetName();
-            if (!name) RefuseSave(cost, "a resource has no name");
+            if (!r->GetName()) RefuseSave(cost, "a resource has no value");
             // a name that no longer names a resource would fail the load
-            if (NamesResource(interp, name)) Par(interp, cost, list, {Word("append"), name});
+            if (Tcl_Obj* name = ResourceName(interp, r))
+                Par(interp, cost, list, {Word("append"), name});
         }
     }
     Tcl_Obj* body = cost->GetFunctionObj();
