@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "def.h"
 #include "object.h"
@@ -83,9 +84,15 @@ class TAV_API CObjectFeatures {
     // switch to that class's procedures, keeping name and namespace.
     void SwitchProcedures(Tcl_ObjCmdProc* proc, Tcl_CmdDeleteProc* deleteProc);
 
-    // Jobs passed from this station to each other station.
-    Tcl_HashTable* GetToStationTable() { return &toStation_; }
+    // Jobs passed from this station to each other station, in the order in
+    // which the targets first came.
+    struct ToStation {
+        std::string station;
+        long count;
+    };
+    const std::vector<ToStation>& GetToStations() const { return toStations_; }
     void AddToStation(const char* station, long count);
+    void ClearToStations();
 
     // The namespace as a script that rebuilds its variables and procedures;
     // returns the number of variables, elements and procedures written.
@@ -155,7 +162,9 @@ class TAV_API CObjectFeatures {
     bool commandsCreated_ = false;
     TclObjPtr subcommand_;
     TclObjPtr index_;
+    // target name to its 1-based position in toStations_
     Tcl_HashTable toStation_;
+    std::vector<ToStation> toStations_;
     std::unique_ptr<CCheckContext> context_;
     mutable std::shared_ptr<bool> alive_;
 };
