@@ -234,6 +234,9 @@ class TAV_API CStation : public CObject {
     static void DownClear(CStation* s);
     // Deletes every down without ending it: the station goes.
     void DownDrop();
+    // The station jobs, and the partners they hold, look again for their
+    // parallel down.
+    void ReleaseParallelDowns();
     // Appends a switch dated Watch to the on/off history; nothing for null.
     static void addSwitch(CStation* s, OnOffType type);
     // The first active down changed: monitors, log, parallel downs.

@@ -3,6 +3,7 @@
 #include "stdown.h"
 
 #include <cmath>
+#include <vector>
 
 #include "constr.h"
 #include "distrib.h"
@@ -259,10 +260,16 @@ void CStation::DownRemove(CStationDown* d) {
     if (d->GetDown()) d->PutDown(false);
     downList_.Forget(d);
     d->SetStation(nullptr);
-    delete d;
+    d->Remove();
     downList_.Restore(this);
     // the station jobs that a partner's down held, and the partners they
-    // hold, find their parallel down again
+    // hold, find their parallel down again while d still exists: a partner
+    // holding it reads it when it lets go
+    ReleaseParallelDowns();
+    delete d;
+}
+
+void CStation::ReleaseParallelDowns() {
     for (CStationJob* sj = jobs_.ListFirst(); sj; sj = sj->NextRight())
         sj->UpdateParallelDown(true);
 }
@@ -273,12 +280,17 @@ void CStation::DownClear() {
 
 void CStation::DownDrop() {
     Wake();
+    std::vector<CStationDown*> dropped;
     while (CStationDown* d = downList_.ListLast()) {
         downList_.Forget(d);
         d->SetStation(nullptr);
-        delete d;
+        d->Remove();
+        dropped.push_back(d);
     }
     downList_.Restore(nullptr);
+    // partners holding one of the downs let go of it before it is freed
+    if (!dropped.empty()) ReleaseParallelDowns();
+    for (CStationDown* d : dropped) delete d;
 }
 
 void CStation::DownClear(CStation* s) {
