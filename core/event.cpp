@@ -1115,6 +1115,15 @@ CJob* CEvent::Transfer(bool replay) {
             released = sj;
         }
         if (!released) return nullptr;
+        // The leave's handlers decided the end of a place the job would
+        // enter: it never enters there and goes back where it stood.
+        for (CStationJobCont* r = released->GetCheckedStations()->First(); r; r = r->NextRight()) {
+            if (!CObject::IsEnding(r->GetStation())) continue;
+            released->CheckRollback(nullptr, TsError);
+            released->GetStation()->Return(released);
+            if (handlerFailed) std::rethrow_exception(handlerFailed);
+            return job;
+        }
         stack = released->DetachStack();
         if (stack && stack->Length() > 0) {
             int counter = 1;

@@ -375,6 +375,10 @@ class TAV_API CStation : public CObject {
     // Takes sj out of the station; it survives. Throws for a null sj or one
     // of another station.
     CStationJob* Release(CStationJob* sj, LeaveType type);
+    // Links sj, just released from this station, back without a new phase:
+    // its rests, dates, size and quantity stay; logs an enter, runs no
+    // handler.
+    CStationJob* Return(CStationJob* sj);
     // Release, then delete; the job.
     CJob* Unlink(CStationJob* sj, LeaveType type);
     // Unlinks every station job quietly.
