@@ -50,6 +50,7 @@ void CEvent::CEventInit() {
     toJob_ = ObjRef();
     toPass_ = ObjRef();
     fromPass_ = ObjRef();
+    turnDown_ = 0;
     date_.Put(INFTIME);
 }
 
@@ -1047,7 +1048,7 @@ bool CEvent::ExecAction(bool replay) {
         case EvTurnOff:
             if (!st) return false;
             go_model(delta);
-            st->DownExecTurn();
+            st->DownExecTurn(TurnedDown(st));
             return true;
         default:
             return false;
@@ -1190,6 +1191,12 @@ CJob* CEvent::Transfer(bool replay) {
     return result->GetJob();
 }
 
+CStationDown* CEvent::TurnedDown(CStation* st) const {
+    if (!st) return nullptr;
+    if (turnDown_ <= 0) return st->DownNextTurn();
+    return st->DownList()->ElementAtIndex(turnDown_);
+}
+
 int CEvent::IsExecutable() {
     if (date_.IsInf() || date_.Get() < Watch) return 0;
     CStation* st = EventStation();
@@ -1235,7 +1242,7 @@ int CEvent::IsExecutable() {
             return AsClock(GetStation()) != nullptr;
         case EvTurnOn:
         case EvTurnOff: {
-            CStationDown* d = st ? st->DownNextTurn() : nullptr;
+            CStationDown* d = TurnedDown(st);
             return d && d->GetDown() == (type_ == EvTurnOn);
         }
         default:

@@ -211,8 +211,9 @@ class TAV_API CStation : public CObject {
     void DownUpdate();
     CStationDown* DownNextTurn();
     CStationDown* DownNextScheduledDown();
-    // Turns the next-turn down and runs the "on" or "off" handlers.
-    void DownExecTurn();
+    // Turns d (a down of this station; null: the next-turn down) and runs
+    // the "on" or "off" handlers.
+    void DownExecTurn(CStationDown* d = nullptr);
     // Ends d when active, deletes it; the station jobs find their parallel
     // down again.
     void DownRemove(CStationDown* d);

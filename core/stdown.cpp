@@ -250,10 +250,10 @@ CStationDown* CStation::DownNextScheduledDown() {
     return downList_.NextScheduled();
 }
 
-void CStation::DownExecTurn() {
+void CStation::DownExecTurn(CStationDown* d) {
     downList_.Update(this);
-    CStationDown* d = downList_.CachedNextTurn();
-    if (!d) return;
+    if (!d) d = downList_.CachedNextTurn();
+    if (!d || d->GetStation() != this) return;
     const bool was = d->GetDown();
     d->Turn();
     downList_.Restore(this);
