@@ -14,6 +14,10 @@
 namespace tav {
 
 class CBranch;
+class CDate;
+class CStationJob;
+class CStationJobCont;
+struct CSpaceClaim;
 
 // A direction of a branch: a step with a probability, a tag and, when it
 // leads to a technology, the step of that technology where the job enters.
@@ -43,6 +47,10 @@ class TAV_API CDir : public CStep {
     int GetTag() const { return tag_; }
     // Negative tags are stored as -1.
     void PutTag(int tag) { tag_ = tag < 0 ? -1 : tag; }
+
+    // The entry check of this direction for sj's job: records what it enters
+    // under parent; date moves to the possible entry date.
+    TransferStatus CheckEnter(CStationJob* sj, CStationJobCont* parent, CDate* date, bool* pending);
 
   private:
     ObjRef dirStep_;
@@ -131,6 +139,21 @@ class TAV_API CBranch : public CTech {
     int CountConditional() const;
     int CountFix() const;
 
+    // The entry check: the directions sj's job takes, recorded in sj's check
+    // list (the branch's record first, then those of the kept directions);
+    // date moves to the possible entry date. A failure leaves the records
+    // for the caller's rollback. reentry allows a check of a branch under
+    // check.
+    TransferStatus CheckEnter(CStationJob* sj, CPass** pass, CStationJobCont* parent, CDate* date,
+                              long long limit, bool* pending, bool reentry);
+    // Whether enough directions have space: 0 or 27 (space). The stations
+    // claimed tentatively stand in claims, each with its claim, for the
+    // caller to give back (CStation::uncheckLoad).
+    TransferStatus precheckSpace(CStationJob* sj, std::vector<CSpaceClaim>* claims);
+    // Whether enough directions lead to stations without an input down: 0
+    // or 21 (todown); pending when a down found has a known end.
+    TransferStatus precheckStationDown(CStationJob* sj, bool* pending);
+
     // The under-check mark.
     bool IsUnderCheck() const { return underCheck_; }
     void PutUnderCheck(bool flag);
@@ -156,6 +179,16 @@ class TAV_API CBranch : public CTech {
 
   private:
     static int ParallelValue(int v) { return v < 0 && v != -2 ? -1 : v; }
+
+    // The parallel minimum and maximum as a check counts them (all, pass and
+    // values beyond the fixed directions give their number), and the number
+    // of attempts.
+    void CheckLimits(int* min, int* max, int* attempts) const;
+    // The pre-tests, inside the branches of path.
+    TransferStatus PrecheckSpaceIn(CStationJob* sj, std::vector<CSpaceClaim>* claims,
+                                   std::vector<const CBranch*>* path);
+    TransferStatus PrecheckDownIn(CStationJob* sj, bool* pending,
+                                  std::vector<const CBranch*>* path);
 
     // The next direction after d, wrapping; the first for null.
     CDir* NextDir(CDir* d) const;

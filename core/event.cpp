@@ -5,6 +5,7 @@
 #include <exception>
 #include <vector>
 
+#include "branch.h"
 #include "clock.h"
 #include "job.h"
 #include "krnlup.h"
@@ -1057,14 +1058,22 @@ bool CEvent::ExecAction(bool replay) {
 
 long long CEvent::CheckToPass(CStationJob* sj, bool keep) {
     CPass* pass = GetToPass();
-    CStation* target = AsStation(pass ? pass->GetStation() : nullptr);
-    // LATER(branches): a branch as the place of the to pass.
-    if (!sj || !target) return -1;
+    CObject* place = pass ? pass->GetStation() : nullptr;
+    CStation* target = AsStation(place);
+    const bool branch = CObject::GetObjType(place) == OtBranch;
+    if (!sj || (!target && !branch)) return -1;
     CDate d;
     d.Put(Watch);
     bool pending = false;
-    const TransferStatus status = target->CheckEnter(sj, pass, nullptr, &d, -1, &pending);
-    if (status != TsAble) return -1;
+    CStationJobCont* freeze = sj->CheckFreeze();
+    const TransferStatus status = branch ? static_cast<CBranch*>(place)->CheckEnter(
+                                               sj, &pass, nullptr, &d, -1, &pending, false)
+                                         : target->CheckEnter(sj, pass, nullptr, &d, -1, &pending);
+    if (status != TsAble) {
+        // a failed branch check leaves its records for the rollback
+        if (branch) sj->CheckRollback(freeze, TsError);
+        return -1;
+    }
     if (!keep) sj->CheckRollback(nullptr, TsError);
     return d.Get();
 }

@@ -471,10 +471,12 @@ TransferStatus CJob::CheckEnter(CStack* stack, CStation* station, CDate* date, b
     CObject* target = station ? station : pass->GetStation();
     CStationJob* link = GetCheckLink();
     link->canLeave_ = false;
-    if (!IsStation(target)) {
-        // LATER(branches): a branch target runs the branch's entry check.
-        return TsError;
+    if (CObject::GetObjType(target) == OtBranch) {
+        LentStack lent(link, stack);
+        return static_cast<CBranch*>(target)->CheckEnter(link, &pass, nullptr, date, -1, pending,
+                                                         false);
     }
+    if (!IsStation(target)) return TsError;
     LentStack lent(link, stack);
     CDate d;
     d.Put(Watch);
@@ -508,17 +510,15 @@ CStationJob* CJob::Place(CStack* stack, CStation* station, int position, bool ch
     if (!target && pass) target = pass->GetStation();
     if (!check && hasRoute && CObject::GetObjType(target) == OtBranch)
         target = ResolveBranches(stack) ? stack->First()->GetPass()->GetStation() : nullptr;
-    // LATER(branches): a branch target with check runs the branch's entry
-    // check; a technology gives null. A station whose end is decided takes no
-    // job.
-    if (!IsStation(target) || target->IsEnding()) {
+    const bool branch = check && hasRoute && CObject::GetObjType(target) == OtBranch;
+    // A technology gives null; a station whose end is decided takes no job.
+    if ((!IsStation(target) && !branch) || target->IsEnding()) {
         delete stack;
         return nullptr;
     }
-    auto* at = static_cast<CStation*>(target);
     CStationJob* sj = nullptr;
     if (!check) {
-        sj = at->Link(this, stack, EnterPlaced);
+        sj = static_cast<CStation*>(target)->Link(this, stack, EnterPlaced);
     } else {
         CStationJob* link = GetCheckLink();
         LentRecords outer(link);
@@ -533,7 +533,12 @@ CStationJob* CJob::Place(CStack* stack, CStation* station, int position, bool ch
             LentStack lent(link, stack);
             CDate d;
             d.Put(Watch);
-            s = at->CheckEnter(link, pass, nullptr, &d, -1, nullptr);
+            if (branch)
+                s = static_cast<CBranch*>(target)->CheckEnter(link, &pass, nullptr, &d, -1, nullptr,
+                                                              false);
+            else
+                s = static_cast<CStation*>(target)->CheckEnter(link, pass, nullptr, &d, -1,
+                                                               nullptr);
             if (s == TsAble) owned.stack = nullptr;
         }
         if (s != TsAble) {
@@ -549,8 +554,9 @@ CStationJob* CJob::Place(CStack* stack, CStation* station, int position, bool ch
         }
         link->CheckRollback(nullptr, TsError);
     }
-    // a merged part answers with its parent's stay, which keeps its place
-    if (sj && position >= 0 && sj->GetJob() == this) {
+    // a merged part answers with its parent's stay, which keeps its place;
+    // the places a branch gave keep theirs
+    if (sj && position >= 0 && sj->GetJob() == this && !branch) {
         RemoveStation(sj);
         AppendStation(sj, position);
     }

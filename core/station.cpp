@@ -475,9 +475,12 @@ void CStation::RecalcLoad() {
 void CStation::RecountLoads(const CStationJob* except) {
     total_.ClearFinite();
     for (auto& row : loads_) row[0].ClearFinite(), row[1].ClearFinite();
-    for (CHashEntry* e = onLoads_.NextHashEntry(nullptr); e; e = onLoads_.NextHashEntry(e))
-        if (auto* sl = static_cast<CStationLoad*>(e->GetPointerValue())) sl->Sum()->ClearFinite();
-    // LATER(branches): the loads of parallel downs are recounted with the rest.
+    // the loads held by parallel downs are recounted with the rest
+    for (CHashTable* table : {&onLoads_, &downLoads_}) {
+        for (CHashEntry* e = table->NextHashEntry(nullptr); e; e = table->NextHashEntry(e))
+            if (auto* sl = static_cast<CStationLoad*>(e->GetPointerValue()))
+                sl->Sum()->ClearFinite();
+    }
     for (CStationJob* sj = jobs_.ListFirst(); sj; sj = sj->NextRight()) {
         if (sj == except || !JobSupplied(sj)) continue;
         const double load = LoadOf(sj);
@@ -1258,11 +1261,13 @@ TransferStatus CStation::precheckSpace(CStationJob* sj, CPass* pass) {
     return rest >= 0 ? TsAble : TsSpace;
 }
 
-TransferStatus CStation::precheckSpace(CStationJob* sj, CPass* pass, TavList<CStation>* touched,
-                                       double* left) {
-    if (touched && !touched->contains(this)) touched->append(this);
+TransferStatus CStation::precheckSpace(CStationJob* sj, CPass* pass,
+                                       std::vector<CSpaceClaim>* claims, double* left) {
     const double load = sj && sj->GetJob() ? EntryLoad(sj, pass, nullptr, nullptr, nullptr) : 0.0;
-    if (std::isfinite(load)) checkedLoad_ += load;
+    if (std::isfinite(load)) {
+        checkedLoad_ += load;
+        if (claims) claims->push_back({this, load});
+    }
     if (kill_ || space_ < 0) return TsAble;
     if (!std::isfinite(load)) return TsSpace;
     double capacity = space_;

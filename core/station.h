@@ -44,6 +44,13 @@ namespace tav {
 
 class CDistrib;
 class CPlan;
+class CStation;
+
+// A station's tentative claim of a branch pre-test, given back as made.
+struct CSpaceClaim {
+    CStation* station;
+    double load;
+};
 class CConstraintList;
 class CSetupList;
 class CStationDown;
@@ -282,11 +289,14 @@ class TAV_API CStation : public CObject {
     TransferStatus CheckSpace(CJob* job, CStationJob* sj, double load, double* left = nullptr);
     // The space test of the transfer precheck; claims nothing.
     TransferStatus precheckSpace(CStationJob* sj, CPass* pass);
-    // The space test of a branch precheck: claims the load and lists the
-    // station in touched, released by uncheckLoad.
-    TransferStatus precheckSpace(CStationJob* sj, CPass* pass, TavList<CStation>* touched,
+    // The space test of a branch precheck: claims the load and appends the
+    // claim to claims, to be given back by uncheckLoad.
+    TransferStatus precheckSpace(CStationJob* sj, CPass* pass, std::vector<CSpaceClaim>* claims,
                                  double* left = nullptr);
-    void uncheckLoad() { checkedLoad_ = 0.0; }
+    // Gives back a claim of precheckSpace, never below 0.
+    void uncheckLoad(double load) {
+        checkedLoad_ = checkedLoad_ - load > 0 ? checkedLoad_ - load : 0.0;
+    }
     TransferStatus precheckStationDown(bool* pending);
     // Withdraws a tentative station job: its load and level load go back.
     void Unchecked(CStationJob* tentative);

@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <stdexcept>
+#include <vector>
 
 #include "branch.h"
 #include "constr.h"
@@ -686,6 +687,24 @@ bool IsStationType(const CObject* o) {
 
 }  // namespace
 
+bool CStationJob::PredecessorCanLeave() {
+    CStack* stack = cont_.stack_;
+    const ObjRef stackRef(stack);
+    for (CStackEntry* e = stack ? stack->First() : nullptr; e;) {
+        CStationJob* owner = e->GetStationJob();
+        CStationJob* anc = owner ? owner->SequenceAncestor() : nullptr;
+        CStation* at = anc ? anc->GetStation() : nullptr;
+        // leave handlers may change or drop the route stack walked here
+        const ObjRef next(e->NextRight());
+        CDate fresh;
+        if (at && at->CheckLeave(anc, &fresh) == TsAble) return true;
+        if (!stackRef.IsAlive() || cont_.stack_ != stack) return false;
+        e = next.GetAs<CStackEntry>();
+        if (e && e->GetList() != stack->Entries()) return false;
+    }
+    return false;
+}
+
 bool CStationJob::HasLivingChild() const {
     return cont_.job_ && cont_.job_->GetNextChild(nullptr, true);
 }
@@ -815,6 +834,29 @@ void CStationJob::CheckRollback(int keep) {
     }
 }
 
+CStationJobCont* CStationJob::CheckRangeEnd(CStationJobCont* first) const {
+    CStationJobCont* r = first ? first->NextRight() : nullptr;
+    while (r && r->stackParent_ != first->stackParent_) r = r->NextRight();
+    return r;
+}
+
+void CStationJob::CheckDropRange(CStationJobCont* first) {
+    if (!first || first->owner_->checkedBy_ != this) return;
+    CList<CStationJobCont>* list = cont_.checked_.List();
+    CStationJobCont* end = CheckRangeEnd(first);
+    // from the last record of the range back, as a rollback goes
+    CStationJobCont* r = end ? end->NextLeft() : list->ListLast();
+    for (;;) {
+        CStationJobCont* before = r->NextLeft();
+        const bool last = r == first;
+        Withdraw(r, true);
+        list->ListRemoveElement(r);
+        delete r->owner_;
+        if (last) break;
+        r = before;
+    }
+}
+
 SplitMergeType CStationJob::TransferIsMerge() const {
     for (CStationJobCont* r = cont_.checked_.First(); r; r = r->NextRight())
         if (r->mergeKind_ != SmNone) return r->mergeKind_;
@@ -877,16 +919,7 @@ TransferStatus CStationJob::CheckTransferSteps(CDate* date, bool* downFlag, long
                 if (d->GetDate() >= 0) *downFlag = true;
         return R;
     }
-    if (R == TsWait) {
-        for (CStackEntry* e = cont_.stack_ ? cont_.stack_->First() : nullptr; e;
-             e = e->NextRight()) {
-            CStationJob* owner = e->GetStationJob();
-            CStationJob* anc = owner ? owner->SequenceAncestor() : nullptr;
-            CStation* at = anc ? anc->GetStation() : nullptr;
-            CDate fresh;
-            if (at && at->CheckLeave(anc, &fresh) == TsAble) return TsWait;
-        }
-    }
+    if (R == TsWait && PredecessorCanLeave()) return TsWait;
     if (status == TsAble && HasLivingChild()) return R;
     if (!cont_.stack_ || !cont_.stack_->First()) return R;
     int index = -1;
@@ -905,9 +938,10 @@ TransferStatus CStationJob::CheckTransferSteps(CDate* date, bool* downFlag, long
     if (IsStationType(target)) {
         E = static_cast<CStation*>(target)->CheckEnter(this, next, nullptr, date, cmd ? -1 : limit,
                                                        &entered);
+    } else if (CObject::GetObjType(target) == OtBranch) {
+        E = static_cast<CBranch*>(target)->CheckEnter(this, &next, nullptr, date, cmd ? -1 : limit,
+                                                      &entered, cmd);
     }
-    // LATER(branches): a branch target runs the branch's entry check; a
-    // technology as target gives 1.
     if (entered && downFlag) *downFlag = true;
     if (!cmd) CheckRollback(E);
     if (E != TsAble) {
@@ -984,14 +1018,7 @@ TransferStatus CStationJob::precheckTransfer(bool* downFlag, long long limit) {
             CStackEntry* first = cont_.stack_ ? cont_.stack_->First() : nullptr;
             if (!first || first->getPredecessors()->getLength() == 0) return TsAble;
             if (SequenceSuccessorExists() || HasLivingChild() || noNext()) return last;
-            for (CStackEntry* e = first; e; e = e->NextRight()) {
-                CStationJob* owner = e->GetStationJob();
-                CStationJob* anc = owner ? owner->SequenceAncestor() : nullptr;
-                CStation* at = anc ? anc->GetStation() : nullptr;
-                CDate fresh;
-                if (at && at->CheckLeave(anc, &fresh) == TsAble) return last;
-            }
-            return TsAble;
+            return PredecessorCanLeave() ? last : TsAble;
         }
         case TsLast:
             return noNext() ? last : TsAble;
@@ -1016,7 +1043,17 @@ TransferStatus CStationJob::precheckTransfer(bool* downFlag, long long limit) {
         if (last == TsPassSupply) return s->GetRestGate() < 0 ? TsPassSupply : TsAble;
         return last == TsNeed ? PrecheckNeed(next) : TsAble;
     }
-    // LATER(branches): the branch's down, space and need (PrecheckNeed) pre-tests.
+    if (CObject::GetObjType(target) == OtBranch) {
+        auto* b = static_cast<CBranch*>(target);
+        if (b->precheckStationDown(this, downFlag) != TsAble) return TsToDown;
+        if (last == TsSpace) {
+            std::vector<CSpaceClaim> claims;
+            const TransferStatus r = b->precheckSpace(this, &claims);
+            for (const CSpaceClaim& c : claims) c.station->uncheckLoad(c.load);
+            return r;
+        }
+        return last == TsNeed ? PrecheckNeed(next) : TsAble;
+    }
     return TsAble;
 }
 

@@ -351,6 +351,12 @@ class TAV_API CStationJob : public CObject, public CListEntry<CStationJob> {
     void CheckRollback(TransferStatus status) { CheckRollback(nullptr, status); }
     // Withdraws and deletes records from the last while more than keep stand.
     void CheckRollback(int keep);
+    // The range of record first: first and the records after it up to the
+    // next one with first's stack parent (returned; null at the end).
+    CStationJobCont* CheckRangeEnd(CStationJobCont* first) const;
+    // Withdraws and deletes the records of first's range (a branch record
+    // restores its active direction).
+    void CheckDropRange(CStationJobCont* first);
     CStationJobCont* CheckFreeze() { return cont_.checked_.Last(); }
     CCheckList* GetCheckedStations() { return &cont_.checked_; }
     int GetCheckLength() const { return cont_.checked_.Length(); }
@@ -405,6 +411,9 @@ class TAV_API CStationJob : public CObject, public CListEntry<CStationJob> {
     // included or not) has a pass with the return flag.
     bool ReturnsToParallel(bool including) const;
     bool HasLivingChild() const;
+    // Whether the sequence ancestor of an entry of the route stack, walked
+    // from the innermost, can leave its station now.
+    bool PredecessorCanLeave();
 
     bool canLeave_ = false;
     int checks_ = 0;

@@ -87,6 +87,27 @@ long long ReadDuration(Tcl_Interp* interp, Tcl_Obj* value) {
     return t;
 }
 
+}  // namespace
+
+Tcl_Obj* StationExitPairs(CStation* s) {
+    Tcl_Obj* list = Tcl_NewListObj(0, nullptr);
+    CObjectFeatures* record = GetFeatures(s);
+    if (!record) return list;
+    Tcl_HashTable* table = record->GetToStationTable();
+    Tcl_HashSearch search;
+    for (Tcl_HashEntry* h = Tcl_FirstHashEntry(table, &search); h; h = Tcl_NextHashEntry(&search)) {
+        Tcl_ListObjAppendElement(
+            nullptr, list,
+            Tcl_NewStringObj(static_cast<const char*>(Tcl_GetHashKey(table, h)), -1));
+        Tcl_ListObjAppendElement(nullptr, list,
+                                 Tcl_NewWideIntObj(static_cast<Tcl_WideInt>(
+                                     reinterpret_cast<intptr_t>(Tcl_GetHashValue(h)))));
+    }
+    return list;
+}
+
+namespace {
+
 int Result(Tcl_Interp* interp, Tcl_Obj* value) {
     Tcl_SetObjResult(interp, value);
     return TCL_OK;
@@ -114,17 +135,7 @@ int CValExit(CStation* s, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
         for (int k = 0; k < n / 2; k++)
             record->AddToStation(Tcl_GetString(elems[2 * k]), counts[static_cast<size_t>(k)]);
     }
-    Tcl_Obj* list = Tcl_NewListObj(0, nullptr);
-    Tcl_HashSearch search;
-    for (Tcl_HashEntry* h = Tcl_FirstHashEntry(table, &search); h; h = Tcl_NextHashEntry(&search)) {
-        Tcl_ListObjAppendElement(
-            nullptr, list,
-            Tcl_NewStringObj(static_cast<const char*>(Tcl_GetHashKey(table, h)), -1));
-        Tcl_ListObjAppendElement(nullptr, list,
-                                 Tcl_NewWideIntObj(static_cast<Tcl_WideInt>(
-                                     reinterpret_cast<intptr_t>(Tcl_GetHashValue(h)))));
-    }
-    return Result(interp, list);
+    return Result(interp, StationExitPairs(s));
 }
 
 // $S cval INDEX date ?TIME?

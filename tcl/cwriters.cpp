@@ -2,19 +2,34 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "ccommon.h"
+#include "clock.h"
 #include "cconv.h"
 #include "cobject.h"
+#include "constr.h"
 #include "csave.h"
+#include "cstation.h"
+#include "cstjob.h"
+#include "cstoch.h"
+#include "ctech.h"
 #include "date.h"
 #include "distrib.h"
 #include "job.h"
+#include "logistic.h"
+#include "net.h"
 #include "plan.h"
+#include "setup.h"
 #include "shift.h"
+#include "stack.h"
+#include "station.h"
+#include "stdown.h"
+#include "stjob.h"
 #include "tclobjptr.h"
+#include "tech.h"
 
 namespace tav {
 
@@ -80,6 +95,20 @@ Tcl_Obj* Word(const char* s) {
     return Tcl_NewStringObj(s, -1);
 }
 
+// A save never cuts an object short: it fails, naming the object and what is
+// missing, before anything is replaced.
+[[noreturn]] void CannotSave(CObject* object, const std::string& what) {
+    TclObjPtr name(GetFullCmdObj(object));
+    ThrowMessage("error: cannot save \"%s\": %s", Tcl_GetString(name.get()), what.c_str());
+}
+
+// The command name of a referenced object; the save fails without one.
+Tcl_Obj* Referenced(CObject* owner, CObject* target, const std::string& what) {
+    Tcl_Obj* name = GetObjectCmdObj(target);
+    if (!name) CannotSave(owner, what);
+    return name;
+}
+
 void AppendJobPar(Tcl_Interp* interp, CObject* object, Tcl_Obj* list) {
     CJob* job = static_cast<CJob*>(object);
     if (strcmp(job->GetSpec(), "0") != 0)
@@ -92,8 +121,7 @@ void AppendJobPar(Tcl_Interp* interp, CObject* object, Tcl_Obj* list) {
         Par(interp, job, list, {Word("quantity"), Tcl_NewDoubleObj(job->GetQuantity())});
     if (!job->GetEnable()) Par(interp, job, list, {Word("enable"), Tcl_NewIntObj(0)});
     if (CJobChildCont* link = job->GetParent()) {
-        Tcl_Obj* parent = GetObjectCmdObj(link->GetParentJob());
-        if (!parent) return;
+        Tcl_Obj* parent = Referenced(job, link->GetParentJob(), "parent job has no command");
         Par(interp, job, list, {Word("parent"), Word("job"), parent});
         // id 0 too: a new child takes the highest id plus 1
         Par(interp, job, list,
@@ -108,9 +136,14 @@ void AppendJobPar(Tcl_Interp* interp, CObject* object, Tcl_Obj* list) {
                                                        {"leave", job->GetSysLeaveDate()},
                                                        {"edd", job->GetFET()},
                                                        {"ldd", job->GetSET()}};
-    const long long unset[] = {0, 0, -1, -1, -1, 0, -1};
+    // the `watch` line of a load sets unset leave and busy dates to the
+    // model time: they are written when they differ from that
+    const long long cleared = Watch > 0 ? Watch : -1;
+    const long long unset[] = {0, 0, cleared, cleared, cleared, 0, -1};
+    // a job at stations gets its busy and leave dates with their lines
+    const bool placed = job->countStations() > 0;
     for (size_t i = 0; i < std::size(dates); ++i)
-        if (dates[i].second != unset[i])
+        if (dates[i].second != unset[i] && !(placed && i >= 2 && i <= 4))
             Par(interp, job, list,
                 {Word("date"), Word(dates[i].first), time2tclObj(dates[i].second)});
 }
@@ -143,8 +176,8 @@ void AppendPlanPar(Tcl_Interp* interp, CObject* object, Tcl_Obj* list) {
     const int n = plan->GetLength();
     for (int i = 1; i <= n; ++i) {
         CPlanContainer* entry = plan->GetEntry(i);
-        Tcl_Obj* shift = GetObjectCmdObj(entry->GetShift());
-        if (!shift) return;
+        Tcl_Obj* shift =
+            Referenced(plan, entry->GetShift(), "entry " + std::to_string(i) + " has no shift");
         Par(interp, plan, list, {Word("append"), shift});
         if (entry->GetEnd() != -1)
             Par(interp, plan, list, {Word("end"), Tcl_NewIntObj(i), time2tclObj(entry->GetEnd())});
@@ -157,22 +190,390 @@ void AppendPlanPar(Tcl_Interp* interp, CObject* object, Tcl_Obj* list) {
     }
 }
 
+void AppendClockPar(Tcl_Interp* interp, CObject* object, Tcl_Obj* list) {
+    CClock* clock = static_cast<CClock*>(object);
+    AppendShiftPar(interp, clock, list);
+    if (const int next = clock->GetNextIndex(); next != 0)
+        Par(interp, clock, list, {Word("next"), Tcl_NewIntObj(next)});
+    if (clock->GetTrigger()) Par(interp, clock, list, {Word("trigger"), Tcl_NewIntObj(1)});
+}
+
+// `check|after <event> id <id> ?condition <c>?` for every handler of the
+// events' lists, event by event.
+template <typename ListOf>
+void AppendHandlers(Tcl_Interp* interp, CObject* object, Tcl_Obj* list, const char* kind,
+                    const char* const* events, ListOf listOf) {
+    for (int e = 0; events[e]; ++e) {
+        for (CConstraint* c = CConstraintList::FirstConstraint(listOf(e)); c; c = c->NextRight()) {
+            Tcl_Obj* id = Word(c->GetId());
+            Par(interp, object, list, {Word(kind), Word(events[e]), Word("id"), id});
+            Tcl_Obj* condition = c->GetCondition();
+            if (condition && Tcl_GetCharLength(condition) > 0)
+                Par(interp, object, list,
+                    {Word(kind), Word(events[e]), Word("id"), Word(c->GetId()), Word("condition"),
+                     condition});
+        }
+    }
+}
+
+Tcl_Obj* Index(int i) {
+    return Tcl_NewIntObj(i);
+}
+
+// The busy and leave dates of a job at stations, written after each of its
+// stations' lines, which move them at a load.
+void AppendStayDates(Tcl_Interp* interp, CJob* job, Tcl_Obj* list) {
+    if (!job || !GetObjectCmdObj(job)) return;
+    Par(interp, job, list, {Word("date"), Word("fbusy"), time2tclObj(job->GetFirstBusyDate())});
+    if (job->GetLastBusyDate() != -1)
+        Par(interp, job, list, {Word("date"), Word("lbusy"), time2tclObj(job->GetLastBusyDate())});
+    if (job->GetSysLeaveDate() != -1)
+        Par(interp, job, list, {Word("date"), Word("leave"), time2tclObj(job->GetSysLeaveDate())});
+}
+
+// The lines of one stay, from its place line on.
+void AppendStationJob(Tcl_Interp* interp, CStation* s, CStationJob* sj, int i, Tcl_Obj* list) {
+    CJob* job = sj->GetJob();
+    Tcl_Obj* jobName = Referenced(s, job, "station job " + std::to_string(i) + " has no job");
+    TclObjPtr place = Line({jobName, Word("place")});
+    if (job->countStations() > 1) {
+        Tcl_ListObjAppendElement(nullptr, place.get(), Word("-index"));
+        Tcl_ListObjAppendElement(nullptr, place.get(), Index(job->FindJobCont(sj)));
+    }
+    CPass* pass = sj->GetPass();
+    if (!pass || pass->GetStation() != s) {
+        Tcl_ListObjAppendElement(nullptr, place.get(), Word("-station"));
+        Tcl_ListObjAppendElement(nullptr, place.get(), GetObjectCmdObj(s));
+    }
+    if (CStack* stack = sj->GetStack(); stack && stack->Length() > 0) {
+        Tcl_ListObjAppendElement(nullptr, place.get(), Word("-stack"));
+        Tcl_ListObjAppendElement(nullptr, place.get(), stack2Obj(stack));
+    }
+    WriteObjLine(interp, place.get(), nullptr, list);
+    auto line = [&](std::initializer_list<Tcl_Obj*> words) {
+        TclObjPtr l = Line({GetObjectCmdObj(s), Word("job"), Index(i)});
+        for (Tcl_Obj* w : words) Tcl_ListObjAppendElement(nullptr, l.get(), w);
+        WriteObjLine(interp, l.get(), nullptr, list);
+    };
+    if (sj->GetRestSetup() != 0)
+        line({Word("rest"), Word("setup"), time2tclObj(sj->GetRestSetup())});
+    bool notReady = false;
+    if (sj->GetRest() != 0) {
+        line({Word("rest"), Word("busy"), time2tclObj(sj->GetRest())});
+        notReady = true;
+    } else if (sj->IsBusy() != SjReady) {
+        // a named phase writes its name, which the word takes back
+        const char* name = sj->GetBusyName();
+        line({Word("state"), Word("busy"), Word(name ? name : "")});
+        notReady = true;
+    }
+    if (sj->GetTime() != 0) line({Word("time"), time2tclObj(sj->GetTime())});
+    if (sj->GetRestForward() >= 0)
+        line({Word("rest"), Word("forward"), time2tclObj(sj->GetRestForward())});
+    if (sj->GetQuantity() != sj->GetStandardQuantity())
+        line({Word("quantity"), Tcl_NewDoubleObj(sj->GetQuantity())});
+    if (sj->GetSize() != sj->GetStandardSize())
+        line({Word("size"), Tcl_NewDoubleObj(sj->GetSize())});
+    if (sj->GetSplitted() != 0) line({Word("splitted"), Tcl_NewDoubleObj(sj->GetSplitted())});
+    if (sj->GetSplitQuan() != 0) line({Word("split"), Tcl_NewDoubleObj(sj->GetSplitQuan())});
+    if (sj->GetRestSplit() >= 0)
+        line({Word("rest"), Word("split"), time2tclObj(sj->GetRestSplit())});
+    if (sj->IsReady() != !notReady)
+        line({Word("state"), Word("forward"), Tcl_NewIntObj(sj->IsReady() ? 1 : 0)});
+    // the place line of a load enters the job at the model time
+    const long long enter = sj->GetEnterDate();
+    const bool enterLine = enter != Watch;
+    if (enterLine) line({Word("date"), Word("enter"), time2tclObj(enter)});
+    const long long ready = sj->GetReadyDate();
+    if (enterLine || (ready != enter && !(ready < 0 && enter < 0)))
+        line({Word("date"), Word("ready"), time2tclObj(ready)});
+}
+
+void AppendDown(Tcl_Interp* interp, CStation* s, CStationDown* d, Tcl_Obj* list) {
+    auto line = [&](std::initializer_list<Tcl_Obj*> words) {
+        TclObjPtr l = Line({GetObjectCmdObj(s), Word("down"), Word("id"), Word(d->GetId())});
+        for (Tcl_Obj* w : words) Tcl_ListObjAppendElement(nullptr, l.get(), w);
+        WriteObjLine(interp, l.get(), nullptr, list);
+    };
+    line({});
+    bool state = false;
+    bool date = false;
+    if (CPlan* plan = d->GetPlan()) {
+        line({Word("plan"),
+              Referenced(s, plan, "down " + std::string(d->GetId()) + " has no plan")});
+        if (plan->GetDown(Watch) != d->GetDown())
+            state = date = true;
+        else
+            date = d->GetRest() != plan->GetRest(d->GetDown(), Watch);
+    } else {
+        state = d->GetDown();
+        date = d->GetDate() >= 0;
+    }
+    if (state) line({Word("state"), Tcl_NewIntObj(d->GetDown() ? 1 : 0)});
+    if (date) line({Word("date"), time2tclObj(d->GetDate())});
+    if (d->GetMTTF()) line({Word("mttf"), GetObjFromDistrib(d->GetMTTF())});
+    if (d->GetMTTR()) line({Word("mttr"), GetObjFromDistrib(d->GetMTTR())});
+    if (d->GetTrigger() != DtNone) line({Word("trigger"), triggerType2Obj(d->GetTrigger())});
+    if (d->GetLock() != DlAll) line({Word("lock"), lockType2Obj(d->GetLock())});
+    if (d->GetScheduled()) line({Word("scheduled"), Tcl_NewIntObj(1)});
+    if (d->GetDelay()->Get() != 0) line({Word("delay"), d->GetDelay()->GetObj()});
+    if (d->GetCatchUp()) line({Word("catchup"), Tcl_NewIntObj(1)});
+}
+
+void AppendStationPar(Tcl_Interp* interp, CObject* object, Tcl_Obj* list) {
+    CStation* s = static_cast<CStation*>(object);
+    char buf[kConvBufferSize];
+    if (s->GetInput() != IsPctrl)
+        Par(interp, s, list, {Word("input"), Word(qin2a(s->GetInput(), buf))});
+    if (s->GetOutput() != -1) Par(interp, s, list, {Word("output"), qout2tclobj(s->GetOutput())});
+    if (s->GetKill()) Par(interp, s, list, {Word("kill"), Tcl_NewIntObj(1)});
+    const double space = s->GetSpace();
+    if (space != (s->IsMachine() ? 1.0 : -1.0))
+        Par(interp, s, list, {Word("space"), space < 0 ? Word("Inf") : Tcl_NewDoubleObj(space)});
+    if (s->GetSpaceUnit() == SpaceQuantity) Par(interp, s, list, {Word("unit"), Word("quantity")});
+    struct {
+        StochType type;
+        const char* words[3];
+    } const stochs[] = {{StochFactor, {"busy", "factor"}},
+                        {StochOffset, {"busy", "offset"}},
+                        {StochGate, {"gate"}}};
+    for (const auto& [type, words] : stochs) {
+        CDistrib* d = s->GetStoch(type);
+        if (!d) continue;
+        TclObjPtr l = Line({GetObjectCmdObj(s), Word("distrib")});
+        for (const char* w : words)
+            if (w) Tcl_ListObjAppendElement(nullptr, l.get(), Word(w));
+        Tcl_ListObjAppendElement(nullptr, l.get(), GetObjFromDistrib(d));
+        WriteObjLine(interp, l.get(), nullptr, list);
+    }
+    if (s->GetRestGate() != 0)
+        Par(interp, s, list, {Word("rest"), Word("gate"), time2tclObj(s->GetRestGate())});
+    if (s->isPreferred()) Par(interp, s, list, {Word("preferred"), Tcl_NewIntObj(1)});
+
+    if (CSetupList* setups = s->GetSetupList()) {
+        int i = 0;
+        for (CStationSetup* ss = setups->GetSetups()->ListFirst(); ss; ss = ss->NextRight()) {
+            ++i;
+            Par(interp, s, list,
+                {Word("setup"), Word("append"),
+                 Referenced(s, ss->GetSetup(),
+                            "station setup " + std::to_string(i) + " has no setup")});
+            if (ss->GetSetupDate() != 0)
+                Par(interp, s, list,
+                    {Word("setup"), Index(i), Word("date"), time2tclObj(ss->GetSetupDate())});
+            if (ss->GetState())
+                Par(interp, s, list, {Word("setup"), Index(i), Word("state"), ss->GetState()});
+            if (ss->GetCount() > 0)
+                Par(interp, s, list,
+                    {Word("setup"), Index(i), Word("count"), Tcl_NewIntObj(ss->GetCount())});
+        }
+        if (setups->GetTimeStrategy() != StsMax)
+            Par(interp, s, list,
+                {Word("setup"), Word("operator"),
+                 setupTimeStrategy2tclObj(setups->GetTimeStrategy())});
+    }
+
+    AppendHandlers(interp, s, list, "check", optionStringsStationCheck,
+                   [s](int e) { return s->GetConstraintList(cListStationCheck[e]); });
+    AppendHandlers(interp, s, list, "after", optionStringsStationAfter,
+                   [s](int e) { return s->GetConstraintList(cListStationAfter[e]); });
+
+    int i = 0;
+    for (CStationJob* sj = s->GetJobList()->ListFirst(); sj; sj = sj->NextRight())
+        AppendStationJob(interp, s, sj, ++i, list);
+
+    for (CStationDown* d = s->DownList()->ListFirst(); d; d = d->NextRight())
+        AppendDown(interp, s, d, list);
+
+    if (s->GetHold()) Par(interp, s, list, {Word("hold"), Tcl_NewIntObj(1)});
+    if (s->GetBlocking()) Par(interp, s, list, {Word("block"), Tcl_NewIntObj(1)});
+    if (s->GetBlockState()) Par(interp, s, list, {Word("state"), Word("block"), Tcl_NewIntObj(1)});
+
+    // The busy dates follow the jobs and states, whose lines move them at a
+    // load: with jobs they are set again (a first busy date clears the
+    // others), else compared with what the `watch` line of a load leaves.
+    const bool holding = s->GetJobList()->ListFirst() != nullptr;
+    const long long cleared = Watch > 0 ? Watch : -1;
+    CMonitor& dates = s->GetMonitor()->Dates();
+    if (holding || dates.GetFirstBusyDate() != cleared)
+        Par(interp, s, list, {Word("date"), Word("fbusy"), time2tclObj(dates.GetFirstBusyDate())});
+    if (holding ? dates.GetLastBusyDate() != -1 : dates.GetLastBusyDate() != cleared)
+        Par(interp, s, list, {Word("date"), Word("lbusy"), time2tclObj(dates.GetLastBusyDate())});
+    for (CStationJob* sj = s->GetJobList()->ListFirst(); sj; sj = sj->NextRight())
+        AppendStayDates(interp, sj->GetJob(), list);
+
+    TclObjPtr exits(StationExitPairs(s));
+    int n = 0;
+    Tcl_ListObjLength(nullptr, exits.get(), &n);
+    if (n > 0) Par(interp, s, list, {Word("cval"), Word("exit"), exits.get()});
+
+    CStationMonitor* monitor = s->GetMonitor();
+    // a load opens periods at the model time when it places jobs; the last
+    // period's line brings back their number
+    const int periods = monitor->GetLength();
+    for (int k = 1; k <= periods; ++k)
+        if (monitor->GetDate(k) != 0 || Watch != 0 || k == periods)
+            Par(interp, s, list,
+                {Word("cval"), Index(k), Word("date"), time2tclObj(monitor->GetDate(k))});
+}
+
+// The target of a step: a machine, queue, branch or technology.
+bool IsStepTarget(CObject* target) {
+    switch (CObject::GetObjType(target)) {
+        case OtMachine:
+        case OtQueue:
+        case OtBranch:
+        case OtTech:
+            return true;
+        default:
+            return false;
+    }
+}
+
+void AppendPassValues(Tcl_Interp* interp, CTech* tech, CPass* pass, int i, const char* spec,
+                      bool branch, Tcl_Obj* list) {
+    auto line = [&](const char* option, Tcl_Obj* value) {
+        Par(interp, tech, list,
+            {Word("pass"), Index(i), Word("spec"), Word(spec), Word(option), value});
+    };
+    if (pass->GetTime() != 0) line("time", Tcl_NewIntObj(pass->GetTime()));
+    if (pass->GetForwardTime() != -1) line("forward", time2tclObj(pass->GetForwardTime()));
+    if (pass->GetPriority() != -2) line("priority", Tcl_NewIntObj(pass->GetPriority()));
+    if (!pass->GetQuantDep()) line("quandep", Tcl_NewIntObj(0));
+    const char* busy = nullptr;
+    if (pass->GetBusyType(&busy) != SjBusy) line("id", Word(busy));
+    if (pass->GetQuantity() != -2) line("quantity", Tcl_NewDoubleObj(pass->GetQuantity()));
+    if (pass->GetSize() != -2) line("size", Tcl_NewDoubleObj(pass->GetSize()));
+    if (!pass->GetEnable()) line("enable", Tcl_NewIntObj(0));
+    if (pass->GetHold()) line("hold", Tcl_NewIntObj(1));
+    if (pass->GetReturn() != branch) line("return", Tcl_NewIntObj(pass->GetReturn() ? 1 : 0));
+    if (pass->GetSkip()) line("skip", Tcl_NewIntObj(1));
+    if (pass->GetFBT() != 0) line("esd", time2tclObj(pass->GetFBT()));
+    // the edd first: the ldd may not precede it
+    if (pass->GetEDD() != 0) line("edd", time2tclObj(pass->GetEDD()));
+    if (pass->GetLDD() >= 0) line("ldd", time2tclObj(pass->GetLDD()));
+}
+
+void AppendStep(Tcl_Interp* interp, CTech* tech, CStep* step, int n, Tcl_Obj* list) {
+    const std::string what = "step " + std::to_string(n);
+    CObject* target = step->GetStation();
+    if (!IsStepTarget(target)) CannotSave(tech, what + " has no station");
+    Par(interp, tech, list,
+        {Word("pass"), Word("append"), Referenced(tech, target, what + " has no station")});
+    SaveObjProperties(step, interp, nullptr, list);
+    auto line = [&](std::initializer_list<Tcl_Obj*> words) {
+        TclObjPtr l = Line({GetObjectCmdObj(tech), Word("pass"), Index(n)});
+        for (Tcl_Obj* w : words) Tcl_ListObjAppendElement(nullptr, l.get(), w);
+        WriteObjLine(interp, l.get(), nullptr, list);
+    };
+    // the mark decides which branch directions are conditional
+    if (step->GetConditional() != 0)
+        line({Word("condition"), Tcl_NewIntObj(step->GetConditional())});
+    if (step->GetCredit() != 0) line({Word("credit"), Tcl_NewDoubleObj(step->GetCredit())});
+    if (step->GetCollect() != 0) line({Word("collect"), Tcl_NewDoubleObj(step->GetCollect())});
+    if (CNet* net = step->GetNetNeed())
+        line({Word("need"), Referenced(tech, net, what + " has no need network")});
+    struct {
+        int slot;
+        const char* words[3];
+    } const stochs[] = {{0, {"distrib", "busy", "factor"}},
+                        {1, {"distrib", "busy", "offset"}},
+                        {2, {"distrib", "gate"}},
+                        {3, {"split", "distrib"}}};
+    for (const auto& [slot, words] : stochs) {
+        CDistrib* d = step->GetStoch(slot);
+        if (!d) continue;
+        TclObjPtr l = Line({GetObjectCmdObj(tech), Word("pass"), Index(n)});
+        for (const char* w : words)
+            if (w) Tcl_ListObjAppendElement(nullptr, l.get(), Word(w));
+        Tcl_ListObjAppendElement(nullptr, l.get(), GetObjFromDistrib(d));
+        WriteObjLine(interp, l.get(), nullptr, list);
+    }
+    const CSplit& split = step->GetSplit();
+    if (split.GetSplitKind() != SmNone)
+        line({Word("split"), Word("unit"), splitType2Obj(split.GetSplitKind())});
+    if (const char* pattern = split.GetPattern(); pattern && *pattern)
+        line({Word("split"), Word("pattern"), Word(pattern)});
+    if (split.GetMergeKind() != SmNone)
+        line({Word("merge"), Word("unit"), splitType2Obj(split.GetMergeKind())});
+    if (split.GetMergeKill()) line({Word("merge"), Word("kill"), Tcl_NewIntObj(1)});
+    const PropertyStore& store = StepProperties();
+    for (const std::string& name : store.getPropNames()) {
+        TclObjPtr def(store.getPropDefaultAsTcl(name));
+        TclObjPtr value(store.getProp(step, name));
+        if (!value) continue;
+        if (def && strcmp(Tcl_GetString(def.get()), Tcl_GetString(value.get())) == 0) continue;
+        line({Word("property"), Tcl_NewStringObj(name.data(), static_cast<int>(name.size())),
+              value.get()});
+    }
+}
+
+void AppendTechPar(Tcl_Interp* interp, CObject* object, Tcl_Obj* list) {
+    CTech* tech = static_cast<CTech*>(object);
+    const bool branch = tech->GetObjType() == OtBranch;
+    int k = 0;
+    for (CSpec* spec = tech->FirstSpec(); spec; spec = spec->NextRight()) {
+        if (++k == 1) {
+            if (strcmp(spec->GetSpecVal(), "*") != 0)
+                Par(interp, tech, list,
+                    {Word("specindex"), Index(1), Word("value"), Word(spec->GetSpecVal())});
+        } else {
+            Par(interp, tech, list, {Word("spec"), Word("append"), Word(spec->GetSpecVal())});
+        }
+        SaveObjProperties(spec, interp, nullptr, list);
+    }
+    int n = 0;
+    for (CStep* step = tech->FirstStep(); step; step = step->NextRight())
+        AppendStep(interp, tech, step, ++n, list);
+    for (CSpec* spec = tech->FirstSpec(); spec; spec = spec->NextRight()) {
+        int i = 0;
+        for (CPass* pass = spec->ListFirst(); pass; pass = pass->NextRight())
+            AppendPassValues(interp, tech, pass, ++i, spec->GetSpecVal(), branch, list);
+    }
+    AppendHandlers(interp, tech, list, "check", optionStringsTechCheck,
+                   [tech](int) { return tech->GetEnterCheck(); });
+    AppendHandlers(interp, tech, list, "after", optionStringsTechAfter,
+                   [tech](int) { return tech->GetAfterEnter(); });
+}
+
+void AppendNetPar(Tcl_Interp* interp, CObject* object, Tcl_Obj* list) {
+    CNet* net = static_cast<CNet*>(object);
+    if (net->GetOperator() == NetOr) Par(interp, net, list, {Word("operator"), Word("or")});
+    if (net->GetCollect() != 0)
+        Par(interp, net, list, {Word("collect"), Tcl_NewDoubleObj(net->GetCollect())});
+    int i = 0;
+    for (CNetNeed* need = net->FirstNeed(); need; need = need->NextRight()) {
+        ++i;
+        Par(interp, net, list,
+            {Word("append"),
+             Referenced(net, need->getTech(), "entry " + std::to_string(i) + " has no target")});
+        if (CStep* step = need->getStep())
+            Par(interp, net, list,
+                {Word("pass"), Index(i), Index(CTech::GetStepIndex(step->GetTech(), step))});
+        if (need->getQuantity() != 1)
+            Par(interp, net, list,
+                {Word("quantity"), Index(i), Tcl_NewDoubleObj(need->getQuantity())});
+        if (!need->getDebit()) Par(interp, net, list, {Word("debit"), Index(i), Tcl_NewIntObj(0)});
+    }
+}
+
 // The classes in the object file's order.
 const FileClass kShifts = {&OBJ_SHIFT, &ShiftAdmin, StoreOf<CShift, ShiftProperties>,
                            AppendShiftPar};
 const FileClass kPlans = {&OBJ_PLAN, &PlanAdmin, StoreOf<CPlan, PlanProperties>, AppendPlanPar};
-const FileClass kClocks = {&OBJ_CLK, &ClockAdmin, StoreOf<CClock, ClockProperties>, nullptr};
+const FileClass kClocks = {&OBJ_CLK, &ClockAdmin, StoreOf<CClock, ClockProperties>, AppendClockPar};
 const FileClass kMachines = {&OBJ_MACHINE, &MachineAdmin, StoreOf<CMachine, MachineProperties>,
-                             nullptr};
-const FileClass kQueues = {&OBJ_QUEUE, &QueueAdmin, StoreOf<CQueue, QueueProperties>, nullptr};
+                             AppendStationPar};
+const FileClass kQueues = {&OBJ_QUEUE, &QueueAdmin, StoreOf<CQueue, QueueProperties>,
+                           AppendStationPar};
 const FileClass kSources = {&OBJ_SOURCE, &SourceAdmin, StoreOf<CSource, SourceProperties>, nullptr};
 const FileClass kJobs = {&OBJ_JOB, &JobAdmin, StoreOf<CJob, JobProperties>, AppendJobPar};
 // technologies that became branches are in the branch registry
 const FileClass kBranches = {&OBJ_BRANCH, &BranchAdmin, StoreOf<CBranch, BranchProperties>,
                              nullptr};
-const FileClass kNets = {&OBJ_NET, &NetAdmin, StoreOf<CNet, NetProperties>, nullptr};
+const FileClass kNets = {&OBJ_NET, &NetAdmin, StoreOf<CNet, NetProperties>, AppendNetPar};
 const FileClass kSetups = {&OBJ_SETUP, &SetupAdmin, StoreOf<CSetup, SetupProperties>, nullptr};
-const FileClass kTechs = {&OBJ_TECH, &TechAdmin, StoreOf<CTech, TechProperties>, nullptr};
+const FileClass kTechs = {&OBJ_TECH, &TechAdmin, StoreOf<CTech, TechProperties>, AppendTechPar};
 const FileClass kDistribs = {&OBJ_STOCH, &DistribAdmin, StoreOf<CDistrib, DistribProperties>,
                              AppendDistribPar};
 const FileClass kMethods = {&OBJ_METHOD, &MethodAdmin, StoreOf<CTclMethod, MethodProperties>,
