@@ -52,6 +52,7 @@ void CEvent::CEventInit() {
     toJob_ = ObjRef();
     toPass_ = ObjRef();
     fromPass_ = ObjRef();
+    turnDown_ = 0;
     date_.Put(INFTIME);
 }
 
@@ -1128,7 +1129,7 @@ bool CEvent::ExecAction(bool replay) {
         case EvTurnOff:
             if (!st) return false;
             go_model(delta);
-            st->DownExecTurn();
+            st->DownExecTurn(TurnedDown(st));
             return true;
         default:
             return false;
@@ -1204,6 +1205,15 @@ CJob* CEvent::Transfer(bool replay) {
             released = sj;
         }
         if (!released) return nullptr;
+        // The leave's handlers decided the end of a place the job would
+        // enter: it never enters there and goes back where it stood.
+        for (CStationJobCont* r = released->GetCheckedStations()->First(); r; r = r->NextRight()) {
+            if (!CObject::IsEnding(r->GetStation())) continue;
+            released->CheckRollback(nullptr, TsError);
+            released->GetStation()->Return(released);
+            if (handlerFailed) std::rethrow_exception(handlerFailed);
+            return job;
+        }
         stack = released->DetachStack();
         if (stack && stack->Length() > 0) {
             int counter = 1;
@@ -1270,6 +1280,12 @@ CJob* CEvent::Transfer(bool replay) {
     return result->GetJob();
 }
 
+CStationDown* CEvent::TurnedDown(CStation* st) const {
+    if (!st) return nullptr;
+    if (turnDown_ <= 0) return st->DownNextTurn();
+    return st->DownList()->ElementAtIndex(turnDown_);
+}
+
 int CEvent::IsExecutable() {
     if (date_.IsInf() || date_.Get() < Watch) return 0;
     CStation* st = EventStation();
@@ -1315,7 +1331,7 @@ int CEvent::IsExecutable() {
             return AsClock(GetStation()) != nullptr;
         case EvTurnOn:
         case EvTurnOff: {
-            CStationDown* d = st ? st->DownNextTurn() : nullptr;
+            CStationDown* d = TurnedDown(st);
             return d && d->GetDown() == (type_ == EvTurnOn);
         }
         default:

@@ -1067,17 +1067,19 @@ CStationJob* CStation::Link(CStationJob* sj, EnterType type) {
     c->placed_ = true;
     sj->linkType_ = LinkPlaced;
     c->station_ = this;
-    CStep* merge = sj->GetPass() && c->stack_ ? c->stack_->JoinMerge() : nullptr;
-    if (merge && job && job->GetParent()) {
-        c->mergeKind_ = merge->GetSplit().GetMergeKind();
-        c->size_ = 0.0;
-    } else {
-        c->mergeKind_ = SmNone;
-        c->size_ = sj->GetStandardSize();
+    if (type != EnterReturned) {
+        CStep* merge = sj->GetPass() && c->stack_ ? c->stack_->JoinMerge() : nullptr;
+        if (merge && job && job->GetParent()) {
+            c->mergeKind_ = merge->GetSplit().GetMergeKind();
+            c->size_ = 0.0;
+        } else {
+            c->mergeKind_ = SmNone;
+            c->size_ = sj->GetStandardSize();
+        }
+        c->enterDate_ = c->readyDate_ = Watch;
+        c->quantity_ = sj->GetStandardQuantity();
+        c->splitted_ = 0.0;
     }
-    c->enterDate_ = c->readyDate_ = Watch;
-    c->quantity_ = sj->GetStandardQuantity();
-    c->splitted_ = 0.0;
     if (job) {
         job->AppendStation(sj, -1);
         job->IncRef();
@@ -1096,6 +1098,16 @@ CStationJob* CStation::Link(CStationJob* sj, EnterType type) {
     }
     DownTriggered(jobs_.ListFirst(), DtReady1st);
     if (type == EnterPlaced) LogSingleEvent(EvEnter, this, sj, nullptr);
+    return sj;
+}
+
+CStationJob* CStation::Return(CStationJob* sj) {
+    if (!sj || sj->IsPlaced() || sj->GetStation() != this)
+        throw InternalErrorException("non-matching stations");
+    Link(sj, EnterReturned);
+    PlaceEntered(sj);
+    // the log shows the job where it stands: a leave is followed by an enter
+    LogSingleEvent(EvEnter, this, sj, nullptr);
     return sj;
 }
 

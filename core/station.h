@@ -225,8 +225,9 @@ class TAV_API CStation : public CObject {
     void DownUpdate();
     CStationDown* DownNextTurn();
     CStationDown* DownNextScheduledDown();
-    // Turns the next-turn down and runs the "on" or "off" handlers.
-    void DownExecTurn();
+    // Turns d (a down of this station; null: the next-turn down) and runs
+    // the "on" or "off" handlers.
+    void DownExecTurn(CStationDown* d = nullptr);
     // Ends d when active, deletes it; the station jobs find their parallel
     // down again.
     void DownRemove(CStationDown* d);
@@ -420,6 +421,10 @@ class TAV_API CStation : public CObject {
     // Takes sj out of the station; it survives. Throws for a null sj or one
     // of another station.
     CStationJob* Release(CStationJob* sj, LeaveType type);
+    // Links sj, just released from this station, back without a new phase:
+    // its rests, dates, size and quantity stay; logs an enter, runs no
+    // handler.
+    CStationJob* Return(CStationJob* sj);
     // Release, then delete; the job.
     CJob* Unlink(CStationJob* sj, LeaveType type);
     // Unlinks every station job quietly.
