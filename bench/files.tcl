@@ -1,8 +1,9 @@
 # Model file benchmark: how fast a model is saved and loaded, so that both
 # stay linear in the model's size.
 #
-#   tclsh bench/files.tcl ?-objects N? ?-dir DIR?
+#   tclsh bench/files.tcl ?-model objects|midrun? ?-objects N? ?-jobs N? ?-dir DIR?
 #
+# Model "objects" (the default):
 # The model holds N machines, N queues, N jobs and N/10 technologies of ten
 # steps (default N 10000); every class declares an integer and a string
 # property, and every object has its own values of both, a display name and a
@@ -13,13 +14,20 @@
 #
 # Prints one key=value per line: objects, lines (of the object and parameter
 # files), bytes (of all files), build_s, save_s, load_s, backup_s, restore_s,
-# and save_per_object_us and load_per_object_us.
+# save_per_object_us and load_per_object_us; then log_entries, log_save_s and
+# log_load_s of the event log of a level-2 run of N objects.
+#
+# Model "midrun": N jobs (default 100000) on the route queue, machine (10 s),
+# queue, run to 25 s, so that two jobs are through, one is busy with a rest
+# and the others wait at the first queue. The model is saved (objects and
+# parameters), reset and loaded. Prints model, jobs, lines, save_s, load_s
+# and save_per_job_us, load_per_job_us.
 set arguments $argv
 set argv {}
 package require Tav
 
-set usage "usage: tclsh files.tcl ?-objects N? ?-dir DIR?"
-set options [dict create -objects 10000 -dir {}]
+set usage "usage: tclsh files.tcl ?-model objects|midrun? ?-objects N? ?-jobs N? ?-dir DIR?"
+set options [dict create -model objects -objects 10000 -jobs 100000 -dir {}]
 foreach {option value} $arguments {
     if {![dict exists $options $option] || $value eq ""} {
         puts stderr $usage
@@ -28,7 +36,9 @@ foreach {option value} $arguments {
     dict set options $option $value
 }
 set n [dict get $options -objects]
-if {![string is integer -strict $n] || $n < 10} {
+set jobs [dict get $options -jobs]
+if {![string is integer -strict $n] || $n < 10 || ![string is integer -strict $jobs] || $jobs < 10
+    || [dict get $options -model] ni {objects midrun}} {
     puts stderr $usage
     exit 1
 }
@@ -45,6 +55,61 @@ proc seconds {script} {
     set t [clock microseconds]
     uplevel 1 $script
     expr {([clock microseconds] - $t) / 1e6}
+}
+
+# The lines of the object and parameter files.
+proc lines {base} {
+    set lines 0
+    foreach ext {mc mp} {
+        set f [open $base.$ext]
+        incr lines [llength [split [read $f] \n]]
+        close $f
+    }
+    return $lines
+}
+
+if {[dict get $options -model] eq "midrun"} {
+    queue create q
+    machine create m
+    queue create out
+    tech create t
+    t pass append q
+    t pass append m
+    t pass 2 time 10
+    t pass append out
+    for {set i 1} {$i <= $jobs} {incr i} {
+        job create j$i
+        j$i place t 1
+    }
+    log level 0
+    stop 25
+    tav
+    set placed [lmap s {q m out} {$s job length}]
+    set save [seconds { model save $base -model }]
+    set lines [lines $base]
+    init
+    set load [seconds { model load $base -model }]
+    if {[job count] != $jobs} {
+        puts stderr "the jobs did not come back: [job count] jobs"
+        exit 2
+    }
+    # once the stations' lines are written, the jobs stand where they stood
+    set f [open $base.mp]
+    set places [regexp -line -- { place( |$)} [read $f]]
+    close $f
+    if {$places && [lmap s {q m out} {$s job length}] ne $placed} {
+        puts stderr "the stations did not come back: [lmap s {q m out} {$s job length}]"
+        exit 2
+    }
+    if {$own} { file delete -force $dir }
+    puts "model=midrun"
+    puts "jobs=$jobs"
+    puts "lines=$lines"
+    puts "save_s=$save"
+    puts "load_s=$load"
+    puts "save_per_job_us=[expr {1e6 * $save / $jobs}]"
+    puts "load_per_job_us=[expr {1e6 * $load / $jobs}]"
+    exit 0
 }
 
 set build [seconds {
@@ -72,17 +137,9 @@ set build [seconds {
 }]
 
 set save [seconds { model save $base -all -procedures helper -variables setting }]
-set lines 0
+set lines [lines $base]
 set bytes 0
-foreach ext {mc mp proc var log} {
-    set path $base.$ext
-    incr bytes [file size $path]
-    if {$ext in {mc mp}} {
-        set f [open $path]
-        incr lines [llength [split [read $f] \n]]
-        close $f
-    }
-}
+foreach ext {mc mp proc var log} { incr bytes [file size $base.$ext] }
 init
 set load [seconds { model load $base -all }]
 set snapshot [model]
@@ -90,6 +147,29 @@ set backup [seconds { $snapshot backup -all }]
 set restore [seconds { $snapshot restore -all }]
 if {[machine count] != $n || [job count] != $n} {
     puts stderr "the model did not come back: [machine count] machines, [job count] jobs"
+    exit 2
+}
+
+# The event log of a level-2 run: N jobs through a queue, a machine (one
+# second each) and a store, saved with "-log" (beside the small object file every save
+# writes) and loaded with "-log".
+init
+log level 2
+queue create logQueue
+machine create logMachine
+queue create logStore
+tech create logTech
+logTech pass append logQueue
+logTech pass append logMachine
+logTech pass 2 time 1
+logTech pass append logStore
+for {set i 1} {$i <= $n} {incr i} { [job create logJob$i] place logTech 1 }
+tav
+set logEntries [log length]
+set logSave [seconds { model save $base -log }]
+set logLoad [seconds { model load $base -log }]
+if {[log length] != $logEntries} {
+    puts stderr "the log did not come back: [log length] of $logEntries entries"
     exit 2
 }
 
@@ -105,3 +185,6 @@ puts "backup_s=$backup"
 puts "restore_s=$restore"
 puts "save_per_object_us=[expr {1e6 * $save / $objects}]"
 puts "load_per_object_us=[expr {1e6 * $load / $objects}]"
+puts "log_entries=$logEntries"
+puts "log_save_s=$logSave"
+puts "log_load_s=$logLoad"

@@ -342,8 +342,10 @@ bool Converting(const CObject* o) {
     return b && b->IsConverted();
 }
 
+// The command name, else the display name.
 std::string Named(CObject* o) {
-    const char* name = GetObjName(o);
+    const char* name = GetObjectCmd(o);
+    if (!name || !*name) name = GetObjName(o);
     return name && *name ? name : "(unnamed)";
 }
 
@@ -366,7 +368,7 @@ int CTmpTech::CheckConvert(CTech* receiver, CObject* target) {
         if (!walked) return;
         for (const Frame& f : path)
             if (f.tech == t)
-                throw std::invalid_argument("cannot convert: " + Named(receiver) +
+                throw std::invalid_argument("cannot convert: " + Named(path.back().tech) +
                                             " leads back to " + Named(t));
         for (const CObject* d : done)
             if (d == t) return;

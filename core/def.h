@@ -204,7 +204,13 @@ enum ObjType : unsigned {
     OtNeed = 26,
 };
 
-enum EnterType { EnterPlaced = 0, EnterTransfer = 1, EnterCreated = 2, EnterMerged = 3 };
+enum EnterType {
+    EnterPlaced = 0,
+    EnterTransfer = 1,
+    EnterCreated = 2,
+    EnterMerged = 3,
+    EnterReturned = 4  // back to the station just left, phase and dates kept
+};
 enum LeaveType { LeaveRemoved = 0, LeaveNormal = 1, LeaveKilled = 2, LeaveMerged = 3 };
 enum LinkType { LinkTentative = 0, LinkPlaced = 1 };
 enum SpaceType { SpaceSize = 0, SpaceQuantity = 1 };

@@ -10,6 +10,7 @@
 #include "job.h"
 #include "krnlup.h"
 #include "source.h"
+#include "speedup.h"
 #include "stack.h"
 #include "station.h"
 #include "stdown.h"
@@ -51,6 +52,7 @@ void CEvent::CEventInit() {
     toJob_ = ObjRef();
     toPass_ = ObjRef();
     fromPass_ = ObjRef();
+    turnDown_ = 0;
     date_.Put(INFTIME);
 }
 
@@ -623,6 +625,8 @@ void CEvent::ScanSupply(CAdmin* admin, bool* pending) {
     const long long w = Watch;
     RegistryWalk walk(admin, CStation::SfSupply);
     while (CStation* s = walk.Next()) {
+        if (SpeedUpOn(SuSupplyByDate) && s->SupplyIsPlain() && ScanSupplyByDate(s, pending))
+            continue;
         // supply handlers may place jobs: the stays they add wait for the
         // next scan
         int left = s->GetJobList()->ListLength();
@@ -651,6 +655,85 @@ void CEvent::ScanSupply(CAdmin* admin, bool* pending) {
             sj = s->NextUnsuppliedJob(sj);
         }
     }
+}
+
+// The supply stage at a station whose checks are plain functions of the
+// model, asking its unsupplied stays by earliest start. The list walk claims
+// the first able stay in list order whose start has come, else the able stay
+// of the earliest start (the first listed among equal starts), and marks
+// pending for any stay whose check says so. In date order the answer is
+// settled after one able stay that has come, or after the able stays of the
+// earliest future start; ties and several that have come ask the list.
+// False when an entry's date is out of date (the list walk answers then).
+bool CEvent::ScanSupplyByDate(CStation* s, bool* pending) {
+    const long long w = Watch;
+    const long long held = date_.IsInf() ? INFTIME : date_.Get();
+    auto beats = [&](long long f) { return date_.IsInf() || f < held; };
+    bool needOwn = !*pending;
+    int cameAble = 0;
+    CStationJob* came = nullptr;
+    CStationJob* next = nullptr;
+    long long nextDate = -1;
+    bool tie = false;
+    const CStation::UnsuppliedSet& set = s->Unsupplied();
+    for (auto it = set.begin(); it != set.end();) {
+        CStationJob* sj = it->second;
+        const long long f = it->first.first;
+        CJob* job = sj->GetJob();
+        ++it;
+        if (!job || job->IsSupplied()) {
+            s->DropUnsupplied(sj);
+            continue;
+        }
+        if (job->GetFBT() != f) {
+            TAV_ASSERT(false);
+            return false;
+        }
+        const bool come = f <= w;
+        const bool mayClaim =
+            beats(f) && (come ? cameAble < 2 : cameAble == 0 && (!next || f == nextDate));
+        if (!mayClaim && !needOwn) break;
+        bool own = false;
+        const TransferStatus status = job->CheckSupply(&own);
+        if (own) needOwn = false;
+        if (!mayClaim || status != TsAble) continue;
+        if (come) {
+            if (++cameAble == 1) came = sj;
+        } else if (!next) {
+            next = sj;
+            nextDate = f;
+        } else {
+            tie = true;
+        }
+    }
+    // the first listed able stay whose start passes the test
+    auto firstListed = [&](auto test) -> CStationJob* {
+        for (CStationJob* sj = s->FirstJob(); sj; sj = sj->NextRight()) {
+            CJob* job = sj->GetJob();
+            if (!job || job->IsSupplied()) continue;
+            const long long f = job->GetFBT();
+            if (f < 0 || !test(f)) continue;
+            bool own = false;
+            if (job->CheckSupply(&own) == TsAble) return sj;
+        }
+        return nullptr;
+    };
+    CStationJob* winner = nullptr;
+    if (cameAble == 1)
+        winner = came;
+    else if (cameAble > 1)
+        winner = firstListed([&](long long f) { return f <= w && beats(f); });
+    else if (next)
+        winner = tie ? firstListed([&](long long f) { return f == nextDate; }) : next;
+    TAV_ASSERT(winner || (cameAble == 0 && !next));
+    if (winner) {
+        CJob* job = winner->GetJob();
+        const long long d = std::max(job->GetFBT(), w);
+        Claim(EvSupply, s, winner, job, d);
+        if (d == w) *pending = true;
+    }
+    if (!needOwn) *pending = true;
+    return true;
 }
 
 void CEvent::ScanBlock(TavList<CStation>* list) {
@@ -1046,7 +1129,7 @@ bool CEvent::ExecAction(bool replay) {
         case EvTurnOff:
             if (!st) return false;
             go_model(delta);
-            st->DownExecTurn();
+            st->DownExecTurn(TurnedDown(st));
             return true;
         default:
             return false;
@@ -1122,6 +1205,15 @@ CJob* CEvent::Transfer(bool replay) {
             released = sj;
         }
         if (!released) return nullptr;
+        // The leave's handlers decided the end of a place the job would
+        // enter: it never enters there and goes back where it stood.
+        for (CStationJobCont* r = released->GetCheckedStations()->First(); r; r = r->NextRight()) {
+            if (!CObject::IsEnding(r->GetStation())) continue;
+            released->CheckRollback(nullptr, TsError);
+            released->GetStation()->Return(released);
+            if (handlerFailed) std::rethrow_exception(handlerFailed);
+            return job;
+        }
         stack = released->DetachStack();
         if (stack && stack->Length() > 0) {
             int counter = 1;
@@ -1188,6 +1280,12 @@ CJob* CEvent::Transfer(bool replay) {
     return result->GetJob();
 }
 
+CStationDown* CEvent::TurnedDown(CStation* st) const {
+    if (!st) return nullptr;
+    if (turnDown_ <= 0) return st->DownNextTurn();
+    return st->DownList()->ElementAtIndex(turnDown_);
+}
+
 int CEvent::IsExecutable() {
     if (date_.IsInf() || date_.Get() < Watch) return 0;
     CStation* st = EventStation();
@@ -1233,7 +1331,7 @@ int CEvent::IsExecutable() {
             return AsClock(GetStation()) != nullptr;
         case EvTurnOn:
         case EvTurnOff: {
-            CStationDown* d = st ? st->DownNextTurn() : nullptr;
+            CStationDown* d = TurnedDown(st);
             return d && d->GetDown() == (type_ == EvTurnOn);
         }
         default:

@@ -120,6 +120,7 @@ enum EventState : unsigned {
 };
 
 class CStation;
+class CStationDown;
 template <typename T>
 class TavList;
 
@@ -172,6 +173,10 @@ class TAV_API CEvent : public CObject {
     void PutToPass(CPass* pass);
     CPass* GetFromPass() const;
     void PutFromPass(CPass* pass);
+    // A replayed turn: the position (from 1) in its station's down list of
+    // the down it turns; 0 turns the station's next turn.
+    int GetTurnDown() const { return turnDown_; }
+    void PutTurnDown(int index) { turnDown_ = index; }
     CDate& GetDate() { return date_; }
     const CDate& GetDate() const { return date_; }
     CPeriod& GetDelta() { return delta_; }
@@ -251,6 +256,7 @@ class TAV_API CEvent : public CObject {
     void ScanReady(CAdmin* admin, bool* pending);
     void ScanTurnoff(TavList<CStation>* list);
     void ScanSupply(CAdmin* admin, bool* pending);
+    bool ScanSupplyByDate(CStation* s, bool* pending);
     void ScanBlock(TavList<CStation>* list);
     void ScanCreate(bool* pending);
     void ScanClock(bool* pending);
@@ -293,6 +299,10 @@ class TAV_API CEvent : public CObject {
     ObjRef fromPass_;
     CDate date_;
     uint64_t execNo_ = 0;
+    int turnDown_ = 0;
+
+    // The down a turn event turns at st: the one configured, else the next turn.
+    CStationDown* TurnedDown(CStation* st) const;
 };
 
 // Advances the model time by dt seconds and everything that counts time with

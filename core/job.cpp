@@ -127,7 +127,8 @@ void CJob::PutFBT(long long d) {
     // supply candidates follow
     if (!supplied)
         for (CStationJobCont* c = stations_.ListFirst(); c; c = c->NextRight())
-            if (CStation* s = c->GetStationJob()->GetStation()) s->RecalcUnsupplied();
+            if (CStation* s = c->GetStationJob()->GetStation())
+                s->RecalcUnsupplied(c->GetStationJob());
 }
 
 // ---- monitor ----
@@ -357,6 +358,7 @@ void CJob::AppendStation(CStationJob* sj, int position) {
     if (position < 0) {
         sj->PutStationOrder(-1);
         stations_.ListAppend(cont);
+        if (stations_.ListLength() == 2) NoteStays();
         return;
     }
     sj->PutStationOrder(position);
@@ -366,10 +368,19 @@ void CJob::AppendStation(CStationJob* sj, int position) {
         at = at->NextRight();
     stations_.ListInsertBefore(cont, at);
     for (CStationJobCont* c = cont; c; c = c->NextRight()) c->GetStationJob()->ScanStack();
+    if (stations_.ListLength() == 2) NoteStays();
 }
 
 void CJob::RemoveStation(CStationJob* sj) {
-    if (sj) stations_.ListRemoveElement(sj->GetJobCont());
+    if (!sj) return;
+    stations_.ListRemoveElement(sj->GetJobCont());
+    if (stations_.ListLength() == 1) NoteStays();
+}
+
+// The stays' stations learn whether the job has stays elsewhere.
+void CJob::NoteStays() {
+    for (CStationJobCont* c = stations_.ListFirst(); c; c = c->NextRight())
+        if (CStation* s = c->GetStationJob()->GetStation()) s->NoteUnsupplied(c->GetStationJob());
 }
 
 CStationJob* CJob::NextStation(const CStationJob* sj) const {

@@ -136,6 +136,7 @@ class TAV_API CJob : public CObject {
     CList<CStationJobCont>* Stations() { return &stations_; }
     void AppendStation(CStationJob* sj, int position);
     void RemoveStation(CStationJob* sj);
+    void NoteStays();
     CStationJob* NextStation(const CStationJob* sj) const;
     CStationJob* FirstStation() const;
     CStationJob* LastStation() const;

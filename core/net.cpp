@@ -6,6 +6,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "branch.h"
 #include "job.h"
 #include "property.h"
 #include "stjob.h"
@@ -20,8 +21,11 @@ bool IsNet(const CObject* o) {
     return CObject::GetObjType(o) == OtNet;
 }
 
+// A technology, or a branch converted from one: needs keep watching it.
 bool IsTech(const CObject* o) {
-    return CObject::GetObjType(o) == OtTech;
+    if (CObject::GetObjType(o) == OtTech) return true;
+    auto* b = CObject::GetObjType(o) == OtBranch ? dynamic_cast<const CBranch*>(o) : nullptr;
+    return b && b->IsConverted();
 }
 
 // Releases a reference on a need's target: a network may end with it.

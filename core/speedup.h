@@ -12,6 +12,8 @@ enum SpeedUp : unsigned {
     SuCompiledHandlers = 1u << 1,  // handler conditions keep their compiled form
     SuNumberDraw = 1u << 2,        // one draw of `calc` is a number
     SuQuietStations = 1u << 3,     // quiet stations stay out of the time advance
+    SuSupplyByDate = 1u << 4,      // unsupplied stays kept by earliest start
+    SuReadySupplied = 1u << 5,     // the ready stage skips stations of unsupplied stays
     SuAll = ~0u
 };
 

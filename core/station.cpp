@@ -130,10 +130,12 @@ bool CStation::MayAnswer(ScanFilter f) const {
     const auto length = static_cast<uint32_t>(jobs_.ListLength());
     switch (f) {
         case SfSupply:
-            return nextUnsupplied_.IsAlive();
+            return SpeedUpOn(SuSupplyByDate) ? !unsupplied_.empty() : nextUnsupplied_.IsAlive();
         case SfReady:
-            // the early answers of NextRest
+            // the early answers of NextRest (a down may make it pending)
             if (!jobs_.ListFirst() || blockState_) return false;
+            if (SpeedUpOn(SuReadySupplied) && downList_.Length() == 0 && NoSuppliedRest())
+                return false;
             return counts_[0][1] != 0 || readyCounts_[0] + readyCounts_[1] != length;
         case SfTransfer:
             // the early answers of NextTransferableJob
@@ -455,10 +457,18 @@ void CStation::InitLoad() {
     Wake();
     for (auto& row : counts_) row[0] = row[1] = 0;
     readyCounts_[0] = readyCounts_[1] = 0;
+    for (auto& row : suppliedCounts_) row[0] = row[1] = 0;
     for (auto& row : loads_) row[0].Clear(), row[1].Clear();
     total_.Clear();
     checkedLoad_ = 0.0;
     nextUnsupplied_ = ObjRef();
+    for (const auto& entry : unsupplied_) {
+        CStationJobCont* c = entry.second->GetJobCont();
+        c->unsuppliedSeq_ = 0;
+        c->unsuppliedMulti_ = false;
+    }
+    unsupplied_.clear();
+    unsuppliedMulti_ = 0;
     busyLoad_ = OnLoadEntry(BusyString[SjBusy]);
     setupLoad_ = OnLoadEntry(BusyString[SjSetup]);
     readyLoad_ = OnLoadEntry(BusyString[SjReady]);
@@ -488,7 +498,7 @@ void CStation::RecalcLoad() {
         if (supplied) {
             for (CStationJobCont* c = job->Stations()->ListFirst(); c; c = c->NextRight()) {
                 CStation* s = c->GetStationJob()->GetStation();
-                if (s && s != this) s->RecalcUnsupplied();
+                if (s && s != this) s->RecalcUnsupplied(c->GetStationJob());
             }
         }
     }
@@ -614,6 +624,10 @@ long long CStation::NextRest(CStationJob** sjOut, EventType* type, bool* pending
         if (pending && d->GetDate() >= 0) *pending = true;
         return -1;
     }
+    if (SpeedUpOn(SuReadySupplied) && NoSuppliedRest()) {
+        TAV_ASSERT(jobs_.ListLength() > 2000 || RestWalkEmpty());
+        return -1;
+    }
     long long result = -1;
     // Ties go to the earlier station job; within one, the phase end wins.
     for (CStationJob* sj = jobs_.ListFirst(); sj; sj = sj->NextRight()) {
@@ -640,6 +654,22 @@ long long CStation::NextRest(CStationJob** sjOut, EventType* type, bool* pending
         }
     }
     return result;
+}
+
+bool CStation::NoSuppliedRest() const {
+    const uint32_t supplied = suppliedCounts_[0][0] + suppliedCounts_[0][1] +
+                              suppliedCounts_[1][0] + suppliedCounts_[1][1];
+    return suppliedCounts_[0][1] == 0 && readyCounts_[0] + readyCounts_[1] == supplied;
+}
+
+bool CStation::RestWalkEmpty() const {
+    for (CStationJob* sj = jobs_.ListFirst(); sj; sj = sj->NextRight()) {
+        if (!JobActive(sj) || sj->GetBasicState() != 0) continue;
+        if (sj->IsBusy() > SjReady && (sj->IsInSetup() ? sj->GetRestSetup() : sj->GetRest()) >= 0)
+            return false;
+        if (!sj->IsInSetup() && !sj->IsReady() && sj->GetRestForward() >= 0) return false;
+    }
+    return true;
 }
 
 void CStation::Go(CStation* s, long long dt) {
@@ -815,6 +845,7 @@ void CStation::AddSupplied(CStationJob* sj, const char* name) {
     const int b = sj->GetBasicState();
     const int p = sj->GetProcessState();
     if (sj->IsReady()) ++readyCounts_[b];
+    ++suppliedCounts_[b][p];
     const double load = LoadOf(sj);
     AddLoadSums(b, p, load);
     const char* entryName = nullptr;
@@ -857,6 +888,7 @@ bool CStation::RemoveSupplied(CStationJob* sj) {
     const int b = sj->GetBasicState();
     const int p = sj->GetProcessState();
     if (sj->IsReady()) Dec(readyCounts_[b]);
+    Dec(suppliedCounts_[b][p]);
     const double load = LoadOf(sj);
     const double total = total_.Finite();
     // the total left is below the residue of rounding: the station counts
@@ -874,7 +906,7 @@ void CStation::IncBusy(CStationJob* sj, const char* name) {
     if (JobSupplied(sj))
         AddSupplied(sj, name);
     else
-        RecalcUnsupplied();
+        RecalcUnsupplied(sj);
     ++counts_[b][p];
     if (CJob* job = sj->GetJob()) job->LogMonitorState();
 }
@@ -894,7 +926,7 @@ void CStation::DecBusy(CStationJob* sj) {
             job->StopBusy(sj);
         }
     } else {
-        RecalcUnsupplied();
+        RecalcUnsupplied(sj);
     }
     Dec(counts_[b][p]);
 }
@@ -911,6 +943,7 @@ void CStation::DecReady(CStationJob* sj) {
 
 void CStation::SupplyJob(CStationJob* sj) {
     if (!sj || sj->GetStation() != this || !sj->IsPlaced()) return;
+    DropUnsupplied(sj);
     AddSupplied(sj, sj->IsBusy() == SjBusyType ? sj->GetBusyName() : nullptr);
     sj->GetJob()->LogMonitorState();
     LogSingleEvent(EvSupply, this, sj, nullptr);
@@ -921,7 +954,7 @@ int CStation::UnSupplyJob(CStationJob* sj) {
     if (!sj || sj->GetStation() != this || !sj->IsPlaced()) return 2;
     sj->GetJob()->LogMonitorState();
     RemoveSupplied(sj);
-    RecalcUnsupplied();
+    RecalcUnsupplied(sj);
     return 0;
 }
 
@@ -943,7 +976,8 @@ void CStation::RecalcUnsupplied() {
 }
 
 CStationJob* CStation::NextUnsuppliedJob(CStationJob* after) const {
-    if (!nextUnsupplied_.IsAlive()) return nullptr;
+    if (SpeedUpOn(SuSupplyByDate) ? unsupplied_.empty() : !nextUnsupplied_.IsAlive())
+        return nullptr;
     for (CStationJob* sj = after ? after->NextRight() : jobs_.ListFirst(); sj; sj = sj->NextRight())
         if (!JobSupplied(sj)) return sj;
     return nullptr;
@@ -1033,17 +1067,19 @@ CStationJob* CStation::Link(CStationJob* sj, EnterType type) {
     c->placed_ = true;
     sj->linkType_ = LinkPlaced;
     c->station_ = this;
-    CStep* merge = sj->GetPass() && c->stack_ ? c->stack_->JoinMerge() : nullptr;
-    if (merge && job && job->GetParent()) {
-        c->mergeKind_ = merge->GetSplit().GetMergeKind();
-        c->size_ = 0.0;
-    } else {
-        c->mergeKind_ = SmNone;
-        c->size_ = sj->GetStandardSize();
+    if (type != EnterReturned) {
+        CStep* merge = sj->GetPass() && c->stack_ ? c->stack_->JoinMerge() : nullptr;
+        if (merge && job && job->GetParent()) {
+            c->mergeKind_ = merge->GetSplit().GetMergeKind();
+            c->size_ = 0.0;
+        } else {
+            c->mergeKind_ = SmNone;
+            c->size_ = sj->GetStandardSize();
+        }
+        c->enterDate_ = c->readyDate_ = Watch;
+        c->quantity_ = sj->GetStandardQuantity();
+        c->splitted_ = 0.0;
     }
-    c->enterDate_ = c->readyDate_ = Watch;
-    c->quantity_ = sj->GetStandardQuantity();
-    c->splitted_ = 0.0;
     if (job) {
         job->AppendStation(sj, -1);
         job->IncRef();
@@ -1062,6 +1098,16 @@ CStationJob* CStation::Link(CStationJob* sj, EnterType type) {
     }
     DownTriggered(jobs_.ListFirst(), DtReady1st);
     if (type == EnterPlaced) LogSingleEvent(EvEnter, this, sj, nullptr);
+    return sj;
+}
+
+CStationJob* CStation::Return(CStationJob* sj) {
+    if (!sj || sj->IsPlaced() || sj->GetStation() != this)
+        throw InternalErrorException("non-matching stations");
+    Link(sj, EnterReturned);
+    PlaceEntered(sj);
+    // the log shows the job where it stands: a leave is followed by an enter
+    LogSingleEvent(EvEnter, this, sj, nullptr);
     return sj;
 }
 
@@ -1089,6 +1135,7 @@ CStationJob* CStation::Release(CStationJob* sj, LeaveType type) {
         job->setSequenceAncestor(next);
     }
     jobs_.ListRemoveElement(sj);
+    DropUnsupplied(sj);
     Touch();
     if (job) job->RemoveStation(sj);
     if (type == LeaveKilled)
@@ -1612,6 +1659,14 @@ CStationJob* CStation::NextTransferableJob(CStationJob* after, CDate* date, bool
         if (heldKey && sj->Tops(*heldKey) <= 0) {
             if (pending) *pending = false;
             return nullptr;
+        }
+        // A stay whose last check found its job unsupplied, still so, checks
+        // the same again and changes nothing.
+        if (SpeedUpOn(SuSupplyByDate) && sj->GetLastTransferStatus() == TsJobSupply &&
+            !JobSupplied(sj)) {
+            ++examined_;
+            sj = sj->NextRight();
+            continue;
         }
         // The next candidate is noted first: a handler may change the list.
         const ObjRef next(sj->NextRight());

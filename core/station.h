@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <algorithm>
 #include <map>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -224,8 +225,9 @@ class TAV_API CStation : public CObject {
     void DownUpdate();
     CStationDown* DownNextTurn();
     CStationDown* DownNextScheduledDown();
-    // Turns the next-turn down and runs the "on" or "off" handlers.
-    void DownExecTurn();
+    // Turns d (a down of this station; null: the next-turn down) and runs
+    // the "on" or "off" handlers.
+    void DownExecTurn(CStationDown* d = nullptr);
     // Ends d when active, deletes it; the station jobs find their parallel
     // down again.
     void DownRemove(CStationDown* d);
@@ -233,6 +235,9 @@ class TAV_API CStation : public CObject {
     static void DownClear(CStation* s);
     // Deletes every down without ending it: the station goes.
     void DownDrop();
+    // The station jobs, and the partners they hold, look again for their
+    // parallel down.
+    void ReleaseParallelDowns();
     // Appends a switch dated Watch to the on/off history; nothing for null.
     static void addSwitch(CStation* s, OnOffType type);
     // The first active down changed: monitors, log, parallel downs.
@@ -379,7 +384,25 @@ class TAV_API CStation : public CObject {
     // 1 for a null station, 2 for a station job of another station, else 0.
     int UnSupplyJob(CStationJob* sj);
     void RecalcUnsupplied();
+    // sj's supply may have changed (its job, its earliest start, its place):
+    // the unsupplied set follows, and the full recount when it is off.
+    void RecalcUnsupplied(CStationJob* sj);
     CStationJob* NextUnsuppliedJob(CStationJob* after) const;
+
+    // ---- unsupplied stays by earliest start (unsupplied.cpp) ----
+    // The placed stays of unsupplied jobs with an earliest start, by
+    // (earliest start, order noted). It may still hold stays whose job was
+    // supplied since (dropped when met); it holds every other such stay.
+    using UnsuppliedKey = std::pair<long long, uint64_t>;
+    using UnsuppliedSet = std::set<std::pair<UnsuppliedKey, CStationJob*>>;
+    const UnsuppliedSet& Unsupplied() const { return unsupplied_; }
+    // Adds, moves or drops sj's entry as its job and place stand.
+    void NoteUnsupplied(CStationJob* sj);
+    void DropUnsupplied(CStationJob* sj);
+    // Whether a supply check here is a plain function of the model: no supply
+    // check handler, no unsupplied job with stays elsewhere, no claim held,
+    // no down list to recalculate (which may run handlers).
+    bool SupplyIsPlain() const;
     // Re-derives sj's size and quantity after its job's changed.
     void ChangeLoad(CStationJob* sj);
     // Recounts the station jobs without a next pass.
@@ -398,6 +421,10 @@ class TAV_API CStation : public CObject {
     // Takes sj out of the station; it survives. Throws for a null sj or one
     // of another station.
     CStationJob* Release(CStationJob* sj, LeaveType type);
+    // Links sj, just released from this station, back without a new phase:
+    // its rests, dates, size and quantity stay; logs an enter, runs no
+    // handler.
+    CStationJob* Return(CStationJob* sj);
     // Release, then delete; the job.
     CJob* Unlink(CStationJob* sj, LeaveType type);
     // Unlinks every station job quietly.
@@ -578,6 +605,11 @@ class TAV_API CStation : public CObject {
     // Takes a supplied stay out of the sums and the ready count; true when
     // what is left is below the residue of rounding (the station emptied).
     bool RemoveSupplied(CStationJob* sj);
+    // No supplied stay is in process at basic state 0 and every supplied stay
+    // is ready: no stay has a phase end to offer (the others are unsupplied).
+    bool NoSuppliedRest() const;
+    // The phase-end walk of NextRest finds no stay.
+    bool RestWalkEmpty() const;
     // A count read by a scan filter changed: the station joins its filters.
     void Touch();
     FilterSet& OwnFilter(ScanFilter f) const;
@@ -622,12 +654,17 @@ class TAV_API CStation : public CObject {
     CHashTable downLoads_{HashStringKeys};
     uint32_t counts_[2][2] = {{0, 0}, {0, 0}};
     uint32_t readyCounts_[2] = {0, 0};
+    // the supplied stays by basic and process state
+    uint32_t suppliedCounts_[2][2] = {{0, 0}, {0, 0}};
     CLoadSum loads_[2][2];
     CLoadSum total_;
     double checkedLoad_ = 0.0;
     std::map<int, double> levelLoads_;
     uint32_t lastPassCount_ = 0;
     ObjRef nextUnsupplied_;
+    UnsuppliedSet unsupplied_;
+    uint32_t unsuppliedMulti_ = 0;
+    static inline uint64_t unsuppliedSeq = 0;
     uint32_t splitCount_ = 0;
     CDate checkDate_;
     CList<CSwitch> onOffList_;

@@ -3,6 +3,7 @@
 #include "stdown.h"
 
 #include <cmath>
+#include <vector>
 
 #include "constr.h"
 #include "distrib.h"
@@ -162,6 +163,7 @@ CStationDown* CStationDownList::FirstDown(DownLockType lock) const {
 void CStationDownList::Restore(CStation* station) {
     CStationDown* oldFirst = first_;
     CStationDown* oldReady = ready1st_;
+    CStationDown* oldOutput = output_;
     nextTurn_ = nextScheduled_ = first_ = ready1st_ = nullptr;
     for (auto& t : triggers_) t = nullptr;
     for (CStationDown* d = ListFirst(); d; d = d->NextRight()) {
@@ -176,9 +178,18 @@ void CStationDownList::Restore(CStation* station) {
         if (down && t == DtReady1st && !ready1st_ && first_ == d) ready1st_ = d;
     }
     marked_ = false;
+    output_ = FirstDown(DlOutput);
     if (!station) return;
     if (oldFirst != first_ || oldReady != ready1st_) station->DownTouch();
-    if (oldFirst != first_) station->DownChange(oldFirst, first_);
+    if (oldFirst != first_) {
+        station->DownChange(oldFirst, first_);
+    } else if (oldOutput != output_) {
+        // behind an unchanged first down, the output lock turned: the
+        // partners holding it, or that would, look again
+        station->DownTouch();
+        for (CStationJob* sj = station->FirstJob(); sj; sj = sj->NextRight())
+            sj->UpdateParallelDown(true);
+    }
 }
 
 void CStationDownList::Triggered(CStation* station, CStationJob* sj, DownTriggerType trigger) {
@@ -206,6 +217,7 @@ void CStationDownList::Forget(CStationDown* d) {
     if (nextScheduled_ == d) nextScheduled_ = nullptr;
     if (first_ == d) first_ = nullptr;
     if (ready1st_ == d) ready1st_ = nullptr;
+    if (output_ == d) output_ = nullptr;
     for (auto& t : triggers_)
         if (t == d) t = nullptr;
     marked_ = true;
@@ -222,6 +234,8 @@ CStationDown* CStation::DownAdd(const char* name) {
     }
     d->SetStation(this);
     DownReset();
+    // a down may make the ready stage pending here
+    Touch();
     return d;
 }
 
@@ -240,11 +254,11 @@ CStationDown* CStation::DownNextScheduledDown() {
     return downList_.NextScheduled();
 }
 
-void CStation::DownExecTurn() {
+void CStation::DownExecTurn(CStationDown* d) {
     Wake();
     downList_.Update(this);
-    CStationDown* d = downList_.CachedNextTurn();
-    if (!d) return;
+    if (!d) d = downList_.CachedNextTurn();
+    if (!d || d->GetStation() != this) return;
     const bool was = d->GetDown();
     d->Turn();
     downList_.Restore(this);
@@ -257,10 +271,16 @@ void CStation::DownRemove(CStationDown* d) {
     if (d->GetDown()) d->PutDown(false);
     downList_.Forget(d);
     d->SetStation(nullptr);
-    delete d;
+    d->Remove();
     downList_.Restore(this);
     // the station jobs that a partner's down held, and the partners they
-    // hold, find their parallel down again
+    // hold, find their parallel down again while d still exists: a partner
+    // holding it reads it when it lets go
+    ReleaseParallelDowns();
+    delete d;
+}
+
+void CStation::ReleaseParallelDowns() {
     for (CStationJob* sj = jobs_.ListFirst(); sj; sj = sj->NextRight())
         sj->UpdateParallelDown(true);
 }
@@ -271,12 +291,17 @@ void CStation::DownClear() {
 
 void CStation::DownDrop() {
     Wake();
+    std::vector<CStationDown*> dropped;
     while (CStationDown* d = downList_.ListLast()) {
         downList_.Forget(d);
         d->SetStation(nullptr);
-        delete d;
+        d->Remove();
+        dropped.push_back(d);
     }
     downList_.Restore(nullptr);
+    // partners holding one of the downs let go of it before it is freed
+    if (!dropped.empty()) ReleaseParallelDowns();
+    for (CStationDown* d : dropped) delete d;
 }
 
 void CStation::DownClear(CStation* s) {

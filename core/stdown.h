@@ -121,6 +121,8 @@ class TAV_API CStationDownList : public CHashList<CStationDown> {
     CStationDown* first_ = nullptr;
     CStationDown* triggers_[5] = {};
     CStationDown* ready1st_ = nullptr;
+    // the first active output-locked down at the last recalculation
+    CStationDown* output_ = nullptr;
     bool marked_ = true;
 };
 

@@ -52,6 +52,8 @@ CStationJob::CStationJob(LinkType type, CJob* job, CObject* station)
 }
 
 CStationJob::~CStationJob() {
+    if (cont_.unsuppliedSeq_ != 0)
+        if (CStation* s = GetStation()) s->DropUnsupplied(this);
     if (CStack* s = cont_.stack_) delete s;  // detaches itself first
     if (cont_.checked_.Length()) CheckRollback(nullptr, TsError);
     canLeave_ = canEnter_ = false;

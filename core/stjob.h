@@ -127,6 +127,11 @@ class TAV_API CStationJobCont : public CListEntry<CStationJobCont> {
     // level it was made at: given back as made, whatever changes the size
     double claimedLoad_ = 0.0;
     int claimLevel_ = 0;
+    // the key of this stay in its station's unsupplied set (seq 0: absent),
+    // and whether its job had other stays when it was noted
+    long long unsuppliedDate_ = -1;
+    uint64_t unsuppliedSeq_ = 0;
+    bool unsuppliedMulti_ = false;
     CStationJob* owner_;
     CCheckList checked_{this};
     CNetNeedList netNeeds_;

@@ -213,6 +213,8 @@ CSpec::~CSpec() {
 }
 
 void CSpec::CleanUp() {
+    // every pass leaves its registry before the first record goes
+    for (CPass* p = ListFirst(); p; p = p->NextRight()) p->Retire();
     while (CPass* p = ListRemove(1)) delete p;
 }
 
@@ -255,6 +257,13 @@ void CTech::CleanUp() {
     bool onStacks = false;
     for (CSpec* spec = specs_.ListFirst(); spec && !onStacks; spec = spec->NextRight())
         onStacks = spec->RefCount() > 0;
+    // Specs, passes and steps leave their registries before the first
+    // record goes: its traces see none of them.
+    for (CSpec* spec = specs_.ListFirst(); spec; spec = spec->NextRight()) {
+        spec->Retire();
+        for (CPass* p = spec->ListFirst(); p; p = p->NextRight()) p->Retire();
+    }
+    for (CStep* step = steps_.ListFirst(); step; step = step->NextRight()) step->Retire();
     while (CSpec* spec = specs_.ListFirst()) delete spec;
     while (CStep* step = steps_.ListRemove(1)) delete step;
     if (onStacks) StationRecalcLastPassCount(nullptr);

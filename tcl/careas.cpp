@@ -1,5 +1,6 @@
 #include "careas.h"
 
+#include "cbranch.h"
 #include "cclock.h"
 #include "ccomment.h"
 #include "ccost.h"
@@ -45,7 +46,7 @@ constexpr Area kAreas[] = {
     {station_Init, {{1, Init_Machine}, {2, Init_Queue}}, {&MachineAdmin, &QueueAdmin}},
     {job_Init, {{4, Init_Job}}, {&JobAdmin}},
     {source_Init, {{3, Init_Source}}, {}},
-    // LATER(branches): {branch_Init, {{5, Init_Branch}}, {&BranchAdmin}},
+    {branch_Init, {{5, Init_Branch}}, {&BranchAdmin}},
     {shift_Init, {{9, Init_Shift}}, {&ShiftAdmin}},
     {plan_Init, {{10, Init_Plan}}, {&PlanAdmin}},
     {clock_Init, {{11, Init_Clock}}, {}},

@@ -1,5 +1,7 @@
 #include "ccontext.h"
 
+#include "cbranch.h"
+
 #include <tclInt.h>
 
 #include <climits>
@@ -326,7 +328,9 @@ int ContextCmd(ClientData cd, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[
         case XwStation: {
             CObject* station = Need(stack->GetStation(), word);
             const unsigned type = CObject::GetObjType(station);
-            // LATER(branches): BranchCmd.
+            if (type == OtBranch)
+                return Forwarded(interp, objc - 1, objv + 1,
+                                 [&] { return BranchCmd(station, interp, objc - 1, objv + 1); });
             if (type == OtSource)
                 return Forwarded(interp, objc - 1, objv + 1,
                                  [&] { return SourceCmd(station, interp, objc - 1, objv + 1); });

@@ -234,6 +234,16 @@ void tclObj2EvType(Tcl_Interp* interp, Tcl_Obj* value, EventType* out) {
     *out = evTypeCodes[idx];
 }
 
+void tclObj2EvTypeOrCode(Tcl_Interp* interp, Tcl_Obj* value, EventType* out) {
+    int code = 0;
+    if (Tcl_GetIntFromObj(nullptr, value, &code) == TCL_OK && code >= EvStart && code <= EvInit) {
+        *out = static_cast<EventType>(code);
+        return;
+    }
+    // no word is a number: the lookup refuses it with its message
+    tclObj2EvType(interp, value, out);
+}
+
 char* evtype2a(int code, char* buf) {
     return Copy(buf, code >= EvNone && code <= EvInit ? kEventTypeWords[code] : "");
 }

@@ -40,6 +40,9 @@ TAV_API int tclObj2QOutput(Tcl_Interp* interp, Tcl_Obj* value, int* out);
 TAV_API Tcl_Obj* qout2tclobj(int v);
 
 TAV_API void tclObj2EvType(Tcl_Interp* interp, Tcl_Obj* value, EventType* out);
+// As tclObj2EvType, and also an integer code from 1 to 28 (the split stop
+// has no word of its own); any other number gives the bad event type message.
+TAV_API void tclObj2EvTypeOrCode(Tcl_Interp* interp, Tcl_Obj* value, EventType* out);
 TAV_API char* evtype2a(int code, char* buf);
 TAV_API char* transfer2a(int code, char* buf);
 

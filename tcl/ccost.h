@@ -105,6 +105,8 @@ class TAV_API CCost : public CObject {
         return 1;
     }
     CostType GetType() const { return type_; }
+    // The value as it stands, without an update.
+    double GetStoredValue() const { return value_; }
     bool GetAll() const { return all_; }
     bool GetOptimize() const { return optimize_; }
     bool GetLinksInvalid() const { return linksInvalid_; }

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 
+#include "cbranch.h"
 #include "ccommon.h"
 #include "cevent.h"
 #include "cjob.h"
@@ -219,8 +220,11 @@ void JobSplitted(CJob* child, CStationJob* stationJob) {
     SetObjName(child, name.c_str());
 }
 
-void TechToBranch(CObject*) {
-    // LATER(branches): the object's command becomes a branch command.
+void TechToBranch(CObject* tech) {
+    // the command keeps its name and takes the branch's procedures
+    CObjectFeatures* record = GetFeatures(tech);
+    if (record && !record->IsSubObject())
+        record->SwitchProcedures(Guarded<BranchCmd>, DeleteBranch);
 }
 
 void JobKilled(CJob* job) {

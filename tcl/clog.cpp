@@ -150,7 +150,7 @@ void CLogEvent::PutField(Tcl_Interp* interp, int field, Tcl_Obj* value) {
     switch (field) {
         case LfType: {
             EventType t = EvNone;
-            tclObj2EvType(interp, value, &t);
+            tclObj2EvTypeOrCode(interp, value, &t);
             type_ = t;
             return;
         }

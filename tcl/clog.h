@@ -127,6 +127,11 @@ class TAV_API CLogEvent : public CListEntry<CLogEvent> {
     static double GetDown(const CLogEvent* e) { return e ? e->down_ : 0.0; }
     static CObject* GetJob(const CLogEvent* e) { return e ? e->job_.Get() : nullptr; }
     static CObject* GetClock(const CLogEvent* e) { return e ? e->clock_.Get() : nullptr; }
+    // The station state as recorded or loaded: a down's name while one holds
+    // the station; null when none was given.
+    static Tcl_Obj* GetStationStateValue(const CLogEvent* e) {
+        return e ? e->stationStateValue_.get() : nullptr;
+    }
     static Tcl_Obj* GetStationName(const CLogEvent* e) {
         return e ? e->stationName_.get() : nullptr;
     }

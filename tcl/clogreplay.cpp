@@ -18,6 +18,7 @@
 #include "date.h"
 #include "job.h"
 #include "station.h"
+#include "stdown.h"
 #include "tech.h"
 
 namespace tav {
@@ -183,6 +184,52 @@ int CLog::ConfigureEvent(CTclEvent* event) {
     return 0;
 }
 
+namespace {
+
+// The down a logged turn turned, as its position in the station's list (0:
+// the station's next turn). The recording logs a turn only when it changes
+// the first active down: a turn-on ends the first active down; a turn-off
+// makes the down it names (the station state at level 2) the first, else
+// one due at the entry's date, the next turn, or the first inactive down
+// before the first active one.
+int TurnedDownIndex(const CLogEvent* e) {
+    CObject* o = CLogEvent::GetStation(e);
+    const unsigned t = CObject::GetObjType(o);
+    if (t != OtMachine && t != OtQueue) return 0;
+    auto* st = static_cast<CStation*>(o);
+    CStationDownList* list = st->DownList();
+    CStationDown* first = st->DownFirstDown(DlAll);
+    CStationDown* d = nullptr;
+    if (CLogEvent::GetType(e) == EvTurnOn) {
+        d = first;
+    } else {
+        Tcl_Obj* name = CLogEvent::GetStationStateValue(e);
+        CStationDown* named = name ? list->FindElement(Tcl_GetString(name)) : nullptr;
+        auto before = [&](CStationDown* x) {
+            if (!x || x->GetDown()) return false;
+            for (CStationDown* y = list->ListFirst(); y && y != first; y = y->NextRight())
+                if (y == x) return true;
+            return false;
+        };
+        CStationDown* dated = nullptr;
+        for (CStationDown* y = list->ListFirst(); y && y != first && !dated; y = y->NextRight())
+            if (!y->GetDown() && y->GetDate() == CLogEvent::GetDate(e)) dated = y;
+        CStationDown* next = st->DownNextTurn();
+        if (before(named))
+            d = named;
+        else if (dated)
+            d = dated;
+        else if (before(next))
+            d = next;
+        else
+            for (CStationDown* y = list->ListFirst(); y && y != first && !d; y = y->NextRight())
+                if (!y->GetDown()) d = y;
+    }
+    return d ? list->GetIndex(d) : 0;
+}
+
+}  // namespace
+
 void CLog::Configure(CTclEvent* ev) {
     ev->CTclEventInit();
     auto resolve = [this](CLogEvent* e) {
@@ -285,6 +332,9 @@ void CLog::Configure(CTclEvent* ev) {
         }
         case EvTurnOn:
         case EvTurnOff:
+            resolve(e);
+            ev->PutTurnDown(TurnedDownIndex(e));
+            [[fallthrough]];
         case EvFailure:
         case EvRepair:
         case EvBlock:

@@ -4,6 +4,7 @@
 
 #include <climits>
 
+#include "branch.h"
 #include "ccommon.h"
 #include "cconv.h"
 #include "cobject.h"
@@ -197,6 +198,18 @@ int NetNeed(CNet* net, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     return TCL_OK;
 }
 
+// A branch converted from a technology, by name; null for any other name.
+CObject* ConvertedBranch(Tcl_Interp* interp, const char* name) {
+    CObject* o = nullptr;
+    try {
+        tcl_GetPtrFromAdmin(interp, name, BranchAdmin, &o);
+    } catch (...) {
+        return nullptr;
+    }
+    auto* b = static_cast<CBranch*>(o);
+    return b && b->IsConverted() ? b : nullptr;
+}
+
 // $net append TECHCMD
 // A need on a technology or a network (looked up in this order); the
 // result is the number of needs.
@@ -208,7 +221,8 @@ int NetAppend(CNet* net, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
         tcl_GetPtrFromAdmin(interp, name, TechAdmin, &target);
     } catch (...) {
         try {
-            tcl_GetPtrFromAdmin(interp, name, NetAdmin, &target);
+            target = ConvertedBranch(interp, name);
+            if (!target) tcl_GetPtrFromAdmin(interp, name, NetAdmin, &target);
         } catch (...) {
             ThrowInvalidArgument("techCmd %s is neither a technology nor a need or does not exist",
                                  name);

@@ -525,6 +525,20 @@ bool CObjectFeatures::CreateCommands() {
     return true;
 }
 
+void CObjectFeatures::SwitchProcedures(Tcl_ObjCmdProc* proc, Tcl_CmdDeleteProc* deleteProc) {
+    Tcl_CmdInfo info;
+    if (command_ && Tcl_GetCommandInfoFromToken(command_, &info)) {
+        info.objProc = proc;
+        info.deleteProc = deleteProc;
+        Tcl_SetCommandInfoFromToken(command_, &info);
+    }
+    // `this` keeps its own delete procedure
+    if (thisCommand_ && Tcl_GetCommandInfoFromToken(thisCommand_, &info)) {
+        info.objProc = proc;
+        Tcl_SetCommandInfoFromToken(thisCommand_, &info);
+    }
+}
+
 Tcl_Obj* CObjectFeatures::GetVariableObj(const char* name) {
     Tcl_Namespace* ns = GetNamespace();
     if (!ns || !name) return nullptr;
@@ -551,8 +565,20 @@ CCheckContext* CObjectFeatures::GetContext() {
 void CObjectFeatures::AddToStation(const char* station, long count) {
     int isNew = 0;
     Tcl_HashEntry* h = Tcl_CreateHashEntry(&toStation_, station, &isNew);
-    auto old = isNew ? 0 : reinterpret_cast<intptr_t>(Tcl_GetHashValue(h));
-    Tcl_SetHashValue(h, reinterpret_cast<ClientData>(old + count));
+    if (isNew) {
+        toStations_.push_back({station, count});
+        Tcl_SetHashValue(h,
+                         reinterpret_cast<ClientData>(static_cast<intptr_t>(toStations_.size())));
+        return;
+    }
+    toStations_[static_cast<size_t>(reinterpret_cast<intptr_t>(Tcl_GetHashValue(h))) - 1].count +=
+        count;
+}
+
+void CObjectFeatures::ClearToStations() {
+    Tcl_DeleteHashTable(&toStation_);
+    Tcl_InitHashTable(&toStation_, TCL_STRING_KEYS);
+    toStations_.clear();
 }
 
 int CObjectFeatures::MoveTo(Tcl_Namespace* ns, Tcl_Namespace* parent, const std::string& name) {

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "def.h"
 #include "object.h"
@@ -79,9 +80,19 @@ class TAV_API CObjectFeatures {
     // namespaces trade names without a script running.
     void ExchangeNamespace(CObjectFeatures* other);
 
-    // Jobs passed from this station to each other station.
-    Tcl_HashTable* GetToStationTable() { return &toStation_; }
+    // The object took another class in place: its command (and `this`)
+    // switch to that class's procedures, keeping name and namespace.
+    void SwitchProcedures(Tcl_ObjCmdProc* proc, Tcl_CmdDeleteProc* deleteProc);
+
+    // Jobs passed from this station to each other station, in the order in
+    // which the targets first came.
+    struct ToStation {
+        std::string station;
+        long count;
+    };
+    const std::vector<ToStation>& GetToStations() const { return toStations_; }
     void AddToStation(const char* station, long count);
+    void ClearToStations();
 
     // The namespace as a script that rebuilds its variables and procedures;
     // returns the number of variables, elements and procedures written.
@@ -151,7 +162,9 @@ class TAV_API CObjectFeatures {
     bool commandsCreated_ = false;
     TclObjPtr subcommand_;
     TclObjPtr index_;
+    // target name to its 1-based position in toStations_
     Tcl_HashTable toStation_;
+    std::vector<ToStation> toStations_;
     std::unique_ptr<CCheckContext> context_;
     mutable std::shared_ptr<bool> alive_;
 };

@@ -505,6 +505,9 @@ int ModelLoadCmd(CModel* model, Tcl_Obj* name, Tcl_Interp* interp, int count,
                  Tcl_Obj* const words[]) {
     ModelParts p = ReadParts(interp, count, words, nullptr);
     CheckKernelIdle(model ? "restore" : "model load");
+    // the log part empties the log first, the object part resets the model
+    if (logList && (Has(p, PartAll) || Has(p, PartModel) || Has(p, PartObject) || Has(p, PartLog)))
+        logList->CheckEditable(model ? "restore" : "model load");
     if (model) return LoadFromSnapshot(model, interp, p);
     CheckFileAccess(interp);
     return LoadFromFiles(name, interp, p);

@@ -40,7 +40,7 @@ TAV_API int GetStationAfterSize();
 // `$station cval ...`: the monitor values (words from objv[2] on).
 int StationCValCmd(CStation* station, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]);
 // The table of jobs sent on to other stations as a new list of name and
-// count pairs, as `cval exit` reads it.
+// count pairs, as `cval exit` reads it: in the order the targets first came.
 TAV_API Tcl_Obj* StationExitPairs(CStation* station);
 
 }  // namespace tav

@@ -93,15 +93,11 @@ Tcl_Obj* StationExitPairs(CStation* s) {
     Tcl_Obj* list = Tcl_NewListObj(0, nullptr);
     CObjectFeatures* record = GetFeatures(s);
     if (!record) return list;
-    Tcl_HashTable* table = record->GetToStationTable();
-    Tcl_HashSearch search;
-    for (Tcl_HashEntry* h = Tcl_FirstHashEntry(table, &search); h; h = Tcl_NextHashEntry(&search)) {
+    for (const CObjectFeatures::ToStation& to : record->GetToStations()) {
         Tcl_ListObjAppendElement(
             nullptr, list,
-            Tcl_NewStringObj(static_cast<const char*>(Tcl_GetHashKey(table, h)), -1));
-        Tcl_ListObjAppendElement(nullptr, list,
-                                 Tcl_NewWideIntObj(static_cast<Tcl_WideInt>(
-                                     reinterpret_cast<intptr_t>(Tcl_GetHashValue(h)))));
+            Tcl_NewStringObj(to.station.data(), static_cast<int>(to.station.size())));
+        Tcl_ListObjAppendElement(nullptr, list, Tcl_NewWideIntObj(to.count));
     }
     return list;
 }
@@ -114,13 +110,13 @@ int Result(Tcl_Interp* interp, Tcl_Obj* value) {
 }
 
 // $S cval exit ?LIST?
-// The jobs sent to each station as name and count pairs; a list replaces the
-// table (a name given twice gets the sum).
+// The jobs sent to each station as name and count pairs, in the order in
+// which the targets first came; a list replaces the table (a name given
+// twice gets the sum, at its first place).
 int CValExit(CStation* s, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     CheckArity(objc, 3, 4, 3, "?list?");
     CObjectFeatures* record = GetFeatures(s);
     if (!record) ThrowInternalError("station without command");
-    Tcl_HashTable* table = record->GetToStationTable();
     if (objc == 4) {
         int n = 0;
         Tcl_Obj** elems = nullptr;
@@ -130,8 +126,7 @@ int CValExit(CStation* s, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
         std::vector<int> counts(static_cast<size_t>(n / 2));
         for (int k = 0; k < n / 2; k++)
             CheckTcl(tclObj2Int32(interp, elems[2 * k + 1], &counts[static_cast<size_t>(k)]));
-        Tcl_HashSearch search;
-        while (Tcl_HashEntry* h = Tcl_FirstHashEntry(table, &search)) Tcl_DeleteHashEntry(h);
+        record->ClearToStations();
         for (int k = 0; k < n / 2; k++)
             record->AddToStation(Tcl_GetString(elems[2 * k]), counts[static_cast<size_t>(k)]);
     }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "branch.h"
@@ -101,14 +102,16 @@ bool RenumberSteps(CTech* tech) {
     return alive.IsAlive();
 }
 
-// The target a step may send jobs to: a live machine or queue.
+// The target a step may send jobs to: a live machine, queue, branch or
+// technology.
 CObject* LookupTarget(Tcl_Interp* interp, Tcl_Obj* name) {
     Tcl_CmdInfo info;
     const char* text = Word(name);
     if (!Tcl_GetCommandInfo(interp, text, &info)) ThrowMessage("station \"%s\" not found", text);
     auto* object = static_cast<CObject*>(info.objClientData);
     // the client data is compared, never followed, until a registry knows it
-    if (!info.isNativeObjectProc || !(MachineAdmin->Has(object) || QueueAdmin->Has(object)))
+    if (!info.isNativeObjectProc || !(MachineAdmin->Has(object) || QueueAdmin->Has(object) ||
+                                      TechAdmin->Has(object) || BranchAdmin->Has(object)))
         ThrowMessage("\"%s\" is not a station", text);
     return object;
 }
@@ -633,6 +636,44 @@ int StepMerge(CStep* step, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) 
     return TCL_OK;
 }
 
+// $branch pass INDEX probability ?DOUBLE?
+// Sets the probability of direction i (never of the first); the result is
+// its probability.
+int DirProbability(CBranch* branch, int i, Tcl_Interp* interp, Tcl_Obj* value) {
+    if (value) {
+        if (i == 1) ThrowMessage("error: first direction probability can not be changed");
+        double p = 0.0;
+        CheckTcl(Tcl_GetDoubleFromObj(interp, value, &p));
+        if (!(p >= 0.0 && p <= 1.0))
+            ThrowMessage("error: probability-value should be in the range of 0.0 to 1.0");
+        branch->PutProb(i, p);
+    }
+    Tcl_SetObjResult(interp, Tcl_NewDoubleObj(branch->GetProb(i)));
+    return TCL_OK;
+}
+
+// $branch pass INDEX pass ?K?
+// Sets the target step of a direction into a technology (0 clears); the
+// result is that step's position in its technology, 0 for none.
+int DirPass(CBranch* branch, int i, Tcl_Interp* interp, Tcl_Obj* value) {
+    auto* dir = static_cast<CDir*>(branch->GetStep(i));
+    if (value) {
+        const int k = ReadInt(interp, value);
+        if (k != 0 && !dir->LeadsToTech()) ThrowMessage("pass can only be set for tech-directions");
+        CStep* step = nullptr;
+        if (k != 0) {
+            auto* target = static_cast<CTech*>(dir->GetStation());
+            if (k < 1 || k > target->CountStep())
+                throw IndexOutOfRangeException(1, target->CountStep());
+            step = target->GetStep(k);
+        }
+        branch->PutDirStep(i, step);
+    }
+    CStep* step = branch->GetDirStep(i);
+    Tcl_SetObjResult(interp, Tcl_NewIntObj(step ? CTech::GetStepIndex(step->GetTech(), step) : 0));
+    return TCL_OK;
+}
+
 // $tech pass INDEX WORD ...
 // The words of one step; without a word the technology's name.
 int StepWordCmd(CTech* tech, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
@@ -724,11 +765,15 @@ int StepWordCmd(CTech* tech, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]
             return StepNeedCmd(step, interp, objc == 5 ? objv[4] : nullptr);
         case SwNext:
             return StepNextCmd(step, interp, objc, objv);
-        // LATER(branches): the probability and target step of a direction.
+        // $branch pass INDEX probability ?DOUBLE?
         case SwProbability:
-            NotYet("probability");
+            CheckArity(objc, 4, 5, 4, "?value?");
+            return DirProbability(static_cast<CBranch*>(tech), i, interp,
+                                  objc == 5 ? objv[4] : nullptr);
+        // $branch pass INDEX pass ?K?
         case SwPass:
-            NotYet("pass");
+            CheckArity(objc, 4, 5, 4, "?value?");
+            return DirPass(static_cast<CBranch*>(tech), i, interp, objc == 5 ? objv[4] : nullptr);
         case SwDistrib:
             return StepDistrib(step, interp, objc, objv);
         case SwSplit:
@@ -1205,12 +1250,28 @@ int TechCmd(ClientData cd, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) 
         case TwProperty:
             return TechProperties().evaluateObjCmd(interp, objc, objv, tech);
         // $tech convert
+        // The technology becomes a load branch under its name; empty result.
         case TwConvert:
             CheckArity(objc, 2, 2, 2);
-            NotYet("convert");  // LATER(branches): the conversion into a branch
+            Tcl_ResetResult(interp);
+            if (CObject::GetObjType(tech) == OtTech)
+                static_cast<CTmpTech*>(tech)->ConvertToBranch();
+            return TCL_OK;
         default:
             return ObjectCommand(tech, "tech", interp, index, objc, objv);
     }
+}
+
+int StepRecord(Tcl_Interp* interp, CTech* tech, CStep* step, int position) {
+    return StepCreated(interp, tech, step, position);
+}
+
+bool RenumberStepRecords(CTech* tech) {
+    return RenumberSteps(tech);
+}
+
+int StepNamespaceCall(Tcl_Interp* interp, CStep* step, std::vector<Tcl_Obj*> words) {
+    return StepNamespaceWords(interp, step, std::move(words));
 }
 
 int SpecCreated(CTech* tech, CSpec* spec, Tcl_Interp* interp) {

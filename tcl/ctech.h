@@ -13,12 +13,15 @@
 
 #include <tcl.h>
 
+#include <vector>
+
 #include "def.h"
 
 namespace tav {
 
 class CTech;
 class CSpec;
+class CStep;
 
 // Registers `tech`.
 TAV_API int tech_Init(Tcl_Interp* interp);
@@ -39,6 +42,14 @@ TAV_API void DeleteTech(ClientData object);
 TAV_API int TechCmd(ClientData object, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]);
 // `$tech pass ...`: the step words (objv[2] the index or list word).
 TAV_API int StepCmd(CTech* tech, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]);
+
+// For the branch command's direction edits: the record of a step at its
+// position; every step's record renumbered to its position (false when
+// traces ended the technology meanwhile); the shared `::` word of a step
+// with the given words after it.
+int StepRecord(Tcl_Interp* interp, CTech* tech, CStep* step, int position);
+bool RenumberStepRecords(CTech* tech);
+int StepNamespaceCall(Tcl_Interp* interp, CStep* step, std::vector<Tcl_Obj*> words);
 
 // The event words of `check` and `after`, and their number.
 TAV_API extern const char* const optionStringsTechCheck[];

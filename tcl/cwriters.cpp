@@ -1,29 +1,39 @@
 #include "cwriters.h"
 
+#include <tclInt.h>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
+#include "branch.h"
+#include "cbranch.h"
 #include "ccommon.h"
 #include "clock.h"
 #include "cconv.h"
+#include "ccost.h"
+#include "cmethod.h"
 #include "cobject.h"
 #include "constr.h"
 #include "csave.h"
+#include "csource.h"
 #include "cstation.h"
 #include "cstjob.h"
 #include "cstoch.h"
 #include "ctech.h"
 #include "date.h"
 #include "distrib.h"
+#include "event.h"
 #include "job.h"
 #include "logistic.h"
 #include "net.h"
 #include "plan.h"
 #include "setup.h"
 #include "shift.h"
+#include "source.h"
 #include "stack.h"
 #include "station.h"
 #include "stdown.h"
@@ -48,6 +58,17 @@ TclObjPtr Line(std::initializer_list<Tcl_Obj*> words) {
     return line;
 }
 
+// The command name of an object, null when it has none or its command is
+// deleted while its destruction waits for handlers to return.
+Tcl_Obj* SavedName(const CObject* o) {
+    CObjectFeatures* f = GetFeatures(o);
+    if (!f) return nullptr;
+    Tcl_Command token = f->GetCmdToken();
+    if (!f->IsSubObject() && token && (reinterpret_cast<Command*>(token)->flags & CMD_IS_DELETED))
+        return nullptr;
+    return f->GetCmdObj();
+}
+
 // The objects of a registry that have a command of their own, oldest first.
 // Held by reference: a script run while they are written (a trace) may
 // delete some of them.
@@ -55,7 +76,7 @@ std::vector<ObjRef> Saved(CAdmin* admin) {
     std::vector<ObjRef> objects;
     for (CObject* o = CAdmin::Last(admin); o; o = o->Before()) {
         CObjectFeatures* f = GetFeatures(o);
-        if (f && !f->IsSubObject() && GetObjectCmdObj(o)) objects.emplace_back(o);
+        if (f && !f->IsSubObject() && SavedName(o)) objects.emplace_back(o);
     }
     return objects;
 }
@@ -63,7 +84,7 @@ std::vector<ObjRef> Saved(CAdmin* admin) {
 // The live object of ref when it still has its command.
 CObject* Live(const ObjRef& ref) {
     CObject* o = ref.Get();
-    return o && GetObjectCmdObj(o) ? o : nullptr;
+    return o && SavedName(o) ? o : nullptr;
 }
 
 // One class of the model files.
@@ -104,7 +125,7 @@ Tcl_Obj* Word(const char* s) {
 
 // The command name of a referenced object; the save fails without one.
 Tcl_Obj* Referenced(CObject* owner, CObject* target, const std::string& what) {
-    Tcl_Obj* name = GetObjectCmdObj(target);
+    Tcl_Obj* name = SavedName(target);
     if (!name) CannotSave(owner, what);
     return name;
 }
@@ -190,6 +211,8 @@ void AppendPlanPar(Tcl_Interp* interp, CObject* object, Tcl_Obj* list) {
     }
 }
 
+void AppendBranchPar(Tcl_Interp* interp, CObject* object, Tcl_Obj* list);
+
 void AppendClockPar(Tcl_Interp* interp, CObject* object, Tcl_Obj* list) {
     CClock* clock = static_cast<CClock*>(object);
     AppendShiftPar(interp, clock, list);
@@ -223,7 +246,7 @@ Tcl_Obj* Index(int i) {
 // The busy and leave dates of a job at stations, written after each of its
 // stations' lines, which move them at a load.
 void AppendStayDates(Tcl_Interp* interp, CJob* job, Tcl_Obj* list) {
-    if (!job || !GetObjectCmdObj(job)) return;
+    if (!job || !SavedName(job)) return;
     Par(interp, job, list, {Word("date"), Word("fbusy"), time2tclObj(job->GetFirstBusyDate())});
     if (job->GetLastBusyDate() != -1)
         Par(interp, job, list, {Word("date"), Word("lbusy"), time2tclObj(job->GetLastBusyDate())});
@@ -557,6 +580,145 @@ void AppendNetPar(Tcl_Interp* interp, CObject* object, Tcl_Obj* list) {
     }
 }
 
+bool HasText(Tcl_Obj* value) {
+    int length = 0;
+    if (value) Tcl_GetStringFromObj(value, &length);
+    return length > 0;
+}
+
+// The setup groups whose limit lines the save under way has written.
+std::unordered_set<std::string>& SavedGroupTable() {
+    static std::unordered_set<std::string> table;
+    return table;
+}
+
+// The live job, machine or queue that name reaches from the global
+// namespace, where a load evaluates its lines; null for none.
+CObject* GlobalResource(Tcl_Interp* interp, Tcl_Obj* name) {
+    Tcl_Command command =
+        Tcl_FindCommand(interp, Tcl_GetString(name), Tcl_GetGlobalNamespace(interp), 0);
+    Tcl_CmdInfo info;
+    if (!command || !Tcl_GetCommandInfoFromToken(command, &info)) return nullptr;
+    auto* o = static_cast<CObject*>(info.objClientData);
+    return JobAdmin->Has(o) || MachineAdmin->Has(o) || QueueAdmin->Has(o) ? o : nullptr;
+}
+
+// The name under which a load appends the resource again: the name as held
+// when it reaches the resource's object from the global namespace (or, for
+// an unresolved resource, any job, machine or queue), else the full name of
+// the object it is resolved to. Null when neither loads.
+Tcl_Obj* ResourceName(Tcl_Interp* interp, CRessource* r) {
+    Tcl_Obj* name = r->GetName();
+    CObject* found = name ? GlobalResource(interp, name) : nullptr;
+    CObject* object = r->GetObject();
+    if (!object) return found ? name : nullptr;
+    if (found == object) return name;
+    return SavedName(object);
+}
+
+}  // namespace
+
+void AppendSourcePar(Tcl_Interp* interp, CObject* object, Tcl_Obj* list) {
+    CSource* src = static_cast<CSource*>(object);
+    AppendHandlers(interp, src, list, "check", optionStringsSourceCheck,
+                   [src](int e) { return src->GetConstraintList(cListSourceCheck[e]); });
+    AppendHandlers(interp, src, list, "after", optionStringsSourceAfter,
+                   [src](int e) { return src->GetConstraintList(cListSourceAfter[e]); });
+    int i = 0;
+    for (CSample* sample = src->GetSamples()->ListFirst(); sample; sample = sample->NextRight()) {
+        Tcl_Obj* job =
+            Referenced(src, sample->GetJob(), "sample " + std::to_string(i + 1) + " has no job");
+        Par(interp, src, list, {Word("sample"), Word("append"), job});
+        TclObjPtr index(Tcl_NewIntObj(++i));
+        CStack* stack = sample->GetStack();
+        if (stack && stack->Length() > 0)
+            Par(interp, src, list, {Word("sample"), index.get(), Word("stack"), stack2Obj(stack)});
+        if (sample->GetTimer().Get() != 0)
+            Par(interp, src, list,
+                {Word("sample"), index.get(), Word("rest"), sample->GetTimer().GetObj()});
+        if (sample->GetCreate() != -1)
+            Par(interp, src, list,
+                {Word("sample"), index.get(), Word("create"),
+                 space2tclObj(sample->GetCreate(), SPACE_INF)});
+        if (CDistrib* d = sample->GetStoch())
+            Par(interp, src, list,
+                {Word("sample"), index.get(), Word("distrib"), GetObjFromDistrib(d)});
+        if (sample->GetEnumerate() != 0)
+            Par(interp, src, list,
+                {Word("sample"), index.get(), Word("count"),
+                 Tcl_NewIntObj(sample->GetEnumerate())});
+    }
+}
+
+void AppendMethodPar(Tcl_Interp* interp, CObject* object, Tcl_Obj* list) {
+    CTclMethod* method = static_cast<CTclMethod*>(object);
+    if (method->GetOnEvType() != EvNone)
+        Par(interp, method, list, {Word("type"), Word(EventTypeWord(method->GetOnEvType()))});
+    if (HasText(method->GetConditionObj()))
+        Par(interp, method, list, {Word("condition"), method->GetConditionObj()});
+}
+
+void AppendSetupPar(Tcl_Interp* interp, CObject* object, Tcl_Obj* list) {
+    CSetup* setup = static_cast<CSetup*>(object);
+    struct Bound {
+        const char* word;
+        int value;
+        int unset;
+        bool inWork;
+    };
+    const Bound bounds[] = {
+        {"minstatetime", setup->GetMinStateTime(), 0, setup->isMinSetupStateTimeInWorktime()},
+        {"maxstatetime", setup->GetMaxStateTime(), -1, setup->isMaxSetupStateTimeInWorktime()},
+        {"maxleadtime", setup->GetMaxLeadTime(), -1, setup->isMaxLeadTimeInWorktime()},
+        {"maxidletime", setup->GetMaxIdleTime(), -1, setup->isMaxIdleTimeInWorktime()}};
+    for (const Bound& b : bounds) {
+        if (b.value != b.unset)
+            Par(interp, setup, list,
+                {Word(b.word), b.value == -1 ? Word("Inf") : Tcl_NewIntObj(b.value)});
+        if (b.inWork) Par(interp, setup, list, {Word(b.word), Word("type"), Word("work")});
+    }
+    if (Tcl_Obj* variable = setup->GetVariable())
+        Par(interp, setup, list, {Word("variable"), variable});
+    // rows and cells in the order of their first entry
+    for (CSetupEntry* row = setup->GetTimes()->First(); row; row = row->NextRight())
+        for (CSetupEntry* cell = row->First()->First(); cell; cell = cell->NextRight())
+            Par(interp, setup, list,
+                {Word("time"), Word(row->GetKey()), Word(cell->GetKey()), cell->Time()->GetObj()});
+    Par(interp, setup, list, {Word("group"), Word(setup->GetGroupName())});
+    const char* phase = nullptr;
+    if (setup->GetNeed()->GetBusyType(&phase) != SjSetup)
+        Par(interp, setup, list, {Word("state"), Word(phase ? phase : "")});
+    if (!SavedGroupTable().insert(setup->GetGroupName()).second) return;
+    if (CSetupEntry* group = setup->GetGroup())
+        for (CSetupEntry* limit = group->First()->First(); limit; limit = limit->NextRight())
+            Par(interp, setup, list,
+                {Word("limit"), Word(limit->GetKey()), Tcl_NewIntObj(limit->GetValue())});
+}
+
+void AppendCostPar(Tcl_Interp* interp, CObject* object, Tcl_Obj* list) {
+    CCost* cost = static_cast<CCost*>(object);
+    char buf[kConvBufferSize];
+    if (cost->GetType() != CoUser)
+        Par(interp, cost, list, {Word("type"), Word(cotype2a(cost->GetType(), buf))});
+    else if (cost->GetStoredValue() != 0)
+        Par(interp, cost, list, {Word("value"), Tcl_NewDoubleObj(cost->GetStoredValue())});
+    Par(interp, cost, list, {Word("all"), Tcl_NewIntObj(cost->GetAll() ? 1 : 0)});
+    if (cost->GetOptimize()) Par(interp, cost, list, {Word("optimize"), Tcl_NewIntObj(1)});
+    for (CList<CRessource>* resources : {&cost->Jobs(), &cost->Machines(), &cost->Queues()}) {
+        for (CRessource* r = resources->ListFirst(); r; r = r->NextRight()) {
+            if (!r->GetName()) CannotSave(cost, "a resource has no value");
+            // a name that no longer names a resource would fail the load
+            if (Tcl_Obj* name = ResourceName(interp, r))
+                Par(interp, cost, list, {Word("append"), name});
+        }
+    }
+    Tcl_Obj* body = cost->GetFunctionObj();
+    if (body && strcmp(Tcl_GetString(body), "return 0.0") != 0)
+        Par(interp, cost, list, {Word("function"), body});
+}
+
+namespace {
+
 // The classes in the object file's order.
 const FileClass kShifts = {&OBJ_SHIFT, &ShiftAdmin, StoreOf<CShift, ShiftProperties>,
                            AppendShiftPar};
@@ -566,25 +728,62 @@ const FileClass kMachines = {&OBJ_MACHINE, &MachineAdmin, StoreOf<CMachine, Mach
                              AppendStationPar};
 const FileClass kQueues = {&OBJ_QUEUE, &QueueAdmin, StoreOf<CQueue, QueueProperties>,
                            AppendStationPar};
-const FileClass kSources = {&OBJ_SOURCE, &SourceAdmin, StoreOf<CSource, SourceProperties>, nullptr};
+const FileClass kSources = {&OBJ_SOURCE, &SourceAdmin, StoreOf<CSource, SourceProperties>,
+                            AppendSourcePar};
 const FileClass kJobs = {&OBJ_JOB, &JobAdmin, StoreOf<CJob, JobProperties>, AppendJobPar};
 // technologies that became branches are in the branch registry
 const FileClass kBranches = {&OBJ_BRANCH, &BranchAdmin, StoreOf<CBranch, BranchProperties>,
-                             nullptr};
+                             AppendBranchPar};
 const FileClass kNets = {&OBJ_NET, &NetAdmin, StoreOf<CNet, NetProperties>, AppendNetPar};
-const FileClass kSetups = {&OBJ_SETUP, &SetupAdmin, StoreOf<CSetup, SetupProperties>, nullptr};
+const FileClass kSetups = {&OBJ_SETUP, &SetupAdmin, StoreOf<CSetup, SetupProperties>,
+                           AppendSetupPar};
 const FileClass kTechs = {&OBJ_TECH, &TechAdmin, StoreOf<CTech, TechProperties>, AppendTechPar};
 const FileClass kDistribs = {&OBJ_STOCH, &DistribAdmin, StoreOf<CDistrib, DistribProperties>,
                              AppendDistribPar};
 const FileClass kMethods = {&OBJ_METHOD, &MethodAdmin, StoreOf<CTclMethod, MethodProperties>,
-                            nullptr};
+                            AppendMethodPar};
 // the standard cost objects are written like the others
-const FileClass kCosts = {&OBJ_COST, &CostAdmin, StoreOf<CCost, CostProperties>, nullptr};
+const FileClass kCosts = {&OBJ_COST, &CostAdmin, StoreOf<CCost, CostProperties>, AppendCostPar};
 const FileClass kComments = {&OBJ_COMMENT, &CommentAdmin, nullptr, nullptr};
 
 const FileClass* const kObjectFileOrder[] = {
     &kShifts, &kPlans,  &kClocks, &kMachines, &kQueues,  &kSources, &kJobs,    &kBranches,
     &kNets,   &kSetups, &kTechs,  &kDistribs, &kMethods, &kCosts,   &kComments};
+
+// A branch: the lines of a technology, then its type, parallel bounds,
+// direction settings and active direction.
+void AppendBranchPar(Tcl_Interp* interp, CObject* object, Tcl_Obj* list) {
+    auto* branch = static_cast<CBranch*>(object);
+    const int count = branch->CountStep();
+    const ObjRef alive(branch);
+    AppendTechPar(interp, branch, list);
+    if (!alive.IsAlive() || !GetObjectCmdObj(branch)) return;
+    if (branch->GetType() != BtSort)
+        Par(interp, branch, list, {Word("type"), Word(BranchTypeName(branch->GetType()))});
+    if (branch->GetParallelMin() != 1)
+        Par(interp, branch, list,
+            {Word("parallel"), Word("min"), parallel2Obj(branch->GetParallelMin())});
+    if (branch->GetParallelMax() != 1)
+        Par(interp, branch, list,
+            {Word("parallel"), Word("max"), parallel2Obj(branch->GetParallelMax())});
+    for (int i = 1; i <= count && i <= branch->CountStep(); ++i) {
+        if (i != 1 && branch->GetProb(i) != 0)
+            Par(interp, branch, list,
+                {Word("pass"), Tcl_NewIntObj(i), Word("probability"),
+                 Tcl_NewDoubleObj(branch->GetProb(i))});
+        const int tag = branch->GetTag(i);
+        if (tag != -1)
+            Par(interp, branch, list,
+                {Word("pass"), Tcl_NewIntObj(i), Word("tag"),
+                 tag < 0 ? Word("all") : Tcl_NewIntObj(tag)});
+        if (CStep* step = branch->GetDirStep(i))
+            Par(interp, branch, list,
+                {Word("pass"), Tcl_NewIntObj(i), Word("pass"),
+                 Tcl_NewIntObj(CTech::GetStepIndex(step->GetTech(), step))});
+    }
+    if (branch->GetActiveDir() != 0)
+        Par(interp, branch, list, {Word("active"), Tcl_NewIntObj(branch->GetActiveDir())});
+}
 
 // The parameter file's order; the step property defaults come after the
 // clocks.
@@ -606,8 +805,8 @@ void WriteSection(Tcl_Interp* interp, const FileClass& cls, Tcl_Obj* list) {
         }
         SaveObjProperties(o, interp, nullptr, list);
         if (cls.parameters && (o = Live(ref))) cls.parameters(interp, o, list);
-        // LATER(parfiles): after the last setup, SavedGroupsClear.
     }
+    if (&cls == &kSetups) SavedGroupsClear();
 }
 
 bool HasCarriageReturn(const char* s, int length) {
@@ -713,7 +912,13 @@ void ModelCreate(Tcl_Interp* interp, Tcl_Obj* list) {
     }
 }
 
+void SavedGroupsClear() {
+    SavedGroupTable().clear();
+}
+
 void ModelParameter(Tcl_Interp* interp, Tcl_Obj* list) {
+    // a save that failed half way left its groups behind
+    SavedGroupsClear();
     char buf[kConvBufferSize];
     TclObjPtr stop = Line({OBJ_STOP, Stop.GetObj()});
     WriteObjLine(interp, stop.get(), nullptr, list);
@@ -733,10 +938,6 @@ void ModelParameter(Tcl_Interp* interp, Tcl_Obj* list) {
         WriteObjLine(interp, line.get(), nullptr, list);
     }
     for (const FileClass* cls : kParameterFileTail) WriteSection(interp, *cls, list);
-}
-
-void ModelLog(Tcl_Interp*, Tcl_Obj*) {
-    // LATER(logfile): the lines of each event log entry (AppendLogItem).
 }
 
 int ModelProcedure(Tcl_Interp* interp, Tcl_Obj* names, std::string* text) {

@@ -15,6 +15,8 @@
 
 namespace tav {
 
+class CLogEvent;
+
 // A new integer value with one reference already taken for the caller.
 TAV_API Tcl_Obj* tcl_NewIndexObj(int index);
 
@@ -37,8 +39,24 @@ TAV_API void ModelCreate(Tcl_Interp* interp, Tcl_Obj* list);
 // The parameter file's lines: run dates, then class by class the property
 // lines and each object's lines.
 TAV_API void ModelParameter(Tcl_Interp* interp, Tcl_Obj* list);
-// The log file's lines.
+// The lines of one source, method, setup or cost that follow its name and
+// namespace lines. The setup writer writes its group's limit lines only
+// when the group is not in the saved-group table yet, and adds it there.
+// A source whose sample's job has no command fails the save (a plain
+// message naming the source).
+TAV_API void AppendSourcePar(Tcl_Interp* interp, CObject* object, Tcl_Obj* list);
+TAV_API void AppendMethodPar(Tcl_Interp* interp, CObject* object, Tcl_Obj* list);
+TAV_API void AppendSetupPar(Tcl_Interp* interp, CObject* object, Tcl_Obj* list);
+TAV_API void AppendCostPar(Tcl_Interp* interp, CObject* object, Tcl_Obj* list);
+// Empties the saved-group table. Every save does so when it begins and after
+// its last setup.
+TAV_API void SavedGroupsClear();
+// The log file's lines, entry by entry in order (clogfile.cpp).
 TAV_API void ModelLog(Tcl_Interp* interp, Tcl_Obj* list);
+// The lines of one entry at its 1-based position i, written to channel and
+// appended to list; either may be null. Returns 0.
+TAV_API int AppendLogItem(Tcl_Interp* interp, const CLogEvent* entry, int i, Tcl_Channel channel,
+                          Tcl_Obj* list);
 
 // The procedure file's text for names (a list; null or empty: every
 // procedure at global level). TCL_ERROR with Tcl's message for a name that

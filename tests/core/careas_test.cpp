@@ -43,12 +43,8 @@ TEST(Areas, TableIsConsistent) {
     EXPECT_EQ(*ranks.rbegin(), kLastResetRank);
 }
 
-// ResetModel walks the ranks 1 to kLastResetRank: each is used once by the
-// landed rows. The ranks still waiting belong to the commented rows of
-// careas.cpp; each leaves this list when its row lands.
+// ResetModel walks the ranks 1 to kLastResetRank: each is used once.
 TEST(Areas, EachResetRankUsedOnce) {
-    // LATER(branches): remove the rank when the row lands.
-    const std::set<int> waiting = {5};
     std::map<int, int> used;
     for (const Area& area : Areas()) {
         for (const AreaReset& step : area.resets)
@@ -56,7 +52,7 @@ TEST(Areas, EachResetRankUsedOnce) {
     }
     for (int rank = 1; rank <= kLastResetRank; ++rank) {
         SCOPED_TRACE(rank);
-        EXPECT_EQ(used[rank], waiting.count(rank) ? 0 : 1);
+        EXPECT_EQ(used[rank], 1);
     }
 }
 

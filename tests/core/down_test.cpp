@@ -9,10 +9,15 @@
 #include "distrib.h"
 #include "csearch.h"
 #include "engine_fixture.h"
+#include "job.h"
 #include "plan.h"
 #include "shift.h"
 #include "station.h"
+#include "stack.h"
+#include "statmon.h"
 #include "stdown.h"
+#include "stjob.h"
+#include "tech.h"
 
 namespace {
 
@@ -206,6 +211,128 @@ TEST_F(DownTest, RemovalEndsAnActiveDownAndForgetsIt) {
     EXPECT_EQ(m->DownList()->Length(), 0);
     EXPECT_EQ(m->DownNextTurn(), nullptr);
     EXPECT_THROW(CStation::DownClear(nullptr), NullpointerException);
+}
+
+// Partners of one job at m1, m2 and m3 (a at m1 parent of b at m2 and c at
+// m3): a station job's parallel down is the first active output-locked down
+// of a partner's station; every change of a station's first down, and a
+// removal, reaches the partners.
+TEST_F(DownTest, ParallelDownFollowsThePartnersStations) {
+    CMachine* m1 = new CMachine;
+    CMachine* m2 = new CMachine;
+    CMachine* m3 = new CMachine;
+    CTech* t = new (TechAdmin) CTech;
+    for (CStation* s : {m1, m2, m3}) t->AppendStep(s);
+    CJob* j = new CJob;
+    auto stay = [&](CStation* s, int step) {
+        auto* stack = new CStack;
+        stack->Push(t->GetPass(1, step));
+        CStationJob* sj = s->Link(j, stack, EnterPlaced);
+        sj->GetStack()->First()->FreeReferences();
+        sj->GetStack()->First()->PutOwner(sj);
+        return sj;
+    };
+    CStationJob* a = stay(m1, 1);
+    CStationJob* b = stay(m2, 2);
+    CStationJob* c = stay(m3, 3);
+    a->GetStack()->First()->AddParallelChild(b->GetStack()->First());
+    a->GetStack()->First()->AddParallelChild(c->GetStack()->First());
+    CStationDown* d1 = Add(m1, "d1", false, -1, DlOutput);
+    CStationDown* d2 = Add(m2, "d2", false, -1, DlOutput);
+    CStationDown* in3 = Add(m3, "in3", false, -1, DlInput);
+    CStationDown* d3 = Add(m3, "d3", false, -1, DlAll);
+    struct Case {
+        const char* what;
+        CStationDown* turn;  // put down (true) or up
+        bool down;
+        CStationDown *a, *b, *c;
+    } cases[] = {
+        {"a partner's output down", d2, true, d2, nullptr, nullptr},
+        {"an input lock holds nothing", in3, true, d2, nullptr, nullptr},
+        {"the first partner's down wins", d3, true, d2, nullptr, nullptr},
+        {"it ends: the other partner's", d2, false, d3, nullptr, nullptr},
+        {"the parent's down holds both children", d1, true, d3, d1, d1},
+        {"the last one ends", d3, false, nullptr, d1, d1},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        k.turn->PutDown(k.down);
+        EXPECT_EQ(a->GetParallelDown(), k.a);
+        EXPECT_EQ(b->GetParallelDown(), k.b);
+        EXPECT_EQ(c->GetParallelDown(), k.c);
+    }
+    // a removed down is held by no partner
+    m1->DownRemove(d1);
+    EXPECT_EQ(b->GetParallelDown(), nullptr);
+    EXPECT_EQ(c->GetParallelDown(), nullptr);
+    d3->PutDown(true);
+    EXPECT_EQ(a->GetParallelDown(), d3);
+    m3->DownClear();
+    EXPECT_EQ(a->GetParallelDown(), nullptr);
+    (void)in3;
+    for (CStation* s : {m1, m2, m3}) s->Clear();
+    delete j;
+    delete t;
+}
+
+// DownChange as the log and the monitors record it: two busy jobs at m1,
+// downs d before e; each row turns one and names the entries it writes
+// (type and sstate per station job) and the last busy dates after it.
+class DownChangeLog : public EngineTest {};
+
+TEST_F(DownChangeLog, EntriesAndMonitorDates) {
+    Eval(
+        "init model; log level 2; machine create m1; m1 space 3; queue create q1; "
+        "tech create t; t pass append q1; t pass append m1; t pass 2 time 100; "
+        "job create j1; j1 place t 1; job create j2; j2 place t 1; step; step; step; "
+        "m1 down id d; m1 down id e");
+    ASSERT_EQ(Eval("list [m1 job] [m1 state]"), "{j1 j2} busy");
+    auto* m = static_cast<CStation*>(Get_Object(interp, "m1"));
+    auto* j1 = static_cast<CJob*>(Get_Object(interp, "j1"));
+    CStationDown* d = m->DownList()->FindElement("d");
+    CStationDown* e = m->DownList()->FindElement("e");
+    struct Case {
+        const char* what;
+        long long date;
+        CStationDown* turn;
+        bool down;
+        const char* entries;  // {type station job sdown sstate} per new entry
+        long long stationLast, jobLast;
+    } cases[] = {
+        {"the station goes down", 40, d, true, "{turnoff m1 j1 down d} {turnoff m1 j2 down d}", 40,
+         40},
+        {"a second down behind the first: no change", 45, e, true, "", 40, 40},
+        {"the first ends while the second holds: turnon", 50, d, false,
+         "{turnon m1 j1 down e} {turnon m1 j2 down e}", 40, 40},
+        {"the earlier one again, the other still active: turnoff", 55, d, true,
+         "{turnoff m1 j1 down d} {turnoff m1 j2 down d}", 40, 40},
+        {"it ends again", 58, d, false, "{turnon m1 j1 down e} {turnon m1 j2 down e}", 40, 40},
+        {"the station comes up", 60, e, false, "{turnon m1 j1 on busy} {turnon m1 j2 on busy}", -1,
+         -1},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Watch = k.date;
+        const int before = std::stoi(Eval("log length"));
+        k.turn->PutDown(k.down);
+        std::string got;
+        const int after = std::stoi(Eval("log length"));
+        for (int i = before + 1; i <= after; ++i) {
+            if (!got.empty()) got += ' ';
+            got += "{" + Eval("log {type station job sdown sstate} " + std::to_string(i)) + "}";
+        }
+        EXPECT_EQ(got, k.entries);
+        EXPECT_EQ(m->GetMonitor()->Dates().GetLastBusyDate(), k.stationLast);
+        EXPECT_EQ(j1->GetLastBusyDate(), k.jobLast);
+    }
+    // an empty station writes one entry without a job
+    Eval("machine create m2");
+    auto* m2 = static_cast<CStation*>(Get_Object(interp, "m2"));
+    CStationDown* x = m2->DownAdd("x");
+    const int before = std::stoi(Eval("log length"));
+    x->PutDown(true);
+    EXPECT_EQ(std::stoi(Eval("log length")), before + 1);
+    EXPECT_EQ(Eval("log {type station job sstate} [log length]"), "turnoff m2 {} x");
 }
 
 class DownWords : public EngineTest {};

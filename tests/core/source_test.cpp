@@ -316,7 +316,7 @@ TEST_F(Source, ACreateKeepsNoExitTable) {
     ASSERT_EQ(Eval("lastev type"), "create");
     CObjectFeatures* f = GetFeatures(src);
     ASSERT_NE(f, nullptr);
-    EXPECT_EQ(f->GetToStationTable()->numEntries, 0);
+    EXPECT_TRUE(f->GetToStations().empty());
     // a transfer counts for its station
     Eval("step");
     EXPECT_EQ(Eval("lastev type"), "transf");

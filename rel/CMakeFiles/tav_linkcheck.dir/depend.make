@@ -1,0 +1,2 @@
+# Empty dependencies file for tav_linkcheck.
+# This may be replaced when dependencies are built.

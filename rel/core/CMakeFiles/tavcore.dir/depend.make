@@ -1,0 +1,2 @@
+# Empty dependencies file for tavcore.
+# This may be replaced when dependencies are built.

@@ -1,0 +1,2 @@
+# Empty compiler generated dependencies file for tavcon.
+# This may be replaced when dependencies are built.
