@@ -170,7 +170,10 @@ std::string FormatSplitName(const char* pattern, const char* parentName, int lin
             if (zero && !left) format += '0';
         }
         if (width > 0) format += std::to_string(width);
-        if (precision >= 0) format += "." + std::to_string(precision);
+        if (precision >= 0) {
+            format += '.';
+            format += std::to_string(precision);
+        }
         format += *q == 'p' ? 's' : 'd';
         char value[2 * kBufferSize];
         int n = *q == 'p' ? std::snprintf(value, sizeof value, format.c_str(), parentName)
