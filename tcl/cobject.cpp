@@ -267,12 +267,16 @@ bool Relink(Tcl_Interp* interp, Namespace* ns, Namespace* parent, const std::str
 int WriteNamespaceScript(Tcl_Namespace* ns, Tcl_DString* script);
 
 // Runs words in a call frame of the namespace: one word as a script, more as
-// one command.
+// one command. The script is not compiled: its bytecode would stay on the
+// word (a literal of the caller's code, a line of a snapshot) and keep its
+// command names in Tcl's literal table, one entry per namespace in a single
+// hash chain, so that loading many object namespaces became quadratic.
 int EvalInNamespace(Tcl_Interp* interp, Tcl_Namespace* ns, int objc, Tcl_Obj* const objv[]) {
     if (objc == 0) return TCL_OK;
     Tcl_CallFrame* frame = nullptr;
     if (TclPushStackFrame(interp, &frame, ns, 0) != TCL_OK) return TCL_ERROR;
-    int code = objc == 1 ? Tcl_EvalObjEx(interp, objv[0], 0) : Tcl_EvalObjv(interp, objc, objv, 0);
+    int code = objc == 1 ? Tcl_EvalObjEx(interp, objv[0], TCL_EVAL_DIRECT)
+                         : Tcl_EvalObjv(interp, objc, objv, 0);
     TclPopStackFrame(interp);
     return code;
 }

@@ -943,11 +943,22 @@ void ModelParameter(Tcl_Interp* interp, Tcl_Obj* list) {
 int ModelProcedure(Tcl_Interp* interp, Tcl_Obj* names, std::string* text) {
     std::vector<TclObjPtr> procs;
     if (!Names(interp, names, "procs", &procs)) return TCL_ERROR;
+    int given = 0;
+    const bool all = !names || Tcl_ListObjLength(nullptr, names, &given) != TCL_OK || given == 0;
     TclObjPtr info(Tcl_NewStringObj("info", -1));
     for (const TclObjPtr& name : procs) {
         int length = 0;
         const char* s = Tcl_GetStringFromObj(name.get(), &length);
         if (strcmp(s, "history") == 0) continue;
+        // an imported procedure belongs to its own namespace: written as a
+        // global one it would shadow the import at a load
+        if (all) {
+            TclObjPtr global(Tcl_ObjPrintf("::%s", s));
+            if (EvalGlobal(interp, {Tcl_NewStringObj("namespace", -1),
+                                    Tcl_NewStringObj("origin", -1), global.get()}) == TCL_OK &&
+                strcmp(Tcl_GetString(Tcl_GetObjResult(interp)), Tcl_GetString(global.get())) != 0)
+                continue;
+        }
         TclObjPtr args(ProcArguments(interp, name.get()));
         if (!args) {
             // Tcl's own message for a name that is no procedure

@@ -1,2 +1,0 @@
-# Empty dependencies file for tav_linkcheck.
-# This may be replaced when dependencies are built.

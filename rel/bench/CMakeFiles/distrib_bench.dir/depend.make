@@ -1,2 +1,0 @@
-# Empty dependencies file for distrib_bench.
-# This may be replaced when dependencies are built.

@@ -1,5 +1,0 @@
-if(EXISTS "/work/wt/downs/rel/shells/tav_shell_tests[1]_tests.cmake")
-  include("/work/wt/downs/rel/shells/tav_shell_tests[1]_tests.cmake")
-else()
-  add_test(tav_shell_tests_NOT_BUILT tav_shell_tests_NOT_BUILT)
-endif()

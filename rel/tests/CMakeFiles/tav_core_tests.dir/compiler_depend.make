@@ -1,2 +1,0 @@
-# Empty compiler generated dependencies file for tav_core_tests.
-# This may be replaced when dependencies are built.

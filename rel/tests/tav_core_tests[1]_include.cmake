@@ -1,5 +1,0 @@
-if(EXISTS "/work/wt/downs/rel/tests/tav_core_tests[1]_tests.cmake")
-  include("/work/wt/downs/rel/tests/tav_core_tests[1]_tests.cmake")
-else()
-  add_test(tav_core_tests_NOT_BUILT tav_core_tests_NOT_BUILT)
-endif()
