@@ -1,6 +1,6 @@
 # Model benchmark: how fast the kernel runs a line of stations.
 #
-#   tclsh bench/model.tcl ?-model W1|W2|W3|W4|N1|S1|W1C|W1S|W2D|W3D? ?-feed tcl|source?
+#   tclsh bench/model.tcl ?-model W1|W2|W3|W4|N1|S1|W1C|W1S|W2D|W3D|W2B? ?-feed tcl|source?
 #                         ?-jobs N? ?-machines K? ?-log 0|2? ?-methods K?
 #                         ?-sink keep|kill? ?-waiting N? ?-idle N?
 #
@@ -22,6 +22,8 @@
 # W2D: W2 where each machine follows a cyclic plan, 8 hours on and 16 off, and
 # breaks down with exponential times to failure (mean 3600 s) and to repair
 # (mean 600 s). W3D: W3 whose idle machines follow that plan.
+# W2B: a first queue feeding a load branch over K machines (default 10), each
+# direction a technology of one step back out, then the final queue.
 # W1C: W1 with a clock that takes a statistics snapshot every hour.
 # W1S: W1 with every job (quantity 10) split into ten parts at the machine;
 # the parts pass a queue and merge back into their job at a later one, from
@@ -75,7 +77,7 @@ set arguments $argv
 set argv {}
 package require Tav
 
-set usage "usage: tclsh model.tcl ?-model W1|W2|W3|W4|N1|S1|W1C|W1S|W2D|W3D? ?-feed tcl|source?\
+set usage "usage: tclsh model.tcl ?-model W1|W2|W3|W4|N1|S1|W1C|W1S|W2D|W3D|W2B? ?-feed tcl|source?\
     ?-jobs N? ?-machines K? ?-log 0|2? ?-methods K? ?-sink keep|kill? ?-waiting N? ?-idle N?"
 set options {-model W1 -feed tcl -jobs 100000 -machines 10 -log 0 -methods 0 -sink keep
     -waiting 1 -idle 1000}
@@ -96,7 +98,7 @@ if {$feed ni {tcl source} || $sink ni {keep kill} || ![string is integer -strict
     exit 1
 }
 set jobs ${-jobs}
-set machines [expr {$model in {W2 W4 W2D} ? ${-machines} : 1}]
+set machines [expr {$model in {W2 W4 W2D W2B} ? ${-machines} : 1}]
 
 # Memory figures of the process in kilobytes (VmHWM: the peak resident
 # memory; VmRSS: the resident memory now); 0 where /proc is missing.
@@ -115,15 +117,28 @@ init
 log level ${-log}
 tech create route
 for {set i 1} {$i <= $machines} {incr i} {
-    queue create q$i
+    if {$model ne "W2B" || $i == 1} {queue create q$i}
     machine create m$i
     if {$model eq "W4"} {
         m$i distrib busy offset {exponential 12}
         continue
     }
     m$i distrib busy offset {exponential 8}
+    if {$model eq "W2B"} {
+        tech create dir$i
+        dir$i pass append m$i
+        dir$i pass 1 return 1
+        continue
+    }
     route pass append q$i
     route pass append m$i
+}
+if {$model eq "W2B"} {
+    branch create spread
+    spread type load
+    for {set i 1} {$i <= $machines} {incr i} {spread append dir$i}
+    route pass append q1
+    route pass append spread
 }
 set routes {route}
 if {$model eq "W4"} {
