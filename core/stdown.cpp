@@ -44,12 +44,22 @@ CStationDown::CStationDown() {
 }
 
 CStationDown::~CStationDown() {
+    while (!holders_.empty()) holders_.back()->LetGoParallelDown(this);
     Mark();
     if (CStationDownList* list = static_cast<CStationDownList*>(GetHashList())) list->Forget(this);
     Remove();
     CObject::DecRef(plan_);
     CDistrib::DecRef(mttf_);
     CDistrib::DecRef(mttr_);
+}
+
+void CStationDown::DropHolder(CStationJob* sj) {
+    for (std::size_t i = holders_.size(); i-- > 0;)
+        if (holders_[i] == sj) {
+            holders_[i] = holders_.back();
+            holders_.pop_back();
+            return;
+        }
 }
 
 void CStationDown::Mark() {

@@ -8,6 +8,8 @@
 #ifndef TAV_STDOWN_H
 #define TAV_STDOWN_H
 
+#include <vector>
+
 #include "date.h"
 #include "def.h"
 #include "hashlist.h"
@@ -67,8 +69,13 @@ class TAV_API CStationDown : public CHashListElement<CStationDown> {
 
     // Forms for a down that may be null.
     static const char* GetName(const CStationDown* d) { return d ? d->GetId() : nullptr; }
+    // Station jobs of partners that hold this down as their parallel down;
+    // they let go of it before it is freed.
+    void AddHolder(CStationJob* sj) { holders_.push_back(sj); }
+    void DropHolder(CStationJob* sj);
 
   private:
+    std::vector<CStationJob*> holders_;
     void Mark();
 
     CStation* station_ = nullptr;

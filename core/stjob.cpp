@@ -57,6 +57,10 @@ CStationJob::~CStationJob() {
     if (CStack* s = cont_.stack_) delete s;  // detaches itself first
     if (cont_.checked_.Length()) CheckRollback(nullptr, TsError);
     canLeave_ = canEnter_ = false;
+    if (CStationDown* d = cont_.parallelDown_) {
+        cont_.parallelDown_ = nullptr;
+        d->DropHolder(this);
+    }
 }
 
 CStation* CStationJob::GetStation() const {
@@ -471,9 +475,24 @@ void CStationJob::UpdateParallelDown(bool recurse) {
     if (found == cont_.parallelDown_) return;
     CStation* station = cont_.placed_ ? GetStation() : nullptr;
     if (station) station->DecBusy(this);
+    if (cont_.parallelDown_) cont_.parallelDown_->DropHolder(this);
     cont_.parallelDown_ = found;
+    if (found) found->AddHolder(this);
     if (station) station->IncBusy(this, nullptr);
     LogSingleEvent(found ? EvTurnOff : EvTurnOn, station, this, nullptr);
+}
+
+void CStationJob::LetGoParallelDown(CStationDown* d) {
+    if (cont_.parallelDown_ != d) {
+        if (d) d->DropHolder(this);
+        return;
+    }
+    CStation* station = cont_.placed_ ? GetStation() : nullptr;
+    if (station) station->DecBusy(this);
+    d->DropHolder(this);
+    cont_.parallelDown_ = nullptr;
+    if (station) station->IncBusy(this, nullptr);
+    LogSingleEvent(EvTurnOn, station, this, nullptr);
 }
 
 // ---- relations ----
