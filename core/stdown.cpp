@@ -44,7 +44,7 @@ CStationDown::CStationDown() {
 }
 
 CStationDown::~CStationDown() {
-    while (!holders_.empty()) holders_.back()->LetGoParallelDown(this);
+    while (!holders_.empty()) holders_.back()->LetGoParallelDown(this, false);
     Mark();
     if (CStationDownList* list = static_cast<CStationDownList*>(GetHashList())) list->Forget(this);
     Remove();
@@ -309,8 +309,8 @@ void CStation::DownDrop() {
         dropped.push_back(d);
     }
     downList_.Restore(nullptr);
-    // partners holding one of the downs let go of it before it is freed
-    if (!dropped.empty()) ReleaseParallelDowns();
+    // partners holding one of the downs let go of it quietly before it is
+    // freed
     for (CStationDown* d : dropped) delete d;
 }
 

@@ -482,7 +482,7 @@ void CStationJob::UpdateParallelDown(bool recurse) {
     LogSingleEvent(found ? EvTurnOff : EvTurnOn, station, this, nullptr);
 }
 
-void CStationJob::LetGoParallelDown(CStationDown* d) {
+void CStationJob::LetGoParallelDown(CStationDown* d, bool log) {
     if (cont_.parallelDown_ != d) {
         if (d) d->DropHolder(this);
         return;
@@ -492,7 +492,7 @@ void CStationJob::LetGoParallelDown(CStationDown* d) {
     d->DropHolder(this);
     cont_.parallelDown_ = nullptr;
     if (station) station->IncBusy(this, nullptr);
-    LogSingleEvent(EvTurnOn, station, this, nullptr);
+    if (log) LogSingleEvent(EvTurnOn, station, this, nullptr);
 }
 
 // ---- relations ----
