@@ -322,8 +322,8 @@ void AppendDown(Tcl_Interp* interp, CStation* s, CStationDown* d, Tcl_Obj* list)
     bool state = false;
     bool date = false;
     if (CPlan* plan = d->GetPlan()) {
-        line({Word("plan"),
-              Referenced(s, plan, "down " + std::string(d->GetId()) + " has no plan")});
+        Tcl_Obj* planName = Referenced(s, plan, "down " + std::string(d->GetId()) + " has no plan");
+        line({Word("plan"), planName});
         if (plan->GetDown(Watch) != d->GetDown())
             state = date = true;
         else
@@ -377,10 +377,9 @@ void AppendStationPar(Tcl_Interp* interp, CObject* object, Tcl_Obj* list) {
         int i = 0;
         for (CStationSetup* ss = setups->GetSetups()->ListFirst(); ss; ss = ss->NextRight()) {
             ++i;
-            Par(interp, s, list,
-                {Word("setup"), Word("append"),
-                 Referenced(s, ss->GetSetup(),
-                            "station setup " + std::to_string(i) + " has no setup")});
+            Tcl_Obj* setupName = Referenced(s, ss->GetSetup(),
+                                            "station setup " + std::to_string(i) + " has no setup");
+            Par(interp, s, list, {Word("setup"), Word("append"), setupName});
             if (ss->GetSetupDate() != 0)
                 Par(interp, s, list,
                     {Word("setup"), Index(i), Word("date"), time2tclObj(ss->GetSetupDate())});
@@ -481,8 +480,8 @@ void AppendStep(Tcl_Interp* interp, CTech* tech, CStep* step, int n, Tcl_Obj* li
     const std::string what = "step " + std::to_string(n);
     CObject* target = step->GetStation();
     if (!IsStepTarget(target)) CannotSave(tech, what + " has no station");
-    Par(interp, tech, list,
-        {Word("pass"), Word("append"), Referenced(tech, target, what + " has no station")});
+    Tcl_Obj* targetName = Referenced(tech, target, what + " has no station");
+    Par(interp, tech, list, {Word("pass"), Word("append"), targetName});
     SaveObjProperties(step, interp, nullptr, list);
     auto line = [&](std::initializer_list<Tcl_Obj*> words) {
         TclObjPtr l = Line({GetObjectCmdObj(tech), Word("pass"), Index(n)});
@@ -494,8 +493,10 @@ void AppendStep(Tcl_Interp* interp, CTech* tech, CStep* step, int n, Tcl_Obj* li
         line({Word("condition"), Tcl_NewIntObj(step->GetConditional())});
     if (step->GetCredit() != 0) line({Word("credit"), Tcl_NewDoubleObj(step->GetCredit())});
     if (step->GetCollect() != 0) line({Word("collect"), Tcl_NewDoubleObj(step->GetCollect())});
-    if (CNet* net = step->GetNetNeed())
-        line({Word("need"), Referenced(tech, net, what + " has no need network")});
+    if (CNet* net = step->GetNetNeed()) {
+        Tcl_Obj* netName = Referenced(tech, net, what + " has no need network");
+        line({Word("need"), netName});
+    }
     struct {
         int slot;
         const char* words[3];
@@ -567,9 +568,9 @@ void AppendNetPar(Tcl_Interp* interp, CObject* object, Tcl_Obj* list) {
     int i = 0;
     for (CNetNeed* need = net->FirstNeed(); need; need = need->NextRight()) {
         ++i;
-        Par(interp, net, list,
-            {Word("append"),
-             Referenced(net, need->getTech(), "entry " + std::to_string(i) + " has no target")});
+        Tcl_Obj* targetName =
+            Referenced(net, need->getTech(), "entry " + std::to_string(i) + " has no target");
+        Par(interp, net, list, {Word("append"), targetName});
         if (CStep* step = need->getStep())
             Par(interp, net, list,
                 {Word("pass"), Index(i), Index(CTech::GetStepIndex(step->GetTech(), step))});
