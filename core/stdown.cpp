@@ -44,7 +44,7 @@ CStationDown::CStationDown() {
 }
 
 CStationDown::~CStationDown() {
-    while (!holders_.empty()) holders_.back()->LetGoParallelDown(this, false);
+    while (!holders_.empty()) holders_.back()->LetGoParallelDown(this);
     Mark();
     if (CStationDownList* list = static_cast<CStationDownList*>(GetHashList())) list->Forget(this);
     Remove();

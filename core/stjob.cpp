@@ -482,7 +482,7 @@ void CStationJob::UpdateParallelDown(bool recurse) {
     LogSingleEvent(found ? EvTurnOff : EvTurnOn, station, this, nullptr);
 }
 
-void CStationJob::LetGoParallelDown(CStationDown* d, bool log) {
+void CStationJob::LetGoParallelDown(CStationDown* d) {
     if (cont_.parallelDown_ != d) {
         if (d) d->DropHolder(this);
         return;
@@ -492,7 +492,6 @@ void CStationJob::LetGoParallelDown(CStationDown* d, bool log) {
     d->DropHolder(this);
     cont_.parallelDown_ = nullptr;
     if (station) station->IncBusy(this, nullptr);
-    if (log) LogSingleEvent(EvTurnOn, station, this, nullptr);
 }
 
 // ---- relations ----

@@ -172,9 +172,8 @@ class TAV_API CStationJob : public CObject, public CListEntry<CStationJob> {
     int GetProcessState() const { return cont_.processState_ != SjReady ? 1 : 0; }
     int GetBasicState() const { return cont_.parallelDown_ || cont_.splitStopped_ ? 1 : 0; }
     CStationDown* GetParallelDown() const { return cont_.parallelDown_; }
-    // d, this stay's parallel down, goes: the stay lets go of it, logging
-    // the end of its down when log is set.
-    void LetGoParallelDown(CStationDown* d, bool log);
+    // d, this stay's parallel down, goes: the stay lets go of it quietly.
+    void LetGoParallelDown(CStationDown* d);
     int GetTime() const { return cont_.time_; }
     int GetRestSetup() const { return cont_.setupRest_; }
     int GetRest() const { return cont_.busyRest_; }
