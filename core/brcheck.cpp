@@ -305,6 +305,10 @@ TransferStatus CBranch::PrecheckSpaceIn(CStationJob* sj, std::vector<CSpaceClaim
     int max = 0;
     int attempts = 0;
     CheckLimits(&min, &max, &attempts);
+    // Every direction is looked at: a sort, static or random branch may try
+    // any of them (its active one, a draw), and passing over the one the
+    // check takes would hold the job back while the others stay full.
+    attempts = CountStep();
     int count = 0;
     size_t base = claims->size();
     TransferStatus status = TsAble;
@@ -343,6 +347,8 @@ TransferStatus CBranch::PrecheckDownIn(CStationJob* sj, bool* pending,
     int max = 0;
     int attempts = 0;
     CheckLimits(&min, &max, &attempts);
+    // every direction, as in the space pre-test
+    attempts = CountStep();
     int count = 0;
     TransferStatus status = TsAble;
     int i = 0;
