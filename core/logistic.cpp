@@ -153,6 +153,10 @@ void CMonitor::StartBusy() {
         PutFirstBusyDate(Watch);
 }
 
+void CMonitor::EndBusy() {
+    if (firstBusy_ >= 0 && firstBusy_ <= Watch) PutLastBusyDate(Watch);
+}
+
 long long CMonitor::GetRealSysEnterDate() const {
     if (sysEnter_ < 0) return -1;
     if (sysEnter_ < Start) return Start;

@@ -106,6 +106,8 @@ class TAV_API CMonitor {
     void PutSysLeaveDate(long long date);
     // Work begins or resumes now.
     void StartBusy();
+    // Ends busy time now when it has begun by now; else nothing to end.
+    void EndBusy();
     // Clamps the dates to date when statistics restart there: the enter date
     // to at most date; the leave and first busy dates to date when unset or
     // not earlier; the last busy date to date unless set and earlier.

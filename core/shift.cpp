@@ -17,8 +17,14 @@ CShift::CShift(CShift* other) : CShift() {
 }
 
 CShift::~CShift() {
-    // plan entries let go first, while the shift is still whole
-    if (RefCount() > 0) PlanShiftGone(this);
+    // plan entries let go first, while the shift is still whole; a failing
+    // resynchronisation cannot stop the shift from going
+    if (RefCount() > 0) {
+        try {
+            PlanShiftGone(this);
+        } catch (...) {
+        }
+    }
     CleanUp();
 }
 

@@ -60,11 +60,6 @@ bool JobActive(const CStationJob* sj) {
     return CJob::IsSupplied(sj->GetJob()) && CJob::GetEnable(sj->GetJob());
 }
 
-// A last busy date needs a first one at or before it.
-void SetLastBusy(CMonitor* m) {
-    if (m->GetFirstBusyDate() >= 0 && m->GetFirstBusyDate() <= Watch) m->PutLastBusyDate(Watch);
-}
-
 }  // namespace
 
 TavList<CStation>* const CStation::MachineList = &MachineListStorage.value;
@@ -375,7 +370,7 @@ void CStation::PutBlockState(bool flag) {
     const bool busy = loads_[0][1].Get() != 0;
     if (changed && !DownFirstDown(DlOutput) && busy) {
         if (flag)
-            monitor_.Dates().PutLastBusyDate(Watch);
+            monitor_.Dates().EndBusy();
         else
             monitor_.Dates().StartBusy();
     }
@@ -398,7 +393,7 @@ void CStation::PutBlockState(bool flag) {
             if (!DownFirstDown(DlOutput) && sj->GetProcessState() == 1 &&
                 sj->GetBasicState() == 0 && job->IsSupplied()) {
                 if (flag)
-                    SetLastBusy(job->GetMonitor()->Dates());
+                    job->GetMonitor()->Dates()->EndBusy();
                 else
                     job->GetMonitor()->Dates()->StartBusy();
             }
@@ -921,8 +916,8 @@ void CStation::DecBusy(CStationJob* sj) {
     if (JobSupplied(sj)) {
         const bool zeroed = RemoveSupplied(sj);
         if (zeroed || (IsAvailable() && p == 1 && b == 0)) {
-            if (loads_[0][1].Get() == 0) SetLastBusy(&monitor_.Dates());
-            SetLastBusy(job->GetMonitor()->Dates());
+            if (loads_[0][1].Get() == 0) monitor_.Dates().EndBusy();
+            job->GetMonitor()->Dates()->EndBusy();
             job->StopBusy(sj);
         }
     } else {

@@ -331,7 +331,7 @@ void CStation::DownChange(CStationDown* old, CStationDown* now) {
     const bool goesDown = !old && now;
     const bool comesUp = old && !now;
     if (busy) {
-        if (goesDown) monitor_.Dates().PutLastBusyDate(Watch);
+        if (goesDown) monitor_.Dates().EndBusy();
         if (comesUp) monitor_.Dates().StartBusy();
     }
     const EventType type = old && !old->GetDown() ? EvTurnOn : EvTurnOff;
@@ -345,7 +345,7 @@ void CStation::DownChange(CStationDown* old, CStationDown* now) {
         if (job) job->LogMonitorState();
         sj->UpdateParallelDown(true);
         if (!busy || !job || sj->IsBusy() <= SjReady || sj->GetBasicState() != 0) continue;
-        if (goesDown) job->PutLastBusyDate(Watch);
+        if (goesDown) job->GetMonitor()->Dates()->EndBusy();
         if (comesUp) job->GetMonitor()->Dates()->StartBusy();
     }
 }
