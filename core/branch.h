@@ -201,6 +201,10 @@ class TAV_API CBranch : public CTech {
     int parallelMax_ = 1;
 };
 
+// Checks, pre-tests and placements nested deeper than this many branches
+// answer as a cycle does, so that they stay within the C stack.
+inline constexpr int kMaxBranchNesting = 1000;
+
 // While kept, a finished entry check leaves its branch marked; ResetCheck
 // clears the marks so kept and switches the end-of-check clearing on again.
 TAV_API void BranchKeepCheck();

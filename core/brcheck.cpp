@@ -14,8 +14,6 @@ namespace tav {
 
 namespace {
 
-// Checks and pre-tests nested deeper than this answer as a cycle does.
-constexpr int kMaxBranchNesting = 1000;
 int g_nesting = 0;
 
 struct Nesting {
