@@ -184,6 +184,8 @@ class TAV_API CBranch : public CTech {
     // values beyond the fixed directions give their number), and the number
     // of attempts.
     void CheckLimits(int* min, int* max, int* attempts) const;
+    // The minimum and the number of directions the pre-tests look at.
+    void PrecheckLimits(int* min, int* attempts) const;
     // The pre-tests, inside the branches of path.
     TransferStatus PrecheckSpaceIn(CStationJob* sj, std::vector<CSpaceClaim>* claims,
                                    std::vector<const CBranch*>* path);

@@ -119,6 +119,15 @@ void CBranch::CheckLimits(int* min, int* max, int* attempts) const {
     *attempts = type_ == BtLoad || type_ == BtBalance ? CountStep() : *max;
 }
 
+void CBranch::PrecheckLimits(int* min, int* attempts) const {
+    int max = 0;
+    CheckLimits(min, &max, attempts);
+    // The check of a sort, static or random branch starts at the active
+    // direction or draws one: the pre-tests look at every direction, so that
+    // they never keep a job waiting that the check would let go.
+    *attempts = CountStep();
+}
+
 TransferStatus CBranch::CheckEnter(CStationJob* sj, CPass** pass, CStationJobCont* parent,
                                    CDate* date, long long limit, bool* pending, bool reentry) {
     if (pending) *pending = false;
@@ -282,18 +291,18 @@ TransferStatus CBranch::PrecheckSpaceIn(CStationJob* sj, std::vector<CSpaceClaim
     path->push_back(this);
     CJob* job = CStationJob::GetJob(sj);
     int min = 0;
-    int max = 0;
     int attempts = 0;
-    CheckLimits(&min, &max, &attempts);
+    PrecheckLimits(&min, &attempts);
     int count = 0;
     size_t base = claims->size();
-    TransferStatus status = TsAble;
     int i = 0;
     for (CStep* s = FirstStep(); s && i < attempts; s = s->NextRight()) {
         ++i;
         CPass* p = job ? CTech::Pass(this, s, job->GetSpec()) : nullptr;
         if (p && p->GetEnable()) {
             CObject* target = s->GetStation();
+            // the entry of a technology is not pre-tested: it counts as free
+            TransferStatus status = TsAble;
             if (IsStation(target))
                 status = static_cast<CStation*>(target)->precheckSpace(sj, p, claims);
             else if (CObject::GetObjType(target) == OtBranch)
@@ -320,17 +329,16 @@ TransferStatus CBranch::PrecheckDownIn(CStationJob* sj, bool* pending,
     path->push_back(this);
     CJob* job = CStationJob::GetJob(sj);
     int min = 0;
-    int max = 0;
     int attempts = 0;
-    CheckLimits(&min, &max, &attempts);
+    PrecheckLimits(&min, &attempts);
     int count = 0;
-    TransferStatus status = TsAble;
     int i = 0;
     for (CStep* s = FirstStep(); s && i < attempts; s = s->NextRight()) {
         ++i;
         CPass* p = job ? CTech::Pass(this, s, job->GetSpec()) : nullptr;
         if (p && p->GetEnable()) {
             CObject* target = s->GetStation();
+            TransferStatus status = TsAble;
             bool known = false;
             if (IsStation(target))
                 status = static_cast<CStation*>(target)->precheckStationDown(&known);

@@ -387,10 +387,19 @@ TEST_F(BranchCheckTest, PrecheckSpaceGivesBackEachClaim) {
     EXPECT_EQ(m->GetCheckedLoad() - claims.size(), 1.0);
     for (const CSpaceClaim& c : claims) c.station->uncheckLoad(c.load);
     EXPECT_EQ(m->GetCheckedLoad(), 1.0);
-    // a sort branch looks at the first direction only
+    // a sort branch's check may start at any direction: the pre-test looks
+    // past a full first one
     claims.clear();
     CBranch* sort = Branch(BtSort, 1, 1, {full, m});
-    EXPECT_EQ(sort->precheckSpace(link, &claims), TsSpace);
+    EXPECT_EQ(sort->precheckSpace(link, &claims), TsAble);
+    ASSERT_EQ(claims.size(), 1u);
+    EXPECT_EQ(claims[0].station, m);
+    m->uncheckLoad(claims[0].load);
+    // the entry of a technology is not pre-tested: after a full direction
+    // it still counts as free
+    claims.clear();
+    CBranch* through = Branch(BtLoad, 1, 1, {full, Tech({full})});
+    EXPECT_EQ(through->precheckSpace(link, &claims), TsAble);
     EXPECT_TRUE(claims.empty());
     other->CheckRollback(TsError);
     EXPECT_EQ(m->GetCheckedLoad(), 0.0);
@@ -416,8 +425,13 @@ TEST_F(BranchCheckTest, PrecheckDownCountsDirectionsWithoutInputDown) {
     }
     down->PutDate(-1);
     bool pending = true;
-    EXPECT_EQ(Branch(BtSort, 1, 1, {a, b})->precheckStationDown(link, &pending), TsToDown);
+    EXPECT_EQ(Branch(BtSort, 2, 2, {a, b})->precheckStationDown(link, &pending), TsToDown);
     EXPECT_FALSE(pending);
+    // a sort branch's check may start at the second direction
+    EXPECT_EQ(Branch(BtSort, 1, 1, {a, b})->precheckStationDown(link, &pending), TsAble);
+    // a technology's entry counts as free, also after a direction that is down
+    EXPECT_EQ(Branch(BtLoad, 2, 2, {a, Tech({a})})->precheckStationDown(link, &pending), TsToDown);
+    EXPECT_EQ(Branch(BtLoad, 1, 1, {a, Tech({a})})->precheckStationDown(link, &pending), TsAble);
 }
 
 TEST_F(BranchCheckTest, RandomDrawsOncePerAttemptAndRollbackKeepsTheGenerator) {
