@@ -283,6 +283,20 @@ bool Inside(const CBranch* b, const std::vector<const CBranch*>* path) {
     return false;
 }
 
+// Whether station was claimed before in this pre-test inside a load or
+// balance branch: the check counts the job there once (CStation::CheckSpace)
+// and claims nothing again.
+bool CountedBefore(const CObject* station, const std::vector<CSpaceClaim>* claims,
+                   const std::vector<const CBranch*>* path) {
+    bool load = false;
+    for (const CBranch* b : *path)
+        load = load || b->GetType() == BtLoad || b->GetType() == BtBalance;
+    if (!load) return false;
+    for (const CSpaceClaim& c : *claims)
+        if (c.station == station) return true;
+    return false;
+}
+
 }  // namespace
 
 TransferStatus CBranch::PrecheckSpaceIn(CStationJob* sj, std::vector<CSpaceClaim>* claims,
@@ -303,7 +317,7 @@ TransferStatus CBranch::PrecheckSpaceIn(CStationJob* sj, std::vector<CSpaceClaim
             CObject* target = s->GetStation();
             // the entry of a technology is not pre-tested: it counts as free
             TransferStatus status = TsAble;
-            if (IsStation(target))
+            if (IsStation(target) && !CountedBefore(target, claims, path))
                 status = static_cast<CStation*>(target)->precheckSpace(sj, p, claims);
             else if (CObject::GetObjType(target) == OtBranch)
                 status = static_cast<CBranch*>(target)->PrecheckSpaceIn(sj, claims, path);

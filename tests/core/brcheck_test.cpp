@@ -372,7 +372,7 @@ TEST_F(BranchCheckTest, PrecheckSpaceGivesBackEachClaim) {
     CStationJob* other = Job()->GetCheckLink();
     CDate d;
     ASSERT_EQ(m->CheckEnter(other, P(Tech({m}), 1), nullptr, &d, -1, nullptr), TsAble);
-    CBranch* br = Branch(BtLoad, -1, -1, {m, m});
+    CBranch* br = Branch(BtSort, -1, -1, {m, m});
     CStationJob* link = Job()->GetCheckLink();
     std::vector<CSpaceClaim> claims;
     EXPECT_EQ(br->precheckSpace(link, &claims), TsAble);
@@ -387,6 +387,13 @@ TEST_F(BranchCheckTest, PrecheckSpaceGivesBackEachClaim) {
     EXPECT_EQ(m->GetCheckedLoad() - claims.size(), 1.0);
     for (const CSpaceClaim& c : claims) c.station->uncheckLoad(c.load);
     EXPECT_EQ(m->GetCheckedLoad(), 1.0);
+    // inside a load branch the check counts the job at a station once: so
+    // does the pre-test
+    claims.clear();
+    EXPECT_EQ(Branch(BtLoad, -1, -1, {m, m})->precheckSpace(link, &claims), TsAble);
+    ASSERT_EQ(claims.size(), 1u);
+    EXPECT_EQ(m->GetCheckedLoad(), 2.0);
+    m->uncheckLoad(claims[0].load);
     // a sort branch's check may start at any direction: the pre-test looks
     // past a full first one
     claims.clear();
