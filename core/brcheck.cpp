@@ -98,6 +98,10 @@ TransferStatus CDir::CheckEnter(CStationJob* sj, CStationJobCont* parent, CDate*
         CStationJobCont* record = sj->CheckedTech(tech, p, parent);
         if (parent) record->PutStackParent(parent);
         parent = nullptr;
+        // the direction's own needs, debited when the job enters the
+        // technology, are checked as a station checks those of its pass
+        const TransferStatus need = CheckNeed(record->GetQuantity(), record->GetNetNeeds());
+        if (need != TsAble) return need;
         p = step ? CTech::Pass(tech, step, job->GetSpec()) : nullptr;
     }
     if (!p) return TsBranchPass;
@@ -236,6 +240,10 @@ TransferStatus CBranch::CheckEnter(CStationJob* sj, CPass** pass, CStationJobCon
         // too few directions although none failed: no direction is there
         return failure != TsAble ? failure : TsBranchZero;
     }
+    // a conditional direction taken for a setup is entered with the kept
+    // ones, so its own entry date bounds theirs
+    long long conditionalDate = LLONG_MIN;
+    bool conditionalInf = false;
     if (CountConditional() > 0 && NeedsSetup(sj, kept)) {
         std::vector<ObjRef> conditional;
         for (CStep* s = FirstStep(); s; s = s->NextRight())
@@ -252,10 +260,20 @@ TransferStatus CBranch::CheckEnter(CStationJob* sj, CPass** pass, CStationJobCon
                 sj->CheckRollback(freeze, TsError);
                 return s;
             }
+            if (work.IsInf())
+                conditionalInf = true;
+            else if (work.Get() > conditionalDate)
+                conditionalDate = work.Get();
         }
     }
     if (kept.empty()) return TsBranchZero;
-    if (date && !date->IsInf() && kept.back().date > date->Get()) date->Put(kept.back().date);
+    if (date && !date->IsInf()) {
+        if (kept.back().date > date->Get()) date->Put(kept.back().date);
+        if (conditionalInf)
+            date->Put(-1);
+        else if (conditionalDate > date->Get())
+            date->Put(conditionalDate);
+    }
     return TsAble;
 }
 

@@ -394,14 +394,17 @@ TEST_F(BranchCheckTest, PrecheckSpaceGivesBackEachClaim) {
     ASSERT_EQ(claims.size(), 1u);
     EXPECT_EQ(m->GetCheckedLoad(), 2.0);
     m->uncheckLoad(claims[0].load);
-    // a sort branch's check may start at any direction: the pre-test looks
-    // past a full first one
+    // a sort branch looks past a full first direction (its check may take
+    // the next), and fails only when none has space
     claims.clear();
     CBranch* sort = Branch(BtSort, 1, 1, {full, m});
     EXPECT_EQ(sort->precheckSpace(link, &claims), TsAble);
     ASSERT_EQ(claims.size(), 1u);
     EXPECT_EQ(claims[0].station, m);
     m->uncheckLoad(claims[0].load);
+    claims.clear();
+    EXPECT_EQ(Branch(BtSort, 1, 1, {full, full})->precheckSpace(link, &claims), TsSpace);
+    EXPECT_TRUE(claims.empty());
     // the entry of a technology is not pre-tested: after a full direction
     // it still counts as free
     claims.clear();
@@ -436,6 +439,9 @@ TEST_F(BranchCheckTest, PrecheckDownCountsDirectionsWithoutInputDown) {
     EXPECT_FALSE(pending);
     // a sort branch's check may start at the second direction
     EXPECT_EQ(Branch(BtSort, 1, 1, {a, b})->precheckStationDown(link, &pending), TsAble);
+    EXPECT_FALSE(pending);
+    EXPECT_EQ(Branch(BtSort, 1, 1, {a, a})->precheckStationDown(link, &pending), TsToDown);
+    EXPECT_FALSE(pending);
     // a technology's entry counts as free, also after a direction that is down
     EXPECT_EQ(Branch(BtLoad, 2, 2, {a, Tech({a})})->precheckStationDown(link, &pending), TsToDown);
     EXPECT_EQ(Branch(BtLoad, 1, 1, {a, Tech({a})})->precheckStationDown(link, &pending), TsAble);
