@@ -184,6 +184,8 @@ class TAV_API CBranch : public CTech {
     // values beyond the fixed directions give their number), and the number
     // of attempts.
     void CheckLimits(int* min, int* max, int* attempts) const;
+    // The minimum and the number of directions the pre-tests look at.
+    void PrecheckLimits(int* min, int* attempts) const;
     // The pre-tests, inside the branches of path.
     TransferStatus PrecheckSpaceIn(CStationJob* sj, std::vector<CSpaceClaim>* claims,
                                    std::vector<const CBranch*>* path);
@@ -200,6 +202,10 @@ class TAV_API CBranch : public CTech {
     int parallelMin_ = 1;
     int parallelMax_ = 1;
 };
+
+// Checks, pre-tests and placements nested deeper than this many branches
+// answer as a cycle does, so that they stay within the C stack.
+inline constexpr int kMaxBranchNesting = 1000;
 
 // While kept, a finished entry check leaves its branch marked; ResetCheck
 // clears the marks so kept and switches the end-of-check clearing on again.

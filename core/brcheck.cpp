@@ -14,8 +14,6 @@ namespace tav {
 
 namespace {
 
-// Checks and pre-tests nested deeper than this answer as a cycle does.
-constexpr int kMaxBranchNesting = 1000;
 int g_nesting = 0;
 
 struct Nesting {
@@ -123,6 +121,15 @@ void CBranch::CheckLimits(int* min, int* max, int* attempts) const {
     *min = clamp(parallelMin_);
     *max = clamp(parallelMax_);
     *attempts = type_ == BtLoad || type_ == BtBalance ? CountStep() : *max;
+}
+
+void CBranch::PrecheckLimits(int* min, int* attempts) const {
+    int max = 0;
+    CheckLimits(min, &max, attempts);
+    // The check of a sort, static or random branch starts at the active
+    // direction or draws one: the pre-tests look at every direction, so that
+    // they never keep a job waiting that the check would let go.
+    *attempts = CountStep();
 }
 
 TransferStatus CBranch::CheckEnter(CStationJob* sj, CPass** pass, CStationJobCont* parent,
@@ -294,6 +301,20 @@ bool Inside(const CBranch* b, const std::vector<const CBranch*>* path) {
     return false;
 }
 
+// Whether station was claimed before in this pre-test inside a load or
+// balance branch: the check counts the job there once (CStation::CheckSpace)
+// and claims nothing again.
+bool CountedBefore(const CObject* station, const std::vector<CSpaceClaim>* claims,
+                   const std::vector<const CBranch*>* path) {
+    bool load = false;
+    for (const CBranch* b : *path)
+        load = load || b->GetType() == BtLoad || b->GetType() == BtBalance;
+    if (!load) return false;
+    for (const CSpaceClaim& c : *claims)
+        if (c.station == station) return true;
+    return false;
+}
+
 }  // namespace
 
 TransferStatus CBranch::PrecheckSpaceIn(CStationJob* sj, std::vector<CSpaceClaim>* claims,
@@ -302,23 +323,19 @@ TransferStatus CBranch::PrecheckSpaceIn(CStationJob* sj, std::vector<CSpaceClaim
     path->push_back(this);
     CJob* job = CStationJob::GetJob(sj);
     int min = 0;
-    int max = 0;
     int attempts = 0;
-    CheckLimits(&min, &max, &attempts);
-    // Every direction is looked at: a sort, static or random branch may try
-    // any of them (its active one, a draw), and passing over the one the
-    // check takes would hold the job back while the others stay full.
-    attempts = CountStep();
+    PrecheckLimits(&min, &attempts);
     int count = 0;
     size_t base = claims->size();
-    TransferStatus status = TsAble;
     int i = 0;
     for (CStep* s = FirstStep(); s && i < attempts; s = s->NextRight()) {
         ++i;
         CPass* p = job ? CTech::Pass(this, s, job->GetSpec()) : nullptr;
         if (p && p->GetEnable()) {
             CObject* target = s->GetStation();
-            if (IsStation(target))
+            // the entry of a technology is not pre-tested: it counts as free
+            TransferStatus status = TsAble;
+            if (IsStation(target) && !CountedBefore(target, claims, path))
                 status = static_cast<CStation*>(target)->precheckSpace(sj, p, claims);
             else if (CObject::GetObjType(target) == OtBranch)
                 status = static_cast<CBranch*>(target)->PrecheckSpaceIn(sj, claims, path);
@@ -344,19 +361,16 @@ TransferStatus CBranch::PrecheckDownIn(CStationJob* sj, bool* pending,
     path->push_back(this);
     CJob* job = CStationJob::GetJob(sj);
     int min = 0;
-    int max = 0;
     int attempts = 0;
-    CheckLimits(&min, &max, &attempts);
-    // every direction, as in the space pre-test
-    attempts = CountStep();
+    PrecheckLimits(&min, &attempts);
     int count = 0;
-    TransferStatus status = TsAble;
     int i = 0;
     for (CStep* s = FirstStep(); s && i < attempts; s = s->NextRight()) {
         ++i;
         CPass* p = job ? CTech::Pass(this, s, job->GetSpec()) : nullptr;
         if (p && p->GetEnable()) {
             CObject* target = s->GetStation();
+            TransferStatus status = TsAble;
             bool known = false;
             if (IsStation(target))
                 status = static_cast<CStation*>(target)->precheckStationDown(&known);

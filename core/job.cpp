@@ -499,11 +499,13 @@ TransferStatus CJob::CheckEnter(CStack* stack, CStation* station, CDate* date, b
 
 bool CJob::ResolveBranches(CStack* stack) {
     // Each branch hands out its active direction; meeting a branch twice in
-    // one placement fails, as the walk would never reach a station.
+    // one placement fails, as the walk would never reach a station, and so
+    // does a chain deeper than a check may nest.
     std::vector<const CObject*> met;
     for (;;) {
         CObject* target = stack->First()->GetPass()->GetStation();
         if (CObject::GetObjType(target) != OtBranch) return true;
+        if (met.size() >= static_cast<size_t>(kMaxBranchNesting)) return false;
         for (const CObject* b : met)
             if (b == target) return false;
         met.push_back(target);

@@ -352,7 +352,7 @@ TEST_F(BranchCheckTest, PrecheckSpaceGivesBackEachClaim) {
     CStationJob* other = Job()->GetCheckLink();
     CDate d;
     ASSERT_EQ(m->CheckEnter(other, P(Tech({m}), 1), nullptr, &d, -1, nullptr), TsAble);
-    CBranch* br = Branch(BtLoad, -1, -1, {m, m});
+    CBranch* br = Branch(BtSort, -1, -1, {m, m});
     CStationJob* link = Job()->GetCheckLink();
     std::vector<CSpaceClaim> claims;
     EXPECT_EQ(br->precheckSpace(link, &claims), TsAble);
@@ -367,15 +367,29 @@ TEST_F(BranchCheckTest, PrecheckSpaceGivesBackEachClaim) {
     EXPECT_EQ(m->GetCheckedLoad() - claims.size(), 1.0);
     for (const CSpaceClaim& c : claims) c.station->uncheckLoad(c.load);
     EXPECT_EQ(m->GetCheckedLoad(), 1.0);
+    // inside a load branch the check counts the job at a station once: so
+    // does the pre-test
+    claims.clear();
+    EXPECT_EQ(Branch(BtLoad, -1, -1, {m, m})->precheckSpace(link, &claims), TsAble);
+    ASSERT_EQ(claims.size(), 1u);
+    EXPECT_EQ(m->GetCheckedLoad(), 2.0);
+    m->uncheckLoad(claims[0].load);
     // a sort branch looks past a full first direction (its check may take
     // the next), and fails only when none has space
     claims.clear();
     CBranch* sort = Branch(BtSort, 1, 1, {full, m});
     EXPECT_EQ(sort->precheckSpace(link, &claims), TsAble);
-    EXPECT_EQ(claims.size(), 1u);
-    for (const CSpaceClaim& c : claims) c.station->uncheckLoad(c.load);
+    ASSERT_EQ(claims.size(), 1u);
+    EXPECT_EQ(claims[0].station, m);
+    m->uncheckLoad(claims[0].load);
     claims.clear();
     EXPECT_EQ(Branch(BtSort, 1, 1, {full, full})->precheckSpace(link, &claims), TsSpace);
+    EXPECT_TRUE(claims.empty());
+    // the entry of a technology is not pre-tested: after a full direction
+    // it still counts as free
+    claims.clear();
+    CBranch* through = Branch(BtLoad, 1, 1, {full, Tech({full})});
+    EXPECT_EQ(through->precheckSpace(link, &claims), TsAble);
     EXPECT_TRUE(claims.empty());
     other->CheckRollback(TsError);
     EXPECT_EQ(m->GetCheckedLoad(), 0.0);
@@ -401,10 +415,16 @@ TEST_F(BranchCheckTest, PrecheckDownCountsDirectionsWithoutInputDown) {
     }
     down->PutDate(-1);
     bool pending = true;
+    EXPECT_EQ(Branch(BtSort, 2, 2, {a, b})->precheckStationDown(link, &pending), TsToDown);
+    EXPECT_FALSE(pending);
+    // a sort branch's check may start at the second direction
     EXPECT_EQ(Branch(BtSort, 1, 1, {a, b})->precheckStationDown(link, &pending), TsAble);
     EXPECT_FALSE(pending);
     EXPECT_EQ(Branch(BtSort, 1, 1, {a, a})->precheckStationDown(link, &pending), TsToDown);
     EXPECT_FALSE(pending);
+    // a technology's entry counts as free, also after a direction that is down
+    EXPECT_EQ(Branch(BtLoad, 2, 2, {a, Tech({a})})->precheckStationDown(link, &pending), TsToDown);
+    EXPECT_EQ(Branch(BtLoad, 1, 1, {a, Tech({a})})->precheckStationDown(link, &pending), TsAble);
 }
 
 TEST_F(BranchCheckTest, RandomDrawsOncePerAttemptAndRollbackKeepsTheGenerator) {
