@@ -87,6 +87,12 @@ CObject* Live(const ObjRef& ref) {
     return o && SavedName(o) ? o : nullptr;
 }
 
+// A technology that became a branch.
+bool IsConvertedBranch(CObject* o) {
+    auto* b = CObject::GetObjType(o) == OtBranch ? dynamic_cast<CBranch*>(o) : nullptr;
+    return b && b->IsConverted();
+}
+
 // One class of the model files.
 struct FileClass {
     Tcl_Obj** word;  // class word
@@ -157,15 +163,20 @@ void AppendJobPar(Tcl_Interp* interp, CObject* object, Tcl_Obj* list) {
                                                        {"edd", job->GetFET()},
                                                        {"ldd", job->GetSET()}};
     // the `watch` line of a load sets unset leave and busy dates to the
-    // model time: they are written when they differ from that
+    // model time: they are written when they differ from that, and also when
+    // a written enter, fbusy or lbusy line before them has cleared them
     const long long cleared = Watch > 0 ? Watch : -1;
     const long long unset[] = {0, 0, cleared, cleared, cleared, 0, -1};
     // a job at stations gets its busy and leave dates with their lines
     const bool placed = job->countStations() > 0;
-    for (size_t i = 0; i < std::size(dates); ++i)
-        if (dates[i].second != unset[i] && !(placed && i >= 2 && i <= 4))
-            Par(interp, job, list,
-                {Word("date"), Word(dates[i].first), time2tclObj(dates[i].second)});
+    bool clearing = false;
+    for (size_t i = 0; i < std::size(dates); ++i) {
+        const long long date = dates[i].second;
+        if (placed && i >= 2 && i <= 4) continue;
+        if (date == unset[i] && !(clearing && i >= 2 && i <= 4 && date != -1)) continue;
+        Par(interp, job, list, {Word("date"), Word(dates[i].first), time2tclObj(date)});
+        if (i >= 1 && i <= 3) clearing = true;
+    }
 }
 
 void AppendDistribPar(Tcl_Interp* interp, CObject* object, Tcl_Obj* list) {
@@ -416,9 +427,12 @@ void AppendStationPar(Tcl_Interp* interp, CObject* object, Tcl_Obj* list) {
     const bool holding = s->GetJobList()->ListFirst() != nullptr;
     const long long cleared = Watch > 0 ? Watch : -1;
     CMonitor& dates = s->GetMonitor()->Dates();
-    if (holding || dates.GetFirstBusyDate() != cleared)
+    // a written first busy date clears the last one
+    const bool first = holding || dates.GetFirstBusyDate() != cleared;
+    if (first)
         Par(interp, s, list, {Word("date"), Word("fbusy"), time2tclObj(dates.GetFirstBusyDate())});
-    if (holding ? dates.GetLastBusyDate() != -1 : dates.GetLastBusyDate() != cleared)
+    const long long last = dates.GetLastBusyDate();
+    if (holding ? last != -1 : last != cleared || (first && last != -1))
         Par(interp, s, list, {Word("date"), Word("lbusy"), time2tclObj(dates.GetLastBusyDate())});
     for (CStationJob* sj = s->GetJobList()->ListFirst(); sj; sj = sj->NextRight())
         AppendStayDates(interp, sj->GetJob(), list);
@@ -756,14 +770,16 @@ void AppendBranchPar(Tcl_Interp* interp, CObject* object, Tcl_Obj* list) {
     auto* branch = static_cast<CBranch*>(object);
     const int count = branch->CountStep();
     const ObjRef alive(branch);
+    // the conversion a load repeats sets type and bounds of its own
+    const bool converted = branch->IsConverted();
     AppendTechPar(interp, branch, list);
     if (!alive.IsAlive() || !GetObjectCmdObj(branch)) return;
-    if (branch->GetType() != BtSort)
+    if (converted || branch->GetType() != BtSort)
         Par(interp, branch, list, {Word("type"), Word(BranchTypeName(branch->GetType()))});
-    if (branch->GetParallelMin() != 1)
+    if (converted || branch->GetParallelMin() != 1)
         Par(interp, branch, list,
             {Word("parallel"), Word("min"), parallel2Obj(branch->GetParallelMin())});
-    if (branch->GetParallelMax() != 1)
+    if (converted || branch->GetParallelMax() != 1)
         Par(interp, branch, list,
             {Word("parallel"), Word("max"), parallel2Obj(branch->GetParallelMax())});
     for (int i = 1; i <= count && i <= branch->CountStep(); ++i) {
@@ -907,8 +923,19 @@ void writeProperties(Tcl_Interp* interp, Tcl_Channel channel, Tcl_Obj* objectCom
 
 void ModelCreate(Tcl_Interp* interp, Tcl_Obj* list) {
     for (const FileClass* cls : kObjectFileOrder) {
-        for (const ObjRef& ref : Saved(*cls->admin))
-            if (CObject* o = Live(ref)) AppendNewObject(interp, o, *cls->word, nullptr, list);
+        for (const ObjRef& ref : Saved(*cls->admin)) {
+            CObject* o = Live(ref);
+            if (!o) continue;
+            if (!IsConvertedBranch(o)) {
+                AppendNewObject(interp, o, *cls->word, nullptr, list);
+                continue;
+            }
+            // made as a technology and converted at once: it loads as the
+            // same kind of branch, in the same place among the branches
+            AppendNewObject(interp, o, OBJ_TECH, nullptr, list);
+            TclObjPtr convert = Line({GetObjectCmdObj(o), Word("convert")});
+            WriteObjLine(interp, convert.get(), nullptr, list);
+        }
     }
 }
 
