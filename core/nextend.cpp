@@ -18,7 +18,7 @@
 // The full walk is kept where asking has effects of its own or raises: a
 // station with downs whose list awaits recalculation (the walk recalculates
 // it, which may log, in registry order), and a date beyond the last one.
-#include <map>
+#include <algorithm>
 #include <vector>
 
 #include "event.h"
@@ -31,8 +31,29 @@ namespace tav {
 
 using EndKey = std::pair<long long, uint64_t>;
 
+// The dated stations by ascending key: as many as have a phase end to come,
+// joining and leaving at every phase: a sorted vector.
+class EndOrder {
+  public:
+    using Entry = std::pair<EndKey, CStation*>;
+    bool empty() const { return entries_.empty(); }
+    CStation* front() const { return entries_.front().second; }
+    void insert(const EndKey& key, CStation* s) { entries_.insert(Lower(key), Entry(key, s)); }
+    void erase(const EndKey& key) {
+        auto it = Lower(key);
+        if (it != entries_.end() && it->first == key) entries_.erase(it);
+    }
+
+  private:
+    std::vector<Entry>::iterator Lower(const EndKey& key) {
+        return std::lower_bound(entries_.begin(), entries_.end(), key,
+                                [](const Entry& e, const EndKey& k) { return e.first < k; });
+    }
+    std::vector<Entry> entries_;
+};
+
 struct NextEndKind {
-    std::map<EndKey, CStation*> order;
+    EndOrder order;
     // Stations to ask again at this kind's next stage.
     std::vector<ObjRef> dirty;
     std::vector<ObjRef> downs;
@@ -126,13 +147,23 @@ bool CStation::EndStable() const {
 }
 
 void CStation::EndRecompute(NextEndKind& kind) {
-    EndForget(kind);
     NextEndSlot& e = nextEnd_;
     const long long w = Watch;
     CStationJob* sj = nullptr;
     EventType type = EvNone;
     bool own = false;
     const long long r = NextRest(&sj, &type, &own);
+    if (e.dated && r >= 0 && r <= MAXTIME - w && e.date == w + r) {
+        // the same place in the order
+        e.type = type;
+        e.sj = ObjRef(sj);
+        if (!EndStable() && !e.dirty) {
+            e.dirty = true;
+            kind.dirty.emplace_back(this);
+        }
+        return;
+    }
+    EndForget(kind);
     // asked again at every stage: a down's next turn may change unseen
     bool again = r < 0 && downList_.Length() != 0;
     if (r >= 0 && r > MAXTIME - w) {
@@ -144,7 +175,7 @@ void CStation::EndRecompute(NextEndKind& kind) {
         e.date = w + r;
         e.type = type;
         e.sj = ObjRef(sj);
-        kind.order.emplace(EndKey(e.date, ~created_), this);
+        kind.order.insert(EndKey(e.date, ~created_), this);
         again = !EndStable();
     } else if (own) {
         e.ownOnly = true;
@@ -162,8 +193,8 @@ bool CStation::EndMatches(long long r, CStationJob* sj, EventType type) const {
     return e.dated && e.date == Watch + r && e.sj.Get() == sj && e.type == type;
 }
 
-bool CStation::NextEndEarliest(bool machines, CStation** station, CStationJob** sj,
-                               EventType* type, long long* date, bool* pending) {
+bool CStation::NextEndEarliest(bool machines, CStation** station, CStationJob** sj, EventType* type,
+                               long long* date, bool* pending) {
     const long long w = Watch;
     if (!hooked) {
         hooked = AddReleaseHook(&CStation::EndRelease);
@@ -215,7 +246,7 @@ bool CStation::NextEndEarliest(bool machines, CStation** station, CStationJob** 
     }
     // dates passed (the advance went beyond them) and stays gone
     while (!kind.order.empty()) {
-        CStation* s = kind.order.begin()->second;
+        CStation* s = kind.order.front();
         if (s->nextEnd_.date >= w && s->nextEnd_.sj.IsAlive()) break;
         s->EndRecompute(kind);
     }
@@ -224,7 +255,7 @@ bool CStation::NextEndEarliest(bool machines, CStation** station, CStationJob** 
     *pending = !kind.order.empty() || kind.ownOnly != 0;
     *station = nullptr;
     if (!kind.order.empty()) {
-        CStation* s = kind.order.begin()->second;
+        CStation* s = kind.order.front();
         *station = s;
         *sj = s->nextEnd_.sj.GetAs<CStationJob>();
         *type = s->nextEnd_.type;
