@@ -607,6 +607,7 @@ void CEvent::ScanSplit(CAdmin* admin, bool* pending) {
 }
 
 void CEvent::ScanReady(CAdmin* admin, bool* pending) {
+    if (SpeedUpOn(SuNextEnd) && ScanReadyCached(admin, pending)) return;
     const long long w = Watch;
     RegistryWalk walk(admin, CStation::SfReady);
     while (CStation* s = walk.Next()) {
@@ -916,6 +917,7 @@ void go_model(long long dt) {
     if (dt < 0) return;
     CStation::BeforeAdvance(dt);
     Watch += dt;
+    CStation::EndAdvanced(dt);
     CStation::Advance(dt);
     for (CObject* o = CAdmin::First(SourceAdmin); o; o = o->Next())
         static_cast<CSource*>(o)->Go(dt);

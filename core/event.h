@@ -254,6 +254,7 @@ class TAV_API CEvent : public CObject {
     void ScanKill(TavList<CStation>* list, bool* pending);
     void ScanSplit(CAdmin* admin, bool* pending);
     void ScanReady(CAdmin* admin, bool* pending);
+    bool ScanReadyCached(CAdmin* admin, bool* pending);
     void ScanTurnoff(TavList<CStation>* list);
     void ScanSupply(CAdmin* admin, bool* pending);
     bool ScanSupplyByDate(CStation* s, bool* pending);

@@ -119,6 +119,12 @@ void CJob::PutQuantity(double x) {
         if (CStation* s = c->GetStationJob()->GetStation()) s->ChangeLoad(c->GetStationJob());
 }
 
+void CJob::PutEnable(bool flag) {
+    enable_ = flag;
+    for (CStationJobCont* c = stations_.ListFirst(); c; c = c->NextRight())
+        CStation::EndChanged(c->GetStationJob());
+}
+
 void CJob::PutFBT(long long d) {
     const bool supplied = IsSupplied();
     need_.PutFBT(d < 0 ? -1 : d);

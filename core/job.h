@@ -83,7 +83,8 @@ class TAV_API CJob : public CObject {
     // Re-resolves the passes of every route stack for the new spec.
     void PutSpec(const char* value);
     const char* GetSpec() const { return spec_.GetString(); }
-    void PutEnable(bool flag) { enable_ = flag; }
+    // Its stays' stations take the change into their phase ends.
+    void PutEnable(bool flag);
     bool GetEnable() const { return enable_; }
 
     // ---- need ----

@@ -154,6 +154,7 @@ void CStation::LeaveFilter(ScanFilter f) {
 }
 
 void CStation::Touch() {
+    EndChanged();
     for (int i = 0; i < SfCount; ++i) {
         const auto f = static_cast<ScanFilter>(i);
         if (inFilter_[f]) continue;
@@ -408,6 +409,7 @@ void CStation::PutBlockState(bool flag) {
 void CStation::ExchangeJobs(CStationJob* a, CStationJob* b) {
     if (!a || !b) throw NullpointerException("ExchangeJobs", __LINE__);
     jobs_.ListExchangeElements(a, b);
+    EndChanged();
 }
 
 void CStation::MoveJob(int from, int to) {
@@ -417,6 +419,7 @@ void CStation::MoveJob(int from, int to) {
     CStationJob* sj = jobs_.ListRemove(from);
     if (!sj) throw NullpointerException("MoveJob", __LINE__);
     jobs_.ListInsert(sj, to);
+    EndChanged();
 }
 
 void CStation::MoveJob(CStationJob* a, CStationJob* b) {
@@ -1170,6 +1173,7 @@ void CStation::Clear() {
 void CStation::PlaceEntered(CStationJob* sj) {
     const int n = jobs_.ListLength();
     if (!sj || sj->GetList() != &jobs_ || n <= 1 || input_ == IsNormal) return;
+    EndChanged();
     if (input_ == IsInvers) {
         jobs_.ListRemoveElement(sj);
         jobs_.ListInsert(sj, 1);
@@ -1194,6 +1198,7 @@ void CStation::PlaceEntered(CStationJob* sj) {
 void CStation::SortJobs() {
     const int n = jobs_.ListLength();
     if (n <= 1 || input_ == IsNormal) return;
+    EndChanged();
     if (input_ == IsInvers) {
         jobs_.ListInverse();
         return;

@@ -34,6 +34,7 @@
 #include "hash.h"
 #include "list.h"
 #include "loadsum.h"
+#include "nextend.h"
 #include "object.h"
 #include "shift.h"
 #include "statmon.h"
@@ -470,6 +471,24 @@ class TAV_API CStation : public CObject {
     // whether an event is still to come. Outputs may be null.
     long long NextRest(CStationJob** sj, EventType* type, bool* pending) const;
     long long GetRest() const { return NextRest(nullptr, nullptr, nullptr); }
+
+    // ---- the cached next phase end (nextend.cpp) ----
+    // A change that may move what NextRest answers marks the station: the
+    // next ready stage asks it again.
+    void EndChanged() {
+        if (!nextEnd_.dirty) MarkEndDirty();
+    }
+    // The same for the station holding sj in its job list.
+    static void EndChanged(CStationJob* sj);
+    // Watch moved by dt through the time advance, which ran the rests down.
+    static void EndAdvanced(long long dt);
+    // The ready stage over one kind: the earliest cached phase end (station
+    // null for none) and whether any station has one to come; false when
+    // the stage must walk every station instead.
+    // Whether the cache holds NextRest's answer r, sj, type (tests).
+    bool EndMatches(long long r, CStationJob* sj, EventType type) const;
+    static bool NextEndEarliest(bool machines, CStation** station, CStationJob** sj,
+                                EventType* type, long long* date, bool* pending);
     // Advances the station by dt seconds: logs the loads into the monitor,
     // runs the rests of its jobs down and the rest gate.
     void Go(long long dt);
@@ -571,6 +590,12 @@ class TAV_API CStation : public CObject {
     void Activate();
 
   private:
+    void MarkEndDirty();
+    void EndRecompute(NextEndKind& kind);
+    void EndForget(NextEndKind& kind);
+    bool EndStable() const;
+    static void EndRelease(CStation* station);
+    static void EndMarkAll();
     void WakeUp();
     bool MayBeQuiet() const;
     void GoQuiet();
@@ -673,6 +698,7 @@ class TAV_API CStation : public CObject {
     CConstraintList* handlers_[ShCount] = {};
     CSetupList* setupList_ = nullptr;
     CStationDownList downList_;
+    NextEndSlot nextEnd_;
 };
 
 class TAV_API CMachine : public CStation {

@@ -18,6 +18,7 @@
 //   testfiltersize ready|supply machine|queue
 //               the number of stations one filter holds now
 //   testspeedup ?on?
+//   testspeedupmask ?mask?
 //               switches every kernel speed-up (the product always has them
 //               on) and answers whether all are on
 #include <tcl.h>
@@ -142,6 +143,27 @@ int TestSpeedUpCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv
     return TCL_OK;
 }
 
+// testspeedupmask ?mask?
+// Switches the speed-ups by their bits; the result is the mask.
+int TestSpeedUpMaskCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    if (objc > 2) {
+        Tcl_WrongNumArgs(interp, 1, objv, "?mask?");
+        return TCL_ERROR;
+    }
+    if (objc == 2) {
+        Tcl_WideInt mask = 0;
+        if (Tcl_GetWideIntFromObj(interp, objv[1], &mask) != TCL_OK) return TCL_ERROR;
+        if (mask < 0 || mask > 0xFFFFFFFFLL) {
+            Tcl_SetObjResult(interp,
+                             Tcl_NewStringObj("mask must be in the range of 0 to 4294967295", -1));
+            return TCL_ERROR;
+        }
+        tav::SetSpeedUps(static_cast<unsigned>(mask));
+    }
+    Tcl_SetObjResult(interp, Tcl_NewWideIntObj(static_cast<Tcl_WideInt>(tav::SpeedUps())));
+    return TCL_OK;
+}
+
 int AppInit(Tcl_Interp* interp) {
     if (Tcl_Init(interp) != TCL_OK) return TCL_ERROR;
     Tcl_CreateObjCommand(interp, "testuaf", TestUafCmd, nullptr, nullptr);
@@ -150,6 +172,7 @@ int AppInit(Tcl_Interp* interp) {
     Tcl_CreateObjCommand(interp, "testscanfilter", TestScanFilterCmd, nullptr, nullptr);
     Tcl_CreateObjCommand(interp, "testfiltersize", TestFilterSizeCmd, nullptr, nullptr);
     Tcl_CreateObjCommand(interp, "testspeedup", TestSpeedUpCmd, nullptr, nullptr);
+    Tcl_CreateObjCommand(interp, "testspeedupmask", TestSpeedUpMaskCmd, nullptr, nullptr);
     return TCL_OK;
 }
 
