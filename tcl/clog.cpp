@@ -72,30 +72,19 @@ LogStore& Store() {
     return TheLogStore();
 }
 
-// A whole number that fits a record in place.
-bool SmallNumber(double value, uint16_t* out) {
-    if (!(value >= 0.0 && value <= 65534.0) || value != std::floor(value) ||
-        (value == 0.0 && std::signbit(value)))
-        return false;
-    *out = static_cast<uint16_t>(value);
-    return true;
-}
-
 }  // namespace
 
-double CLogEvent::Number(int k) const {
-    if (!numberBlock_) return numbers_[k];
+double CLogEvent::BlockNumber(int k) const {
     const uint32_t id = numbers_[0] | (uint32_t{numbers_[1]} << 16);
     return Store().Numbers(id)[static_cast<size_t>(k)];
 }
 
-void CLogEvent::PutNumber(int k, double value) {
+void CLogEvent::PutBlockNumber(int k, double value) {
     if (numberBlock_) {
         const uint32_t id = numbers_[0] | (uint32_t{numbers_[1]} << 16);
         Store().Numbers(id)[static_cast<size_t>(k)] = value;
         return;
     }
-    if (SmallNumber(value, &numbers_[k])) return;
     std::array<double, 4> all = {Number(0), Number(1), Number(2), Number(3)};
     all[static_cast<size_t>(k)] = value;
     const uint32_t id = Store().NewNumbers(all);

@@ -14,6 +14,8 @@
 
 #include <tcl.h>
 
+#include <cmath>
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -154,8 +156,20 @@ class TAV_API CLogEvent {
     // The stay key: the list of job, station and technology names and step.
     std::string StayKey() const;
     // size, busy, ready, down
-    double Number(int k) const;
-    void PutNumber(int k, double value);
+    double Number(int k) const { return numberBlock_ ? BlockNumber(k) : numbers_[k]; }
+    double BlockNumber(int k) const;
+    // A whole number 0..65534 (not -0) in place, else in a block.
+    void PutNumber(int k, double value) {
+        if (!numberBlock_ && value >= 0.0 && value <= 65534.0) {
+            const auto small = static_cast<uint16_t>(value);
+            if (small == value && (small != 0 || !std::signbit(value))) {
+                numbers_[k] = small;
+                return;
+            }
+        }
+        PutBlockNumber(k, value);
+    }
+    void PutBlockNumber(int k, double value);
     // The rare fields, made when first set.
     LogExtra& Extra();
     const LogExtra* ExtraOrNull() const;

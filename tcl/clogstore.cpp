@@ -6,6 +6,10 @@
 #include <cstring>
 #include <new>
 
+#if __has_include(<sys/mman.h>)
+#include <sys/mman.h>
+#endif
+
 #include "ccommon.h"
 #include "clog.h"
 #include "cobject.h"
@@ -29,10 +33,32 @@ LogStore::LogStore() {
 
 // ---- entries ----
 
+namespace {
+
+constexpr size_t kChunkBytes = size_t{sizeof(CLogEvent)} << 15;
+
+// A chunk's memory, untouched. Chunks after the first ask for large pages:
+// a long log then costs few page faults.
+CLogEvent* NewChunk(bool large) {
+    void* memory = ::operator new (kChunkBytes, std::align_val_t{kChunkBytes});
+#ifdef MADV_HUGEPAGE
+    if (large) madvise(memory, kChunkBytes, MADV_HUGEPAGE);
+#else
+    (void)large;
+#endif
+    return static_cast<CLogEvent*>(memory);
+}
+
+}  // namespace
+
+void LogStore::ChunkFree::operator()(CLogEvent* chunk) const {
+    ::operator delete (chunk, std::align_val_t{kChunkBytes});
+}
+
 CLogEvent* LogStore::At(uint32_t id) const {
     if (!id) return nullptr;
     const uint32_t i = id - 1;
-    return &chunks_[i >> kChunkBits][i & (kChunk - 1)];
+    return chunks_[i >> kChunkBits].get() + (i & (kChunk - 1));
 }
 
 CLogEvent* LogStore::NewEntry() {
@@ -40,8 +66,7 @@ CLogEvent* LogStore::NewEntry() {
     if (id) {
         freeList_ = At(id)->right_;
     } else {
-        if (used_ == chunks_.size() * kChunk)
-            chunks_.push_back(std::make_unique<CLogEvent[]>(kChunk));
+        if (used_ == chunks_.size() * kChunk) chunks_.emplace_back(NewChunk(!chunks_.empty()));
         id = ++used_;
     }
     CLogEvent* e = At(id);
@@ -63,21 +88,21 @@ void LogStore::Clear() {
         if (value) Tcl_DecrRefCount(value);
     // swapped with empty ones: the memory goes back
     std::vector<Tcl_Obj*>().swap(nameObjs_);
-    std::vector<std::unique_ptr<CLogEvent[]>>().swap(chunks_);
+    std::vector<std::unique_ptr<CLogEvent, ChunkFree>>().swap(chunks_);
     used_ = 0;
     freeList_ = 0;
     std::unordered_map<std::string_view, uint32_t>().swap(interned_);
-    std::vector<std::string_view>().swap(names_);
+    std::deque<std::string_view>().swap(names_);
     std::vector<std::unique_ptr<char[]>>().swap(texts_);
     textUsed_ = kTextChunk;
     std::unordered_map<const CObject*, SeenObject>().swap(seenObjects_);
     std::unordered_map<ObjectKey, uint32_t, ObjectKeyHash>().swap(sharedObjects_);
-    std::vector<LogObject>().swap(objects_);
+    std::deque<LogObject>().swap(objects_);
     std::unordered_map<const CObject*, SeenPass>().swap(seenPasses_);
     std::unordered_map<PassKey, uint32_t, PassKeyHash>().swap(sharedPasses_);
-    std::vector<LogPass>().swap(passes_);
-    std::vector<LogExtra>().swap(extras_);
-    std::vector<std::array<double, 4>>().swap(numbers_);
+    std::deque<LogPass>().swap(passes_);
+    std::deque<LogExtra>().swap(extras_);
+    std::deque<std::array<double, 4>>().swap(numbers_);
     // id 0 of every table: none
     names_.emplace_back();
     objects_.emplace_back();
@@ -202,8 +227,7 @@ uint32_t LogStore::Renamed(uint32_t id, uint32_t name, uint32_t display) {
 
 // ---- passes ----
 
-uint32_t LogStore::AddPass(const ObjRef& ref, uint32_t tech, uint32_t step,
-                           uint32_t stepDisplay) {
+uint32_t LogStore::AddPass(const ObjRef& ref, uint32_t tech, uint32_t step, uint32_t stepDisplay) {
     passes_.push_back({ref, tech, step, stepDisplay});
     return static_cast<uint32_t>(passes_.size() - 1);
 }

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string_view>
 #include <unordered_map>
@@ -47,12 +48,13 @@ struct LogPass {
     uint32_t stepDisplay = 0;
 };
 
-// The fields few entries have.
+// The fields few entries have. (Tables are deques: they grow without
+// copying, and an element stays where it is.)
 struct LogExtra {
-    uint32_t clock = 0;    // LogObject
-    uint32_t branch = 0;   // LogObject
-    uint32_t sstate = 0;   // name: the station state value
-    uint32_t jstate = 0;   // name: the job state value
+    uint32_t clock = 0;   // LogObject
+    uint32_t branch = 0;  // LogObject
+    uint32_t sstate = 0;  // name: the station state value
+    uint32_t jstate = 0;  // name: the job state value
 };
 
 class LogStore {
@@ -112,7 +114,8 @@ class LogStore {
     }
 
   private:
-    static constexpr uint32_t kChunkBits = 10;
+    // 2 MB of entries a chunk, the size of a large page
+    static constexpr uint32_t kChunkBits = 15;
     static constexpr uint32_t kChunk = 1u << kChunkBits;
     static constexpr size_t kTextChunk = 65536;
 
@@ -123,14 +126,18 @@ class LogStore {
                          CObject* pass);
 
     // entries
-    std::vector<std::unique_ptr<CLogEvent[]>> chunks_;
+    // raw memory: a slot is constructed when it is handed out
+    struct ChunkFree {
+        void operator()(CLogEvent* chunk) const;
+    };
+    std::vector<std::unique_ptr<CLogEvent, ChunkFree>> chunks_;
     uint32_t used_ = 0;      // slots handed out so far
     uint32_t freeList_ = 0;  // freed slots, linked through their right link
 
     // names: texts in chunks that never move
     std::vector<std::unique_ptr<char[]>> texts_;
     size_t textUsed_ = kTextChunk;
-    std::vector<std::string_view> names_;
+    std::deque<std::string_view> names_;
     std::vector<Tcl_Obj*> nameObjs_;  // held; made when read
     std::unordered_map<std::string_view, uint32_t> interned_;
     uint32_t empty_ = 0;
@@ -157,7 +164,7 @@ class LogStore {
                    (size_t{k.display} << 21);
         }
     };
-    std::vector<LogObject> objects_;
+    std::deque<LogObject> objects_;
     std::unordered_map<const CObject*, SeenObject> seenObjects_;
     std::unordered_map<ObjectKey, uint32_t, ObjectKeyHash> sharedObjects_;
 
@@ -182,12 +189,12 @@ class LogStore {
                    (size_t{k.step} << 17) ^ (size_t{k.stepDisplay} << 37);
         }
     };
-    std::vector<LogPass> passes_;
+    std::deque<LogPass> passes_;
     std::unordered_map<const CObject*, SeenPass> seenPasses_;
     std::unordered_map<PassKey, uint32_t, PassKeyHash> sharedPasses_;
 
-    std::vector<LogExtra> extras_;
-    std::vector<std::array<double, 4>> numbers_;
+    std::deque<LogExtra> extras_;
+    std::deque<std::array<double, 4>> numbers_;
 };
 
 // The one store, made at the first use and kept for the process.
