@@ -2,10 +2,12 @@
 // logList), filled by the kernel through LogSingleEvent and read and edited
 // by the `log` command.
 //
-// An entry names its objects by their Tcl values (command names and display
-// names, shared with the objects, never copied). The pointers it keeps are
-// ObjRefs: an object deleted after the recording reads as null, and the field
-// words read only the names.
+// An entry is a record of 64 bytes in the log's store (clogstore.h). It names
+// its objects through small ids: an object as recorded (an ObjRef, and the
+// command and display names it had then), a pass as recorded, names (texts
+// copied once and shared). An object deleted after the recording reads as
+// null, and the field words read only the names. Tcl values are made when a
+// field is read.
 //
 // Levels: 2 full entries, 1 reduced entries (station, job, pass and rests),
 // 0 nothing. Only level 0 clears the log.
