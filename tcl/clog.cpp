@@ -3,6 +3,9 @@
 
 #include "cevent.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -17,6 +20,7 @@
 #include "ctav.h"
 #include "date.h"
 #include "job.h"
+#include "speedup.h"
 #include "station.h"
 #include "stdown.h"
 #include "stjob.h"
@@ -25,6 +29,9 @@
 namespace tav {
 
 CLog* logList = nullptr;
+
+// an entry's record, alignment included
+static_assert(sizeof(CLogEvent) == 64);
 
 const char* const logoptions[] = {
     "index", "type", "station", "stype", "sname",  "pass",  "tech",   "pname", "job",
@@ -38,20 +45,14 @@ constexpr const char* kLaterEntry = "date must be greater than that of the last 
 constexpr const char* kLaterEntryError =
     "invalid argument: date must be greater than that of the last entry";
 
-Tcl_Obj* Held(const TclObjPtr& value) {
-    return value ? value.get() : Tcl_NewObj();
+Tcl_Obj* Held(Tcl_Obj* value) {
+    return value ? value : Tcl_NewObj();
 }
 
 Tcl_Obj* DownFlagObj(int flag) {
     if (flag == 1) return OBJ_DOWN;
     if (flag == 0) return OBJ_ON;
     return Tcl_NewObj();
-}
-
-// The identifier text of a down: its name.
-Tcl_Obj* DownIdentifier(const CStationDown* down) {
-    const char* name = CStationDown::GetName(down);
-    return name ? Tcl_NewStringObj(name, -1) : nullptr;
 }
 
 // Any active down of the station, whatever its lock.
@@ -65,16 +66,98 @@ CStationDown* AnyDown(const CStation* s) {
 
 // ---- entries ----
 
-void CLogEvent::CleanUp() {
-    station_ = ObjRef();
-    branch_ = ObjRef();
-    clock_ = ObjRef();
-    job_ = ObjRef();
-    pass_ = ObjRef();
-    for (TclObjPtr* value :
-         {&stationName_, &stationDisplay_, &branchName_, &clockName_, &jobName_, &jobDisplay_,
-          &techName_, &step_, &stepDisplay_, &stationStateValue_, &jobStateValue_})
-        value->reset();
+namespace {
+
+LogStore& Store() {
+    return TheLogStore();
+}
+
+}  // namespace
+
+double CLogEvent::BlockNumber(int k) const {
+    const uint32_t id = numbers_[0] | (uint32_t{numbers_[1]} << 16);
+    return Store().Numbers(id)[static_cast<size_t>(k)];
+}
+
+void CLogEvent::PutBlockNumber(int k, double value) {
+    if (numberBlock_) {
+        const uint32_t id = numbers_[0] | (uint32_t{numbers_[1]} << 16);
+        Store().Numbers(id)[static_cast<size_t>(k)] = value;
+        return;
+    }
+    std::array<double, 4> all = {Number(0), Number(1), Number(2), Number(3)};
+    all[static_cast<size_t>(k)] = value;
+    const uint32_t id = Store().NewNumbers(all);
+    numbers_[0] = static_cast<uint16_t>(id & 0xffff);
+    numbers_[1] = static_cast<uint16_t>(id >> 16);
+    numberBlock_ = true;
+}
+
+LogExtra& CLogEvent::Extra() {
+    if (!extra_) extra_ = Store().NewExtra();
+    return Store().Extra(extra_);
+}
+
+const LogExtra* CLogEvent::ExtraOrNull() const {
+    return extra_ ? &Store().Extra(extra_) : nullptr;
+}
+
+CObject* CLogEvent::GetStation(const CLogEvent* e) {
+    return e ? Store().Object(e->station_).ref.Get() : nullptr;
+}
+
+CObject* CLogEvent::GetJob(const CLogEvent* e) {
+    return e ? Store().Object(e->job_).ref.Get() : nullptr;
+}
+
+CObject* CLogEvent::GetPass(const CLogEvent* e) {
+    return e ? Store().Pass(e->pass_).ref.Get() : nullptr;
+}
+
+CObject* CLogEvent::GetClock(const CLogEvent* e) {
+    const LogExtra* x = e ? e->ExtraOrNull() : nullptr;
+    return x ? Store().Object(x->clock).ref.Get() : nullptr;
+}
+
+CObject* CLogEvent::GetBranch(const CLogEvent* e) {
+    const LogExtra* x = e ? e->ExtraOrNull() : nullptr;
+    return x ? Store().Object(x->branch).ref.Get() : nullptr;
+}
+
+Tcl_Obj* CLogEvent::GetStationStateValue(const CLogEvent* e) {
+    const LogExtra* x = e ? e->ExtraOrNull() : nullptr;
+    return x ? Store().NameObj(x->sstate) : nullptr;
+}
+
+Tcl_Obj* CLogEvent::GetStationName(const CLogEvent* e) {
+    return e ? Store().NameObj(Store().Object(e->station_).name) : nullptr;
+}
+
+Tcl_Obj* CLogEvent::GetBranchName(const CLogEvent* e) {
+    const LogExtra* x = e ? e->ExtraOrNull() : nullptr;
+    return x ? Store().NameObj(Store().Object(x->branch).name) : nullptr;
+}
+
+Tcl_Obj* CLogEvent::GetJobName(const CLogEvent* e) {
+    return e ? Store().NameObj(Store().Object(e->job_).name) : nullptr;
+}
+
+Tcl_Obj* CLogEvent::GetClockName(const CLogEvent* e) {
+    const LogExtra* x = e ? e->ExtraOrNull() : nullptr;
+    return x ? Store().NameObj(Store().Object(x->clock).name) : nullptr;
+}
+
+Tcl_Obj* CLogEvent::GetTechName(const CLogEvent* e) {
+    return e ? Store().NameObj(Store().Pass(e->pass_).tech) : nullptr;
+}
+
+Tcl_Obj* CLogEvent::GetStepObj(const CLogEvent* e) {
+    return e ? Store().NameObj(Store().Pass(e->pass_).step) : nullptr;
+}
+
+void CLogEvent::PutStationName(Tcl_Obj* name) {
+    LogStore& store = Store();
+    station_ = store.Renamed(station_, store.InternObj(name), store.Object(station_).display);
 }
 
 bool CLogEvent::IsSettable(int field) {
@@ -84,42 +167,44 @@ bool CLogEvent::IsSettable(int field) {
 
 Tcl_Obj* CLogEvent::GetField(int field, int index) const {
     char buf[kConvBufferSize];
+    LogStore& store = Store();
+    const LogExtra* x = ExtraOrNull();
     switch (field) {
         case LfIndex:
             return Tcl_NewIntObj(index);
         case LfType:
             return Tcl_NewStringObj(evtype2a(type_, buf), -1);
         case LfStation:
-            return Held(stationName_);
+            return Held(store.NameObj(store.Object(station_).name));
         case LfStype:
             return Tcl_NewStringObj(objtype2a(stationType_, buf), -1);
         case LfSname:
-            return Held(stationDisplay_);
+            return Held(store.NameObj(store.Object(station_).display));
         case LfPass:
-            return Held(step_);
+            return Held(store.NameObj(store.Pass(pass_).step));
         case LfTech:
-            return Held(techName_);
+            return Held(store.NameObj(store.Pass(pass_).tech));
         case LfPname:
-            return Held(stepDisplay_);
+            return Held(store.NameObj(store.Pass(pass_).stepDisplay));
         case LfJob:
-            return Held(jobName_);
+            return Held(store.NameObj(store.Object(job_).name));
         case LfJname:
-            return Held(jobDisplay_);
+            return Held(store.NameObj(store.Object(job_).display));
         case LfClk:
-            return Held(clockName_);
+            return Held(x ? store.NameObj(store.Object(x->clock).name) : nullptr);
         case LfBranch:
-            return Held(branchName_);
+            return Held(x ? store.NameObj(store.Object(x->branch).name) : nullptr);
         case LfSdown:
             return DownFlagObj(stationDown_);
         case LfSstate: {
-            if (stationStateValue_) return stationStateValue_.get();
+            if (x && x->sstate) return store.NameObj(x->sstate);
             Tcl_Obj* word = stationState2tclObj(stationState_);
             return word ? word : Tcl_NewObj();
         }
         case LfJdown:
             return DownFlagObj(jobDown_);
         case LfJstate: {
-            if (jobStateValue_) return jobStateValue_.get();
+            if (x && x->jstate) return store.NameObj(x->jstate);
             Tcl_Obj* word = stationJobState2tclObj(jobState_);
             return word ? word : Tcl_NewObj();
         }
@@ -132,73 +217,88 @@ Tcl_Obj* CLogEvent::GetField(int field, int index) const {
         case LfDate:
             return Tcl_NewStringObj(ttoa(date_, buf, true), -1);
         case LfSize:
-            return Tcl_NewDoubleObj(size_);
+            return Tcl_NewDoubleObj(Number(0));
         case LfBusy:
-            return Tcl_NewDoubleObj(busy_);
+            return Tcl_NewDoubleObj(Number(1));
         case LfReady:
-            return Tcl_NewDoubleObj(ready_);
+            return Tcl_NewDoubleObj(Number(2));
         case LfDown:
-            return Tcl_NewDoubleObj(down_);
+            return Tcl_NewDoubleObj(Number(3));
         case LfLoad:
-            return Tcl_NewDoubleObj(busy_ + ready_ + down_);
+            return Tcl_NewDoubleObj(Number(1) + Number(2) + Number(3));
         default:
             return Tcl_NewObj();
     }
 }
 
 void CLogEvent::PutField(Tcl_Interp* interp, int field, Tcl_Obj* value) {
+    LogStore& store = Store();
     switch (field) {
         case LfType: {
             EventType t = EvNone;
             tclObj2EvTypeOrCode(interp, value, &t);
-            type_ = t;
+            type_ = static_cast<uint8_t>(t);
             return;
         }
         case LfStation:
-            stationName_.reset(value);
+            PutStationName(value);
             return;
-        case LfSname:
-            stationDisplay_.reset(value);
+        case LfSname: {
+            const LogObject& o = store.Object(station_);
+            station_ = store.Renamed(station_, o.name, store.InternObj(value));
             return;
-        case LfPass:
-            step_.reset(value);
-            return;
-        case LfTech:
-            techName_.reset(value);
-            return;
-        case LfPname:
-            stepDisplay_.reset(value);
-            return;
+        }
         case LfJob:
-            jobName_.reset(value);
+        case LfJname: {
+            const LogObject& o = store.Object(job_);
+            const uint32_t v = store.InternObj(value);
+            job_ = store.Renamed(job_, field == LfJob ? v : o.name, field == LfJob ? o.display : v);
             return;
-        case LfJname:
-            jobDisplay_.reset(value);
+        }
+        case LfPass:
+        case LfTech:
+        case LfPname: {
+            const LogPass& p = store.Pass(pass_);
+            const uint32_t v = store.InternObj(value);
+            pass_ =
+                store.ChangedPass(pass_, field == LfTech ? v : p.tech, field == LfPass ? v : p.step,
+                                  field == LfPname ? v : p.stepDisplay);
             return;
+        }
         case LfClk:
-            clockName_.reset(value);
+        case LfBranch: {
+            const uint32_t v = store.InternObj(value);
+            uint32_t id = field == LfClk ? Extra().clock : Extra().branch;
+            id = store.Renamed(id, v, store.Object(id).display);
+            (field == LfClk ? Extra().clock : Extra().branch) = id;
             return;
-        case LfBranch:
-            branchName_.reset(value);
+        }
+        case LfSdown: {
+            int flag = stationDown_;
+            CheckTcl(tclObj2DownFlag(interp, value, &flag));
+            stationDown_ = static_cast<int8_t>(flag);
             return;
-        case LfSdown:
-            CheckTcl(tclObj2DownFlag(interp, value, &stationDown_));
+        }
+        case LfJdown: {
+            int flag = jobDown_;
+            CheckTcl(tclObj2DownFlag(interp, value, &flag));
+            jobDown_ = static_cast<int8_t>(flag);
             return;
-        case LfJdown:
-            CheckTcl(tclObj2DownFlag(interp, value, &jobDown_));
-            return;
+        }
         case LfSstate: {
             StationState s = SsEmpty;
             tclObj2StationState(interp, value, &s);
-            stationStateValue_.reset(value);
-            stationState_ = s;
+            const uint32_t v = store.InternObj(value);
+            Extra().sstate = v;
+            stationState_ = static_cast<uint8_t>(s);
             return;
         }
         case LfJstate: {
             StationJobState s = SjReady;
             tclObj2StationJobState(interp, value, &s);
-            jobStateValue_.reset(value);
-            jobState_ = s;
+            const uint32_t v = store.InternObj(value);
+            Extra().jstate = v;
+            jobState_ = static_cast<uint8_t>(s);
             return;
         }
         case LfRest:
@@ -212,7 +312,7 @@ void CLogEvent::PutField(Tcl_Interp* interp, int field, Tcl_Obj* value) {
         case LfSize: {
             double d = 0;
             CheckTcl(Tcl_GetDoubleFromObj(interp, value, &d));
-            size_ = d;
+            PutNumber(0, d);
             return;
         }
         case LfBusy:
@@ -222,7 +322,7 @@ void CLogEvent::PutField(Tcl_Interp* interp, int field, Tcl_Obj* value) {
             double d = 0;
             CheckTcl(Tcl_GetDoubleFromObj(interp, value, &d));
             if (d < 0) ThrowMessage("error: value must not be less than 0");
-            (field == LfBusy ? busy_ : field == LfReady ? ready_ : down_) = d;
+            PutNumber(field == LfBusy ? 1 : field == LfReady ? 2 : 3, d);
             return;
         }
         default:
@@ -232,56 +332,146 @@ void CLogEvent::PutField(Tcl_Interp* interp, int field, Tcl_Obj* value) {
 
 // ---- the log ----
 
+CLogEvent* CLog::Link(long long date, CLogEvent* at) {
+    CLogEvent* e = Store().NewEntry();
+    e->date_ = date;
+    if (!at) {
+        e->left_ = last_ ? last_->self_ : 0;
+        if (last_)
+            last_->right_ = e->self_;
+        else
+            first_ = e;
+        last_ = e;
+        ++length_;
+        at_ = e;
+        atIndex_ = length_;
+        return e;
+    }
+    CLogEvent* before = at->NextLeft();
+    e->left_ = at->left_;
+    e->right_ = at->self_;
+    at->left_ = e->self_;
+    if (before)
+        before->right_ = e->self_;
+    else
+        first_ = e;
+    ++length_;
+    // the cached position may lie after the new entry
+    at_ = nullptr;
+    atIndex_ = 0;
+    return e;
+}
+
+CLogEvent* CLog::Element(int i) {
+    if (i == 1) return first_;
+    if (i == length_) return last_;
+    if (at_ && i == atIndex_) return at_;
+    CLogEvent* e = first_;
+    int pos = 1;
+    const int fromLast = length_ - i;
+    if (at_ && std::abs(i - atIndex_) < std::min(i - 1, fromLast)) {
+        e = at_;
+        pos = atIndex_;
+    } else if (fromLast < i - 1) {
+        e = last_;
+        pos = length_;
+    }
+    for (; pos < i; ++pos) e = e->NextRight();
+    for (; pos > i; --pos) e = e->NextLeft();
+    at_ = e;
+    atIndex_ = i;
+    return e;
+}
+
+int CLog::IndexOf(const CLogEvent* e) {
+    if (!e || !e->live_ || !first_) return 0;
+    if (at_ == e) return atIndex_;
+    if (e == first_) return 1;
+    if (e == last_) return length_;
+    if (!at_) {
+        int steps = 0;
+        const CLogEvent* x = e;
+        for (; x->left_; x = x->NextLeft()) ++steps;
+        if (x != first_) return 0;
+        at_ = const_cast<CLogEvent*>(e);
+        atIndex_ = steps + 1;
+        return atIndex_;
+    }
+    const CLogEvent* left = at_->NextLeft();
+    const CLogEvent* right = at_->NextRight();
+    for (int d = 1; left || right; ++d) {
+        if (left == e) return atIndex_ - d;
+        if (right == e) return atIndex_ + d;
+        if (left) left = left->NextLeft();
+        if (right) right = right->NextRight();
+    }
+    return 0;
+}
+
 CLogEvent* CLog::ListAppend(long long date) {
     if (date < 0) ThrowInvalidArgument("date must not be less than 0");
-    if (CLogEvent* last = entries_.ListLast(); last && date < last->date_)
-        ThrowInvalidArgument("%s", kLaterEntry);
-    auto* e = new CLogEvent(date);
-    entries_.ListAppend(e);
-    return e;
+    if (last_ && date < last_->date_) ThrowInvalidArgument("%s", kLaterEntry);
+    return Link(date, nullptr);
 }
 
 CLogEvent* CLog::ListInsert(long long index, long long date) {
     if (date < 0) ThrowInvalidArgument("date must not be less than 0");
-    const int n = entries_.ListLength();
+    const int n = length_;
     if (index < 1 || index > n) throw IndexOutOfRangeException(1, n);
-    CLogEvent* at = entries_.ListElement(static_cast<int>(index));
+    CLogEvent* at = Element(static_cast<int>(index));
     if (date > at->date_)
         ThrowInvalidArgument(
             "date must not be greater than that of the entry at the index position");
-    auto* e = new CLogEvent(date);
-    entries_.ListInsertBefore(e, at);
+    CLogEvent* e = Link(date, at);
+    at_ = e;
+    atIndex_ = static_cast<int>(index);
     return e;
 }
 
 int CLog::ListDelete(long long index) {
-    const int n = entries_.ListLength();
+    const int n = length_;
     if (n == 0) return 2;
     if (index < 1 || index > n) throw IndexOutOfRangeException(1, n);
-    CLogEvent* e = entries_.ListRemove(static_cast<int>(index));
+    CLogEvent* e = Element(static_cast<int>(index));
+    CLogEvent* left = e->NextLeft();
+    CLogEvent* right = e->NextRight();
+    if (left)
+        left->right_ = e->right_;
+    else
+        first_ = right;
+    if (right)
+        right->left_ = e->left_;
+    else
+        last_ = left;
+    --length_;
+    // the entry after takes the position
+    at_ = right;
+    atIndex_ = right ? static_cast<int>(index) : 0;
     ++deletions_;
     if (cursor_ == e) cursor_ = nullptr;
     if (stepMark_ == e) stepMark_ = nullptr;
-    delete e;
+    Store().FreeEntry(e);
     return 0;
 }
 
 void CLog::CleanUp() {
-    if (entries_.ListFirst()) ++deletions_;
-    while (CLogEvent* e = entries_.ListFirst()) {
-        entries_.ListRemoveElement(e);
-        delete e;
-    }
+    if (first_) ++deletions_;
+    first_ = nullptr;
+    last_ = nullptr;
+    length_ = 0;
+    at_ = nullptr;
+    atIndex_ = 0;
+    Store().Clear();
     cursor_ = nullptr;
     stepMark_ = nullptr;
     initialPending_ = true;
 }
 
 CLogEvent* CLog::GetEvent(long long index) {
-    const int n = entries_.ListLength();
+    const int n = length_;
     if (n == 0) ThrowMessage("wrong index: no events appended");
     if (index < 1 || index > n) throw IndexOutOfRangeException(1, n);
-    return entries_.ListElement(static_cast<int>(index));
+    return Element(static_cast<int>(index));
 }
 
 int CLog::PutLogLevel(long long level) {
@@ -317,13 +507,13 @@ void CLog::CheckNotWalked(const char* command) const {
 
 void CLog::LogSchedEventStart() {
     if (control_)
-        stepMark_ = cursor_ ? cursor_->NextLeft() : entries_.ListLast();
+        stepMark_ = cursor_ ? cursor_->NextLeft() : last_;
     else
-        stepMark_ = entries_.ListLast();
+        stepMark_ = last_;
 }
 
 CLogEvent* CLog::GetFirstExecutedEvent() const {
-    return stepMark_ ? stepMark_->NextRight() : entries_.ListFirst();
+    return stepMark_ ? stepMark_->NextRight() : first_;
 }
 
 int CLog::LogSingleEvent(EventType type, CObject* station, CStationJob* sj, CJob* job) {
@@ -338,8 +528,12 @@ int CLog::LogSingleEvent(EventType type, CObject* station, CStationJob* sj, CJob
         const unsigned kind = CObject::GetObjType(from);
         if (from && (kind == OtMachine || kind == OtQueue) && current->GetState() == EsExecuting)
             if (CObjectFeatures* f = GetFeatures(from))
-                if (Tcl_Obj* name = GetObjectCmdObj(station))
-                    f->AddToStation(Tcl_GetString(name), 1);
+                if (Tcl_Obj* name = GetObjectCmdObj(station)) {
+                    if (SpeedUpOn(SuExitByStation))
+                        f->AddToStation(station, name, 1);
+                    else
+                        f->AddToStation(Tcl_GetString(name), 1);
+                }
     }
     // 3.
     if (level_ == 0 || control_) return 2;
@@ -347,63 +541,58 @@ int CLog::LogSingleEvent(EventType type, CObject* station, CStationJob* sj, CJob
     if (level_ == 1 && sj &&
         (type == EvFailure || type == EvRepair || type == EvTurnOn || type == EvTurnOff ||
          type == EvBlock || type == EvUnblock)) {
-        if (entries_.ListLast() != stepMark_) return 2;
+        if (last_ != stepMark_) return 2;
         sj = nullptr;
     }
     // 5. never breaks off the caller: a refused date is reported by the command
-    if (CLogEvent* last = entries_.ListLast(); last && Watch < last->date_) {
+    if (last_ && Watch < last_->date_) {
         DeferError(kLaterEntryError);
         return 2;
     }
     CLogEvent* e = ListAppend(Watch);
-    e->type_ = type;
+    e->type_ = static_cast<uint8_t>(type);
     // 6.
     if (!station) return 0;
+    LogStore& store = Store();
     // 7.
     if (type == EvClock) {
-        e->clock_ = ObjRef(station);
-        e->clockName_.reset(GetObjectCmdObj(station));
+        const uint32_t clock = store.RecordObject(station, false);
+        e->Extra().clock = clock;
         return 0;
     }
     // 8.
     const bool full = level_ == 2;
-    e->station_ = ObjRef(station);
-    e->stationType_ = station->GetObjType();
-    e->stationName_.reset(GetObjectCmdObj(station));
+    e->station_ = store.RecordObject(station, full);
+    e->stationType_ = static_cast<uint8_t>(station->GetObjType());
     CStation* s = e->stationType_ == OtMachine || e->stationType_ == OtQueue
                       ? static_cast<CStation*>(station)
                       : nullptr;
-    if (full) {
-        e->stationDisplay_.reset(GetNameObj(station));
-        if (s && type != EvStack) {
-            CStationDown* down = AnyDown(s);
-            e->stationDown_ = down ? 1 : 0;
-            if (down)
-                e->stationStateValue_.reset(DownIdentifier(down));
-            else
-                e->stationState_ = s->GetState();
-            e->busy_ = s->GetLoad(BsqOn, PsqInProcess);
-            e->ready_ = s->GetLoad(BsqOn, PsqNotInProcess);
-            e->down_ = s->GetLoad(BsqDown, PsqAll);
+    if (full && s && type != EvStack) {
+        CStationDown* down = AnyDown(s);
+        e->stationDown_ = down ? 1 : 0;
+        if (down) {
+            if (const char* name = CStationDown::GetName(down)) {
+                const uint32_t value = store.Intern(name, static_cast<int>(strlen(name)));
+                e->Extra().sstate = value;
+            }
+        } else {
+            e->stationState_ = static_cast<uint8_t>(s->GetState());
         }
+        e->PutNumber(1, s->GetLoad(BsqOn, PsqInProcess));
+        e->PutNumber(2, s->GetLoad(BsqOn, PsqNotInProcess));
+        e->PutNumber(3, s->GetLoad(BsqDown, PsqAll));
     }
     // 9.
-    if (job) {
-        e->job_ = ObjRef(job);
-        e->jobName_.reset(GetObjectCmdObj(job));
-        if (full) e->jobDisplay_.reset(GetNameObj(job));
-    }
+    if (job) e->job_ = store.RecordObject(job, full);
     // 10.
     if (!sj) return 0;
-    // 11.
-    if (CPass* pass = sj->GetPass()) {
-        e->pass_ = ObjRef(pass);
-        CTech* tech = pass->GetTech();
-        e->techName_.reset(tech ? GetObjectCmdObj(tech) : OBJ_);
-        if (tech) e->step_.reset(Tcl_NewIntObj(tech->GetStepIndex(pass->GetStep())));
-    } else {
-        e->techName_.reset(OBJ_);
-    }
+    // 11. and the name step's display name at level 2
+    CPass* pass = sj->GetPass();
+    CTech* tech = pass ? pass->GetTech() : nullptr;
+    CStep* nameStep = full ? sj->GetNameStep() : nullptr;
+    e->pass_ = store.RecordPass(pass, tech ? GetObjectCmdObj(tech) : OBJ_,
+                                tech ? tech->GetStepIndex(pass->GetStep()) : kNoStep,
+                                nameStep ? GetNameObj(nameStep) : nullptr);
     // 12.
     if (type == EvEnter || type == EvInit) {
         e->rest_ = sj->GetRest();
@@ -414,29 +603,32 @@ int CLog::LogSingleEvent(EventType type, CObject* station, CStationJob* sj, CJob
     if (!full) return 0;
     if (type != EvLeave) {
         CStationDown* down = sj->GetDownObj();
-        e->jobDown_ = type == EvStack ? 0 : (down ? 1 : 0);
+        e->jobDown_ = static_cast<int8_t>(type == EvStack ? 0 : (down ? 1 : 0));
+        uint32_t value = 0;
         if (down) {
-            e->jobStateValue_.reset(DownIdentifier(down));
+            if (const char* name = CStationDown::GetName(down))
+                value = store.Intern(name, static_cast<int>(strlen(name)));
         } else if (sj->IsBlocked()) {
-            e->jobStateValue_.reset(OBJ_BLOCK);
+            value = store.Intern("block", 5);
         } else if (!CJob::IsSupplied(job) || CJob::HasLeaved(job)) {
             // no state
         } else {
-            e->jobState_ = sj->IsBusy();
+            e->jobState_ = static_cast<uint8_t>(sj->IsBusy());
             if (e->jobState_ == SjBusyType) {
                 const char* name = sj->GetBusyName();
-                e->jobStateValue_.reset(Tcl_NewStringObj(name ? name : "", -1));
+                value =
+                    name ? store.Intern(name, static_cast<int>(strlen(name))) : store.EmptyName();
             }
         }
+        if (value) e->Extra().jstate = value;
     }
-    e->size_ = sj->GetSize();
-    if (CStep* step = sj->GetNameStep()) e->stepDisplay_.reset(GetNameObj(step));
+    e->PutNumber(0, sj->GetSize());
     return 0;
 }
 
 int CLog::LogInitialState() {
     if (level_ < 2 || control_) return 2;
-    if (entries_.ListLength() > 0) {
+    if (length_ > 0) {
         if (!initialPending_) return 2;
         CleanUp();
     }

@@ -2,10 +2,12 @@
 // logList), filled by the kernel through LogSingleEvent and read and edited
 // by the `log` command.
 //
-// An entry names its objects by their Tcl values (command names and display
-// names, shared with the objects, never copied). The pointers it keeps are
-// ObjRefs: an object deleted after the recording reads as null, and the field
-// words read only the names.
+// An entry is a record of 64 bytes in the log's store (clogstore.h). It names
+// its objects through small ids: an object as recorded (an ObjRef, and the
+// command and display names it had then), a pass as recorded, names (texts
+// copied once and shared). An object deleted after the recording reads as
+// null, and the field words read only the names. Tcl values are made when a
+// field is read.
 //
 // Levels: 2 full entries, 1 reduced entries (station, job, pass and rests),
 // 0 nothing. Only level 0 clears the log.
@@ -14,12 +16,14 @@
 
 #include <tcl.h>
 
+#include <cmath>
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "clogstore.h"
 #include "def.h"
-#include "list.h"
 #include "object.h"
 #include "tclobjptr.h"
 
@@ -30,6 +34,10 @@ class CStationJob;
 class CJob;
 class CLog;
 class CTclEvent;
+class CLogEvent;
+
+// The entry of a store id (the log's walk between entries).
+TAV_API CLogEvent* LogEntryAt(uint32_t id);
 
 // The field words, in their fixed order.
 enum LogField {
@@ -77,19 +85,21 @@ struct CLogStayTable {
     std::unordered_map<std::string, long long> dates;
 };
 
-class TAV_API CLogEvent : public CListEntry<CLogEvent> {
+// One entry: a record of fixed size in the log's store (clogstore.h). Its
+// objects, passes and names are small ids into the store's tables; the Tcl
+// values are made when a field is read.
+class TAV_API CLogEvent {
   public:
-    explicit CLogEvent(long long date) : date_(date) {}
-    ~CLogEvent() { CleanUp(); }
+    CLogEvent() = default;
     CLogEvent(const CLogEvent&) = delete;
     CLogEvent& operator=(const CLogEvent&) = delete;
 
-    // Gives back every Tcl value and forgets every object.
-    void CleanUp();
+    CLogEvent* NextRight() const { return right_ ? LogEntryAt(right_) : nullptr; }
+    CLogEvent* NextLeft() const { return left_ ? LogEntryAt(left_) : nullptr; }
 
     // The value of a field word (LogField); index is the entry's position.
-    // A fresh value, a keyword object or a value held by the entry; an
-    // empty value for a field without one.
+    // A fresh value, a keyword object or a value held by the log; an empty
+    // value for a field without one.
     Tcl_Obj* GetField(int field, int index) const;
     // Whether the field word can be set through `log`.
     static bool IsSettable(int field);
@@ -108,76 +118,86 @@ class TAV_API CLogEvent : public CListEntry<CLogEvent> {
     // resolve (what and name then tell which). keepGoing tries every name.
     int UpdatePointers(bool keepGoing, const char** what = nullptr, Tcl_Obj** name = nullptr);
 
-    void PutType(EventType type) { type_ = type; }
-    void PutStationType(unsigned type) { stationType_ = type; }
-    void PutStationName(Tcl_Obj* name) { stationName_.reset(name); }
+    void PutType(EventType type) { type_ = static_cast<uint8_t>(type); }
+    void PutStationType(unsigned type) { stationType_ = static_cast<uint8_t>(type); }
+    void PutStationName(Tcl_Obj* name);
 
-    // Plain accessors; a null entry reads 0 or null.
-    static EventType GetType(const CLogEvent* e) { return e ? e->type_ : EvNone; }
+    // Plain accessors; a null entry reads 0 or null. Names are values held
+    // by the log (borrowed).
+    static EventType GetType(const CLogEvent* e) {
+        return e ? static_cast<EventType>(e->type_) : EvNone;
+    }
     static long long GetDate(const CLogEvent* e) { return e ? e->date_ : 0; }
     static int GetRest(const CLogEvent* e) { return e ? e->rest_ : 0; }
     static int GetRestReady(const CLogEvent* e) { return e ? e->restReady_ : 0; }
     static int GetRestGate(const CLogEvent* e) { return e ? e->restGate_ : 0; }
-    static CObject* GetStation(const CLogEvent* e) { return e ? e->station_.Get() : nullptr; }
+    static CObject* GetStation(const CLogEvent* e);
     static unsigned GetStationType(const CLogEvent* e) { return e ? e->stationType_ : 0; }
-    static CObject* GetPass(const CLogEvent* e) { return e ? e->pass_.Get() : nullptr; }
-    static double GetSize(const CLogEvent* e) { return e ? e->size_ : 0.0; }
-    static double GetBusy(const CLogEvent* e) { return e ? e->busy_ : 0.0; }
-    static double GetReady(const CLogEvent* e) { return e ? e->ready_ : 0.0; }
-    static double GetDown(const CLogEvent* e) { return e ? e->down_ : 0.0; }
-    static CObject* GetJob(const CLogEvent* e) { return e ? e->job_.Get() : nullptr; }
-    static CObject* GetClock(const CLogEvent* e) { return e ? e->clock_.Get() : nullptr; }
+    static CObject* GetPass(const CLogEvent* e);
+    static double GetSize(const CLogEvent* e) { return e ? e->Number(0) : 0.0; }
+    static double GetBusy(const CLogEvent* e) { return e ? e->Number(1) : 0.0; }
+    static double GetReady(const CLogEvent* e) { return e ? e->Number(2) : 0.0; }
+    static double GetDown(const CLogEvent* e) { return e ? e->Number(3) : 0.0; }
+    static CObject* GetJob(const CLogEvent* e);
+    static CObject* GetClock(const CLogEvent* e);
     // The station state as recorded or loaded: a down's name while one holds
     // the station; null when none was given.
-    static Tcl_Obj* GetStationStateValue(const CLogEvent* e) {
-        return e ? e->stationStateValue_.get() : nullptr;
-    }
-    static Tcl_Obj* GetStationName(const CLogEvent* e) {
-        return e ? e->stationName_.get() : nullptr;
-    }
-    static Tcl_Obj* GetBranchName(const CLogEvent* e) { return e ? e->branchName_.get() : nullptr; }
-    static Tcl_Obj* GetJobName(const CLogEvent* e) { return e ? e->jobName_.get() : nullptr; }
-    static Tcl_Obj* GetClockName(const CLogEvent* e) { return e ? e->clockName_.get() : nullptr; }
-    static Tcl_Obj* GetTechName(const CLogEvent* e) { return e ? e->techName_.get() : nullptr; }
-    static Tcl_Obj* GetStepObj(const CLogEvent* e) { return e ? e->step_.get() : nullptr; }
-    static CObject* GetBranch(const CLogEvent* e) { return e ? e->branch_.Get() : nullptr; }
+    static Tcl_Obj* GetStationStateValue(const CLogEvent* e);
+    static Tcl_Obj* GetStationName(const CLogEvent* e);
+    static Tcl_Obj* GetBranchName(const CLogEvent* e);
+    static Tcl_Obj* GetJobName(const CLogEvent* e);
+    static Tcl_Obj* GetClockName(const CLogEvent* e);
+    static Tcl_Obj* GetTechName(const CLogEvent* e);
+    static Tcl_Obj* GetStepObj(const CLogEvent* e);
+    static CObject* GetBranch(const CLogEvent* e);
 
   private:
     friend class CLog;
+    friend class LogStore;
 
     // The stay key: the list of job, station and technology names and step.
     std::string StayKey() const;
+    // size, busy, ready, down
+    double Number(int k) const { return numberBlock_ ? BlockNumber(k) : numbers_[k]; }
+    double BlockNumber(int k) const;
+    // A whole number 0..65534 (not -0) in place, else in a block.
+    void PutNumber(int k, double value) {
+        if (!numberBlock_ && value >= 0.0 && value <= 65534.0) {
+            const auto small = static_cast<uint16_t>(value);
+            if (small == value && (small != 0 || !std::signbit(value))) {
+                numbers_[k] = small;
+                return;
+            }
+        }
+        PutBlockNumber(k, value);
+    }
+    void PutBlockNumber(int k, double value);
+    // The rare fields, made when first set.
+    LogExtra& Extra();
+    const LogExtra* ExtraOrNull() const;
 
-    EventType type_ = EvNone;
     long long date_ = -1;
-    int rest_ = 0;
-    int restReady_ = 0;
-    int restGate_ = 0;
-    ObjRef station_;
-    unsigned stationType_ = 0;
-    TclObjPtr stationName_;
-    TclObjPtr stationDisplay_;
-    ObjRef branch_;
-    TclObjPtr branchName_;
-    ObjRef clock_;
-    TclObjPtr clockName_;
-    ObjRef job_;
-    TclObjPtr jobName_;
-    TclObjPtr jobDisplay_;
-    ObjRef pass_;
-    TclObjPtr techName_;
-    TclObjPtr step_;
-    TclObjPtr stepDisplay_;
-    double busy_ = 0.0;
-    double ready_ = 0.0;
-    double down_ = 0.0;
-    double size_ = 0.0;
-    int stationState_ = kNoStationState;
-    TclObjPtr stationStateValue_;
-    int stationDown_ = -1;
-    int jobState_ = kNoJobState;
-    TclObjPtr jobStateValue_;
-    int jobDown_ = -1;
+    uint32_t left_ = 0;  // ids in the store; 0 none
+    uint32_t right_ = 0;
+    int32_t rest_ = 0;
+    int32_t restReady_ = 0;
+    int32_t restGate_ = 0;
+    uint32_t station_ = 0;  // LogObject
+    uint32_t job_ = 0;      // LogObject
+    uint32_t pass_ = 0;     // LogPass
+    uint32_t extra_ = 0;    // LogExtra
+    // size, busy, ready, down: whole numbers 0..65534 in place, else the
+    // id of a block of four doubles in the first two
+    uint16_t numbers_[4] = {};
+    uint8_t type_ = EvNone;
+    uint8_t stationType_ = 0;
+    uint8_t stationState_ = kNoStationState;
+    uint8_t jobState_ = kNoJobState;
+    int8_t stationDown_ = -1;
+    int8_t jobDown_ = -1;
+    bool numberBlock_ = false;
+    bool live_ = false;
+    uint32_t self_ = 0;  // its own id
 };
 
 class TAV_API CLog {
@@ -215,10 +235,11 @@ class TAV_API CLog {
     // The entry at a 1-based index: "wrong index: no events appended" on an
     // empty log, the range error outside 1..length.
     CLogEvent* GetEvent(long long index);
-    int GetLength() const { return entries_.ListLength(); }
-    CLogEvent* First() const { return entries_.ListFirst(); }
-    CLogEvent* Last() const { return entries_.ListLast(); }
-    int IndexOf(const CLogEvent* e) { return entries_.ListIndex(e); }
+    int GetLength() const { return length_; }
+    CLogEvent* First() const { return first_; }
+    CLogEvent* Last() const { return last_; }
+    // The 1-based position of an entry of the log; 0 for null or one gone.
+    int IndexOf(const CLogEvent* e);
 
     // 0, 1 or 2 (the range error "loglevel" otherwise); 0 clears the log.
     int PutLogLevel(long long level);
@@ -280,7 +301,17 @@ class TAV_API CLog {
     // Configures the group at the cursor; a failure throws its message.
     void Configure(CTclEvent* event);
 
-    CList<CLogEvent> entries_;
+    // A new entry at date, linked before at (null: appended).
+    CLogEvent* Link(long long date, CLogEvent* at);
+    // The entry at a position in 1..length.
+    CLogEvent* Element(int index);
+
+    CLogEvent* first_ = nullptr;
+    CLogEvent* last_ = nullptr;
+    int length_ = 0;
+    // the position of one entry, so that walks by index cost one step each
+    CLogEvent* at_ = nullptr;
+    int atIndex_ = 0;
     CLogEvent* cursor_ = nullptr;
     CLogEvent* stepMark_ = nullptr;
     int level_ = 2;

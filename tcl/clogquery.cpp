@@ -60,8 +60,9 @@ void LogQueryInit() {
 
 std::string CLogEvent::StayKey() const {
     // a list, not a concatenation: names with blanks never collide
-    auto held = [](const TclObjPtr& v) { return v ? v.get() : Tcl_NewObj(); };
-    Tcl_Obj* parts[4] = {held(jobName_), held(stationName_), held(techName_), held(step_)};
+    auto held = [](Tcl_Obj* v) { return v ? v : Tcl_NewObj(); };
+    Tcl_Obj* parts[4] = {held(GetJobName(this)), held(GetStationName(this)),
+                         held(GetTechName(this)), held(GetStepObj(this))};
     TclObjPtr key(Tcl_NewListObj(4, parts));
     int len = 0;
     const char* text = Tcl_GetStringFromObj(key.get(), &len);

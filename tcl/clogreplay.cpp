@@ -86,11 +86,24 @@ class ScratchEvent {
 // ---- names ----
 
 int CLogEvent::UpdatePointers(bool keepGoing, const char** what, Tcl_Obj** name) {
-    station_ = ObjRef();
-    branch_ = ObjRef();
-    clock_ = ObjRef();
-    job_ = ObjRef();
-    pass_ = ObjRef();
+    LogStore& store = TheLogStore();
+    // every reference is cleared first and set only by a name that resolves
+    Tcl_Obj* jobName = GetJobName(this);
+    Tcl_Obj* branchName = GetBranchName(this);
+    Tcl_Obj* clockName = GetClockName(this);
+    Tcl_Obj* stationName = GetStationName(this);
+    Tcl_Obj* techName = GetTechName(this);
+    Tcl_Obj* step = GetStepObj(this);
+    station_ = store.Rebind(station_, nullptr);
+    job_ = store.Rebind(job_, nullptr);
+    pass_ = store.RebindPass(pass_, nullptr);
+    if (extra_) {
+        LogExtra& x = Extra();
+        const uint32_t branch = store.Rebind(x.branch, nullptr);
+        const uint32_t clock = store.Rebind(x.clock, nullptr);
+        Extra().branch = branch;
+        Extra().clock = clock;
+    }
     int failed = 0;
     // the first failure is the one reported
     auto fail = [&](const char* kind, Tcl_Obj* value) {
@@ -103,41 +116,45 @@ int CLogEvent::UpdatePointers(bool keepGoing, const char** what, Tcl_Obj** name)
     };
     // a create entry names the job it makes, which does not exist before
     CJob* job = nullptr;
-    if (Named(jobName_.get())) {
-        job = static_cast<CJob*>(Lookup(jobName_.get(), JobAdmin));
-        job_ = ObjRef(job);
-        if (!job && type_ != EvCreate && fail("job", jobName_.get())) return 1;
+    if (Named(jobName)) {
+        job = static_cast<CJob*>(Lookup(jobName, JobAdmin));
+        job_ = store.Rebind(job_, job);
+        if (!job && type_ != EvCreate && fail("job", jobName)) return 1;
     }
-    if (Named(branchName_.get())) {
-        branch_ = ObjRef(Lookup(branchName_.get(), BranchAdmin));
-        if (!branch_.Get() && fail("branch", branchName_.get())) return 1;
+    if (Named(branchName)) {
+        CObject* branch = Lookup(branchName, BranchAdmin);
+        const uint32_t id = store.Rebind(Extra().branch, branch);
+        Extra().branch = id;
+        if (!branch && fail("branch", branchName)) return 1;
     }
-    if (Named(clockName_.get())) {
-        clock_ = ObjRef(Lookup(clockName_.get(), ClockAdmin));
-        if (!clock_.Get() && fail("clock", clockName_.get())) return 1;
+    if (Named(clockName)) {
+        CObject* clock = Lookup(clockName, ClockAdmin);
+        const uint32_t id = store.Rebind(Extra().clock, clock);
+        Extra().clock = id;
+        if (!clock && fail("clock", clockName)) return 1;
     }
-    if (Named(stationName_.get()) &&
+    if (Named(stationName) &&
         (stationType_ == 0 || stationType_ == OtMachine || stationType_ == OtQueue)) {
         CObject* s = nullptr;
-        if (stationType_ != OtQueue) s = Lookup(stationName_.get(), MachineAdmin);
-        if (!s && stationType_ != OtMachine) s = Lookup(stationName_.get(), QueueAdmin);
-        station_ = ObjRef(s);
+        if (stationType_ != OtQueue) s = Lookup(stationName, MachineAdmin);
+        if (!s && stationType_ != OtMachine) s = Lookup(stationName, QueueAdmin);
+        station_ = store.Rebind(station_, s);
         if (s)
-            stationType_ = s->GetObjType();
-        else if (fail("station", stationName_.get()))
+            stationType_ = static_cast<uint8_t>(s->GetObjType());
+        else if (fail("station", stationName))
             return 1;
     }
-    if (Named(techName_.get()) && step_) {
-        auto* tech = static_cast<CTech*>(Lookup(techName_.get(), TechAdmin));
-        if (!tech) return fail("technology", techName_.get()) ? 1 : failed;
+    if (Named(techName) && step) {
+        auto* tech = static_cast<CTech*>(Lookup(techName, TechAdmin));
+        if (!tech) return fail("technology", techName) ? 1 : failed;
         int index = 0;
-        if (Tcl_GetIntFromObj(nullptr, step_.get(), &index) != TCL_OK || index < 1 ||
+        if (Tcl_GetIntFromObj(nullptr, step, &index) != TCL_OK || index < 1 ||
             index > tech->CountStep())
-            return fail("step", step_.get()) ? 1 : failed;
+            return fail("step", step) ? 1 : failed;
         if (job) {
             CPass* pass = tech->Pass(tech->GetStep(index), job->GetSpec());
-            pass_ = ObjRef(pass);
-            if (!pass && fail("step", step_.get())) return 1;
+            pass_ = store.RebindPass(pass_, pass);
+            if (!pass && fail("step", step)) return 1;
         }
     }
     return failed;
@@ -146,7 +163,7 @@ int CLogEvent::UpdatePointers(bool keepGoing, const char** what, Tcl_Obj** name)
 // ---- the cursor ----
 
 void CLog::SetFirstEvent() {
-    cursor_ = entries_.ListFirst();
+    cursor_ = first_;
     while (cursor_ && CLogEvent::GetType(cursor_) == EvInit) cursor_ = cursor_->NextRight();
     while (cursor_ && CLogEvent::GetDate(cursor_) < Watch) cursor_ = cursor_->NextRight();
     if (!cursor_ || CLogEvent::GetDate(cursor_) > Watch) return;

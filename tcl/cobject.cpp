@@ -575,7 +575,24 @@ void CObjectFeatures::AddToStation(const char* station, long count) {
         count;
 }
 
+void CObjectFeatures::AddToStation(const CObject* target, Tcl_Obj* name, long count) {
+    for (const ToTarget& t : toTargets_)
+        if (t.name.get() == name && t.target.Get() == target) {
+            toStations_[t.row].count += count;
+            return;
+        }
+    const char* text = Tcl_GetString(name);
+    AddToStation(text, count);
+    Tcl_HashEntry* h = Tcl_FindHashEntry(&toStation_, text);
+    // a few targets at most: the list starts anew when it grows
+    if (toTargets_.size() >= 16) toTargets_.clear();
+    toTargets_.push_back(
+        {ObjRef(const_cast<CObject*>(target)), TclObjPtr(name),
+         static_cast<size_t>(reinterpret_cast<intptr_t>(Tcl_GetHashValue(h))) - 1});
+}
+
 void CObjectFeatures::ClearToStations() {
+    toTargets_.clear();
     Tcl_DeleteHashTable(&toStation_);
     Tcl_InitHashTable(&toStation_, TCL_STRING_KEYS);
     toStations_.clear();

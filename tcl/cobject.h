@@ -92,6 +92,9 @@ class TAV_API CObjectFeatures {
     };
     const std::vector<ToStation>& GetToStations() const { return toStations_; }
     void AddToStation(const char* station, long count);
+    // The same for a target station under its command name: the row is
+    // remembered with the station while it keeps that name.
+    void AddToStation(const CObject* target, Tcl_Obj* name, long count);
     void ClearToStations();
 
     // The namespace as a script that rebuilds its variables and procedures;
@@ -165,6 +168,13 @@ class TAV_API CObjectFeatures {
     // target name to its 1-based position in toStations_
     Tcl_HashTable toStation_;
     std::vector<ToStation> toStations_;
+    // rows of target stations by the station and the name it had
+    struct ToTarget {
+        ObjRef target;
+        TclObjPtr name;
+        size_t row;
+    };
+    std::vector<ToTarget> toTargets_;
     std::unique_ptr<CCheckContext> context_;
     mutable std::shared_ptr<bool> alive_;
 };
