@@ -14,6 +14,7 @@ enum SpeedUp : unsigned {
     SuQuietStations = 1u << 3,     // quiet stations stay out of the time advance
     SuSupplyByDate = 1u << 4,      // unsupplied stays kept by earliest start
     SuReadySupplied = 1u << 5,     // the ready stage skips stations of unsupplied stays
+    SuTransferMemo = 1u << 6,      // a transfer walk that found nothing is remembered
     SuAll = ~0u
 };
 

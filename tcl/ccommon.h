@@ -6,6 +6,7 @@
 #include <tcl.h>
 #include "def.h"
 #include "tavexceptions.h"
+#include "transmemo.h"
 #include "keywords.def"
 
 namespace tav {
@@ -92,6 +93,8 @@ template <Tcl_ObjCmdProc* Proc>
 int Guarded(ClientData cd, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     const unsigned long long mark = DeferredErrors;
     const unsigned long long reported = ReportedErrors;
+    // a command may change anything: every remembered transfer walk goes
+    TransferEpochBump();
     int code;
     {
         detail::GuardDepth depth;
