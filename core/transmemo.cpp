@@ -39,7 +39,8 @@ TransferMemoWalk::TransferMemoWalk(CStation* station, bool fromHead, bool keyed,
 
 bool TransferMemoWalk::Holds() {
     const CTransferMemo& m = *memo_;
-    if (!recording_ || !m.valid_ || m.epochSeen_ != epoch_ || m.serialSeen_ != serial_) return false;
+    if (!recording_ || !m.valid_ || m.epochSeen_ != epoch_ || m.serialSeen_ != serial_)
+        return false;
     // a held key ends the walk early, where it clears the pending flag
     if (keyed_ && m.pending_) return false;
     for (int i = 0; i < m.count_; ++i) {
@@ -107,7 +108,8 @@ TransferMemoWalk::~TransferMemoWalk() {
         std::size_t i = 0;
         CStationJob* sj = station_->FirstJob();
         for (; sj && i < statuses_.size(); sj = sj->NextRight(), ++i)
-            TAV_ASSERT(statuses_[i].first == sj && statuses_[i].second == sj->GetLastTransferStatus());
+            TAV_ASSERT(statuses_[i].first == sj &&
+                       statuses_[i].second == sj->GetLastTransferStatus());
         TAV_ASSERT(!sj && i == statuses_.size());
     }
 #endif

@@ -88,13 +88,13 @@ struct GuardDepth {
 // Wraps a command procedure: no exception leaves it, every throw becomes the
 // Tcl result through handleExceptions. When the outermost one returns, the
 // destructions deferred meanwhile take place; a deferred failure ends the
-// command last.
-template <Tcl_ObjCmdProc* Proc>
+// command last. Every command but the kernel's own runs (whose changes the
+// stations note themselves) forgets the remembered transfer walks.
+template <Tcl_ObjCmdProc* Proc, bool kKernelRun = false>
 int Guarded(ClientData cd, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     const unsigned long long mark = DeferredErrors;
     const unsigned long long reported = ReportedErrors;
-    // a command may change anything: every remembered transfer walk goes
-    TransferEpochBump();
+    if constexpr (!kKernelRun) TransferEpochBump();
     int code;
     {
         detail::GuardDepth depth;
