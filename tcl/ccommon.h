@@ -89,7 +89,8 @@ struct GuardDepth {
 // Tcl result through handleExceptions. When the outermost one returns, the
 // destructions deferred meanwhile take place; a deferred failure ends the
 // command last. Every command but the kernel's own runs (whose changes the
-// stations note themselves) forgets the remembered transfer walks.
+// stations note themselves) forgets the remembered transfer walks, before
+// and after it runs.
 template <Tcl_ObjCmdProc* Proc, bool kKernelRun = false>
 int Guarded(ClientData cd, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     const unsigned long long mark = DeferredErrors;
@@ -104,6 +105,7 @@ int Guarded(ClientData cd, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) 
             code = handleExceptions(interp, objv, objc);
         }
     }
+    if constexpr (!kKernelRun) TransferEpochBump();
     if (DeferredErrors != mark) code = EndDeferred(interp, code, mark, reported);
     return code;
 }
