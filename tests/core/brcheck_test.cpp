@@ -387,10 +387,15 @@ TEST_F(BranchCheckTest, PrecheckSpaceGivesBackEachClaim) {
     EXPECT_EQ(m->GetCheckedLoad() - claims.size(), 1.0);
     for (const CSpaceClaim& c : claims) c.station->uncheckLoad(c.load);
     EXPECT_EQ(m->GetCheckedLoad(), 1.0);
-    // a sort branch looks at the first direction only
+    // a sort branch looks past a full first direction (its check may take
+    // the next), and fails only when none has space
     claims.clear();
     CBranch* sort = Branch(BtSort, 1, 1, {full, m});
-    EXPECT_EQ(sort->precheckSpace(link, &claims), TsSpace);
+    EXPECT_EQ(sort->precheckSpace(link, &claims), TsAble);
+    EXPECT_EQ(claims.size(), 1u);
+    for (const CSpaceClaim& c : claims) c.station->uncheckLoad(c.load);
+    claims.clear();
+    EXPECT_EQ(Branch(BtSort, 1, 1, {full, full})->precheckSpace(link, &claims), TsSpace);
     EXPECT_TRUE(claims.empty());
     other->CheckRollback(TsError);
     EXPECT_EQ(m->GetCheckedLoad(), 0.0);
@@ -416,7 +421,9 @@ TEST_F(BranchCheckTest, PrecheckDownCountsDirectionsWithoutInputDown) {
     }
     down->PutDate(-1);
     bool pending = true;
-    EXPECT_EQ(Branch(BtSort, 1, 1, {a, b})->precheckStationDown(link, &pending), TsToDown);
+    EXPECT_EQ(Branch(BtSort, 1, 1, {a, b})->precheckStationDown(link, &pending), TsAble);
+    EXPECT_FALSE(pending);
+    EXPECT_EQ(Branch(BtSort, 1, 1, {a, a})->precheckStationDown(link, &pending), TsToDown);
     EXPECT_FALSE(pending);
 }
 
