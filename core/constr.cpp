@@ -129,6 +129,8 @@ struct ListWalk {
     template <typename PushFn>
     static int Run(CConstraintList* list, PushFn push) {
         if (!list || CConstraintList::Length(list) == 0) return 0;
+        // the handlers may change anything
+        TransferEpochBump();
         CObject* parent = list->GetParent();
         CContextStack* stack = GetContextStack(parent);
         if (!stack) return 0;

@@ -15,6 +15,7 @@ enum SpeedUp : unsigned {
     SuSupplyByDate = 1u << 4,      // unsupplied stays kept by earliest start
     SuReadySupplied = 1u << 5,     // the ready stage skips stations of unsupplied stays
     SuNextEnd = 1u << 6,           // the ready stage asks the earliest cached phase ends
+    SuTransferMemo = 1u << 7,      // a transfer walk that found nothing is remembered
     SuExitByStation = 1u << 9,     // exit counts found by the target station, not its name
     SuAll = ~0u
 };

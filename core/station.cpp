@@ -155,6 +155,7 @@ void CStation::LeaveFilter(ScanFilter f) {
 
 void CStation::Touch() {
     EndChanged();
+    transferMemo_.Touched();
     for (int i = 0; i < SfCount; ++i) {
         const auto f = static_cast<ScanFilter>(i);
         if (inFilter_[f]) continue;
@@ -318,12 +319,14 @@ bool CStation::isPreferred() const {
 
 void CStation::PutSpace(double space) {
     Wake();
+    transferMemo_.Touched();
     // any negative or infinite value means unlimited; NaN is no space either
     space_ = space >= 0 && std::isfinite(space) ? space : -1.0;
 }
 
 void CStation::PutSpaceUnit(SpaceType unit) {
     Wake();
+    transferMemo_.Touched();
     if (unit == spaceUnit_) return;
     spaceUnit_ = unit;
     RecalcLoad();
@@ -352,6 +355,7 @@ void CStation::PutBlocking(bool flag) {
 }
 
 void CStation::PutKill(bool flag) {
+    transferMemo_.Touched();
     kill_ = flag;
     if (flag)
         AddTo(KillingList());
@@ -408,6 +412,7 @@ void CStation::PutBlockState(bool flag) {
 
 void CStation::ExchangeJobs(CStationJob* a, CStationJob* b) {
     if (!a || !b) throw NullpointerException("ExchangeJobs", __LINE__);
+    transferMemo_.Touched();
     jobs_.ListExchangeElements(a, b);
     EndChanged();
 }
@@ -416,6 +421,7 @@ void CStation::MoveJob(int from, int to) {
     const int n = jobs_.ListLength();
     if (from < 1 || from > n || to < 1 || to > n) throw IndexOutOfRangeException(1, n);
     if (from == to) return;
+    transferMemo_.Touched();
     CStationJob* sj = jobs_.ListRemove(from);
     if (!sj) throw NullpointerException("MoveJob", __LINE__);
     jobs_.ListInsert(sj, to);
@@ -453,6 +459,7 @@ CStationLoad* CStation::OnLoadEntry(const char* name) {
 
 void CStation::InitLoad() {
     Wake();
+    transferMemo_.Touched();
     for (auto& row : counts_) row[0] = row[1] = 0;
     readyCounts_[0] = readyCounts_[1] = 0;
     for (auto& row : suppliedCounts_) row[0] = row[1] = 0;
@@ -506,6 +513,7 @@ void CStation::RecalcLoad() {
 }
 
 void CStation::RecountLoads(const CStationJob* except) {
+    transferMemo_.Touched();
     total_.ClearFinite();
     for (auto& row : loads_) row[0].ClearFinite(), row[1].ClearFinite();
     // the loads held by parallel downs are recounted with the rest
@@ -824,11 +832,13 @@ double CStation::LoadOf(const CStationJob* sj) const {
 }
 
 void CStation::AddLoadSums(int b, int p, double load) {
+    transferMemo_.Touched();
     total_.Add(load);
     loads_[b][p].Add(load);
 }
 
 bool CStation::SubLoadSums(int b, int p, double load, CHashEntry* entry) {
+    transferMemo_.Touched();
     bool trusted = total_.Sub(load);
     trusted = loads_[b][p].Sub(load) && trusted;
     if (entry)
@@ -983,6 +993,7 @@ CStationJob* CStation::NextUnsuppliedJob(CStationJob* after) const {
 
 void CStation::ChangeLoad(CStationJob* sj) {
     if (!sj) return;
+    transferMemo_.Touched();
     CStationJobCont* c = sj->GetJobCont();
     const bool counted = sj->IsPlaced() && sj->GetStation() == this && JobSupplied(sj);
     const double before = LoadOf(sj);
@@ -1171,6 +1182,7 @@ void CStation::Clear() {
 }
 
 void CStation::PlaceEntered(CStationJob* sj) {
+    transferMemo_.Touched();
     const int n = jobs_.ListLength();
     if (!sj || sj->GetList() != &jobs_ || n <= 1 || input_ == IsNormal) return;
     EndChanged();
@@ -1196,6 +1208,7 @@ void CStation::PlaceEntered(CStationJob* sj) {
 }
 
 void CStation::SortJobs() {
+    transferMemo_.Touched();
     const int n = jobs_.ListLength();
     if (n <= 1 || input_ == IsNormal) return;
     EndChanged();
@@ -1649,13 +1662,18 @@ CStationJob* CStation::NextTransferableJob(CStationJob* after, CDate* date, bool
         if (pending && d->GetDate() >= 0) *pending = true;
         return nullptr;
     }
+    TransferMemoWalk memo(this, !after, heldKey != nullptr, pending);
+    if (memo.Holds()) return nullptr;
     // Handlers may reorder or grow the list while the walk runs: it examines
     // no more candidates than the list held when it began, so it always ends.
     int whole = jobs_.ListLength();
     int& left = budget ? *budget : whole;
     while (sj && left > 0) {
         --left;
-        if (output_ >= 0 && examined_ >= output_) return nullptr;
+        if (output_ >= 0 && examined_ >= output_) {
+            memo.Complete();
+            return nullptr;
+        }
         if (heldKey && sj->Tops(*heldKey) <= 0) {
             if (pending) *pending = false;
             return nullptr;
@@ -1674,16 +1692,19 @@ CStationJob* CStation::NextTransferableJob(CStationJob* after, CDate* date, bool
         const int held = sj->GetCheckLength();
         bool p = false;
         TransferStatus s = sj->precheckTransfer(&p, -1);
-        if (s == TsAble) {
+        const bool checked = s == TsAble;
+        if (checked) {
             if (date) date->Put(Watch);
             s = sj->CheckTransfer(date, &p, limit, TsAble);
         }
         sj->setLastTransferStatus(s);
         ++examined_;
         if (s == TsAble) {
+            memo.Found();
             if (pending) *pending = true;
             return sj;
         }
+        memo.Refused(sj, s, checked);
         // A candidate not returned keeps no record (an accepted move at an
         // infinite date leaves them), so that its next check starts clean.
         if (sj->GetCheckLength() > held) sj->CheckRollback(held);
@@ -1691,6 +1712,7 @@ CStationJob* CStation::NextTransferableJob(CStationJob* after, CDate* date, bool
         sj = next.GetAs<CStationJob>();
         if (sj && sj->GetList() != &jobs_) return nullptr;
     }
+    if (!sj) memo.Complete();
     return nullptr;
 }
 

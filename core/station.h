@@ -41,6 +41,7 @@
 #include "stdown.h"
 #include "stjob.h"
 #include "tavlist.h"
+#include "transmemo.h"
 
 namespace tav {
 
@@ -583,6 +584,8 @@ class TAV_API CStation : public CObject {
     bool MayAnswer(ScanFilter f) const;
     void LeaveFilter(ScanFilter f);
     bool InFilter(ScanFilter f) const { return inFilter_[f]; }
+    // The last transfer walk, kept while nothing it read changed.
+    CTransferMemo& TransferMemo() { return transferMemo_; }
 
   protected:
     CStation();
@@ -699,6 +702,7 @@ class TAV_API CStation : public CObject {
     CSetupList* setupList_ = nullptr;
     CStationDownList downList_;
     NextEndSlot nextEnd_;
+    CTransferMemo transferMemo_;
 };
 
 class TAV_API CMachine : public CStation {

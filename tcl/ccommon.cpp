@@ -114,6 +114,8 @@ int guardDepth = 0;
 void RunDeferred() noexcept {
     // a command called from a handler is not the outermost one
     if (DeferredQueue().empty() || HandlersRunning()) return;
+    // the objects that go may be read by remembered transfer walks
+    TransferEpochBump();
     Tcl_Interp* interp = GetInterp();
     Tcl_InterpState state = interp ? Tcl_SaveInterpState(interp, TCL_OK) : nullptr;
     // a delete procedure may run scripts that defer again: walk a copy

@@ -6,6 +6,7 @@
 #include <tcl.h>
 #include "def.h"
 #include "tavexceptions.h"
+#include "transmemo.h"
 #include "keywords.def"
 
 namespace tav {
@@ -87,11 +88,14 @@ struct GuardDepth {
 // Wraps a command procedure: no exception leaves it, every throw becomes the
 // Tcl result through handleExceptions. When the outermost one returns, the
 // destructions deferred meanwhile take place; a deferred failure ends the
-// command last.
-template <Tcl_ObjCmdProc* Proc>
+// command last. Every command but the kernel's own runs (whose changes the
+// stations note themselves) forgets the remembered transfer walks, before
+// and after it runs.
+template <Tcl_ObjCmdProc* Proc, bool kKernelRun = false>
 int Guarded(ClientData cd, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     const unsigned long long mark = DeferredErrors;
     const unsigned long long reported = ReportedErrors;
+    if constexpr (!kKernelRun) TransferEpochBump();
     int code;
     {
         detail::GuardDepth depth;
@@ -101,6 +105,7 @@ int Guarded(ClientData cd, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) 
             code = handleExceptions(interp, objv, objc);
         }
     }
+    if constexpr (!kKernelRun) TransferEpochBump();
     if (DeferredErrors != mark) code = EndDeferred(interp, code, mark, reported);
     return code;
 }

@@ -492,10 +492,10 @@ int TavanCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
 
 int tav_Init(Tcl_Interp* interp) {
     Tcl_CreateObjCommand(interp, "testmode", Guarded<TestModeCmd>, nullptr, nullptr);
-    Tcl_CreateObjCommand(interp, "tav", Guarded<Tav_Model>, nullptr, nullptr);
+    Tcl_CreateObjCommand(interp, "tav", Guarded<Tav_Model, true>, nullptr, nullptr);
     Tcl_CreateObjCommand(interp, "interrupt", Guarded<Tav_Break>, nullptr, nullptr);
-    Tcl_CreateObjCommand(interp, "step", Guarded<Step_Model>, nullptr, nullptr);
-    Tcl_CreateObjCommand(interp, "s", Guarded<Step_Model>, nullptr, nullptr);
+    Tcl_CreateObjCommand(interp, "step", Guarded<Step_Model, true>, nullptr, nullptr);
+    Tcl_CreateObjCommand(interp, "s", Guarded<Step_Model, true>, nullptr, nullptr);
     Tcl_CreateObjCommand(interp, "tavan", Guarded<TavanCmd>, nullptr, nullptr);
     return TCL_OK;
 }

@@ -21,6 +21,10 @@
 //   testspeedupmask ?mask?
 //               switches every kernel speed-up (the product always has them
 //               on) and answers whether all are on
+//   testmemocheck ?on?
+//               whether a remembered transfer walk is checked against the
+//               walk itself (builds with invariant checks; on by default)
+//               or answers alone; answers the setting
 #include <tcl.h>
 
 #include <cstdlib>
@@ -30,6 +34,7 @@
 #include "object.h"
 #include "speedup.h"
 #include "station.h"
+#include "transmemo.h"
 
 namespace {
 
@@ -164,6 +169,22 @@ int TestSpeedUpMaskCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const 
     return TCL_OK;
 }
 
+// testmemocheck ?on?
+// Sets whether remembered transfer walks are checked; the result is the setting.
+int TestMemoCheckCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    if (objc > 2) {
+        Tcl_WrongNumArgs(interp, 1, objv, "?on?");
+        return TCL_ERROR;
+    }
+    if (objc == 2) {
+        int on = 0;
+        if (Tcl_GetBooleanFromObj(interp, objv[1], &on) != TCL_OK) return TCL_ERROR;
+        tav::SetTransferMemoCheck(on != 0);
+    }
+    Tcl_SetObjResult(interp, Tcl_NewBooleanObj(tav::TransferMemoCheck()));
+    return TCL_OK;
+}
+
 int AppInit(Tcl_Interp* interp) {
     if (Tcl_Init(interp) != TCL_OK) return TCL_ERROR;
     Tcl_CreateObjCommand(interp, "testuaf", TestUafCmd, nullptr, nullptr);
@@ -173,6 +194,7 @@ int AppInit(Tcl_Interp* interp) {
     Tcl_CreateObjCommand(interp, "testfiltersize", TestFilterSizeCmd, nullptr, nullptr);
     Tcl_CreateObjCommand(interp, "testspeedup", TestSpeedUpCmd, nullptr, nullptr);
     Tcl_CreateObjCommand(interp, "testspeedupmask", TestSpeedUpMaskCmd, nullptr, nullptr);
+    Tcl_CreateObjCommand(interp, "testmemocheck", TestMemoCheckCmd, nullptr, nullptr);
     return TCL_OK;
 }
 

@@ -1,0 +1,117 @@
+// The remembered transfer walk: a station whose last walk from the head of
+// its job list found no candidate, and every refusal on the way was a plain
+// function of the model's state (the unsupplied shortcut, or the space or
+// down pre-test at a station target), answers the same again while nothing
+// it read has changed. What it read is covered by three counters:
+//   the station's serial      its stays, their states and its loads;
+//   each target's serial      the loads and the space the pre-tests read,
+//                             with the target's first input down and its
+//                             date noted beside it;
+//   the model epoch           every package command and every handler walk.
+// Stations and targets with check handlers, stays of jobs with other stays,
+// a parent or children, and every full check keep the walk.
+#ifndef TAV_TRANSMEMO_H
+#define TAV_TRANSMEMO_H
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "def.h"
+#include "object.h"
+
+namespace tav {
+
+class CStation;
+class CStationDown;
+class CStationJob;
+
+namespace transmemo_detail {
+TAV_API extern uint64_t epoch;
+}
+
+// Anything may have changed: every remembered walk is asked again.
+inline void TransferEpochBump() {
+    ++transmemo_detail::epoch;
+}
+
+// Whether a remembered answer is checked against the walk it stands for
+// (builds with invariant checks only; on there by default). Off, the test
+// shell runs the answers themselves.
+TAV_API void SetTransferMemoCheck(bool on);
+TAV_API bool TransferMemoCheck();
+
+// A station's remembered walk and its serial.
+class CTransferMemo {
+  public:
+    // The station changed.
+    void Touched() { ++serial_; }
+
+  private:
+    friend class TransferMemoWalk;
+    struct Target {
+        ObjRef station;
+        uint64_t serial;
+        const CStationDown* down;
+        long long downDate;
+    };
+    // the targets one memo keeps at most (a queue before one machine has one)
+    static constexpr int kTargets = 4;
+    uint64_t serial_ = 1;
+    bool valid_ = false;
+    bool pending_ = false;
+    int count_ = 0;
+    uint64_t epochSeen_ = 0;
+    uint64_t serialSeen_ = 0;
+    Target targets_[kTargets] = {};
+};
+
+// One walk of NextTransferableJob: answers from the memo when it holds, and
+// otherwise notes what the walk reads, to remember it when it ends with no
+// candidate.
+class TransferMemoWalk {
+  public:
+    // from the head (no station job before) and with or without a held key
+    TransferMemoWalk(CStation* station, bool fromHead, bool keyed, bool* pending);
+    ~TransferMemoWalk();
+    TransferMemoWalk(const TransferMemoWalk&) = delete;
+    TransferMemoWalk& operator=(const TransferMemoWalk&) = delete;
+
+    // The memo holds: the walk would find nothing; *pending is set as it would.
+    bool Holds();
+    // sj's check gave status; checked: the full check ran.
+    void Refused(CStationJob* sj, int status, bool checked) {
+        if (recording_) Note(sj, status, checked);
+    }
+    // The walk returns a candidate.
+    void Found() {
+        found_ = true;
+        recording_ = false;
+    }
+    // The walk asked every station job it would: its answer may be kept.
+    void Complete() { complete_ = true; }
+
+  private:
+    void Note(CStationJob* sj, int status, bool checked);
+    bool AddTarget(CStation* target);
+
+    CStation* station_;
+    CTransferMemo* memo_;
+    bool* pending_;
+    bool recording_ = false;
+    bool complete_ = false;
+    bool found_ = false;
+    bool keyed_ = false;
+    uint64_t epoch_ = 0;
+    uint64_t serial_ = 0;
+    int count_ = 0;
+    CTransferMemo::Target targets_[CTransferMemo::kTargets] = {};
+    // checking a remembered answer: what it said, and the stays' statuses
+    bool checking_ = false;
+    bool expected_ = false;
+    std::vector<std::pair<CStationJob*, int>> statuses_;
+};
+
+}  // namespace tav
+
+#endif
