@@ -100,6 +100,10 @@ TransferStatus CDir::CheckEnter(CStationJob* sj, CStationJobCont* parent, CDate*
         CStationJobCont* record = sj->CheckedTech(tech, p, parent);
         if (parent) record->PutStackParent(parent);
         parent = nullptr;
+        // the direction's own needs, debited when the job enters the
+        // technology, are checked as a station checks those of its pass
+        const TransferStatus need = CheckNeed(record->GetQuantity(), record->GetNetNeeds());
+        if (need != TsAble) return need;
         p = step ? CTech::Pass(tech, step, job->GetSpec()) : nullptr;
     }
     if (!p) return TsBranchPass;
@@ -229,6 +233,10 @@ TransferStatus CBranch::CheckEnter(CStationJob* sj, CPass** pass, CStationJobCon
         // too few directions although none failed: no direction is there
         return failure != TsAble ? failure : TsBranchZero;
     }
+    // a conditional direction taken for a setup is entered with the kept
+    // ones, so its own entry date bounds theirs
+    long long conditionalDate = LLONG_MIN;
+    bool conditionalInf = false;
     if (CountConditional() > 0 && NeedsSetup(sj, kept)) {
         std::vector<ObjRef> conditional;
         for (CStep* s = FirstStep(); s; s = s->NextRight())
@@ -245,10 +253,20 @@ TransferStatus CBranch::CheckEnter(CStationJob* sj, CPass** pass, CStationJobCon
                 sj->CheckRollback(freeze, TsError);
                 return s;
             }
+            if (work.IsInf())
+                conditionalInf = true;
+            else if (work.Get() > conditionalDate)
+                conditionalDate = work.Get();
         }
     }
     if (kept.empty()) return TsBranchZero;
-    if (date && !date->IsInf() && kept.back().date > date->Get()) date->Put(kept.back().date);
+    if (date && !date->IsInf()) {
+        if (kept.back().date > date->Get()) date->Put(kept.back().date);
+        if (conditionalInf)
+            date->Put(-1);
+        else if (conditionalDate > date->Get())
+            date->Put(conditionalDate);
+    }
     return TsAble;
 }
 
@@ -287,6 +305,10 @@ TransferStatus CBranch::PrecheckSpaceIn(CStationJob* sj, std::vector<CSpaceClaim
     int max = 0;
     int attempts = 0;
     CheckLimits(&min, &max, &attempts);
+    // Every direction is looked at: a sort, static or random branch may try
+    // any of them (its active one, a draw), and passing over the one the
+    // check takes would hold the job back while the others stay full.
+    attempts = CountStep();
     int count = 0;
     size_t base = claims->size();
     TransferStatus status = TsAble;
@@ -325,6 +347,8 @@ TransferStatus CBranch::PrecheckDownIn(CStationJob* sj, bool* pending,
     int max = 0;
     int attempts = 0;
     CheckLimits(&min, &max, &attempts);
+    // every direction, as in the space pre-test
+    attempts = CountStep();
     int count = 0;
     TransferStatus status = TsAble;
     int i = 0;

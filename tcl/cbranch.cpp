@@ -368,22 +368,6 @@ PropertyStore& BranchStore() {
 const ClassInfo kBranchClass = {"branch",           BranchAdmin,  &branchId,  MakeBranch,
                                 Guarded<BranchCmd>, DeleteBranch, BranchStore};
 
-// After a branch got its command (the result is its name): its specs get
-// their records.
-int GiveSpecRecords(Tcl_Interp* interp, int code) {
-    if (code != TCL_OK) return code;
-    TclObjPtr name(Tcl_GetObjResult(interp));
-    Tcl_CmdInfo info;
-    if (!Tcl_GetCommandInfo(interp, Word(name.get()), &info)) return code;
-    auto* object = static_cast<CObject*>(info.objClientData);
-    if (!BranchAdmin->Has(object)) return code;
-    auto* branch = static_cast<CBranch*>(object);
-    for (CSpec* spec = branch->FirstSpec(); spec; spec = spec->NextRight())
-        if (!GetFeatures(spec) && SpecCreated(branch, spec, interp) != TCL_OK) return TCL_ERROR;
-    Tcl_SetObjResult(interp, name.get());
-    return TCL_OK;
-}
-
 // The registries of the report, in its order.
 const char* const kReportedAdmins[] = {"BranchAdmin",
                                        "BranchDirAdmin",
@@ -469,17 +453,15 @@ int BranchInfo(Tcl_Interp* interp) {
 // branch ?used|table|count|create|property|test|info ...?
 // Without a word a branch with an automatic name; the result is its name.
 int Create_Branch(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
-    if (objc == 1) return GiveSpecRecords(interp, CreateAutomatic(kBranchClass, interp));
+    if (objc == 1) return SpecCreateAutomatic(kBranchClass, interp);
     const int index = LookupWord(interp, objv[1], kBranchClassWords);
     switch (index) {
         case BcTest:
             return BranchTest(interp);
         case BcInfo:
             return BranchInfo(interp);
-        case CwCreate:
-            return GiveSpecRecords(interp, ClassCommand(kBranchClass, interp, index, objc, objv));
         default:
-            return ClassCommand(kBranchClass, interp, index, objc, objv);
+            return SpecClassCommand(kBranchClass, interp, index, objc, objv);
     }
 }
 
@@ -583,13 +565,7 @@ Tcl_Obj* parallel2Obj(int value) {
 }
 
 int CreateBranchCmd(CBranch* branch, Tcl_Interp* interp) {
-    if (!branch) {
-        Tcl_AppendResult(interp, "object-limit reached", (char*)nullptr);
-        return TCL_ERROR;
-    }
-    TclObjPtr name(Object_FindCommandObj(interp, "branch", &branchId));
-    const int code = Object_CreateCmd(interp, name.get(), Guarded<BranchCmd>, branch, DeleteBranch);
-    return GiveSpecRecords(interp, code);
+    return SpecCreateCmd(kBranchClass, branch, interp);
 }
 
 void DeleteBranch(ClientData object) {

@@ -1169,22 +1169,6 @@ PropertyStore& TechStore() {
 const ClassInfo kTechClass = {"tech",           TechAdmin,  &techId,  MakeTech,
                               Guarded<TechCmd>, DeleteTech, TechStore};
 
-// After a technology got its command (the result is its name): its specs get
-// their records.
-int GiveSpecRecords(Tcl_Interp* interp, int code) {
-    if (code != TCL_OK) return code;
-    TclObjPtr name(Tcl_GetObjResult(interp));
-    Tcl_CmdInfo info;
-    if (!Tcl_GetCommandInfo(interp, Word(name.get()), &info)) return code;
-    auto* object = static_cast<CObject*>(info.objClientData);
-    if (!TechAdmin->Has(object)) return code;
-    auto* tech = static_cast<CTech*>(object);
-    for (CSpec* spec = tech->FirstSpec(); spec; spec = spec->NextRight())
-        if (!GetFeatures(spec) && SpecCreated(tech, spec, interp) != TCL_OK) return TCL_ERROR;
-    Tcl_SetObjResult(interp, name.get());
-    return TCL_OK;
-}
-
 // tech pass property ?OPTION NAME DEFAULT?
 // The class properties of steps.
 int ClassPass(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
@@ -1206,18 +1190,12 @@ int ClassPass(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
 // tech ?used|table|count|create|property|pass ...?
 // Without a word a technology with an automatic name; the result is its name.
 int Create_Tech(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
-    if (objc == 1) return GiveSpecRecords(interp, CreateAutomatic(kTechClass, interp));
+    if (objc == 1) return SpecCreateAutomatic(kTechClass, interp);
     int index = 0;
     if (Tcl_GetIndexFromObj(interp, objv[1], kTechClassWords, "option", 0, &index) != TCL_OK)
         return TCL_ERROR;
-    switch (index) {
-        case TcPass:
-            return ClassPass(interp, objc, objv);
-        case CwCreate:
-            return GiveSpecRecords(interp, ClassCommand(kTechClass, interp, index, objc, objv));
-        default:
-            return ClassCommand(kTechClass, interp, index, objc, objv);
-    }
+    if (index == TcPass) return ClassPass(interp, objc, objv);
+    return SpecClassCommand(kTechClass, interp, index, objc, objv);
 }
 
 void DestroyTech(CObject* object) {
@@ -1285,16 +1263,48 @@ int SpecCreated(CTech* tech, CSpec* spec, Tcl_Interp* interp) {
     return Object_CreateEntry(interp, spec, parent, OBJ_SPEC, value ? value : "");
 }
 
-int CreateTechCmd(CTech* tech, Tcl_Interp* interp) {
-    if (!tech) {
+namespace {
+
+// After an object of cls got its command (the result is its name): its specs
+// get their records.
+int GiveSpecRecords(const ClassInfo& cls, Tcl_Interp* interp, int code) {
+    if (code != TCL_OK) return code;
+    TclObjPtr name(Tcl_GetObjResult(interp));
+    Tcl_CmdInfo info;
+    if (!Tcl_GetCommandInfo(interp, Word(name.get()), &info)) return code;
+    auto* object = static_cast<CObject*>(info.objClientData);
+    if (!cls.admin->Has(object)) return code;
+    auto* tech = static_cast<CTech*>(object);
+    for (CSpec* spec = tech->FirstSpec(); spec; spec = spec->NextRight())
+        if (!GetFeatures(spec) && SpecCreated(tech, spec, interp) != TCL_OK) return TCL_ERROR;
+    Tcl_SetObjResult(interp, name.get());
+    return TCL_OK;
+}
+
+}  // namespace
+
+int SpecClassCommand(const ClassInfo& cls, Tcl_Interp* interp, int index, int objc,
+                     Tcl_Obj* const objv[]) {
+    const int code = ClassCommand(cls, interp, index, objc, objv);
+    return index == CwCreate ? GiveSpecRecords(cls, interp, code) : code;
+}
+
+int SpecCreateAutomatic(const ClassInfo& cls, Tcl_Interp* interp) {
+    return GiveSpecRecords(cls, interp, CreateAutomatic(cls, interp));
+}
+
+int SpecCreateCmd(const ClassInfo& cls, CTech* object, Tcl_Interp* interp) {
+    if (!object) {
         Tcl_AppendResult(interp, "object-limit reached", (char*)nullptr);
         return TCL_ERROR;
     }
-    Tcl_Obj* name = Object_FindCommandObj(interp, "tech", &techId);
-    Tcl_IncrRefCount(name);
-    int code = Object_CreateCmd(interp, name, Guarded<TechCmd>, tech, DeleteTech);
-    Tcl_DecrRefCount(name);
-    return GiveSpecRecords(interp, code);
+    TclObjPtr name(Object_FindCommandObj(interp, cls.word, cls.counter));
+    const int code = Object_CreateCmd(interp, name.get(), cls.objectProc, object, cls.deleteProc);
+    return GiveSpecRecords(cls, interp, code);
+}
+
+int CreateTechCmd(CTech* tech, Tcl_Interp* interp) {
+    return SpecCreateCmd(kTechClass, tech, interp);
 }
 
 void DeleteTech(ClientData object) {

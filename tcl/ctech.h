@@ -20,6 +20,7 @@
 namespace tav {
 
 class CTech;
+struct ClassInfo;
 class CSpec;
 class CStep;
 
@@ -34,6 +35,16 @@ TAV_API void TechIdReset();
 // specs their records; the result is the name. On TCL_ERROR the technology
 // has been destroyed.
 TAV_API int CreateTechCmd(CTech* tech, Tcl_Interp* interp);
+// The classes whose objects hold specs (technologies, branches): the shared
+// class words, and an object under an automatic name, as ClassCommand and
+// CreateAutomatic; a new object's specs get their records.
+int SpecClassCommand(const ClassInfo& cls, Tcl_Interp* interp, int index, int objc,
+                     Tcl_Obj* const objv[]);
+int SpecCreateAutomatic(const ClassInfo& cls, Tcl_Interp* interp);
+// Gives an object of cls without command one under an automatic name, and
+// its specs their records; the result is the name. On TCL_ERROR the object
+// has been destroyed.
+int SpecCreateCmd(const ClassInfo& cls, CTech* object, Tcl_Interp* interp);
 // Makes the record of a spec of a technology that has a command.
 TAV_API int SpecCreated(CTech* tech, CSpec* spec, Tcl_Interp* interp);
 // Delete procedure of a technology's command: destroys the technology.

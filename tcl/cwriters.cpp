@@ -94,7 +94,6 @@ struct FileClass {
     // the property store; null for a class without one
     PropertyStore& (*properties)();
     // The lines that follow the object's name and namespace lines.
-    // LATER(parfiles): the parameter lines of each class.
     void (*parameters)(Tcl_Interp* interp, CObject* object, Tcl_Obj* list);
 };
 

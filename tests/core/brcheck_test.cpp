@@ -14,6 +14,7 @@
 #include "engine_fixture.h"
 #include "event.h"
 #include "job.h"
+#include "model_fixture.h"
 #include "net.h"
 #include "stack.h"
 #include "station.h"
@@ -25,51 +26,33 @@ namespace {
 
 using namespace tav;
 
-class BranchCheckTest : public ::testing::Test {
+class BranchCheckTest : public ModelTest {
   protected:
-    void SetUp() override {
-        Watch = 0;
-        Start = 0;
-    }
     void TearDown() override {
         BranchResetCheck();
-        for (CJob* j : jobs) delete j;
-        for (CStation* s : stations) delete s;
+        DeleteJobs();
+        DeleteStations();
         // later ones reference earlier ones
         for (auto t = techs.rbegin(); t != techs.rend(); ++t) delete *t;
-        Watch = 0;
+        techs.clear();
+        ModelTest::TearDown();
     }
     CMachine* Machine(double space = 1) {
-        auto* m = new CMachine;
+        CMachine* m = ModelTest::Machine();
         m->PutSpace(space);
-        stations.push_back(m);
         return m;
-    }
-    CJob* Job() {
-        auto* j = new CJob;
-        jobs.push_back(j);
-        return j;
-    }
-    CTech* Tech(std::vector<CObject*> targets) {
-        CTech* t = new (TechAdmin) CTech;
-        techs.push_back(t);
-        for (CObject* o : targets) t->AppendStep(o);
-        return t;
     }
     // A branch of the type and parallel values over targets; conditional
     // positions marked.
     CBranch* Branch(BranchType type, int min, int max, std::vector<CObject*> targets,
                     std::vector<int> conditional = {}) {
-        CBranch* b = new (BranchAdmin) CBranch;
-        techs.push_back(b);
-        for (CObject* o : targets) b->AppendStep(o);
+        CBranch* b = ModelTest::Branch(targets);
         for (int i : conditional) b->GetStep(i)->PutConditional(1);
         b->PutType(type);
         b->PutParallelMin(min);
         b->PutParallelMax(max);
         return b;
     }
-    static CPass* P(CTech* t, int step) { return t->GetPass(1, step); }
     // A job placed at the first step of a new technology over at.
     CStationJob* Occupy(CStation* at, double size = 1) {
         auto* s = new CStack;
@@ -91,9 +74,6 @@ class BranchCheckTest : public ::testing::Test {
             got.push_back(r->GetStation());
         return got;
     }
-    std::vector<CJob*> jobs;
-    std::vector<CStation*> stations;
-    std::vector<CTech*> techs;
 };
 
 TEST_F(BranchCheckTest, SortTriesTheActiveDirectionOnlyAndRollbackRestoresIt) {
@@ -387,10 +367,15 @@ TEST_F(BranchCheckTest, PrecheckSpaceGivesBackEachClaim) {
     EXPECT_EQ(m->GetCheckedLoad() - claims.size(), 1.0);
     for (const CSpaceClaim& c : claims) c.station->uncheckLoad(c.load);
     EXPECT_EQ(m->GetCheckedLoad(), 1.0);
-    // a sort branch looks at the first direction only
+    // a sort branch looks past a full first direction (its check may take
+    // the next), and fails only when none has space
     claims.clear();
     CBranch* sort = Branch(BtSort, 1, 1, {full, m});
-    EXPECT_EQ(sort->precheckSpace(link, &claims), TsSpace);
+    EXPECT_EQ(sort->precheckSpace(link, &claims), TsAble);
+    EXPECT_EQ(claims.size(), 1u);
+    for (const CSpaceClaim& c : claims) c.station->uncheckLoad(c.load);
+    claims.clear();
+    EXPECT_EQ(Branch(BtSort, 1, 1, {full, full})->precheckSpace(link, &claims), TsSpace);
     EXPECT_TRUE(claims.empty());
     other->CheckRollback(TsError);
     EXPECT_EQ(m->GetCheckedLoad(), 0.0);
@@ -416,7 +401,9 @@ TEST_F(BranchCheckTest, PrecheckDownCountsDirectionsWithoutInputDown) {
     }
     down->PutDate(-1);
     bool pending = true;
-    EXPECT_EQ(Branch(BtSort, 1, 1, {a, b})->precheckStationDown(link, &pending), TsToDown);
+    EXPECT_EQ(Branch(BtSort, 1, 1, {a, b})->precheckStationDown(link, &pending), TsAble);
+    EXPECT_FALSE(pending);
+    EXPECT_EQ(Branch(BtSort, 1, 1, {a, a})->precheckStationDown(link, &pending), TsToDown);
     EXPECT_FALSE(pending);
 }
 

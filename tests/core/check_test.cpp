@@ -9,6 +9,7 @@
 #include "branch.h"
 #include "date.h"
 #include "job.h"
+#include "model_fixture.h"
 #include "stack.h"
 #include "station.h"
 #include "stjob.h"
@@ -18,51 +19,18 @@ namespace {
 
 using namespace tav;
 
-class CheckTest : public ::testing::Test {
+class CheckTest : public ModelTest {
   protected:
-    void SetUp() override {
-        Watch = 0;
-        Start = 0;
-    }
     void TearDown() override {
-        for (CJob* j : jobs) delete j;
-        for (CStation* s : stations) delete s;
-        for (CTech* t : techs) delete t;
-        Watch = 0;
-        Start = 0;
+        ModelTest::TearDown();
         while (CStation::GetTransfLevel() > 0) CStation::decrTransfLevel();
     }
-    CMachine* Machine() {
-        auto* m = new CMachine;
-        stations.push_back(m);
-        return m;
-    }
-    CQueue* Queue() {
-        auto* q = new CQueue;
-        stations.push_back(q);
-        return q;
-    }
-    CJob* Job() {
-        auto* j = new CJob;
-        jobs.push_back(j);
-        return j;
-    }
-    CTech* Tech(std::vector<CObject*> targets) {
-        CTech* t = new (TechAdmin) CTech;
-        techs.push_back(t);
-        for (CObject* o : targets) t->AppendStep(o);
-        return t;
-    }
-    static CPass* P(CTech* t, int step) { return t->GetPass(1, step); }
     // A new job placed (linked without checks) with the route [pass].
     CStationJob* Placed(CPass* pass, CStation* at = nullptr) {
         auto* s = new CStack;
         s->Push(pass);
         return Job()->Place(s, at, -1);
     }
-    std::vector<CJob*> jobs;
-    std::vector<CStation*> stations;
-    std::vector<CTech*> techs;
 };
 
 // ---- station entry checks ----

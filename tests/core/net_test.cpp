@@ -10,6 +10,7 @@
 
 #include "date.h"
 #include "job.h"
+#include "model_fixture.h"
 #include "net.h"
 #include "stack.h"
 #include "station.h"
@@ -20,40 +21,19 @@ namespace {
 
 using namespace tav;
 
-class NetTest : public ::testing::Test {
+class NetTest : public ModelTest {
   protected:
-    void SetUp() override {
-        Watch = 0;
-        Start = 0;
-    }
     void TearDown() override {
-        for (CJob* j : jobs) delete j;
+        DeleteJobs();
         // the rings first, then the technologies (their steps let go of
         // their networks), then what is left
         for (const ObjRef& r : nets)
             if (auto* n = r.GetAs<CNet>()) n->CleanUp();
-        for (CTech* t : techs) delete t;
-        for (CStation* s : stations) delete s;
+        DeleteTechs();
+        DeleteStations();
         for (const ObjRef& r : nets)
             if (auto* n = r.GetAs<CNet>()) delete n;
-        Watch = 0;
-        Start = 0;
-    }
-    CMachine* Machine() {
-        auto* m = new CMachine;
-        stations.push_back(m);
-        return m;
-    }
-    CJob* Job() {
-        auto* j = new CJob;
-        jobs.push_back(j);
-        return j;
-    }
-    CTech* Tech(std::vector<CObject*> targets) {
-        CTech* t = new (TechAdmin) CTech;
-        techs.push_back(t);
-        for (CObject* o : targets) t->AppendStep(o);
-        return t;
+        ModelTest::TearDown();
     }
     CNet* Net() {
         auto* n = new (NetAdmin) CNet;
@@ -73,11 +53,7 @@ class NetTest : public ::testing::Test {
         for (int i = 1; i <= list.Length(); ++i) v.push_back(list.Get(i));
         return v;
     }
-    static CPass* P(CTech* t, int step) { return t->GetPass(1, step); }
 
-    std::vector<CJob*> jobs;
-    std::vector<CStation*> stations;
-    std::vector<CTech*> techs;
     std::vector<ObjRef> nets;
 };
 

@@ -11,6 +11,7 @@
 #include "date.h"
 #include "job.h"
 #include "jobmon.h"
+#include "model_fixture.h"
 #include "stack.h"
 #include "station.h"
 #include "stjob.h"
@@ -21,57 +22,14 @@ namespace {
 
 using namespace tav;
 
-class JobsTest : public ::testing::Test {
+class JobsTest : public ModelTest {
   protected:
-    void SetUp() override {
-        Watch = 0;
-        Start = 0;
-    }
-    void TearDown() override {
-        for (CJob* j : jobs) delete j;
-        for (CStation* s : stations) delete s;
-        for (CTech* t : techs) delete t;
-        Watch = 0;
-        Start = 0;
-    }
-    CMachine* Machine() {
-        auto* m = new CMachine;
-        stations.push_back(m);
-        return m;
-    }
-    CQueue* Queue() {
-        auto* q = new CQueue;
-        stations.push_back(q);
-        return q;
-    }
-    CJob* Job() {
-        auto* j = new CJob;
-        jobs.push_back(j);
-        return j;
-    }
-    // A technology with one step per target; its passes in spec "*".
-    CTech* Tech(std::vector<CObject*> targets) {
-        CTech* t = new (TechAdmin) CTech;
-        techs.push_back(t);
-        for (CObject* o : targets) t->AppendStep(o);
-        return t;
-    }
-    CBranch* Branch(std::vector<CObject*> targets) {
-        CBranch* b = new (BranchAdmin) CBranch;
-        techs.push_back(b);
-        for (CObject* o : targets) b->AppendStep(o);
-        return b;
-    }
-    static CPass* P(CTech* t, int step) { return t->GetPass(1, step); }
     // A stack from the outermost pass inward (the last given is innermost).
     static CStack* Stack(std::vector<CPass*> outermostFirst) {
         auto* s = new CStack;
         for (CPass* p : outermostFirst) s->Push(p);
         return s;
     }
-    std::vector<CJob*> jobs;
-    std::vector<CStation*> stations;
-    std::vector<CTech*> techs;
 };
 
 // ---- route stack ----

@@ -8,6 +8,10 @@
 //               distribution takes its state once the engine has seeded it
 //               from the clock (at its first distribution); draws made after
 //               it replay with the same seed
+//   testrandom01 ?STATE?
+//               sets the state of the engine's own uniform generator (the
+//               one random branches draw from), made first if need be; the
+//               draws after it replay from the same state
 //   testscanfilter ?on?
 //               switches the kernel's scan filters (the product always has
 //               them on) and answers the setting
@@ -21,6 +25,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "distrib.h"
 #include "object.h"
 #include "speedup.h"
 #include "station.h"
@@ -57,6 +62,30 @@ int TestSrandCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]
         return TCL_ERROR;
     }
     std::srand(static_cast<unsigned>(seed));
+    return TCL_OK;
+}
+
+// testrandom01 ?STATE?
+// Sets the state of the engine's uniform generator when given, brought into
+// 1..2^31-2 like a seed; the result is the state.
+int TestRandom01Cmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    if (objc > 2) {
+        Tcl_WrongNumArgs(interp, 1, objv, "?state?");
+        return TCL_ERROR;
+    }
+    Tcl_WideInt state = 0;
+    if (objc == 2) {
+        if (Tcl_GetWideIntFromObj(interp, objv[1], &state) != TCL_OK) return TCL_ERROR;
+        if (state < 0 || state > 0xffffffffLL) {
+            Tcl_SetObjResult(interp,
+                             Tcl_NewStringObj("state must be in the range of 0 to 4294967295", -1));
+            return TCL_ERROR;
+        }
+    }
+    // the generator is made at its first draw
+    if (!tav::Random01) tav::NextRnd01();
+    if (objc == 2) tav::Random01->PutState(static_cast<int32_t>(static_cast<uint32_t>(state)));
+    Tcl_SetObjResult(interp, Tcl_NewWideIntObj(tav::Random01->GetState()));
     return TCL_OK;
 }
 
@@ -117,6 +146,7 @@ int AppInit(Tcl_Interp* interp) {
     if (Tcl_Init(interp) != TCL_OK) return TCL_ERROR;
     Tcl_CreateObjCommand(interp, "testuaf", TestUafCmd, nullptr, nullptr);
     Tcl_CreateObjCommand(interp, "testsrand", TestSrandCmd, nullptr, nullptr);
+    Tcl_CreateObjCommand(interp, "testrandom01", TestRandom01Cmd, nullptr, nullptr);
     Tcl_CreateObjCommand(interp, "testscanfilter", TestScanFilterCmd, nullptr, nullptr);
     Tcl_CreateObjCommand(interp, "testfiltersize", TestFilterSizeCmd, nullptr, nullptr);
     Tcl_CreateObjCommand(interp, "testspeedup", TestSpeedUpCmd, nullptr, nullptr);
