@@ -160,6 +160,14 @@ void CJob::PutFirstBusyDate(long long d) {
         if (CStation* s = c->GetStationJob()->GetStation()) s->RecalcLoad();
 }
 
+void CJob::RestoreFirstBusyDate(long long d) {
+    const bool before = GetFirstBusyDate() >= 0;
+    monitor_.Dates()->PutFirstBusyDate(d);
+    if (before == (GetFirstBusyDate() >= 0)) return;
+    for (CStationJobCont* c = stations_.ListFirst(); c; c = c->NextRight())
+        if (CStation* s = c->GetStationJob()->GetStation()) s->RecalcLoad(c->GetStationJob());
+}
+
 CStationJob* CJob::getSequenceAncestor() const {
     return sequenceAncestor_.GetAs<CStationJob>();
 }

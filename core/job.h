@@ -108,7 +108,13 @@ class TAV_API CJob : public CObject {
     void PutSysEnterDate(long long d);
     void PutSysLeaveDate(long long d) { monitor_.Dates()->PutSysLeaveDate(d); }
     void PutLastBusyDate(long long d) { monitor_.Dates()->PutLastBusyDate(d); }
+    // Every station holding the job recounts when the date changes between
+    // set and unset.
     void PutFirstBusyDate(long long d);
+    // The same while a saved state is restored: each stay of the job is
+    // recounted alone, so that restoring the dates of n jobs at a station
+    // stays linear in n.
+    void RestoreFirstBusyDate(long long d);
     long long GetSysEnterDate() const { return monitor_.Dates()->GetSysEnterDate(); }
     long long GetSysLeaveDate() const { return monitor_.Dates()->GetSysLeaveDate(); }
     long long GetFirstBusyDate() const { return monitor_.Dates()->GetFirstBusyDate(); }

@@ -512,6 +512,39 @@ void CStation::RecalcLoad() {
         IncBusy(sj, sj->IsBusy() == SjBusyType ? sj->GetBusyName() : nullptr);
 }
 
+void CStation::RecalcLoad(CStationJob* sj) {
+    Wake();
+    CJob* job = sj->GetJob();
+    if (!job) return;
+    // the supply test of the full recount, for this job: a job supplied
+    // before its earliest start leaves supply at every station
+    if (job->GetFBT() >= 0 && job->GetFBT() > Watch) {
+        const bool supplied = job->IsSupplied();
+        if (supplied) {
+            for (CStationJobCont* c = job->Stations()->ListFirst(); c; c = c->NextRight()) {
+                CStationJob* other = c->GetStationJob();
+                CStation* s = other->GetStation();
+                if (s && other->IsPlaced()) s->RemoveSupplied(other);
+            }
+        }
+        job->GetMonitor()->Dates()->PutSysEnter(-1);
+        if (supplied) {
+            for (CStationJobCont* c = job->Stations()->ListFirst(); c; c = c->NextRight()) {
+                CStation* s = c->GetStationJob()->GetStation();
+                if (s && s != this) s->RecalcUnsupplied(c->GetStationJob());
+            }
+        }
+    }
+    // The counts and loads do not depend on the dates: what a recount adds
+    // again for sj is its supply, its busy and leave dates and its state.
+    if (JobSupplied(sj))
+        BusyDates(sj);
+    else
+        RecalcUnsupplied(sj);
+    Touch();
+    job->LogMonitorState();
+}
+
 void CStation::RecountLoads(const CStationJob* except) {
     transferMemo_.Touched();
     total_.ClearFinite();
@@ -879,11 +912,16 @@ void CStation::AddSupplied(CStationJob* sj, const char* name) {
     }
     if (!c->parallelDown_) c->busyLoadEntry_ = OnLoadHashEntry(entryName);
     static_cast<CStationLoad*>(c->busyLoadEntry_->GetPointerValue())->Sum()->Add(load);
+    BusyDates(sj);
+}
+
+void CStation::BusyDates(CStationJob* sj) {
     CJob* job = sj->GetJob();
-    if (IsAvailable() && p == 1 && b == 0) {
+    if (IsAvailable() && sj->GetProcessState() == 1 && sj->GetBasicState() == 0) {
         monitor_.Dates().StartBusy();
         job->GetMonitor()->Dates()->StartBusy();
-    } else if (sj->NextPass() || c->processState_ == SjSetup || job->CountUnfinished(nullptr)) {
+    } else if (sj->NextPass() || sj->GetJobCont()->processState_ == SjSetup ||
+               job->CountUnfinished(nullptr)) {
         job->GetMonitor()->Dates()->PutSysLeaveDate(-1);
     } else {
         job->StopBusy(nullptr);

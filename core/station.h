@@ -445,6 +445,9 @@ class TAV_API CStation : public CObject {
     void InitLoad();
     // Rebuilds the loads and counts from the job list.
     void RecalcLoad();
+    // The share of sj alone, as the full recount adds it again (its job's
+    // supply test, its busy and leave dates), without walking the others.
+    void RecalcLoad(CStationJob* sj);
     double GetLoadOn(BasicStateQuery b, ProcessStateQuery p) const;
     double GetLoad(BasicStateQuery b, ProcessStateQuery p) const;
     int GetLengthOn(BasicStateQuery b, ProcessStateQuery p) const;
@@ -630,6 +633,9 @@ class TAV_API CStation : public CObject {
     // one whose share is out already.
     void RecountLoads(const CStationJob* except);
     void AddSupplied(CStationJob* sj, const char* name);
+    // The busy and leave dates that sj's supplied share sets (the job's and
+    // the station's).
+    void BusyDates(CStationJob* sj);
     // Takes a supplied stay out of the sums and the ready count; true when
     // what is left is below the residue of rounding (the station emptied).
     bool RemoveSupplied(CStationJob* sj);

@@ -11,9 +11,11 @@
 #include "ccommon.h"
 #include "cconv.h"
 #include "cobject.h"
+#include "csave.h"
 #include "csearch.h"
 #include "csource.h"
 #include "cstjob.h"
+#include "ctav.h"
 #include "date.h"
 #include "property.h"
 #include "stack.h"
@@ -252,7 +254,12 @@ int JobDate(CJob* job, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
                 job->PutSysEnterDate(d);
                 break;
             case 2:
-                job->PutFirstBusyDate(d);
+                // a load restores the date: the other jobs at its stations
+                // keep theirs
+                if (ModelLoading() && !KernelBusy())
+                    job->RestoreFirstBusyDate(d);
+                else
+                    job->PutFirstBusyDate(d);
                 break;
             case 3:
                 job->PutLastBusyDate(d);
