@@ -53,6 +53,35 @@ int TestUafCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) 
     return TCL_OK;
 }
 
+// Reads a whole number of 0..2^32-1; what names it in the range message.
+int GetUint32(Tcl_Interp* interp, Tcl_Obj* obj, const char* what, unsigned* value) {
+    Tcl_WideInt v = 0;
+    if (Tcl_GetWideIntFromObj(interp, obj, &v) != TCL_OK) return TCL_ERROR;
+    if (v < 0 || v > 0xffffffffLL) {
+        Tcl_SetObjResult(interp, Tcl_ObjPrintf("%s must be in the range of 0 to 4294967295", what));
+        return TCL_ERROR;
+    }
+    *value = static_cast<unsigned>(v);
+    return TCL_OK;
+}
+
+// A command of one optional boolean: sets it when given; the result is the
+// setting read back.
+int BooleanSetting(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[], void (*set)(bool),
+                   bool (*get)()) {
+    if (objc > 2) {
+        Tcl_WrongNumArgs(interp, 1, objv, "?on?");
+        return TCL_ERROR;
+    }
+    if (objc == 2) {
+        int on = 0;
+        if (Tcl_GetBooleanFromObj(interp, objv[1], &on) != TCL_OK) return TCL_ERROR;
+        set(on != 0);
+    }
+    Tcl_SetObjResult(interp, Tcl_NewBooleanObj(get()));
+    return TCL_OK;
+}
+
 // testsrand SEED
 // Seeds the C library's generator; the result is empty.
 int TestSrandCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
@@ -60,14 +89,9 @@ int TestSrandCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]
         Tcl_WrongNumArgs(interp, 1, objv, "seed");
         return TCL_ERROR;
     }
-    Tcl_WideInt seed = 0;
-    if (Tcl_GetWideIntFromObj(interp, objv[1], &seed) != TCL_OK) return TCL_ERROR;
-    if (seed < 0 || seed > 0xffffffffLL) {
-        Tcl_SetObjResult(interp,
-                         Tcl_NewStringObj("seed must be in the range of 0 to 4294967295", -1));
-        return TCL_ERROR;
-    }
-    std::srand(static_cast<unsigned>(seed));
+    unsigned seed = 0;
+    if (GetUint32(interp, objv[1], "seed", &seed) != TCL_OK) return TCL_ERROR;
+    std::srand(seed);
     return TCL_OK;
 }
 
@@ -79,18 +103,11 @@ int TestRandom01Cmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const obj
         Tcl_WrongNumArgs(interp, 1, objv, "?state?");
         return TCL_ERROR;
     }
-    Tcl_WideInt state = 0;
-    if (objc == 2) {
-        if (Tcl_GetWideIntFromObj(interp, objv[1], &state) != TCL_OK) return TCL_ERROR;
-        if (state < 0 || state > 0xffffffffLL) {
-            Tcl_SetObjResult(interp,
-                             Tcl_NewStringObj("state must be in the range of 0 to 4294967295", -1));
-            return TCL_ERROR;
-        }
-    }
+    unsigned state = 0;
+    if (objc == 2 && GetUint32(interp, objv[1], "state", &state) != TCL_OK) return TCL_ERROR;
     // the generator is made at its first draw
     if (!tav::Random01) tav::NextRnd01();
-    if (objc == 2) tav::Random01->PutState(static_cast<int32_t>(static_cast<uint32_t>(state)));
+    if (objc == 2) tav::Random01->PutState(static_cast<int32_t>(state));
     Tcl_SetObjResult(interp, Tcl_NewWideIntObj(tav::Random01->GetState()));
     return TCL_OK;
 }
@@ -98,17 +115,9 @@ int TestRandom01Cmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const obj
 // testscanfilter ?on?
 // Sets whether the scans walk the filters; the result is the setting.
 int TestScanFilterCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
-    if (objc > 2) {
-        Tcl_WrongNumArgs(interp, 1, objv, "?on?");
-        return TCL_ERROR;
-    }
-    if (objc == 2) {
-        int on = 0;
-        if (Tcl_GetBooleanFromObj(interp, objv[1], &on) != TCL_OK) return TCL_ERROR;
-        tav::CStation::UseFilters(on != 0);
-    }
-    Tcl_SetObjResult(interp, Tcl_NewBooleanObj(tav::CStation::FiltersOn()));
-    return TCL_OK;
+    return BooleanSetting(
+        interp, objc, objv, [](bool on) { tav::CStation::UseFilters(on); },
+        [] { return tav::CStation::FiltersOn(); });
 }
 
 // testfiltersize ready|supply machine|queue
@@ -135,17 +144,9 @@ int TestFilterSizeCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const o
 // testspeedup ?on?
 // Switches all speed-ups; the result is whether all are on.
 int TestSpeedUpCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
-    if (objc > 2) {
-        Tcl_WrongNumArgs(interp, 1, objv, "?on?");
-        return TCL_ERROR;
-    }
-    if (objc == 2) {
-        int on = 0;
-        if (Tcl_GetBooleanFromObj(interp, objv[1], &on) != TCL_OK) return TCL_ERROR;
-        tav::SetSpeedUps(on ? tav::SuAll : 0u);
-    }
-    Tcl_SetObjResult(interp, Tcl_NewBooleanObj(tav::SpeedUps() == tav::SuAll));
-    return TCL_OK;
+    return BooleanSetting(
+        interp, objc, objv, [](bool on) { tav::SetSpeedUps(on ? tav::SuAll : 0u); },
+        [] { return tav::SpeedUps() == tav::SuAll; });
 }
 
 // testspeedupmask ?mask?
@@ -156,14 +157,9 @@ int TestSpeedUpMaskCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const 
         return TCL_ERROR;
     }
     if (objc == 2) {
-        Tcl_WideInt mask = 0;
-        if (Tcl_GetWideIntFromObj(interp, objv[1], &mask) != TCL_OK) return TCL_ERROR;
-        if (mask < 0 || mask > 0xFFFFFFFFLL) {
-            Tcl_SetObjResult(interp,
-                             Tcl_NewStringObj("mask must be in the range of 0 to 4294967295", -1));
-            return TCL_ERROR;
-        }
-        tav::SetSpeedUps(static_cast<unsigned>(mask));
+        unsigned mask = 0;
+        if (GetUint32(interp, objv[1], "mask", &mask) != TCL_OK) return TCL_ERROR;
+        tav::SetSpeedUps(mask);
     }
     Tcl_SetObjResult(interp, Tcl_NewWideIntObj(static_cast<Tcl_WideInt>(tav::SpeedUps())));
     return TCL_OK;
@@ -172,17 +168,9 @@ int TestSpeedUpMaskCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const 
 // testmemocheck ?on?
 // Sets whether remembered transfer walks are checked; the result is the setting.
 int TestMemoCheckCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
-    if (objc > 2) {
-        Tcl_WrongNumArgs(interp, 1, objv, "?on?");
-        return TCL_ERROR;
-    }
-    if (objc == 2) {
-        int on = 0;
-        if (Tcl_GetBooleanFromObj(interp, objv[1], &on) != TCL_OK) return TCL_ERROR;
-        tav::SetTransferMemoCheck(on != 0);
-    }
-    Tcl_SetObjResult(interp, Tcl_NewBooleanObj(tav::TransferMemoCheck()));
-    return TCL_OK;
+    return BooleanSetting(
+        interp, objc, objv, [](bool on) { tav::SetTransferMemoCheck(on); },
+        [] { return tav::TransferMemoCheck(); });
 }
 
 int AppInit(Tcl_Interp* interp) {
