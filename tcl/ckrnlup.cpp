@@ -238,7 +238,8 @@ void JobKilled(CJob* job) {
     // the current event keeps showing the name; its pointer reads null once
     // the job is gone
     if (CTclEvent* e = GetCurrentEvent()) e->GetValue(CTclEvent::VJob);
-    if (!JobAdmin->Has(job) || job->RefCount() > 0) return;
+    // the job stays while its command cannot go (as when referenced)
+    if (!JobAdmin->Has(job) || job->RefCount() > 0 || record->RenameInTheWay()) return;
     if (reinterpret_cast<Command*>(token)->flags & CMD_IS_DELETED) return;
     Tcl_Interp* interp = GetInterp();
     if (!interp || Tcl_DeleteCommandFromToken(interp, token) != 0)

@@ -242,6 +242,33 @@ bool IsWithin(Namespace* ns, Namespace* ancestor) {
     return false;
 }
 
+// "<what>: \"<command>\" is being renamed" when a command is in the way.
+void RefuseRenameInTheWay(Tcl_Interp* interp, Tcl_Command cmd, const std::string& what) {
+    if (!cmd) return;
+    TclObjPtr name(Tcl_NewObj());
+    Tcl_GetCommandFullName(interp, cmd, name.get());
+    ThrowMessage("%.200s: \"%.200s\" is being renamed", what.c_str(), Tcl_GetString(name.get()));
+}
+
+// The first command whose rename traces run now (innermost first) for which
+// pick answers true, or null.
+template <class Pick>
+Command* RenameUnderWay(Tcl_Interp* interp, Pick pick) {
+    for (ActiveCommandTrace* a = reinterpret_cast<Interp*>(interp)->activeCmdTracePtr; a;
+         a = a->nextPtr) {
+        Command* c = a->cmdPtr;
+        if (c && !(c->flags & CMD_IS_DELETED) && (c->flags & TCL_TRACE_RENAME) && pick(c)) return c;
+    }
+    return nullptr;
+}
+
+// A command below ns whose rename traces run: Tcl 8.6 deleting ns now would
+// wait forever for the entry of the command's old name to leave it.
+Command* RenameWithin(Tcl_Interp* interp, Namespace* ns) {
+    if (!ns || !reinterpret_cast<Interp*>(interp)->activeCmdTracePtr) return nullptr;
+    return RenameUnderWay(interp, [&](Command* c) { return c->nsPtr && IsWithin(c->nsPtr, ns); });
+}
+
 // A namespace below ns whose deletion is under way (a trace of it runs):
 // Tcl would wait forever for it to leave ns if ns were deleted now.
 bool HasChildInTeardown(Namespace* ns) {
@@ -328,7 +355,8 @@ CObjectFeatures::~CObjectFeatures() {
     }
     Disowned ownThis(std::exchange(thisCommand_, nullptr));
     Disowned ownContext(std::exchange(contextCommand_, nullptr));
-    if (ns && !IsGone(ns) && !HasChildInTeardown(AsNs(ns))) Tcl_DeleteNamespace(ns);
+    if (ns && !IsGone(ns) && !HasChildInTeardown(AsNs(ns)) && !RenameWithin(interp_, AsNs(ns)))
+        Tcl_DeleteNamespace(ns);
     ownThis.Delete(interp_);
     ownContext.Delete(interp_);
     Tcl_DeleteHashTable(&toStation_);
@@ -670,6 +698,28 @@ int CObjectFeatures::RenameCommand(Tcl_Obj* newName) {
     if (GetNamespace()) CreateCommands();
     if (*alive) Tcl_ResetResult(interp);
     return code;
+}
+
+Tcl_Command CObjectFeatures::RenameInTheWay() {
+    if (!reinterpret_cast<Interp*>(interp_)->activeCmdTracePtr) return nullptr;
+    if (Command* c = RenameWithin(interp_, AsNs(GetNamespace())))
+        return reinterpret_cast<Tcl_Command>(c);
+    // Its own command may go during its rename unless another trace is left
+    // to run that Tcl might not unlink first: Tcl unlinks a trace by looking
+    // the command up by name, which fails when it is hidden, or when a
+    // delete trace run meanwhile hides it. Such a trace would be freed and
+    // then read.
+    Command* own = AsCmd(command_);
+    Command* c = RenameUnderWay(interp_, [&](Command* r) {
+        if (r != own || !r->tracePtr || !r->tracePtr->nextPtr) return false;
+        for (CommandTrace* t = r->tracePtr; t; t = t->nextPtr)
+            if (!(t->flags & TCL_TRACE_RENAME)) return true;
+        TclObjPtr name(Tcl_NewObj());
+        Tcl_GetCommandFullName(interp_, command_, name.get());
+        return Tcl_FindCommand(interp_, Tcl_GetString(name.get()), nullptr, TCL_GLOBAL_ONLY) !=
+               command_;
+    });
+    return reinterpret_cast<Tcl_Command>(c);
 }
 
 void CObjectFeatures::MoveSubNamespace(const char* index) {
@@ -1028,6 +1078,11 @@ int ImplementTopCommands(CObject* object, Tcl_Interp* interp, int objc, Tcl_Obj*
                              Tcl_GetString(GetFullCmdObj(object)),
                              static_cast<long>(object->RefCount()));
             }
+            if (f)
+                RefuseRenameInTheWay(interp, f->RenameInTheWay(),
+                                     std::string("object \"") +
+                                         Tcl_GetString(GetFullCmdObj(object)) +
+                                         "\" cannot be deleted");
             if (f && f->GetCmdToken()) Tcl_DeleteCommandFromToken(interp, f->GetCmdToken());
             Tcl_ResetResult(interp);
             return TCL_OK;
@@ -1064,6 +1119,17 @@ int ObjectCommand(CObject* object, const char* word, Tcl_Interp* interp, int ind
             return TCL_OK;
         default:
             ThrowInternalError("%d is not a shared object word", index);
+    }
+}
+
+void CheckResetAllowed(Tcl_Interp* interp) {
+    if (!reinterpret_cast<Interp*>(interp)->activeCmdTracePtr) return;
+    for (int i = 0; i < AllAdminsCount; i++) {
+        for (CObject* o = CAdmin::First(AllAdmins[i].admin); o; o = o->Next()) {
+            CObjectFeatures* f = GetFeatures(o);
+            if (f && !f->IsSubObject())
+                RefuseRenameInTheWay(interp, f->RenameInTheWay(), "cannot reset the model");
+        }
     }
 }
 

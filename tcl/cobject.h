@@ -79,6 +79,11 @@ class TAV_API CObjectFeatures {
     // Two sub-objects traded places: they trade indices and namespaces. Two
     // namespaces trade names without a script running.
     void ExchangeNamespace(CObjectFeatures* other);
+    // A command whose rename traces run now and that deleting the object
+    // would take in a way Tcl 8.6 cannot survive: one below its namespace,
+    // or its own command when hidden with another trace left. The object
+    // cannot go now. Null when there is none.
+    Tcl_Command RenameInTheWay();
 
     // The object took another class in place: its command (and `this`)
     // switch to that class's procedures, keeping name and namespace.
@@ -300,6 +305,9 @@ TAV_API int ObjectCommand(CObject* object, const char* word, Tcl_Interp* interp,
 // Deletes every object of a registry with its command, newest first; objects
 // whose command cannot be deleted are destroyed directly with destroy.
 TAV_API void ResetArea(Tcl_Interp* interp, CAdmin* admin, void (*destroy)(CObject*));
+// Refuses a reset that would delete a command in the way of a rename (see
+// CObjectFeatures::RenameInTheWay).
+TAV_API void CheckResetAllowed(Tcl_Interp* interp);
 
 // ---- namespace scripts and object lines ----
 

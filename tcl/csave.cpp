@@ -119,6 +119,7 @@ void Init_ModelName() {
 }
 
 int ResetModel(Tcl_Interp* interp) {
+    CheckResetAllowed(interp);
     // traces run by the deletions may not start the kernel meanwhile
     const ModelResetScope resetting;
     // the reset steps of all areas by rank
