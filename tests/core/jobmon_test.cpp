@@ -2,6 +2,7 @@
 // in, many names per period, and the current name across new periods.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,6 +34,15 @@ TEST_F(JobMonitorTest, InternedNamesKeepTheirIds) {
     EXPECT_STREQ(StateNameText(a), "jobmon-test-a");
     EXPECT_EQ(StateNameText(-1), nullptr);
     EXPECT_EQ(StateNameText(StateNameCount()), nullptr);
+    // an address used again for another text finds that text's id
+    char buffer[32] = "jobmon-test-a";
+    EXPECT_EQ(InternStateName(buffer), a);
+    std::strcpy(buffer, "jobmon-test-c");
+    const int c = InternStateName(buffer);
+    EXPECT_NE(c, a);
+    EXPECT_STREQ(StateNameText(c), "jobmon-test-c");
+    std::strcpy(buffer, "jobmon-test-");
+    EXPECT_STREQ(StateNameText(InternStateName(buffer)), "jobmon-test-");
     // reading a name does not intern it
     CJobMonitor mon;
     mon.PutCTime(JlOn, 1, StMachine, "jobmon-test-a", 5);
