@@ -148,20 +148,25 @@ bool CStation::MayAnswer(ScanFilter f) const {
 }
 
 void CStation::LeaveFilter(ScanFilter f) {
-    if (!inFilter_[f]) return;
-    OwnFilter(f).erase(filterKey_[f]);
-    inFilter_[f] = false;
+    if (!InFilter(f)) return;
+    OwnFilter(f).erase(f == SfTransfer ? transferKey_ : OwnKey(f));
+    filterBits_ &= static_cast<uint8_t>(~(1u << f));
 }
 
-void CStation::Touch() {
-    EndChanged();
-    transferMemo_.Touched();
+void CStation::LeaveFilterAt(ScanFilter f, FilterSet& set, std::size_t i) {
+    TAV_ASSERT(InFilter(f) && &set == &OwnFilter(f) && i < set.size() && set[i].second == this);
+    set.EraseAt(i);
+    filterBits_ &= static_cast<uint8_t>(~(1u << f));
+}
+
+void CStation::JoinFilters() {
     for (int i = 0; i < SfCount; ++i) {
         const auto f = static_cast<ScanFilter>(i);
-        if (inFilter_[f]) continue;
-        filterKey_[f] = OwnKey(f);
-        OwnFilter(f).insert(filterKey_[f], this);
-        inFilter_[f] = true;
+        if (InFilter(f)) continue;
+        const FilterKey key = OwnKey(f);
+        if (f == SfTransfer) transferKey_ = key;
+        OwnFilter(f).insert(key, this);
+        filterBits_ |= static_cast<uint8_t>(1u << f);
     }
 }
 
