@@ -89,6 +89,12 @@ CStation::FilterSet filters[CStation::SfCount][2];
 CStation::FilterSet preferredFilters[2];
 bool useFilters = true;
 uint64_t preferrals = 0;
+
+// Filter's body, for the calls inside this unit.
+CStation::FilterSet& FilterOf(CStation::ScanFilter f, unsigned objType, bool preferred) {
+    const int kind = objType == OtQueue ? 1 : 0;
+    return f == CStation::SfTransfer && preferred ? preferredFilters[kind] : filters[f][kind];
+}
 }  // namespace
 
 void CStation::UseFilters(bool on) {
@@ -99,18 +105,17 @@ bool CStation::FiltersOn() {
 }
 
 CStation::FilterSet& CStation::Filter(ScanFilter f, unsigned objType, bool preferred) {
-    const int kind = objType == OtQueue ? 1 : 0;
-    return f == SfTransfer && preferred ? preferredFilters[kind] : filters[f][kind];
+    return FilterOf(f, objType, preferred);
 }
 
 CStation::FilterSet& CStation::TransferFilter(const TavList<CStation>* list) {
     const bool queues = list == QueueList || list == PreferredQueues;
     const bool preferred = list == PreferredMachines || list == PreferredQueues;
-    return Filter(SfTransfer, queues ? OtQueue : OtMachine, preferred);
+    return FilterOf(SfTransfer, queues ? OtQueue : OtMachine, preferred);
 }
 
 CStation::FilterSet& CStation::OwnFilter(ScanFilter f) const {
-    return Filter(f, GetObjType(), preferredSeq_ != 0);
+    return FilterOf(f, GetObjType(), preferredSeq_ != 0);
 }
 
 // Ascending keys give the walk's order: newest first, or the list's order
