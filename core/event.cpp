@@ -246,6 +246,40 @@ long long DateAfter(long long w, long long r) {
     return true;
 }
 
+// A walk through a filter: the stations that may answer, in its order. A
+// station that leaves or joins while one is asked (a handler changed it) is
+// met when it comes later in the order; the walk keeps its position while the
+// filter is unchanged, else finds it again by the key of the last station.
+struct FilterCursor {
+    CStation* Next(CStation::ScanFilter f) {
+        std::size_t i = 0;
+        if (started) i = placed && set->Changes() == changes ? pos + 1 : set->After(key);
+        started = true;
+        placed = false;
+        while (i < set->size()) {
+            const auto& [k, s] = (*set)[i];
+            key = k;
+            if (s->MayAnswer(f)) {
+                placed = true;
+                pos = i;
+                changes = set->Changes();
+                return s;
+            }
+            // the next entry takes its place
+            s->LeaveFilterAt(f, *set, i);
+        }
+        return nullptr;
+    }
+
+    CStation::FilterSet* set = nullptr;
+    bool started = false;
+    // pos holds the last station answered while the filter has not changed
+    bool placed = false;
+    std::size_t pos = 0;
+    uint64_t changes = 0;
+    CStation::FilterKey key;
+};
+
 // The stations of a registry newest first, walked as the registry stands.
 // Through the filter only those that may answer: a station that joins
 // meanwhile (a handler changed it) is met when it comes later in the order,
@@ -254,9 +288,10 @@ class RegistryWalk {
   public:
     RegistryWalk(CAdmin* admin, CStation::ScanFilter f)
         : admin_(admin), filter_(f), filtered_(CStation::FiltersOn()) {
-        if (filtered_)
-            TAV_ASSERT(!SmallModel() ||
-                       FilterHolds(admin, admin == QueueAdmin ? OtQueue : OtMachine, f));
+        if (!filtered_) return;
+        const unsigned kind = admin == QueueAdmin ? OtQueue : OtMachine;
+        TAV_ASSERT(!SmallModel() || FilterHolds(admin, kind, f));
+        cursor_.set = &CStation::Filter(f, kind);
     }
 
     CStation* Next() {
@@ -265,18 +300,7 @@ class RegistryWalk {
             started_ = true;
             return static_cast<CStation*>(next_);
         }
-        CStation::FilterSet& set =
-            CStation::Filter(filter_, admin_ == QueueAdmin ? OtQueue : OtMachine);
-        auto it = started_ ? set.upper_bound(key_) : set.begin();
-        started_ = true;
-        while (it != set.end()) {
-            key_ = it->first;
-            CStation* s = it->second;
-            if (s->MayAnswer(filter_)) return s;
-            s->LeaveFilter(filter_);
-            it = set.upper_bound(key_);
-        }
-        return nullptr;
+        return cursor_.Next(filter_);
     }
 
   private:
@@ -285,7 +309,7 @@ class RegistryWalk {
     bool filtered_;
     bool started_ = false;
     CObject* next_ = nullptr;
-    CStation::FilterKey key_;
+    FilterCursor cursor_;
 };
 
 // The list's stations that may transfer are its filter's, in its order.
@@ -319,6 +343,7 @@ class TransferWalk {
             return;
         }
         TAV_ASSERT(!SmallModel() || TransferFilterHolds(list));
+        cursor_.set = &CStation::TransferFilter(list);
         active_ = this;
         CStation::BeforeReorder = &SaveList;
     }
@@ -342,19 +367,9 @@ class TransferWalk {
 
   private:
     CStation* NextFiltered() {
-        CStation::FilterSet& set = CStation::TransferFilter(list_);
-        auto it = current_ ? set.upper_bound(key_) : set.begin();
-        while (it != set.end()) {
-            key_ = it->first;
-            CStation* s = it->second;
-            if (s->MayAnswer(CStation::SfTransfer)) {
-                current_ = s;
-                return s;
-            }
-            s->LeaveFilter(CStation::SfTransfer);
-            it = set.upper_bound(key_);
-        }
-        return nullptr;
+        CStation* s = cursor_.Next(CStation::SfTransfer);
+        if (s) current_ = s;
+        return s;
     }
 
     static void SaveList() {
@@ -378,7 +393,7 @@ class TransferWalk {
     std::vector<ObjRef> full_;
     std::size_t pos_ = 0;
     CStation* current_ = nullptr;
-    CStation::FilterKey key_;
+    FilterCursor cursor_;
 };
 
 CStation* AsStation(CObject* o) {

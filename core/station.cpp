@@ -89,6 +89,12 @@ CStation::FilterSet filters[CStation::SfCount][2];
 CStation::FilterSet preferredFilters[2];
 bool useFilters = true;
 uint64_t preferrals = 0;
+
+// Filter's body, for the calls inside this unit.
+CStation::FilterSet& FilterOf(CStation::ScanFilter f, unsigned objType, bool preferred) {
+    const int kind = objType == OtQueue ? 1 : 0;
+    return f == CStation::SfTransfer && preferred ? preferredFilters[kind] : filters[f][kind];
+}
 }  // namespace
 
 void CStation::UseFilters(bool on) {
@@ -99,18 +105,17 @@ bool CStation::FiltersOn() {
 }
 
 CStation::FilterSet& CStation::Filter(ScanFilter f, unsigned objType, bool preferred) {
-    const int kind = objType == OtQueue ? 1 : 0;
-    return f == SfTransfer && preferred ? preferredFilters[kind] : filters[f][kind];
+    return FilterOf(f, objType, preferred);
 }
 
 CStation::FilterSet& CStation::TransferFilter(const TavList<CStation>* list) {
     const bool queues = list == QueueList || list == PreferredQueues;
     const bool preferred = list == PreferredMachines || list == PreferredQueues;
-    return Filter(SfTransfer, queues ? OtQueue : OtMachine, preferred);
+    return FilterOf(SfTransfer, queues ? OtQueue : OtMachine, preferred);
 }
 
 CStation::FilterSet& CStation::OwnFilter(ScanFilter f) const {
-    return Filter(f, GetObjType(), preferredSeq_ != 0);
+    return FilterOf(f, GetObjType(), preferredSeq_ != 0);
 }
 
 // Ascending keys give the walk's order: newest first, or the list's order
@@ -148,20 +153,25 @@ bool CStation::MayAnswer(ScanFilter f) const {
 }
 
 void CStation::LeaveFilter(ScanFilter f) {
-    if (!inFilter_[f]) return;
-    OwnFilter(f).erase(filterKey_[f]);
-    inFilter_[f] = false;
+    if (!InFilter(f)) return;
+    OwnFilter(f).erase(f == SfTransfer ? transferKey_ : OwnKey(f));
+    filterBits_ &= static_cast<uint8_t>(~(1u << f));
 }
 
-void CStation::Touch() {
-    EndChanged();
-    transferMemo_.Touched();
+void CStation::LeaveFilterAt(ScanFilter f, FilterSet& set, std::size_t i) {
+    TAV_ASSERT(InFilter(f) && &set == &OwnFilter(f) && i < set.size() && set[i].second == this);
+    set.EraseAt(i);
+    filterBits_ &= static_cast<uint8_t>(~(1u << f));
+}
+
+void CStation::JoinFilters() {
     for (int i = 0; i < SfCount; ++i) {
         const auto f = static_cast<ScanFilter>(i);
-        if (inFilter_[f]) continue;
-        filterKey_[f] = OwnKey(f);
-        OwnFilter(f).insert(filterKey_[f], this);
-        inFilter_[f] = true;
+        if (InFilter(f)) continue;
+        const FilterKey key = OwnKey(f);
+        if (f == SfTransfer) transferKey_ = key;
+        OwnFilter(f).insert(key, this);
+        filterBits_ |= static_cast<uint8_t>(1u << f);
     }
 }
 

@@ -544,8 +544,8 @@ class TAV_API CStation : public CObject {
     enum ScanFilter { SfReady, SfSupply, SfTransfer, SfSplit, SfCount };
     using FilterKey = std::pair<uint64_t, uint64_t>;
     // Stations by ascending key; few, and joining and leaving often: a
-    // sorted vector, looked up by key (a walk finds its place again by key
-    // after anything that may have changed the filter).
+    // sorted vector, each joining station put in its place. A walk keeps its
+    // position while the set is unchanged, else finds its place again by key.
     class FilterSet {
       public:
         using Entry = std::pair<FilterKey, CStation*>;
@@ -553,16 +553,30 @@ class TAV_API CStation : public CObject {
         const_iterator begin() const { return entries_.begin(); }
         const_iterator end() const { return entries_.end(); }
         std::size_t size() const { return entries_.size(); }
-        const_iterator upper_bound(const FilterKey& key) const {
-            return std::upper_bound(entries_.begin(), entries_.end(), key,
-                                    [](const FilterKey& k, const Entry& e) { return k < e.first; });
+        const Entry& operator[](std::size_t i) const { return entries_[i]; }
+        // Counts every change of the entries.
+        uint64_t Changes() const { return changes_; }
+        // The position of the first entry after key.
+        std::size_t After(const FilterKey& key) const {
+            return static_cast<std::size_t>(
+                std::upper_bound(entries_.begin(), entries_.end(), key,
+                                 [](const FilterKey& k, const Entry& e) { return k < e.first; }) -
+                entries_.begin());
         }
+        const_iterator upper_bound(const FilterKey& key) const { return begin() + After(key); }
         void insert(const FilterKey& key, CStation* s) {
             entries_.insert(Lower(key), Entry(key, s));
+            ++changes_;
         }
         void erase(const FilterKey& key) {
             auto it = Lower(key);
-            if (it != entries_.end() && it->first == key) entries_.erase(it);
+            if (it == entries_.end() || it->first != key) return;
+            entries_.erase(it);
+            ++changes_;
+        }
+        void EraseAt(std::size_t i) {
+            entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(i));
+            ++changes_;
         }
 
       private:
@@ -571,6 +585,7 @@ class TAV_API CStation : public CObject {
                                     [](const Entry& e, const FilterKey& k) { return e.first < k; });
         }
         std::vector<Entry> entries_;
+        uint64_t changes_ = 0;
     };
     // The filter of a registry's kind, or for SfTransfer of the list walked.
     static FilterSet& Filter(ScanFilter f, unsigned objType, bool preferred = false);
@@ -586,7 +601,10 @@ class TAV_API CStation : public CObject {
     // nothing.
     bool MayAnswer(ScanFilter f) const;
     void LeaveFilter(ScanFilter f);
-    bool InFilter(ScanFilter f) const { return inFilter_[f]; }
+    // A walk of set, the station's filter f, found it at position i and lets
+    // it go.
+    void LeaveFilterAt(ScanFilter f, FilterSet& set, std::size_t i);
+    bool InFilter(ScanFilter f) const { return (filterBits_ >> f) & 1u; }
     // The last transfer walk, kept while nothing it read changed.
     CTransferMemo& TransferMemo() { return transferMemo_; }
 
@@ -645,7 +663,12 @@ class TAV_API CStation : public CObject {
     // The phase-end walk of NextRest finds no stay.
     bool RestWalkEmpty() const;
     // A count read by a scan filter changed: the station joins its filters.
-    void Touch();
+    void Touch() {
+        EndChanged();
+        transferMemo_.Touched();
+        if (filterBits_ != kAllFilters) JoinFilters();
+    }
+    void JoinFilters();
     FilterSet& OwnFilter(ScanFilter f) const;
     FilterKey OwnKey(ScanFilter f) const;
     static void Reordering();
@@ -665,8 +688,11 @@ class TAV_API CStation : public CObject {
     long long quietSince_ = 0;
     // The key of the station in the order of its sorted list while in it.
     FilterKey orderKey_ = {};
-    bool inFilter_[SfCount] = {};
-    FilterKey filterKey_[SfCount] = {};
+    // Bit f: in filter f. The key in the transfer filter while in it (the
+    // other filters' key is the creation order).
+    static constexpr uint8_t kAllFilters = (1u << SfCount) - 1;
+    uint8_t filterBits_ = 0;
+    FilterKey transferKey_ = {};
 
     double space_ = 1.0;
     SpaceType spaceUnit_ = SpaceSize;

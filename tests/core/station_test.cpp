@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -505,6 +506,55 @@ TEST_F(StationTest, ReleaseHooksRunBeforeTheStationGoes) {
     EXPECT_EQ(released[1], static_cast<CStation*>(q));
     delete new CMachine;
     EXPECT_EQ(releasedCount, 2);
+}
+
+// A scan filter against an ordered map under random joins and leaves: the
+// entries stay in key order, a walk's next place after a key is the map's,
+// and every change, but no other call, counts in Changes.
+TEST(FilterSetTest, AgainstModel) {
+    std::mt19937 rng(26);
+    CStation::FilterSet set;
+    std::map<CStation::FilterKey, CStation*> model;
+    auto station = [](uint64_t n) { return reinterpret_cast<CStation*>((n + 1) * 64); };
+    auto randomKey = [&rng] { return CStation::FilterKey{rng() % 3, rng() % 40}; };
+    for (int step = 0; step < 4000; ++step) {
+        SCOPED_TRACE(step);
+        const uint64_t before = set.Changes();
+        const CStation::FilterKey key = randomKey();
+        bool changed = false;
+        switch (rng() % 3) {
+            case 0:
+                if (model.count(key)) break;
+                set.insert(key, station(key.first * 100 + key.second));
+                model[key] = station(key.first * 100 + key.second);
+                changed = true;
+                break;
+            case 1:
+                changed = model.erase(key) != 0;
+                set.erase(key);
+                break;
+            default:
+                if (model.empty()) break;
+                const std::size_t i = set.After(key) % set.size();
+                model.erase(set[i].first);
+                set.EraseAt(i);
+                changed = true;
+                break;
+        }
+        EXPECT_EQ(set.Changes(), before + (changed ? 1 : 0));
+        ASSERT_EQ(set.size(), model.size());
+        auto it = model.begin();
+        for (const auto& entry : set) {
+            EXPECT_EQ(entry.first, it->first);
+            EXPECT_EQ(entry.second, it->second);
+            ++it;
+        }
+        const CStation::FilterKey probe = randomKey();
+        const auto after = model.upper_bound(probe);
+        ASSERT_EQ(set.After(probe), static_cast<std::size_t>(std::distance(model.begin(), after)));
+        EXPECT_EQ(set.upper_bound(probe),
+                  set.begin() + static_cast<std::ptrdiff_t>(set.After(probe)));
+    }
 }
 
 }  // namespace
