@@ -377,6 +377,7 @@ void CObjectFeatures::SetCmdObj() {
     commandEpoch_ = cmd->cmdEpoch;
     commandNs_ = cmd->nsPtr;
     commandName_ = simple;
+    commandEntry_ = cmd->hPtr;
 
     // the namespace held is let go and looked up again (UpdateNamespace)
     Tcl_Namespace* old = nsValid_ ? namespace_ : nullptr;
@@ -387,8 +388,8 @@ void CObjectFeatures::SetCmdObj() {
     commandsCreated_ = created && namespace_ && namespace_ == old && sameName;
 }
 
-// Every reader comes here first. A rename changes the command's epoch; hiding
-// and exposing change only its name.
+// Every reader comes here first. A rename or a hide changes the command's
+// epoch; an expose changes only its name.
 void CObjectFeatures::UpdateCmd() {
     if (!command_) return;
     Command* cmd = AsCmd(command_);
@@ -402,9 +403,16 @@ void CObjectFeatures::UpdateCmd() {
         }
         return;
     }
-    if (fullName_ && cmd->cmdEpoch == commandEpoch_ && commandNs_ == cmd->nsPtr &&
-        commandName_ == Tcl_GetCommandName(interp_, command_))
-        return;
+    if (fullName_ && cmd->cmdEpoch == commandEpoch_ && commandNs_ == cmd->nsPtr) {
+        // Within one epoch only an expose moves the command, and to a new
+        // hash entry made while its old one still stands: the same entry
+        // means the same name.
+        if (cmd->hPtr == commandEntry_) return;
+        if (commandName_ == Tcl_GetCommandName(interp_, command_)) {
+            commandEntry_ = cmd->hPtr;
+            return;
+        }
+    }
     SetCmdObj();
 }
 

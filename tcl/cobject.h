@@ -159,11 +159,13 @@ class TAV_API CObjectFeatures {
     Tcl_Command command_ = nullptr;
     Tcl_Command thisCommand_ = nullptr;
     Tcl_Command contextCommand_ = nullptr;
-    // the command's epoch, namespace and name when the full name was made;
-    // the full name is made when first asked for
+    // the command's epoch, namespace, name and hash entry when the full name
+    // was made (the entry: when the name was last found the same); the full
+    // name is made when first asked for
     int commandEpoch_ = 0;
     void* commandNs_ = nullptr;
     std::string commandName_;
+    void* commandEntry_ = nullptr;
     // set only while the namespace's client data is this record
     Tcl_Namespace* namespace_ = nullptr;
     bool nsValid_ = false;
