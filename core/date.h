@@ -60,8 +60,8 @@ class TAV_API CDate {
 
     // Tcl conversions, defined in tavtcl.
     Tcl_Obj* GetObj();
-    // The value the date holds for Tcl: the value given, else the seconds or
-    // "Inf". Unlike GetObj it leaves the shown form alone.
+    // The value the date holds for Tcl: the value given, else the seconds;
+    // "Inf" when infinite. Unlike GetObj it leaves the shown form alone.
     TclObjPtr GetHeldObj() const;
     int Convert(Tcl_Obj* obj);
     void ConvertTime();

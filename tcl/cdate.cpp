@@ -117,8 +117,9 @@ Tcl_Obj* CDate::GetObj() {
     return obj_.get();
 }
 
+// An Inf date holds "Inf", whatever negative number it was given.
 TclObjPtr CDate::GetHeldObj() const {
-    return given_ ? given_ : TclObjPtr(time2tclObj(value_));
+    return given_ && value_ >= 0 ? given_ : TclObjPtr(time2tclObj(value_));
 }
 
 // ---- the date sub-grammar ----

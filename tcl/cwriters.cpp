@@ -951,7 +951,9 @@ void ModelParameter(Tcl_Interp* interp, Tcl_Obj* list) {
     // a save that failed half way left its groups behind
     SavedGroupsClear();
     char buf[kConvBufferSize];
-    TclObjPtr stop = Line({OBJ_STOP, Stop.GetObj()});
+    // the value held, not the shown form: a save must not change what a later
+    // read of the stop date shows
+    TclObjPtr stop = Line({OBJ_STOP, Stop.GetHeldObj().get()});
     WriteObjLine(interp, stop.get(), nullptr, list);
     TclObjPtr watch = Line({OBJ_WATCH, Tcl_NewStringObj(ttoa(Watch, buf, true), -1)});
     WriteObjLine(interp, watch.get(), nullptr, list);
