@@ -33,6 +33,12 @@ void CDate::Put(long long v) {
     if (v < 0 && !infAllowed_) throw std::invalid_argument("Time must not be Inf");
     value_ = v;
     formCurrent_ = false;
+    given_.reset();
+}
+
+void CDate::Restore(long long v, Tcl_Obj* given) {
+    Put(v);
+    given_.reset(given);
 }
 
 int CDate::Add(long long step, int add) {
@@ -57,6 +63,7 @@ int CDate::Add(long long step, int add) {
     if (Check(DateUnion{result}) != 0) return 1;
     value_ = result;
     formCurrent_ = false;
+    given_.reset();
     return 0;
 }
 
@@ -75,7 +82,9 @@ int CDate::Compare(const CDate* other) const {
 void CPeriod::Go(long long step) {
     if (step < 0) throw InternalErrorException("step must not be less than 0");
     if (value_ < 0) return;
-    value_ = step >= value_ ? 0 : value_ - step;
+    const long long left = step >= value_ ? 0 : value_ - step;
+    if (left != value_) given_.reset();
+    value_ = left;
     formCurrent_ = false;
 }
 

@@ -33,9 +33,15 @@ class TAV_API CDate {
     // is not allowed.
     void Put(long long v);
     // Converts obj (seconds, a date text or "Inf"); 1 when it is no date, the
-    // value then unchanged. Defined in tavtcl.
+    // value then unchanged. obj is kept as the value given. Defined in tavtcl.
     int Put(Tcl_Obj* obj);
+    // Takes back a value and the Tcl value it was given as (null: set as a
+    // number), without converting given again.
+    void Restore(long long v, Tcl_Obj* given);
     long long Get() const { return value_; }
+    // The Tcl value the date was last set from, while the value has not
+    // changed since; null when it was set as a number.
+    Tcl_Obj* GetGiven() const { return given_.get(); }
     bool IsInf() const { return value_ < 0; }
 
     // Adds (add != 0) or subtracts step; 0 when the result was stored, 1 when
@@ -54,6 +60,9 @@ class TAV_API CDate {
 
     // Tcl conversions, defined in tavtcl.
     Tcl_Obj* GetObj();
+    // The value the date holds for Tcl: the value given, else the seconds;
+    // "Inf" when infinite. Unlike GetObj it leaves the shown form alone.
+    TclObjPtr GetHeldObj() const;
     int Convert(Tcl_Obj* obj);
     void ConvertTime();
     void PutDateObj(Tcl_Obj* obj);
@@ -63,7 +72,8 @@ class TAV_API CDate {
         : objType_(objType), value_(value) {}
 
     unsigned objType_ = OtDate;
-    TclObjPtr obj_;  // Tcl form
+    TclObjPtr obj_;    // Tcl form
+    TclObjPtr given_;  // the value given, dropped by every change of the value
     bool formCurrent_ = false;
     long long value_ = 0;
     bool infAllowed_ = true;

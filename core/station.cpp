@@ -1134,6 +1134,7 @@ CStationJob* CStation::Link(CStationJob* sj, EnterType type) {
             c->size_ = sj->GetStandardSize();
         }
         c->enterDate_ = c->readyDate_ = Watch;
+        c->enterGiven_.reset();
         c->quantity_ = sj->GetStandardQuantity();
         c->splitted_ = 0.0;
     }

@@ -86,9 +86,10 @@ CStationJob* CStationJob::BeforeStation() const {
     return c ? c->owner_ : nullptr;
 }
 
-void CStationJob::PutEnterDate(long long date) {
+void CStationJob::PutEnterDate(long long date, Tcl_Obj* given) {
     if (date < 0 || date > Watch) throw InternalErrorException("invalid enter date");
     cont_.enterDate_ = date;
+    cont_.enterGiven_.reset(given);
     if (cont_.readyDate_ >= 0 && cont_.readyDate_ < date) cont_.readyDate_ = date;
 }
 

@@ -24,6 +24,7 @@
 #include "net.h"
 #include "object.h"
 #include "setup.h"
+#include "tclobjptr.h"
 
 namespace tav {
 
@@ -119,6 +120,7 @@ class TAV_API CStationJobCont : public CListEntry<CStationJobCont> {
     SplitMergeType splitKind_ = SmNone;
     SplitMergeType mergeKind_ = SmNone;
     long long enterDate_ = 0;
+    TclObjPtr enterGiven_;  // the Tcl value the enter date was set from
     long long readyDate_ = 0;
     bool inSetup_ = false;
     CUsedSetups usedSetups_;
@@ -186,9 +188,12 @@ class TAV_API CStationJob : public CObject, public CListEntry<CStationJob> {
     SplitMergeType GetSplitKind() const { return cont_.splitKind_; }
     long long GetEnterDate() const { return cont_.enterDate_; }
     long long GetReadyDate() const { return cont_.readyDate_; }
+    // The Tcl value the enter date was set from (null: set as a number).
+    Tcl_Obj* GetEnterGiven() const { return cont_.enterGiven_.get(); }
     // The enter date must not lie after Watch (the internal error otherwise);
-    // a ready date before it moves to it.
-    void PutEnterDate(long long date);
+    // a ready date before it moves to it. given: the Tcl value date was read
+    // from, kept for the files.
+    void PutEnterDate(long long date, Tcl_Obj* given = nullptr);
     // -1 (infinite) allowed; a date before the enter date is refused.
     void PutReadyDate(long long date);
     LinkType GetLinkType() const { return linkType_; }

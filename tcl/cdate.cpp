@@ -55,6 +55,7 @@ int CDate::ConvertDateString(const char* text) {
     if (!ScanDateText(text, &seconds)) return 1;
     value_ = seconds;
     formCurrent_ = false;
+    given_.reset();
     return 0;
 }
 
@@ -76,6 +77,7 @@ int CDate::Convert(Tcl_Obj* obj) {
         }
         value_ = w;
         formCurrent_ = false;
+        given_.reset();
         return 0;
     }
     const char* text = Tcl_GetString(obj);
@@ -83,6 +85,7 @@ int CDate::Convert(Tcl_Obj* obj) {
     if (infAllowed_ && std::strcmp(text, "Inf") == 0) {
         value_ = INFTIME;
         formCurrent_ = false;
+        given_.reset();
         return 0;
     }
     return 1;
@@ -90,11 +93,12 @@ int CDate::Convert(Tcl_Obj* obj) {
 
 // The given value becomes the Tcl form. When the form was shown since the last
 // change it stays the shown form, so the date reads back as written; an Inf
-// date always reads "Inf".
+// date always reads "Inf". The given value is kept apart, for the files.
 int CDate::Put(Tcl_Obj* obj) {
     const bool current = formCurrent_;
     if (Convert(obj) != 0) return 1;
     PutDateObj(obj);
+    given_.reset(obj);
     formCurrent_ = current && value_ >= 0;
     return 0;
 }
@@ -111,6 +115,11 @@ void CDate::PutDateObj(Tcl_Obj* obj) {
 Tcl_Obj* CDate::GetObj() {
     if (!formCurrent_ || !obj_) ConvertTime();
     return obj_.get();
+}
+
+// An Inf date holds "Inf", whatever negative number it was given.
+TclObjPtr CDate::GetHeldObj() const {
+    return given_ && value_ >= 0 ? given_ : TclObjPtr(time2tclObj(value_));
 }
 
 // ---- the date sub-grammar ----

@@ -152,11 +152,12 @@ int SeTime(CSetup* s, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     // delete the setup meanwhile
     CPeriod work;
     if (CSetupEntry* cell = s->GetTimeEntry(from.c_str(), to.c_str(), false, false))
-        work.Put(cell->Time()->Get());
+        work.Restore(cell->Time()->Get(), cell->Time()->GetGiven());
     ObjRef alive(s);
     const int code = DateCmd(&work, interp, at, objc, objv);
     if (code != TCL_OK || !alive.IsAlive()) return code;
-    s->GetSetupTime(from.c_str(), to.c_str(), false, true)->Put(work.Get());
+    // the value given comes along, for the files
+    s->GetSetupTime(from.c_str(), to.c_str(), false, true)->Restore(work.Get(), work.GetGiven());
     return code;
 }
 

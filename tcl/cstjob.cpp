@@ -394,7 +394,8 @@ int SjSpace(CStationJob* sj, int word, Tcl_Interp* interp, int objc, Tcl_Obj* co
 
 // ... date enter|ready ?DATE WORDS?
 // The date grammar on a scratch date; the ready date never lies before the
-// enter date, and an enter date after it takes the ready date along.
+// enter date, and an enter date after it takes the ready date along. The
+// enter date keeps the value it was given; the ready date takes the seconds.
 int SjDate(CStationJob* sj, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     CheckArity(objc, 5, 8, 4, "option ?date?");
     const bool enter = LookupWord(interp, objv[4], kDateKinds, "option") == 0;
@@ -406,13 +407,13 @@ int SjDate(CStationJob* sj, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
     if (enter) {
         CEnterDate d;
         d.PutInfAllowed(false);
-        d.Put(sj->GetEnterDate());
+        d.Restore(sj->GetEnterDate(), sj->GetEnterGiven());
         if (DateCmd(&d, interp, 5, objc, objv) != TCL_OK) return TCL_ERROR;
         if (!alive.IsAlive()) return TCL_OK;
         // a refusal of the station job is the whole message
         TclObjPtr result(Tcl_GetObjResult(interp));
         Tcl_ResetResult(interp);
-        sj->PutEnterDate(d.Get());
+        sj->PutEnterDate(d.Get(), d.GetGiven());
         Tcl_SetObjResult(interp, result.get());
         return TCL_OK;
     }

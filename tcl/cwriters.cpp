@@ -320,7 +320,10 @@ void AppendStationJob(Tcl_Interp* interp, CStation* s, CStationJob* sj, int i, T
     // the place line of a load enters the job at the model time
     const long long enter = sj->GetEnterDate();
     const bool enterLine = enter != Watch;
-    if (enterLine) line({Word("date"), Word("enter"), time2tclObj(enter)});
+    if (enterLine) {
+        Tcl_Obj* given = sj->GetEnterGiven();
+        line({Word("date"), Word("enter"), given ? given : time2tclObj(enter)});
+    }
     const long long ready = sj->GetReadyDate();
     if (enterLine || (ready != enter && !(ready < 0 && enter < 0)))
         line({Word("date"), Word("ready"), time2tclObj(ready)});
@@ -353,7 +356,7 @@ void AppendDown(Tcl_Interp* interp, CStation* s, CStationDown* d, Tcl_Obj* list)
     if (d->GetTrigger() != DtNone) line({Word("trigger"), triggerType2Obj(d->GetTrigger())});
     if (d->GetLock() != DlAll) line({Word("lock"), lockType2Obj(d->GetLock())});
     if (d->GetScheduled()) line({Word("scheduled"), Tcl_NewIntObj(1)});
-    if (d->GetDelay()->Get() != 0) line({Word("delay"), d->GetDelay()->GetObj()});
+    if (d->GetDelay()->Get() != 0) line({Word("delay"), d->GetDelay()->GetHeldObj().get()});
     if (d->GetCatchUp()) line({Word("catchup"), Tcl_NewIntObj(1)});
 }
 
@@ -653,7 +656,7 @@ void AppendSourcePar(Tcl_Interp* interp, CObject* object, Tcl_Obj* list) {
             Par(interp, src, list, {Word("sample"), index.get(), Word("stack"), stack2Obj(stack)});
         if (sample->GetTimer().Get() != 0)
             Par(interp, src, list,
-                {Word("sample"), index.get(), Word("rest"), sample->GetTimer().GetObj()});
+                {Word("sample"), index.get(), Word("rest"), sample->GetTimer().GetHeldObj().get()});
         if (sample->GetCreate() != -1)
             Par(interp, src, list,
                 {Word("sample"), index.get(), Word("create"),
@@ -701,7 +704,8 @@ void AppendSetupPar(Tcl_Interp* interp, CObject* object, Tcl_Obj* list) {
     for (CSetupEntry* row = setup->GetTimes()->First(); row; row = row->NextRight())
         for (CSetupEntry* cell = row->First()->First(); cell; cell = cell->NextRight())
             Par(interp, setup, list,
-                {Word("time"), Word(row->GetKey()), Word(cell->GetKey()), cell->Time()->GetObj()});
+                {Word("time"), Word(row->GetKey()), Word(cell->GetKey()),
+                 cell->Time()->GetHeldObj().get()});
     Par(interp, setup, list, {Word("group"), Word(setup->GetGroupName())});
     const char* phase = nullptr;
     if (setup->GetNeed()->GetBusyType(&phase) != SjSetup)
@@ -951,7 +955,9 @@ void ModelParameter(Tcl_Interp* interp, Tcl_Obj* list) {
     // a save that failed half way left its groups behind
     SavedGroupsClear();
     char buf[kConvBufferSize];
-    TclObjPtr stop = Line({OBJ_STOP, Stop.GetObj()});
+    // the value held, not the shown form: a save must not change what a later
+    // read of the stop date shows
+    TclObjPtr stop = Line({OBJ_STOP, Stop.GetHeldObj().get()});
     WriteObjLine(interp, stop.get(), nullptr, list);
     TclObjPtr watch = Line({OBJ_WATCH, Tcl_NewStringObj(ttoa(Watch, buf, true), -1)});
     WriteObjLine(interp, watch.get(), nullptr, list);

@@ -154,6 +154,41 @@ TEST(DateTclNoInterp, DateTextsFailCleanly) {
     EXPECT_EQ(seconds, 5);
 }
 
+// A date keeps the value it was given for the files while the value stays
+// what it was (reading it, a count down by 0, a copy); any change gives the
+// seconds again.
+TEST_F(DateTcl, HeldValueIsTheValueGivenUntilTheValueChanges) {
+    const char* text = "1970-01-01 00:01:40 UTC";
+    struct {
+        const char* what;
+        void (*op)(CPeriod&);
+        const char* held;
+    } cases[] = {
+        {"as given", [](CPeriod&) {}, text},
+        {"shown", [](CPeriod& d) { d.GetObj(); }, text},
+        {"counted down by 0", [](CPeriod& d) { d.Go(0); }, text},
+        {"copied", [](CPeriod& d) { d = CPeriod(d); }, text},
+        {"restored", [](CPeriod& d) { d.Restore(d.Get(), d.GetGiven()); }, text},
+        {"counted down", [](CPeriod& d) { d.Go(10); }, "90"},
+        {"added to", [](CPeriod& d) { d.Add(0, 1); }, "100"},
+        {"set as a number", [](CPeriod& d) { d.Put(100); }, "100"},
+        {"set to Inf", [](CPeriod& d) { d.Put(-1); }, "Inf"},
+        {"converted",
+         [](CPeriod& d) {
+             TclObjPtr seven(Tcl_NewIntObj(7));
+             d.Convert(seven.get());
+         },
+         "7"},
+    };
+    for (const auto& c : cases) {
+        CPeriod date;
+        TclObjPtr given(Tcl_NewStringObj(text, -1));
+        ASSERT_EQ(date.Put(given.get()), 0);
+        c.op(date);
+        EXPECT_STREQ(Tcl_GetString(date.GetHeldObj().get()), c.held) << c.what;
+    }
+}
+
 // A second date_Init replaces the interpreter; deleting the old one then does
 // not forget the new one.
 TEST(DateTclNoInterp, LaterInitReplacesTheInterpreter) {
