@@ -497,10 +497,11 @@ INSTANTIATE_TEST_SUITE_P(Index, Registry,
 // Objects move between a registry with the pointer table and one without in
 // both directions; each answers Has for exactly its own live objects.
 TEST(RegistryIndex, MovesBetweenIndexedAndListOnly) {
-    auto* tableStore = new NoDestroy<CAdmin>(-1, AdminIndex::Table);
-    auto* listStore = new NoDestroy<CAdmin>(-1, AdminIndex::ListOnly);
-    CAdmin* table = &tableStore->value;
-    CAdmin* list = &listStore->value;
+    // never destroyed, so that their blocks stay reachable
+    static NoDestroy<CAdmin> tableStore(-1, AdminIndex::Table);
+    static NoDestroy<CAdmin> listStore(-1, AdminIndex::ListOnly);
+    CAdmin* table = &tableStore.value;
+    CAdmin* list = &listStore.value;
     Item* x = new (table) Item;
     Item* y = new (list) Item;
     ObjRef rx(x), ry(y);
