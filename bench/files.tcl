@@ -1,7 +1,7 @@
 # Model file benchmark: how fast a model is saved and loaded, so that both
 # stay linear in the model's size.
 #
-#   tclsh bench/files.tcl ?-model objects|midrun? ?-objects N? ?-jobs N? ?-dir DIR?
+#   tclsh bench/files.tcl ?-model objects|midrun|stays? ?-objects N? ?-jobs N? ?-stays N? ?-dir DIR?
 #
 # Model "objects" (the default):
 # The model holds N machines, N queues, N jobs and N/10 technologies of ten
@@ -22,12 +22,17 @@
 # and the others wait at the first queue. The model is saved (objects and
 # parameters), reset and loaded. Prints model, jobs, lines, save_s, load_s
 # and save_per_job_us, load_per_job_us.
+#
+# Model "stays": one job placed N times (default 20000) at one queue, each
+# stay numbered in the job's list and with a rest of its own. The model is
+# saved, reset and loaded. Prints model, stays, lines, save_s, load_s,
+# save_per_stay_us and load_per_stay_us.
 set arguments $argv
 set argv {}
 package require Tav
 
-set usage "usage: tclsh files.tcl ?-model objects|midrun? ?-objects N? ?-jobs N? ?-dir DIR?"
-set options [dict create -model objects -objects 10000 -jobs 100000 -dir {}]
+set usage "usage: tclsh files.tcl ?-model objects|midrun|stays? ?-objects N? ?-jobs N? ?-stays N? ?-dir DIR?"
+set options [dict create -model objects -objects 10000 -jobs 100000 -stays 20000 -dir {}]
 foreach {option value} $arguments {
     if {![dict exists $options $option] || $value eq ""} {
         puts stderr $usage
@@ -37,8 +42,10 @@ foreach {option value} $arguments {
 }
 set n [dict get $options -objects]
 set jobs [dict get $options -jobs]
+set stays [dict get $options -stays]
 if {![string is integer -strict $n] || $n < 10 || ![string is integer -strict $jobs] || $jobs < 10
-    || [dict get $options -model] ni {objects midrun}} {
+    || ![string is integer -strict $stays] || $stays < 10
+    || [dict get $options -model] ni {objects midrun stays}} {
     puts stderr $usage
     exit 1
 }
@@ -66,6 +73,33 @@ proc lines {base} {
         close $f
     }
     return $lines
+}
+
+if {[dict get $options -model] eq "stays"} {
+    queue create q
+    job create j
+    for {set i 1} {$i <= $stays} {incr i} {
+        j place -index $i -station q
+        q job $i rest busy $i
+    }
+    set save [seconds { model save $base -model }]
+    set lines [lines $base]
+    init
+    set load [seconds { model load $base -model }]
+    if {[q job length] != $stays || [j station length] != $stays
+        || [q job $stays rest busy] != $stays} {
+        puts stderr "the stays did not come back: [q job length] stays"
+        exit 2
+    }
+    if {$own} { file delete -force $dir }
+    puts "model=stays"
+    puts "stays=$stays"
+    puts "lines=$lines"
+    puts "save_s=$save"
+    puts "load_s=$load"
+    puts "save_per_stay_us=[expr {1e6 * $save / $stays}]"
+    puts "load_per_stay_us=[expr {1e6 * $load / $stays}]"
+    exit 0
 }
 
 if {[dict get $options -model] eq "midrun"} {

@@ -45,6 +45,7 @@ CJob::~CJob() {
     // sources, the stays go as `unplace` takes them, the parent forgets this
     // child, the children their parent.
     DropSamples();
+    positionedTo_ = nullptr;
     while (CStationJobCont* c = stations_.ListFirst()) {
         CStationJob* sj = c->GetStationJob();
         CStation* s = sj->GetStation();
@@ -239,7 +240,7 @@ void CJob::ClearCTime() {
 }
 
 void CJob::StopBusy(const CStationJob* except) {
-    if (GetSysLeaveDate() >= 0 || CountUnfinished(except) != 0) return;
+    if (GetSysLeaveDate() >= 0 || HasUnfinished(except)) return;
     if (GetLastBusyDate() > Watch) return;
     monitor_.Dates()->PutSysLeaveDate(Watch);
 }
@@ -254,6 +255,16 @@ int CJob::CountUnfinished(const CStationJob* except) const {
     for (CJobChildCont* l = children_.ListFirst(); l; l = l->NextRight())
         if (l->child_) n += l->child_->CountUnfinished(except);
     return n;
+}
+
+bool CJob::HasUnfinished(const CStationJob* except) const {
+    for (CStationJobCont* c = stations_.ListFirst(); c; c = c->NextRight()) {
+        CStationJob* sj = c->GetStationJob();
+        if (sj != except && (sj->IsBusy() != SjReady || sj->NextPass())) return true;
+    }
+    for (CJobChildCont* l = children_.ListFirst(); l; l = l->NextRight())
+        if (l->child_ && l->child_->HasUnfinished(except)) return true;
+    return false;
 }
 
 // ---- states ----
@@ -376,17 +387,22 @@ void CJob::AppendStation(CStationJob* sj, int position) {
         return;
     }
     sj->PutStationOrder(position);
-    CStationJobCont* at = stations_.ListFirst();
+    CStationJobCont* to = positionedTo_;
+    const bool after = to && to->GetStationJob()->GetStationOrder() <= position;
+    CStationJobCont* at = after ? to->NextRight() : stations_.ListFirst();
     while (at && at->GetStationJob()->GetStationOrder() >= 0 &&
            at->GetStationJob()->GetStationOrder() <= position)
         at = at->NextRight();
     stations_.ListInsertBefore(cont, at);
+    // the walk passed only stays positioned at or below position
+    positionedTo_ = cont;
     for (CStationJobCont* c = cont; c; c = c->NextRight()) c->GetStationJob()->ScanStack();
     if (stations_.ListLength() == 2) NoteStays();
 }
 
 void CJob::RemoveStation(CStationJob* sj) {
     if (!sj) return;
+    if (positionedTo_ == sj->GetJobCont()) positionedTo_ = nullptr;
     stations_.ListRemoveElement(sj->GetJobCont());
     if (stations_.ListLength() == 1) NoteStays();
 }

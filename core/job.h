@@ -130,6 +130,8 @@ class TAV_API CJob : public CObject {
     void ClearCTime();
     void StopBusy(const CStationJob* except);
     int CountUnfinished(const CStationJob* except) const;
+    // Whether CountUnfinished is not 0; stops at the first one found.
+    bool HasUnfinished(const CStationJob* except) const;
 
     // ---- states ----
     JobState GetJobState(CStationJob** out) const;
@@ -224,6 +226,10 @@ class TAV_API CJob : public CObject {
     CString spec_;
     bool enable_ = true;
     CList<CStationJobCont> stations_;
+    // The last stay inserted by position: every stay up to it is positioned,
+    // none higher than it, so an insertion by a position not below its own
+    // need not walk them. Null when unknown.
+    CStationJobCont* positionedTo_ = nullptr;
     CList<CJobSample> samples_;
     CJobChildCont* parent_ = nullptr;
     double splitValue_ = 0.0;

@@ -1,24 +1,15 @@
 #include "jobmon.h"
 
 #include <climits>
-#include <string_view>
+#include <cstring>
 
 #include "date.h"
+#include "hash.h"
+#include "statename.h"
 
 namespace tav {
 
 namespace {
-
-CJobLog* LogOf(const CHashEntry* e) {
-    return e ? static_cast<CJobLog*>(e->GetPointerValue()) : nullptr;
-}
-
-void ClearTable(CHashTable* table) {
-    while (CHashEntry* e = table->NextHashEntry(nullptr)) {
-        delete LogOf(e);
-        table->DeleteEntry(e);
-    }
-}
 
 // Sums without overflow; -1 (infinite) absorbs.
 long long AddTime(long long a, long long b) {
@@ -26,94 +17,91 @@ long long AddTime(long long a, long long b) {
     return a > LLONG_MAX - b ? -1 : a + b;
 }
 
+uint32_t KeyOf(int nameId, bool down) {
+    return (static_cast<uint32_t>(nameId) << 1) | (down ? 1u : 0u);
+}
+
+int NameOf(uint32_t key) {
+    return static_cast<int>(key >> 1);
+}
+
+bool IsDown(uint32_t key) {
+    return (key & 1u) != 0;
+}
+
+// The names of one kind among recs, in the order a string-keyed hash table
+// filled in the records' order walks them: the order these lists always had.
+template <typename Records>
+std::vector<const char*> HashOrder(const Records& recs, bool down) {
+    CHashTable table(HashStringKeys);
+    for (const auto& rec : recs) {
+        if (IsDown(rec.key) != down) continue;
+        const char* text = StateNameText(NameOf(rec.key));
+        table.Create(text)->SetValue(const_cast<char*>(text));
+    }
+    std::vector<const char*> names;
+    names.reserve(static_cast<size_t>(table.Length()));
+    for (CHashEntry* e = table.NextHashEntry(nullptr); e; e = table.NextHashEntry(e))
+        names.push_back(static_cast<const char*>(e->GetPointerValue()));
+    return names;
+}
+
 }  // namespace
 
 // ---- periods ----
 
-CJobCValues::CJobCValues(CJobMonitor* owner) : owner_(owner) {}
-
-CJobCValues::~CJobCValues() {
-    CleanUp();
-}
-
-void CJobCValues::CleanUp() {
-    date_ = 0;
-    ClearTable(&on_);
-    ClearTable(&down_);
-}
-
-CHashEntry* CJobCValues::Get(CHashTable* table, CHashTable* names, const char* name) {
-    if (!name) return nullptr;
-    int isNew = 0;
-    CHashEntry* e = table->Create(name, &isNew);
-    if (isNew) {
-        e->SetValue(new CJobLog);
-        names->Create(name);
+void CJobMonitor::AppendPeriod(long long date) {
+    if (periods_ == 0) {
+        first_.times.Clear();
+    } else {
+        more_.emplace_back();
     }
-    return e;
+    ++periods_;
+    Period(periods_).date = date;
 }
 
-CHashEntry* CJobCValues::GetOn(const char* name) {
-    return Get(&on_, owner_->OnNames(), name);
+void CJobMonitor::ClearPeriods() {
+    first_.date = 0;
+    first_.times.Clear();
+    more_.clear();
+    periods_ = 0;
+    curPeriod_ = 0;
 }
 
-CHashEntry* CJobCValues::GetDown(const char* name) {
-    return Get(&down_, owner_->DownNames(), name);
+int CJobMonitor::Record(int i, uint32_t key) {
+    bool isNew = false;
+    const int index = Period(i).times.Get(key, &isNew);
+    if (isNew) names_.Get(key, &isNew);
+    return index;
 }
 
-int CJobCValues::PutCTime(JobLogType log, int stationType, const char* name, long long t) {
-    if (!name || log == JlBoth || stationType < 0 || stationType > 2) return 1;
-    if (t < 0) t = -1;
-    CJobLog* rec = LogOf(log == JlOn ? GetOn(name) : GetDown(name));
-    if (stationType != StQueue) rec->machine = t;
-    if (stationType != StMachine) rec->queue = t;
-    return 0;
-}
-
-long long CJobCValues::GetCTime(JobLogType log, int stationType, const char* name) const {
-    long long sum = 0;
-    for (const CHashTable* table : {&on_, &down_}) {
-        if ((table == &on_ && log == JlDown) || (table == &down_ && log == JlOn)) continue;
-        for (CHashEntry* e = table->NextHashEntry(nullptr); e; e = table->NextHashEntry(e)) {
-            if (name && std::string_view(e->GetKey()) != name) continue;
-            const CJobLog* rec = LogOf(e);
-            if (stationType != StQueue) {
-                if (rec->machine < 0) return -1;
-                sum = AddTime(sum, rec->machine);
-            }
-            if (stationType != StMachine) {
-                if (rec->queue < 0) return -1;
-                sum = AddTime(sum, rec->queue);
-            }
-            if (sum < 0) return -1;
-        }
-    }
-    return sum;
-}
-
-void CJobCValues::LogCValues(int stationType, CHashEntry* entry, long long dt) {
-    if (dt == 0 || !entry || (stationType != StMachine && stationType != StQueue)) return;
-    CJobLog* rec = LogOf(entry);
-    long long& t = stationType == StMachine ? rec->machine : rec->queue;
+void CJobMonitor::LogCurrent(long long dt) {
+    if (dt == 0 || !curPeriod_ || (stationType_ != StMachine && stationType_ != StQueue)) return;
+    CJobTimes& rec = Period(curPeriod_).times[curIndex_];
+    long long& t = stationType_ == StMachine ? rec.machine : rec.queue;
     if (t < 0) return;
     t = dt < 0 ? -1 : AddTime(t, dt);
 }
 
-// ---- monitor ----
-
-CJobMonitor::~CJobMonitor() {
-    CleanUp();
-    onNames_.Clear();
-    downNames_.Clear();
-}
-
-void CJobMonitor::ClearPeriods() {
-    while (CJobCValues* p = periods_.ListLast()) {
-        periods_.ListRemoveElement(p);
-        delete p;
+long long CJobMonitor::PeriodCTime(int i, JobLogType log, int stationType, int nameId) const {
+    long long sum = 0;
+    for (const CJobTimes& rec : Period(i).times) {
+        if ((IsDown(rec.key) && log == JlOn) || (!IsDown(rec.key) && log == JlDown)) continue;
+        if (nameId >= 0 && NameOf(rec.key) != nameId) continue;
+        if (stationType != StQueue) {
+            if (rec.machine < 0) return -1;
+            sum = AddTime(sum, rec.machine);
+        }
+        if (stationType != StMachine) {
+            if (rec.queue < 0) return -1;
+            sum = AddTime(sum, rec.queue);
+        }
+        if (sum < 0) return -1;
     }
-    current_ = nullptr;
+    return sum;
 }
+
+// ---- monitor ----
 
 void CJobMonitor::PutSysEnter(long long d) {
     if (d < 0 || d > Watch) CleanUp();
@@ -137,132 +125,117 @@ void CJobMonitor::CleanUp(long long a) {
 }
 
 void CJobMonitor::SetStationAndState(int stationType, JobState state, const char* name) {
-    if (CJobCValues* last = periods_.ListLast()) {
-        if (since_ >= 0) last->LogCValues(stationType_, current_, Watch - since_);
+    if (periods_ > 0) {
+        if (since_ >= 0) LogCurrent(Watch - since_);
     } else {
         NewEntry(Watch);
     }
     stationType_ = stationType;
     state_ = state;
-    CJobCValues* last = periods_.ListLast();
-    if (state == JsNone || !name)
-        current_ = nullptr;
-    else
-        current_ = state == JsDown ? last->GetDown(name) : last->GetOn(name);
+    if (state == JsNone || !name) {
+        curPeriod_ = 0;
+    } else {
+        curIndex_ = Record(periods_, KeyOf(InternStateName(name), state == JsDown));
+        curPeriod_ = periods_;
+    }
     since_ = Watch;
 }
 
 int CJobMonitor::NewEntry(long long d) {
-    CJobCValues* last = periods_.ListLast();
-    if (last && last->GetDate() >= d) return 1;
-    if (last && since_ >= 0) last->LogCValues(stationType_, current_, Watch - since_);
-    auto* p = new CJobCValues(this);
-    p->PutDate(d);
-    periods_.ListAppend(p);
+    const bool had = periods_ > 0;
+    if (had && Period(periods_).date >= d) return 1;
+    if (had && since_ >= 0) LogCurrent(Watch - since_);
+    AppendPeriod(d);
     since_ = Watch;
-    if (current_ && last) {
-        const bool on = current_->GetTable() == last->OnTable();
-        current_ = on ? p->GetOn(current_->GetKey()) : p->GetDown(current_->GetKey());
+    // the current name goes on under its kind in the new period
+    if (curPeriod_ && had) {
+        const uint32_t key = Period(curPeriod_).times[curIndex_].key;
+        curIndex_ = Record(periods_, key);
+        curPeriod_ = periods_;
     }
     return 0;
 }
 
-long long CJobMonitor::GetDate(int i) {
-    if (i < 1 || i > periods_.ListLength()) return 0;
-    return periods_.ListElement(i)->GetDate();
+long long CJobMonitor::GetDate(int i) const {
+    if (i < 1 || i > periods_) return 0;
+    return Period(i).date;
 }
 
 bool CJobMonitor::PutDate(int i, long long d) {
     if (i < 1) return false;
     UpdateListLength(i);
-    const int n = periods_.ListLength();
+    const int n = periods_;
     if (n == 1) {
-        periods_.ListFirst()->PutDate(d);
+        first_.date = d;
         return true;
     }
-    if (i >= 2 && d < periods_.ListElement(i - 1)->GetDate()) return false;
-    if (i < n && d > periods_.ListElement(i + 1)->GetDate()) return false;
-    periods_.ListElement(i)->PutDate(d);
+    if (i >= 2 && d < Period(i - 1).date) return false;
+    if (i < n && d > Period(i + 1).date) return false;
+    Period(i).date = d;
     return true;
 }
 
 void CJobMonitor::UpdateListLength(int n) {
-    while (periods_.ListLength() < n) {
-        CJobCValues* last = periods_.ListLast();
-        auto* p = new CJobCValues(this);
-        p->PutDate(last ? last->GetDate() : 0);
-        periods_.ListAppend(p);
-    }
+    while (periods_ < n) AppendPeriod(periods_ > 0 ? Period(periods_).date : 0);
 }
 
 int CJobMonitor::PutCTime(JobLogType log, int i, int stationType, const char* name, long long t) {
     if (i < 1) return 1;
     UpdateListLength(i);
-    return periods_.ListElement(i)->PutCTime(log, stationType, name, t);
+    if (!name || log == JlBoth || stationType < 0 || stationType > 2) return 1;
+    if (t < 0) t = -1;
+    CJobTimes& rec = Period(i).times[Record(i, KeyOf(InternStateName(name), log == JlDown))];
+    if (stationType != StQueue) rec.machine = t;
+    if (stationType != StMachine) rec.queue = t;
+    return 0;
 }
 
-long long CJobMonitor::GetCTime(JobLogType log, int i, int stationType, const char* name) {
-    const int n = periods_.ListLength();
+long long CJobMonitor::GetCTime(JobLogType log, int i, int stationType, const char* name) const {
+    // a name never interned has no record anywhere
+    const int nameId = name ? FindStateName(name) : -1;
+    if (name && nameId < 0) return 0;
+    const int n = periods_;
     if (i > 0) {
         if (i > n) return 0;
-        const long long t = periods_.ListElement(i)->GetCTime(log, stationType, name);
+        const long long t = PeriodCTime(i, log, stationType, nameId);
         if (i < n || t < 0) return t;
         return AddTime(t, GetExtraCTime(log, stationType, name));
     }
     long long sum = 0;
-    for (CJobCValues* p = periods_.ListFirst(); p; p = p->NextRight()) {
-        sum = AddTime(sum, p->GetCTime(log, stationType, name));
+    for (int p = 1; p <= n; ++p) {
+        sum = AddTime(sum, PeriodCTime(p, log, stationType, nameId));
         if (sum < 0) return -1;
     }
     return AddTime(sum, GetExtraCTime(log, stationType, name));
 }
 
 long long CJobMonitor::GetExtraCTime(JobLogType log, int stationType, const char* name) const {
-    if (since_ < 0 || !current_) return 0;
-    CJobCValues* last = periods_.ListLast();
-    if (!last) return 0;
-    const CHashTable* table = current_->GetTable();
-    if (log == JlOn) table = last->OnTable();
-    if (log == JlDown) table = last->DownTable();
-    if (current_->GetTable() != table) return 0;
+    if (since_ < 0 || !curPeriod_ || periods_ == 0) return 0;
+    const uint32_t key = Period(curPeriod_).times[curIndex_].key;
+    // log types 0 and 1 ask the last period's on or down records
+    if (log != JlBoth && (curPeriod_ != periods_ || IsDown(key) != (log == JlDown))) return 0;
     if (stationType != StBoth && stationType != stationType_) return 0;
-    if (name && std::string_view(name) != current_->GetKey()) return 0;
+    if (name && std::strcmp(name, StateNameText(NameOf(key))) != 0) return 0;
     const long long dt = Watch - since_;
     return dt > 0 ? dt : 0;
 }
 
-const char* CJobMonitor::NextId(int i, JobLogType log, const char* previous) {
-    CHashTable* on = nullptr;
-    CHashTable* down = nullptr;
-    if (i > 0) {
-        if (i > periods_.ListLength()) return nullptr;
-        CJobCValues* p = periods_.ListElement(i);
-        on = p->OnTable();
-        down = p->DownTable();
-    } else {
-        on = &onNames_;
-        down = &downNames_;
-    }
-    // The walk continues after previous in the on table, then the down table.
-    CHashTable* tables[2] = {log == JlDown ? nullptr : on, log == JlOn ? nullptr : down};
-    int t = 0;
-    const CHashEntry* e = nullptr;
-    if (previous) {
-        e = tables[0] ? tables[0]->Find(previous) : nullptr;
-        if (!e) {
-            t = 1;
-            e = tables[1] ? tables[1]->Find(previous) : nullptr;
-            if (!e) return nullptr;
+std::vector<const char*> CJobMonitor::Ids(int i, JobLogType log) const {
+    if (i > periods_) return {};
+    std::vector<const char*> ids;
+    auto list = [&](const auto& recs) {
+        if (log != JlDown) ids = HashOrder(recs, false);
+        if (log == JlOn) return;
+        for (const char* name : HashOrder(recs, true)) {
+            if (log == JlBoth && recs.Find(KeyOf(FindStateName(name), false)) >= 0) continue;
+            ids.push_back(name);
         }
-    }
-    for (; t < 2; ++t, e = nullptr) {
-        if (!tables[t]) continue;
-        for (e = tables[t]->NextHashEntry(e); e; e = tables[t]->NextHashEntry(e)) {
-            if (t == 1 && log == JlBoth && on->Find(e->GetKey())) continue;
-            return e->GetKey();
-        }
-    }
-    return nullptr;
+    };
+    if (i > 0)
+        list(Period(i).times);
+    else
+        list(names_);
+    return ids;
 }
 
 }  // namespace tav

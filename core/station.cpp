@@ -921,7 +921,7 @@ void CStation::BusyDates(CStationJob* sj) {
         monitor_.Dates().StartBusy();
         job->GetMonitor()->Dates()->StartBusy();
     } else if (sj->NextPass() || sj->GetJobCont()->processState_ == SjSetup ||
-               job->CountUnfinished(nullptr)) {
+               job->HasUnfinished(nullptr)) {
         job->GetMonitor()->Dates()->PutSysLeaveDate(-1);
     } else {
         job->StopBusy(nullptr);

@@ -226,7 +226,7 @@ int JobCtime(CJob* job, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     if (numeric) CheckPeriod(mon, i);
     if (kind == 3) {
         Tcl_Obj* list = Tcl_NewListObj(0, nullptr);
-        for (const char* n = mon->NextId(i, log, nullptr); n; n = mon->NextId(i, log, n))
+        for (const char* n : mon->Ids(i, log))
             Tcl_ListObjAppendElement(nullptr, list, Tcl_NewStringObj(n, -1));
         Tcl_SetObjResult(interp, list);
         return TCL_OK;

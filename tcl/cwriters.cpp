@@ -270,8 +270,12 @@ void AppendStationJob(Tcl_Interp* interp, CStation* s, CStationJob* sj, int i, T
     Tcl_Obj* jobName = Referenced(s, job, "station job " + std::to_string(i) + " has no job");
     TclObjPtr place = Line({jobName, Word("place")});
     if (job->countStations() > 1) {
+        const int k = job->FindJobCont(sj);
+        // the list's cursor moves to this stay: the job's next stay, written
+        // next when it is at this station too, is one step away
+        job->GetJobContIndex(k);
         Tcl_ListObjAppendElement(nullptr, place.get(), Word("-index"));
-        Tcl_ListObjAppendElement(nullptr, place.get(), Index(job->FindJobCont(sj)));
+        Tcl_ListObjAppendElement(nullptr, place.get(), Index(k));
     }
     CPass* pass = sj->GetPass();
     if (!pass || pass->GetStation() != s) {

@@ -547,7 +547,7 @@ TEST_F(JobsTest, MonitorTimesByStateAndPeriod) {
     EXPECT_EQ(mon.Dates()->GetSysLeaveDate(), 50);
 }
 
-TEST_F(JobsTest, MonitorNextIdOnceEach) {
+TEST_F(JobsTest, MonitorIdsOnceEach) {
     CJobMonitor mon;
     mon.PutCTime(JlOn, 1, StMachine, "A", 1);
     mon.PutCTime(JlOn, 1, StMachine, "B", 1);
@@ -555,13 +555,11 @@ TEST_F(JobsTest, MonitorNextIdOnceEach) {
     mon.PutCTime(JlDown, 1, StMachine, "C", 1);
     for (int period : {1, 0}) {
         std::vector<std::string> names;
-        for (const char* n = mon.NextId(period, JlBoth, nullptr); n && names.size() < 10;
-             n = mon.NextId(period, JlBoth, n))
-            names.push_back(n);
+        for (const char* n : mon.Ids(period, JlBoth)) names.push_back(n);
         std::sort(names.begin(), names.end());
         EXPECT_EQ(names, (std::vector<std::string>{"A", "B", "C"})) << period;
     }
-    EXPECT_EQ(mon.NextId(5, JlOn, nullptr), nullptr);
+    EXPECT_TRUE(mon.Ids(5, JlOn).empty());
 }
 
 }  // namespace
