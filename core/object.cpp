@@ -200,7 +200,7 @@ void CAdmin::Link(ObjHeader* hdr, CObject* object) {
         oldest_ = object;
     newest_ = object;
     hdr->admin = this;
-    table_.LinkEntry(&hdr->entry, object, object);
+    if (indexed_) table_.LinkEntry(&hdr->entry, object, object);
     ++count_;
 }
 
@@ -218,7 +218,7 @@ void CAdmin::Unlink(ObjHeader* hdr) {
     // next stays as it was
     hdr->before = nullptr;
     hdr->admin = nullptr;
-    table_.DeleteEntry(&hdr->entry);
+    if (indexed_) table_.DeleteEntry(&hdr->entry);
     TAV_ASSERT(count_ > 0);
     if (count_ > 0) --count_;
 }
@@ -250,6 +250,14 @@ void CAdmin::Add(CObject* object) {
     Link(object->hdr_, object);
 }
 
+bool CAdmin::Has(const CObject* object) const {
+    if (!object) return false;
+    if (indexed_) return table_.Find(object) != nullptr;
+    for (const CObject* o = newest_; o; o = o->hdr_->next)
+        if (o == object) return true;
+    return false;
+}
+
 int CAdmin::FreeCount() const {
     int n = 0;
     for (const ObjHeader* h = freeList_; h; h = h->nextFree) ++n;
@@ -257,7 +265,7 @@ int CAdmin::FreeCount() const {
 }
 
 int CAdmin::GetIndex(const CObject* object) const {
-    if (!Has(object)) return 0;
+    if (!object || (indexed_ && !Has(object))) return 0;
     int i = 1;
     for (const CObject* o = newest_; o; o = o->hdr_->next, ++i)
         if (o == object) return i;
@@ -266,13 +274,13 @@ int CAdmin::GetIndex(const CObject* object) const {
 
 // ---- the registries ----
 
-#define TAV_DEFINE_REGISTRY(name, limit)              \
-    constinit NoDestroy<CAdmin> name##Storage(limit); \
+#define TAV_DEFINE_REGISTRY(name, limit, index)                          \
+    constinit NoDestroy<CAdmin> name##Storage(limit, AdminIndex::index); \
     CAdmin* const name = &name##Storage.value;
 TAV_REGISTRIES(TAV_DEFINE_REGISTRY)
 #undef TAV_DEFINE_REGISTRY
 
-#define TAV_NAME_REGISTRY(name, limit) {#name, &name##Storage.value},
+#define TAV_NAME_REGISTRY(name, limit, index) {#name, &name##Storage.value},
 const AdminName AllAdmins[] = {TAV_REGISTRIES(TAV_NAME_REGISTRY)};
 #undef TAV_NAME_REGISTRY
 const int AllAdminsCount = sizeof AllAdmins / sizeof AllAdmins[0];

@@ -6,11 +6,14 @@
 // A registry (CAdmin) allocates the object's block, lists its live objects
 // newest first, answers whether a pointer is one of them (Has) and keeps the
 // blocks of deleted objects for the next creation; blocks never go back to the
-// heap. The bookkeeping of a block (links, registry, reincarnation count, size)
-// lives in a header before the object, outside the object's lifetime, so that
-// constructors and destructors cannot disturb it and a stale pointer can still
-// be checked (ObjRef). A CObject that is not created in a registry (a member of
-// another object) simply has no block: it is in no registry.
+// heap. An indexed registry also keeps its live objects in a pointer table, so
+// that Has answers at once for any address; the registries of internal kinds,
+// never asked about foreign pointers, skip the table. The bookkeeping of a
+// block (links, registry, reincarnation count, size) lives in a header before
+// the object, outside the object's lifetime, so that constructors and
+// destructors cannot disturb it and a stale pointer can still be checked
+// (ObjRef). A CObject that is not created in a registry (a member of another
+// object) simply has no block: it is in no registry.
 #ifndef TAV_OBJECT_H
 #define TAV_OBJECT_H
 
@@ -175,10 +178,14 @@ class TAV_API ObjRef {
     uint64_t reincarnation_ = 0;
 };
 
+// Whether a registry keeps the pointer table.
+enum class AdminIndex : bool { ListOnly = false, Table = true };
+
 class TAV_API CAdmin {
   public:
     // limit: most live objects; -1 and -2 mean unlimited.
-    constexpr explicit CAdmin(int limit) : limit_(limit) {}
+    constexpr explicit CAdmin(int limit, AdminIndex index = AdminIndex::Table)
+        : limit_(limit), indexed_(index == AdminIndex::Table) {}
     CAdmin(const CAdmin&) = delete;
     CAdmin& operator=(const CAdmin&) = delete;
 
@@ -202,11 +209,13 @@ class TAV_API CAdmin {
     bool Remove(CObject** object);
     // Moves a live object from its registry into this one, as the newest.
     void Add(CObject* object);
-    bool Has(const CObject* object) const { return object && table_.Find(object) != nullptr; }
+    bool IsIndexed() const { return indexed_; }
+    // Any address, never dereferenced: at once when indexed, else by a walk.
+    bool Has(const CObject* object) const;
     // 1-based position from the newest; 0 when not a live object here.
     int GetIndex(const CObject* object) const;
     // The pointer table in bucket order (null gives the first entry); each
-    // entry's value is the object.
+    // entry's value is the object. Empty when the registry is not indexed.
     CHashEntry* NextEntry(const CHashEntry* entry) const { return table_.NextHashEntry(entry); }
 
     // Forms for a registry pointer that may be null.
@@ -230,6 +239,7 @@ class TAV_API CAdmin {
     detail::ObjHeader* freeList_ = nullptr;
     CHashTable table_{HashWordKeys};
     int limit_;
+    bool indexed_;
     int count_ = 0;
     long long mallocCount_ = 0;
     long long newCount_ = 0;
@@ -252,57 +262,59 @@ struct ReleaseListener {
 TAV_API void AddReleaseListener(ReleaseListener* listener);
 TAV_API void RemoveReleaseListener(ReleaseListener* listener);
 
-// The registries, created at library load and never destroyed: name and
-// limit of each, in report order. The list makes the declarations here, the
-// definitions and AllAdmins in object.cpp.
-#define TAV_REGISTRIES(X)                                                 \
-    X(BranchAdmin, -1)                                                    \
-    X(BranchDirAdmin, -1)                                                 \
-    X(BranchPassAdmin, -1)                                                \
-    X(DirCheckAdmin, -1)                                                  \
-    X(DistribAdmin, -2)                                                   \
-    X(Distrib01Admin, -2)                                                 \
-    X(DistribObjAdmin, -2)                                                \
-    X(EventAdmin, -2)                                                     \
-    X(HashEntryAdmin, -2) /* none allocated in it; kept for the report */ \
-    X(JobAdmin, -1)                                                       \
-    X(JobChildContAdmin, -2)                                              \
-    X(MachineAdmin, -1)                                                   \
-    X(QueueAdmin, -1)                                                     \
-    X(MethodAdmin, -1)                                                    \
-    X(NetAdmin, -1)                                                       \
-    X(NetNeedAdmin, -2)                                                   \
-    X(NetNeedChecked, -2)                                                 \
-    X(StationLoadAdmin, -2)                                               \
-    X(JobLogAdmin, -2)                                                    \
-    X(JobContAdmin, -2)                                                   \
-    X(StackAdmin, -2)                                                     \
-    X(StackEntryAdmin, -2)                                                \
-    X(StackChildAdmin, -2)                                                \
-    X(SetupEntryAdmin, -2)                                                \
-    X(SetupListAdmin, -2)                                                 \
-    X(SetupAdmin, -2)                                                     \
-    X(StationSetupAdmin, -2)                                              \
-    X(UsedSetupAdmin, -2)                                                 \
-    X(PlanAdmin, -1)                                                      \
-    X(PlanContainerAdmin, -2)                                             \
-    X(ShiftAdmin, -1)                                                     \
-    X(SwitchAdmin, -2)                                                    \
-    X(ClockAdmin, -1)                                                     \
-    X(SampleAdmin, -2)                                                    \
-    X(SourceAdmin, -2)                                                    \
-    X(TechSpecAdmin, -2)                                                  \
-    X(TechStepAdmin, -2)                                                  \
-    X(TechPassAdmin, -2)                                                  \
-    X(TechAdmin, -1)                                                      \
-    X(CommentAdmin, -1)                                                   \
-    /* the Tcl layer's own objects */                                     \
-    X(CostAdmin, -1)                                                      \
-    X(RessourceAdmin, -2)                                                 \
-    X(ModelAdmin, -1)                                                     \
-    X(ContextStackEntryAdmin, -1)
+// The registries, created at library load and never destroyed: name, limit
+// and index of each, in report order. The internal kinds made and freed with
+// every transfer (stays, stacks and their entries, job logs, context entries)
+// are found by their owners only: no pointer table. The list makes the
+// declarations here, the definitions and AllAdmins in object.cpp.
+#define TAV_REGISTRIES(X)                                                        \
+    X(BranchAdmin, -1, Table)                                                    \
+    X(BranchDirAdmin, -1, Table)                                                 \
+    X(BranchPassAdmin, -1, Table)                                                \
+    X(DirCheckAdmin, -1, Table)                                                  \
+    X(DistribAdmin, -2, Table)                                                   \
+    X(Distrib01Admin, -2, Table)                                                 \
+    X(DistribObjAdmin, -2, Table)                                                \
+    X(EventAdmin, -2, Table)                                                     \
+    X(HashEntryAdmin, -2, Table) /* none allocated in it; kept for the report */ \
+    X(JobAdmin, -1, Table)                                                       \
+    X(JobChildContAdmin, -2, ListOnly)                                           \
+    X(MachineAdmin, -1, Table)                                                   \
+    X(QueueAdmin, -1, Table)                                                     \
+    X(MethodAdmin, -1, Table)                                                    \
+    X(NetAdmin, -1, Table)                                                       \
+    X(NetNeedAdmin, -2, Table)                                                   \
+    X(NetNeedChecked, -2, Table)                                                 \
+    X(StationLoadAdmin, -2, Table)                                               \
+    X(JobLogAdmin, -2, ListOnly)                                                 \
+    X(JobContAdmin, -2, ListOnly)                                                \
+    X(StackAdmin, -2, ListOnly)                                                  \
+    X(StackEntryAdmin, -2, ListOnly)                                             \
+    X(StackChildAdmin, -2, ListOnly)                                             \
+    X(SetupEntryAdmin, -2, Table)                                                \
+    X(SetupListAdmin, -2, Table)                                                 \
+    X(SetupAdmin, -2, Table)                                                     \
+    X(StationSetupAdmin, -2, Table)                                              \
+    X(UsedSetupAdmin, -2, Table)                                                 \
+    X(PlanAdmin, -1, Table)                                                      \
+    X(PlanContainerAdmin, -2, Table)                                             \
+    X(ShiftAdmin, -1, Table)                                                     \
+    X(SwitchAdmin, -2, Table)                                                    \
+    X(ClockAdmin, -1, Table)                                                     \
+    X(SampleAdmin, -2, Table)                                                    \
+    X(SourceAdmin, -2, Table)                                                    \
+    X(TechSpecAdmin, -2, Table)                                                  \
+    X(TechStepAdmin, -2, Table)                                                  \
+    X(TechPassAdmin, -2, Table)                                                  \
+    X(TechAdmin, -1, Table)                                                      \
+    X(CommentAdmin, -1, Table)                                                   \
+    /* the Tcl layer's own objects */                                            \
+    X(CostAdmin, -1, Table)                                                      \
+    X(RessourceAdmin, -2, Table)                                                 \
+    X(ModelAdmin, -1, Table)                                                     \
+    X(ContextStackEntryAdmin, -1, ListOnly)
 
-#define TAV_DECLARE_REGISTRY(name, limit) TAV_API extern CAdmin* const name;
+#define TAV_DECLARE_REGISTRY(name, limit, index) TAV_API extern CAdmin* const name;
 TAV_REGISTRIES(TAV_DECLARE_REGISTRY)
 #undef TAV_DECLARE_REGISTRY
 

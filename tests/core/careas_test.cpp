@@ -35,6 +35,9 @@ TEST(Areas, TableIsConsistent) {
             bool named = false;
             for (int i = 0; i < AllAdminsCount; ++i) named = named || AllAdmins[i].admin == *admin;
             EXPECT_TRUE(named);
+            // a class's registry answers Has for any command's client data
+            // and lists its objects in its pointer table
+            EXPECT_TRUE((*admin)->IsIndexed());
         }
     }
     EXPECT_FALSE(inits.empty());

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <ostream>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -13,6 +14,12 @@
 
 #include "object.h"
 #include "tavexceptions.h"
+
+namespace tav {
+void PrintTo(AdminIndex index, std::ostream* os) {
+    *os << (index == AdminIndex::Table ? "Table" : "ListOnly");
+}
+}  // namespace tav
 
 namespace {
 
@@ -44,13 +51,15 @@ struct Holder : CObject {
     Item* made;
 };
 
-// Registries of the tests; never destroyed, like the engine's.
-class Registry : public ::testing::Test {
+// Registries of the tests; never destroyed, like the engine's. Every case runs
+// with and without the pointer table.
+class Registry : public ::testing::TestWithParam<AdminIndex> {
   protected:
-    static CAdmin* Fresh(int limit = -1) {
+    CAdmin* Fresh(int limit = -1) { return Fresh(limit, GetParam()); }
+    static CAdmin* Fresh(int limit, AdminIndex index) {
         // reachable to the end, with every block they hold
         static auto* kept = new std::vector<NoDestroy<CAdmin>*>;
-        kept->push_back(new NoDestroy<CAdmin>(limit));
+        kept->push_back(new NoDestroy<CAdmin>(limit, index));
         return &kept->back()->value;
     }
     void SetUp() override { destroyed = 0; }
@@ -66,7 +75,7 @@ class Registry : public ::testing::Test {
     }
 };
 
-TEST_F(Registry, NewestFirstAndOldestLast) {
+TEST_P(Registry, NewestFirstAndOldestLast) {
     CAdmin* a = Fresh();
     EXPECT_EQ(a->First(), nullptr);
     EXPECT_EQ(a->Last(), nullptr);
@@ -98,7 +107,7 @@ TEST_F(Registry, NewestFirstAndOldestLast) {
     EXPECT_EQ(destroyed, 5);
 }
 
-TEST_F(Registry, RecyclesTheLatestBlock) {
+TEST_P(Registry, RecyclesTheLatestBlock) {
     CAdmin* a = Fresh();
     Item* x = new (a) Item;
     x->IncRef();
@@ -133,7 +142,7 @@ TEST_F(Registry, RecyclesTheLatestBlock) {
     EXPECT_EQ(a->DeleteCount(), 3);
 }
 
-TEST_F(Registry, BlockTooSmallIsNotReused) {
+TEST_P(Registry, BlockTooSmallIsNotReused) {
     CAdmin* a = Fresh();
     Item* small = new (a) Item;
     void* smallWhere = small;
@@ -151,7 +160,7 @@ TEST_F(Registry, BlockTooSmallIsNotReused) {
     EXPECT_EQ(a->MallocCount(), 2);
 }
 
-TEST_F(Registry, LimitsRefuseBeforeCounting) {
+TEST_P(Registry, LimitsRefuseBeforeCounting) {
     for (int limit : {-1, -2}) {
         CAdmin* a = Fresh(limit);
         for (int i = 0; i < 100; ++i) new (a) Item;
@@ -199,7 +208,7 @@ bool AbortsInChild(F f) {
 }
 #endif
 
-TEST_F(Registry, ReferencesAndRecords) {
+TEST_P(Registry, ReferencesAndRecords) {
     CAdmin* a = Fresh();
     Item* x = new (a) Item;
     // a count below 0 is a fault: the test builds abort, a release build stays at 0
@@ -243,7 +252,7 @@ TEST_F(Registry, ReferencesAndRecords) {
     delete x;
 }
 
-TEST_F(Registry, UnregisterRemoveAndForeignObjects) {
+TEST_P(Registry, UnregisterRemoveAndForeignObjects) {
     CAdmin* a = Fresh();
     CAdmin* b = Fresh();
     Item* x = new (a) Item;
@@ -284,7 +293,7 @@ TEST_F(Registry, UnregisterRemoveAndForeignObjects) {
     EXPECT_EQ(Walk(a), std::vector<CObject*>{x});
 }
 
-TEST_F(Registry, AddMovesWithoutCopying) {
+TEST_P(Registry, AddMovesWithoutCopying) {
     CAdmin* tech = Fresh();
     CAdmin* branch = Fresh();
     Item* other = new (branch) Item;
@@ -342,7 +351,7 @@ struct Watcher : CObject {
     static inline bool hadSelf = true;
 };
 
-TEST_F(Registry, RetiredObjectLeavesBeforeItsDestructorAndGivesItsBlockBack) {
+TEST_P(Registry, RetiredObjectLeavesBeforeItsDestructorAndGivesItsBlockBack) {
     CAdmin* tech = Fresh();
     CAdmin* branch = Fresh();
     new (tech) Item;
@@ -376,14 +385,14 @@ TEST_F(Registry, RetiredObjectLeavesBeforeItsDestructorAndGivesItsBlockBack) {
     EXPECT_FALSE(CObject::IsEnding(nullptr));
 }
 
-TEST_F(Registry, DeletionRunsDerivedDestructorsOnce) {
+TEST_P(Registry, DeletionRunsDerivedDestructorsOnce) {
     CAdmin* a = Fresh();
     CObject* base = new (a) BigItem;
     delete base;
     EXPECT_EQ(destroyed, 1);
 }
 
-TEST_F(Registry, ThrowingConstructorLeavesNothingBehind) {
+TEST_P(Registry, ThrowingConstructorLeavesNothingBehind) {
     CAdmin* a = Fresh();
     Item* keep = new (a) Item;
     EXPECT_THROW(new (a) Throwing, std::runtime_error);
@@ -395,7 +404,7 @@ TEST_F(Registry, ThrowingConstructorLeavesNothingBehind) {
     EXPECT_EQ(a->MallocCount(), 2);
 }
 
-TEST_F(Registry, NestedCreationAndMembers) {
+TEST_P(Registry, NestedCreationAndMembers) {
     CAdmin* a = Fresh();
     Holder* h = new (a) Holder(a, new (a) Item(1));
     EXPECT_TRUE(a->Has(h));
@@ -423,7 +432,7 @@ TEST_F(Registry, NestedCreationAndMembers) {
     EXPECT_FALSE(a->Has(&local));
 }
 
-TEST_F(Registry, CopyIsANewObject) {
+TEST_P(Registry, CopyIsANewObject) {
     CAdmin* a = Fresh();
     Item* x = new (a) Item(4);
     x->IncRef();
@@ -435,7 +444,7 @@ TEST_F(Registry, CopyIsANewObject) {
     EXPECT_EQ(a->First(), copy);
 }
 
-TEST_F(Registry, ObjRefSurvivesReuse) {
+TEST_P(Registry, ObjRefSurvivesReuse) {
     CAdmin* a = Fresh();
     CAdmin* b = Fresh();
     Item* x = new (a) Item;
@@ -455,17 +464,79 @@ TEST_F(Registry, ObjRefSurvivesReuse) {
     EXPECT_FALSE(ObjRef(nullptr).IsAlive());
 }
 
-TEST_F(Registry, PointerTableWalk) {
+TEST_P(Registry, PointerTableWalk) {
     CAdmin* a = Fresh();
+    EXPECT_EQ(a->IsIndexed(), GetParam() == AdminIndex::Table);
     std::set<CObject*> made;
     for (int i = 0; i < 50; ++i) made.insert(new (a) Item);
     std::set<CObject*> seen;
     for (CHashEntry* e = a->NextEntry(nullptr); e; e = a->NextEntry(e))
         seen.insert(static_cast<CObject*>(e->GetPointerValue()));
-    EXPECT_EQ(seen, made);
+    // a registry without the table has nothing to walk in it
+    EXPECT_EQ(seen, a->IsIndexed() ? made : std::set<CObject*>{});
     for (CObject* o : made) EXPECT_TRUE(a->Has(o));
     // an address that is no object of the registry (never dereferenced)
     EXPECT_FALSE(a->Has(reinterpret_cast<CObject*>(&seen)));
+    // deleted ones leave whichever way Has looks
+    std::vector<CObject*> order = Walk(a);
+    for (std::size_t i = 0; i < order.size(); i += 2) delete order[i];
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(a->Has(order[i]), i % 2 == 1);
+        EXPECT_EQ(a->GetIndex(order[i]), i % 2 == 1 ? static_cast<int>(i + 1) / 2 : 0);
+    }
+    EXPECT_EQ(a->Count(), 25);
+}
+
+INSTANTIATE_TEST_SUITE_P(Index, Registry,
+                         ::testing::Values(AdminIndex::Table, AdminIndex::ListOnly),
+                         [](const ::testing::TestParamInfo<AdminIndex>& info) {
+                             return info.param == AdminIndex::Table ? "Table" : "ListOnly";
+                         });
+
+// Objects move between a registry with the pointer table and one without in
+// both directions; each answers Has for exactly its own live objects.
+TEST(RegistryIndex, MovesBetweenIndexedAndListOnly) {
+    // never destroyed, so that their blocks stay reachable
+    static NoDestroy<CAdmin> tableStore(-1, AdminIndex::Table);
+    static NoDestroy<CAdmin> listStore(-1, AdminIndex::ListOnly);
+    CAdmin* table = &tableStore.value;
+    CAdmin* list = &listStore.value;
+    Item* x = new (table) Item;
+    Item* y = new (list) Item;
+    ObjRef rx(x), ry(y);
+    list->Add(x);
+    table->Add(y);
+    EXPECT_TRUE(list->Has(x));
+    EXPECT_FALSE(table->Has(x));
+    EXPECT_TRUE(table->Has(y));
+    EXPECT_FALSE(list->Has(y));
+    EXPECT_EQ(table->NextEntry(nullptr)->GetPointerValue(), static_cast<CObject*>(y));
+    EXPECT_EQ(table->NextEntry(table->NextEntry(nullptr)), nullptr);
+    EXPECT_EQ(list->NextEntry(nullptr), nullptr);
+    // back again: the table forgets x's entry once more, and y's
+    table->Add(x);
+    list->Add(y);
+    EXPECT_TRUE(table->Has(x));
+    EXPECT_TRUE(list->Has(y));
+    EXPECT_EQ(table->NextEntry(nullptr)->GetPointerValue(), static_cast<CObject*>(x));
+    EXPECT_EQ(table->NextEntry(table->NextEntry(nullptr)), nullptr);
+    EXPECT_TRUE(rx.IsAlive());
+    EXPECT_TRUE(ry.IsAlive());
+    // retired, a block goes back to the registry it was taken from
+    void* where = y;
+    y->Retire();
+    EXPECT_FALSE(ry.IsAlive());
+    EXPECT_FALSE(list->Has(y));
+    EXPECT_EQ(list->Count(), 0);
+    delete y;
+    EXPECT_EQ(list->FreeCount(), 1);
+    EXPECT_EQ(table->FreeCount(), 0);
+    EXPECT_EQ(static_cast<void*>(new (list) Item), where);
+    delete x;
+    EXPECT_FALSE(rx.IsAlive());
+    EXPECT_EQ(table->Count(), 0);
+    EXPECT_EQ(table->NextEntry(nullptr), nullptr);
 }
 
 // The list makes the declarations, the definitions and AllAdmins: each entry
@@ -475,8 +546,9 @@ TEST(Registries, TableOfRegistries) {
         const char* name;
         CAdmin* admin;
         int limit;
+        AdminIndex index;
     };
-#define TAV_ENTRY(name, limit) {#name, name, limit},
+#define TAV_ENTRY(name, limit, index) {#name, name, limit, AdminIndex::index},
     const Entry entries[] = {TAV_REGISTRIES(TAV_ENTRY)};
 #undef TAV_ENTRY
     ASSERT_EQ(AllAdminsCount, 44);
@@ -492,6 +564,7 @@ TEST(Registries, TableOfRegistries) {
         ASSERT_NE(e.admin, nullptr);
         EXPECT_TRUE(e.limit == -1 || e.limit == -2);
         EXPECT_EQ(e.admin->GetLimit(), e.limit);
+        EXPECT_EQ(e.admin->IsIndexed(), e.index == AdminIndex::Table);
         EXPECT_FALSE(e.admin->Limit());
         distinct.insert(e.admin);
         names.insert(e.name);
