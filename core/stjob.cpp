@@ -1,12 +1,14 @@
 #include "stjob.h"
 
 #include <climits>
+#include <exception>
 #include <stdexcept>
 #include <vector>
 
 #include "branch.h"
 #include "constr.h"
 #include "date.h"
+#include "event.h"
 #include "job.h"
 #include "krnlup.h"
 #include "stack.h"
@@ -1175,6 +1177,9 @@ CStationJob* CStationJob::Transfer(bool replay, CStack* stack, int logIndex) {
     CJob* job = cont_.job_;
     const ObjRef lastBefore(job ? job->LastStation() : nullptr);
     CList<CStationJobCont>* list = cont_.checked_.List();
+    // a failing after handler of a branch or technology ends the step once
+    // the job stands at its station
+    std::exception_ptr handlerFailed;
     for (CStationJobCont* r = list->ListFirst(); r;) {
         CStationJobCont* following = r->NextRight();
         CObject* target = r->station_;
@@ -1184,7 +1189,15 @@ CStationJob* CStationJob::Transfer(bool replay, CStack* stack, int logIndex) {
                 step->IncCredit(r->quantity_);
                 step->DebitNeed(r->quantity_, r->GetNetNeeds());
             }
-            if (pass) pass->AfterEnter(r->owner_, stack);
+            if (pass) {
+                try {
+                    pass->AfterEnter(r->owner_, stack);
+                } catch (...) {
+                    // the job still enters its station; the step fails after
+                    if (!ErrorConstraint) throw;
+                    if (!handlerFailed) handlerFailed = std::current_exception();
+                }
+            }
             LogSingleEvent(EvStack, target, r->owner_, nullptr);
             r = following;
             continue;
@@ -1241,6 +1254,7 @@ CStationJob* CStationJob::Transfer(bool replay, CStack* stack, int logIndex) {
     }
     if (CStack* s = held.GetAs<CStack>())
         if (!s->GetParent()) delete s;
+    if (handlerFailed) std::rethrow_exception(handlerFailed);
     return result;
 }
 
