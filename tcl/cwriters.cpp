@@ -534,7 +534,9 @@ void AppendStep(Tcl_Interp* interp, CTech* tech, CStep* step, int n, Tcl_Obj* li
         WriteObjLine(interp, l.get(), nullptr, list);
     }
     const CSplit& split = step->GetSplit();
-    if (split.GetSplitKind() != SmNone)
+    // a split distribution line sets an unset unit to quantity: an unset
+    // unit is written back after it
+    if (split.GetSplitKind() != SmNone || step->GetStoch(3))
         line({Word("split"), Word("unit"), splitType2Obj(split.GetSplitKind())});
     if (const char* pattern = split.GetPattern(); pattern && *pattern)
         line({Word("split"), Word("pattern"), Word(pattern)});
