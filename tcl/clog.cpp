@@ -334,8 +334,8 @@ void CLogEvent::PutField(Tcl_Interp* interp, int field, Tcl_Obj* value) {
 
 CLogEvent* CLog::Link(long long date, CLogEvent* at) {
     LogStore& store = Store();
-    CLogEvent* e = store.NewEntry();
-    const uint32_t id = store.IdOf(e);
+    uint32_t id = 0;
+    CLogEvent* e = store.NewEntry(id);
     e->date_ = date;
     if (!at) {
         e->left_ = last_ ? store.IdOf(last_) : 0;
@@ -583,7 +583,8 @@ int CLog::LogSingleEvent(EventType type, CObject* station, CStationJob* sj, CJob
         }
         if (SpeedUpOn(SuLogRecord)) {
             // GetLoad's three answers from one look at the output downs
-            if (s->DownFirstDown(DlOutput)) {
+            // (none without any active down)
+            if (down && s->DownFirstDown(DlOutput)) {
                 e->PutNumber(1, 0.0);
                 e->PutNumber(2, 0.0);
                 e->PutNumber(3, s->GetLoadOn(BsqAll, PsqAll));

@@ -74,8 +74,8 @@ uint32_t LogStore::IdOf(const CLogEvent* e) const {
     return index * kChunk + static_cast<uint32_t>((address - base) / sizeof(CLogEvent)) + 1;
 }
 
-CLogEvent* LogStore::NewEntry() {
-    uint32_t id = freeList_;
+CLogEvent* LogStore::NewEntry(uint32_t& id) {
+    id = freeList_;
     if (id) {
         freeList_ = At(id)->right_;
     } else {

@@ -64,7 +64,8 @@ class LogStore {
     LogStore& operator=(const LogStore&) = delete;
 
     // ---- entries ----
-    CLogEvent* NewEntry();
+    // A new entry, and its id.
+    CLogEvent* NewEntry(uint32_t& id);
     void FreeEntry(CLogEvent* e);
     CLogEvent* At(uint32_t id) const;
     // The id of an entry handed out.
