@@ -83,6 +83,15 @@ long long TimerOfDraw(double draw) {
 
 CSample::CSample(CSource* source) : source_(source) {
     CObject::IncRef(source_);
+    timerAt_ = source_ ? source_->goClock_ : 0;
+}
+
+void CSample::SyncTimer() {
+    if (!source_) return;
+    const long long now = source_->goClock_;
+    if (now == timerAt_) return;
+    if (create_ != 0) timer_.Go(now - timerAt_);
+    timerAt_ = now;
 }
 
 CSample::~CSample() {
@@ -132,16 +141,19 @@ void CSample::PutJob(CJob* job) {
 }
 
 void CSample::PutCreate(int count) {
+    SyncTimer();
     create_ = count;
     if (source_) source_->OrderUpdate(this);
 }
 
 void CSample::PutTimer(const CPeriod& timer) {
+    SyncTimer();
     timer_ = timer;
     if (source_) source_->OrderUpdate(this);
 }
 
 void CSample::PutTimer(long long seconds) {
+    SyncTimer();
     timer_.Put(seconds);
     if (source_) source_->OrderUpdate(this);
 }
@@ -371,6 +383,7 @@ class StackLoan {
 
 void CSource::OrderPlace(CSample* s) {
     s->slot_ = 0;
+    s->SyncTimer();
     if (s->create_ == 0 || s->timer_.IsInf()) return;
     const long long timer = s->timer_.Get();
     if (timer == 0) {
@@ -475,6 +488,7 @@ CSample* CSource::CheckCreateOrdered(long long* date, bool* pending) {
         CSample* s = at.sample;
         const long long bound = fromOverdue ? w : at.date;
         if (result && (bound > *date || (bound == *date && at.order > resultOrder))) break;
+        s->SyncTimer();
         if (s->create_ == 0 || s->timer_.IsInf()) continue;
         CJob* job = s->job_;
         if (!job || IsGone(job)) continue;
@@ -521,6 +535,7 @@ CSample* CSource::CheckCreateAll(long long* date, bool* pending) {
     for (std::size_t i = 0; i < walk.Size(); ++i) {
         CSample* s = walk.At(i);
         if (!s || s->source_ != this) continue;
+        s->SyncTimer();
         if (s->create_ == 0 || s->timer_.IsInf()) continue;
         CJob* job = s->job_;
         if (!job || IsGone(job)) continue;
@@ -580,6 +595,7 @@ CStationJob* CSource::MakeJob(CSample* sample, CJob** made) {
     // the job enters the system now: a template whose earliest start is
     // later cannot give it that date (checked before anything changes)
     if (model->GetFBT() > Watch) throw InternalErrorException("invalid system enter date");
+    sample->SyncTimer();
     sample->timer_.Put(sample->stoch_ ? TimerOfDraw(sample->stoch_->Modify(1.0)) : INFTIME);
     auto* job = new CJob;
     model->CopyTo(job);
@@ -622,8 +638,10 @@ CStationJob* CSource::CreateJob(CSample** sample) {
 void CSource::Go(long long elapsed) {
     if (elapsed == 0) return;
     if (ordered_) orderClock_ += elapsed;
-    for (CSample* s = samples_.ListFirst(); s; s = s->NextRight())
-        if (s->create_ != 0) s->timer_.Go(elapsed);
+    goClock_ += elapsed;
+    // ordered, each timer catches up when it is read
+    if (ordered_ && SpeedUpOn(SuSampleOrder)) return;
+    for (CSample* s = samples_.ListFirst(); s; s = s->NextRight()) s->SyncTimer();
 }
 
 }  // namespace tav

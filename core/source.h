@@ -102,7 +102,10 @@ class TAV_API CSample : public CObject, public CListEntry<CSample> {
     CTech* GetTech() const;
     CJobSample* GetJobSample() { return &jobLink_; }
     const CJobSample* GetJobSample() const { return &jobLink_; }
-    const CPeriod& GetTimer() const { return timer_; }
+    const CPeriod& GetTimer() const {
+        const_cast<CSample*>(this)->SyncTimer();
+        return timer_;
+    }
     // A new arrival timer (given form kept), or seconds (negative: Inf).
     void PutTimer(const CPeriod& timer);
     void PutTimer(long long seconds);
@@ -131,6 +134,8 @@ class TAV_API CSample : public CObject, public CListEntry<CSample> {
     // Takes the template job (references and lists) without touching the stack.
     void SetJob(CJob* job);
     void DropJob();
+    // Counts the timer down by what the source's clock ran since.
+    void SyncTimer();
 
     CJob* job_ = nullptr;
     int enumerate_ = 0;
@@ -140,6 +145,8 @@ class TAV_API CSample : public CObject, public CListEntry<CSample> {
     int create_ = -1;
     CJobSample jobLink_{this};
     CPeriod timer_;
+    // the source's clock when the timer was last counted down
+    long long timerAt_ = 0;
     CStack* lent_ = nullptr;
     // a spec change while the stack was lent out: resolve when it is back
     bool resolvePending_ = false;
@@ -236,6 +243,8 @@ class TAV_API CSource : public CObject {
     std::set<SampleKey> byDue_;
     std::set<SampleKey> overdue_;
     long long orderClock_ = 0;
+    // the time Go counted, which each sample's timer catches up with
+    long long goClock_ = 0;
     bool ordered_ = false;
     std::uint64_t plainEpoch_ = 0;
     bool plainKnown_ = false;
