@@ -381,20 +381,22 @@ class StackLoan {
 
 // ---- the order of the samples ----
 
-void CSource::OrderPlace(CSample* s) {
+void CSource::OrderPlace(CSample* s, std::set<SampleKey>::node_type node) {
     s->slot_ = 0;
     s->SyncTimer();
     if (s->create_ == 0 || s->timer_.IsInf()) return;
     const long long timer = s->timer_.Get();
-    if (timer == 0) {
-        s->orderDate_ = 0;
-        s->slot_ = 2;
-        overdue_.insert({0, s->order_, s});
-        return;
+    s->slot_ = timer == 0 ? 2 : 1;
+    s->orderDate_ = timer == 0 ? 0 : timer > MAXTIME - orderClock_ ? MAXTIME : orderClock_ + timer;
+    std::set<SampleKey>& set = timer == 0 ? overdue_ : byDue_;
+    const SampleKey key{s->orderDate_, s->order_, s};
+    // the node of its old place, when there is one, saves an allocation
+    if (node) {
+        node.value() = key;
+        set.insert(std::move(node));
+    } else {
+        set.insert(key);
     }
-    s->orderDate_ = timer > MAXTIME - orderClock_ ? MAXTIME : orderClock_ + timer;
-    s->slot_ = 1;
-    byDue_.insert({s->orderDate_, s->order_, s});
 }
 
 void CSource::OrderBuild() {
@@ -416,8 +418,8 @@ void CSource::OrderUpdate(CSample* s) {
         return;
     }
     std::set<SampleKey>* set = s->slot_ == 1 ? &byDue_ : s->slot_ == 2 ? &overdue_ : nullptr;
-    if (set) set->erase({s->orderDate_, s->order_, s});
-    OrderPlace(s);
+    OrderPlace(
+        s, set ? set->extract({s->orderDate_, s->order_, s}) : std::set<SampleKey>::node_type());
 }
 
 bool CSource::Plain() {

@@ -234,7 +234,7 @@ class TAV_API CSource : public CObject {
     // The order of the samples: dropped, rebuilt, one sample placed anew.
     void OrderDrop() { ordered_ = false; }
     void OrderBuild();
-    void OrderPlace(CSample* s);
+    void OrderPlace(CSample* s, std::set<SampleKey>::node_type node = {});
     void OrderUpdate(CSample* s);
 
     CList<CSample> samples_;
