@@ -989,7 +989,7 @@ bool CEvent::ExecCreate(bool replay) {
     if (replay && sampleRef.IsAlive()) {
         int rest = INT32_MIN;
         GetLoggedData(0, nullptr, nullptr, &rest, nullptr, nullptr);
-        if (rest != INT32_MIN) sample->GetTimer().Put(rest < 0 ? INFTIME : rest);
+        if (rest != INT32_MIN) sample->PutTimer(rest < 0 ? INFTIME : rest);
     }
     return true;
 }

@@ -9,6 +9,10 @@
 #include "distrib.h"
 #include "job.h"
 #include "krnlup.h"
+#include "speedup.h"
+#include "station.h"
+#include "setup.h"
+#include "transmemo.h"
 #include "property.h"
 #include "stack.h"
 #include "stjob.h"
@@ -79,10 +83,22 @@ long long TimerOfDraw(double draw) {
 
 CSample::CSample(CSource* source) : source_(source) {
     CObject::IncRef(source_);
+    timerAt_ = source_ ? source_->goClock_ : 0;
+}
+
+void CSample::SyncTimer() {
+    if (!source_) return;
+    const long long now = source_->goClock_;
+    if (now == timerAt_) return;
+    if (create_ != 0) timer_.Go(now - timerAt_);
+    timerAt_ = now;
 }
 
 CSample::~CSample() {
-    if (CList<CSample>* list = GetList()) list->ListRemoveElement(this);
+    if (CList<CSample>* list = GetList()) {
+        if (source_) source_->OrderDrop();
+        list->ListRemoveElement(this);
+    }
     CObject::DecRef(source_);
     source_ = nullptr;
     DropJob();
@@ -122,6 +138,24 @@ void CSample::PutJob(CJob* job) {
     std::size_t i = 0;
     for (CStackEntry* e = stack ? stack->First() : nullptr; e; e = e->NextRight())
         e->SetPass(passes[i++]);
+}
+
+void CSample::PutCreate(int count) {
+    SyncTimer();
+    create_ = count;
+    if (source_) source_->OrderUpdate(this);
+}
+
+void CSample::PutTimer(const CPeriod& timer) {
+    SyncTimer();
+    timer_ = timer;
+    if (source_) source_->OrderUpdate(this);
+}
+
+void CSample::PutTimer(long long seconds) {
+    SyncTimer();
+    timer_.Put(seconds);
+    if (source_) source_->OrderUpdate(this);
 }
 
 void CSample::PutStoch(CDistrib* distrib) {
@@ -283,6 +317,7 @@ CSample* CSource::Link(CJob* job, int position) {
     if (!job) return nullptr;
     auto* sample = new CSample(this);
     sample->SetJob(job);
+    OrderDrop();
     if (position < 1 || position > samples_.ListLength())
         samples_.ListAppend(sample);
     else
@@ -293,6 +328,7 @@ CSample* CSource::Link(CJob* job, int position) {
 CJob* CSource::UnLink(CSample* sample) {
     if (!sample || sample->source_ != this) return nullptr;
     CJob* job = sample->job_;
+    OrderDrop();
     samples_.ListRemoveElement(sample);
     delete sample;
     return job;
@@ -343,7 +379,154 @@ class StackLoan {
 
 }  // namespace
 
+// ---- the order of the samples ----
+
+void CSource::OrderPlace(CSample* s, std::set<SampleKey>::node_type node) {
+    s->slot_ = 0;
+    s->SyncTimer();
+    if (s->create_ == 0 || s->timer_.IsInf()) return;
+    const long long timer = s->timer_.Get();
+    s->slot_ = timer == 0 ? 2 : 1;
+    s->orderDate_ = timer == 0 ? 0 : timer > MAXTIME - orderClock_ ? MAXTIME : orderClock_ + timer;
+    std::set<SampleKey>& set = timer == 0 ? overdue_ : byDue_;
+    const SampleKey key{s->orderDate_, s->order_, s};
+    // the node of its old place, when there is one, saves an allocation
+    if (node) {
+        node.value() = key;
+        set.insert(std::move(node));
+    } else {
+        set.insert(key);
+    }
+}
+
+void CSource::OrderBuild() {
+    byDue_.clear();
+    overdue_.clear();
+    orderClock_ = Watch;
+    std::uint64_t order = 0;
+    for (CSample* s = samples_.ListFirst(); s; s = s->NextRight()) {
+        s->order_ = ++order;
+        OrderPlace(s);
+    }
+    ordered_ = true;
+}
+
+void CSource::OrderUpdate(CSample* s) {
+    if (!ordered_ || s->GetList() != &samples_) return;
+    if (orderClock_ != Watch) {
+        ordered_ = false;
+        return;
+    }
+    std::set<SampleKey>* set = s->slot_ == 1 ? &byDue_ : s->slot_ == 2 ? &overdue_ : nullptr;
+    OrderPlace(
+        s, set ? set->extract({s->orderDate_, s->order_, s}) : std::set<SampleKey>::node_type());
+}
+
+bool CSource::Plain() {
+    const std::uint64_t epoch = transmemo_detail::epoch;
+    if (plainKnown_ && plainEpoch_ == epoch) return plain_;
+    plainKnown_ = true;
+    plainEpoch_ = epoch;
+    plain_ = false;
+    if (CConstraintList::Length(handlers_[ShCreateCheck]) != 0) return false;
+    for (CSample* s = samples_.ListFirst(); s; s = s->NextRight()) {
+        CPass* pass = s->GetPass();
+        CObject* target = pass ? pass->GetStation() : nullptr;
+        if (!target) continue;
+        const unsigned type = CObject::GetObjType(target);
+        if (type == OtBranch) return false;
+        if (type != OtMachine && type != OtQueue) continue;
+        auto* station = static_cast<CStation*>(target);
+        if (CConstraintList::Length(station->GetConstraintList(ShEnterCheck)) != 0) return false;
+        if (station->GetSetupList() && station->GetSetupList()->HasSetups()) return false;
+        if (station->DownList()->Length() != 0) return false;
+        CTech* tech = pass->GetTech();
+        if (tech && CConstraintList::Length(tech->GetEnterCheck()) != 0) return false;
+        if (CStep::GetNetNeed(pass->GetStep())) return false;
+    }
+    plain_ = true;
+    return true;
+}
+
 CSample* CSource::CheckCreate(long long* date, bool* pending) {
+    if (SpeedUpOn(SuSampleOrder) && !IsGone(this) && Plain()) {
+        if (!ordered_ || orderClock_ != Watch) OrderBuild();
+        return CheckCreateOrdered(date, pending);
+    }
+    return CheckCreateAll(date, pending);
+}
+
+// No check runs a handler or draws: the samples are asked by (earliest
+// possible date, list order), and those that cannot beat the best found are
+// left out. The answer is the full walk's.
+CSample* CSource::CheckCreateOrdered(long long* date, bool* pending) {
+    *date = INFTIME;
+    *pending = false;
+    const long long w = Watch;
+    // samples whose timers ran out are due now: they go by list order
+    while (!byDue_.empty() && byDue_.begin()->date <= w) {
+        auto node = byDue_.extract(byDue_.begin());
+        CSample* s = node.value().sample;
+        s->orderDate_ = 0;
+        s->slot_ = 2;
+        node.value().date = 0;
+        overdue_.insert(std::move(node));
+    }
+    CSample* result = nullptr;
+    std::uint64_t resultOrder = 0;
+    Working working(this);
+    bool fromOverdue = true;
+    SampleKey at{0, 0, nullptr};
+    for (;;) {
+        std::set<SampleKey>& set = fromOverdue ? overdue_ : byDue_;
+        auto it = at.sample ? set.upper_bound(at) : set.begin();
+        if (it == set.end()) {
+            if (!fromOverdue) break;
+            fromOverdue = false;
+            at = {0, 0, nullptr};
+            continue;
+        }
+        at = *it;
+        CSample* s = at.sample;
+        const long long bound = fromOverdue ? w : at.date;
+        if (result && (bound > *date || (bound == *date && at.order > resultOrder))) break;
+        s->SyncTimer();
+        if (s->create_ == 0 || s->timer_.IsInf()) continue;
+        CJob* job = s->job_;
+        if (!job || IsGone(job)) continue;
+        CPass* pass = s->GetPass();
+        if (!pass || !pass->GetStation()) continue;
+        const long long timer = s->timer_.Get();
+        if (timer > MAXTIME - w) continue;
+        const long long due = w + timer;
+        CDate entry;
+        bool waiting = false;
+        TransferStatus status = TsError;
+        {
+            StackLoan loan(s, job);
+            status = job->CheckEnter(loan.Stack(), nullptr, &entry, &waiting);
+        }
+        createDate_.Put(due);
+        if (status == TsAble)
+            status = static_cast<TransferStatus>(
+                CConstraintList::Check(handlers_[ShCreateCheck], s, &createDate_));
+        if (status != TsAble) {
+            if (waiting) *pending = true;
+            continue;
+        }
+        if (entry.IsInf()) continue;
+        const long long candidate = entry.Get() > due ? entry.Get() : due;
+        *pending = true;
+        if (!result || candidate < *date || (candidate == *date && at.order < resultOrder)) {
+            result = s;
+            resultOrder = at.order;
+            *date = candidate;
+        }
+    }
+    return result;
+}
+
+CSample* CSource::CheckCreateAll(long long* date, bool* pending) {
     *date = INFTIME;
     *pending = false;
     if (IsGone(this)) return nullptr;
@@ -354,6 +537,7 @@ CSample* CSource::CheckCreate(long long* date, bool* pending) {
     for (std::size_t i = 0; i < walk.Size(); ++i) {
         CSample* s = walk.At(i);
         if (!s || s->source_ != this) continue;
+        s->SyncTimer();
         if (s->create_ == 0 || s->timer_.IsInf()) continue;
         CJob* job = s->job_;
         if (!job || IsGone(job)) continue;
@@ -413,10 +597,12 @@ CStationJob* CSource::MakeJob(CSample* sample, CJob** made) {
     // the job enters the system now: a template whose earliest start is
     // later cannot give it that date (checked before anything changes)
     if (model->GetFBT() > Watch) throw InternalErrorException("invalid system enter date");
+    sample->SyncTimer();
     sample->timer_.Put(sample->stoch_ ? TimerOfDraw(sample->stoch_->Modify(1.0)) : INFTIME);
     auto* job = new CJob;
     model->CopyTo(job);
     if (sample->create_ > 0) --sample->create_;
+    OrderUpdate(sample);
     const ObjRef jobRef(job);
     const ObjRef sampleRef(sample);
     try {
@@ -453,8 +639,11 @@ CStationJob* CSource::CreateJob(CSample** sample) {
 
 void CSource::Go(long long elapsed) {
     if (elapsed == 0) return;
-    for (CSample* s = samples_.ListFirst(); s; s = s->NextRight())
-        if (s->create_ != 0) s->timer_.Go(elapsed);
+    if (ordered_) orderClock_ += elapsed;
+    goClock_ += elapsed;
+    // ordered, each timer catches up when it is read
+    if (ordered_ && SpeedUpOn(SuSampleOrder)) return;
+    for (CSample* s = samples_.ListFirst(); s; s = s->NextRight()) s->SyncTimer();
 }
 
 }  // namespace tav

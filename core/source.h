@@ -19,6 +19,8 @@
 #define TAV_SOURCE_H
 
 #include <cstddef>
+#include <cstdint>
+#include <set>
 
 #include "date.h"
 #include "def.h"
@@ -38,6 +40,16 @@ class CStationJob;
 class CTech;
 template <typename T>
 class PropertyManager;
+
+// A sample's place in its source's order: due date, then list order.
+struct SampleKey {
+    long long date;
+    std::uint64_t order;
+    CSample* sample;
+    bool operator<(const SampleKey& o) const {
+        return date != o.date ? date < o.date : order < o.order;
+    }
+};
 
 // The link by which a template job lists a sample that uses it.
 class TAV_API CJobSample : public CListEntry<CJobSample> {
@@ -68,7 +80,7 @@ class TAV_API CSample : public CObject, public CListEntry<CSample> {
     // "PutJob" and nothing changes. A null job throws "argument is null".
     void PutJob(CJob* job);
     void PutStoch(CDistrib* distrib);
-    void PutCreate(int count) { create_ = count; }
+    void PutCreate(int count);
     // Negative values are ignored.
     void PutEnumerate(int n) {
         if (n >= 0) enumerate_ = n;
@@ -90,8 +102,13 @@ class TAV_API CSample : public CObject, public CListEntry<CSample> {
     CTech* GetTech() const;
     CJobSample* GetJobSample() { return &jobLink_; }
     const CJobSample* GetJobSample() const { return &jobLink_; }
-    CPeriod& GetTimer() { return timer_; }
-    const CPeriod& GetTimer() const { return timer_; }
+    const CPeriod& GetTimer() const {
+        const_cast<CSample*>(this)->SyncTimer();
+        return timer_;
+    }
+    // A new arrival timer (given form kept), or seconds (negative: Inf).
+    void PutTimer(const CPeriod& timer);
+    void PutTimer(long long seconds);
 
     // The entries of the stack take the passes of their steps for spec
     // (null where none matches); deferred while the stack is lent out.
@@ -117,6 +134,8 @@ class TAV_API CSample : public CObject, public CListEntry<CSample> {
     // Takes the template job (references and lists) without touching the stack.
     void SetJob(CJob* job);
     void DropJob();
+    // Counts the timer down by what the source's clock ran since.
+    void SyncTimer();
 
     CJob* job_ = nullptr;
     int enumerate_ = 0;
@@ -126,9 +145,15 @@ class TAV_API CSample : public CObject, public CListEntry<CSample> {
     int create_ = -1;
     CJobSample jobLink_{this};
     CPeriod timer_;
+    // the source's clock when the timer was last counted down
+    long long timerAt_ = 0;
     CStack* lent_ = nullptr;
     // a spec change while the stack was lent out: resolve when it is back
     bool resolvePending_ = false;
+    // the source's order: list position, and the set holding the sample
+    std::uint64_t order_ = 0;
+    long long orderDate_ = 0;
+    signed char slot_ = 0;
 };
 
 // The handler lists of a source.
@@ -201,7 +226,29 @@ class TAV_API CSource : public CObject {
     friend class CSample;
     struct Working;
 
+    CSample* CheckCreateAll(long long* date, bool* pending);
+    CSample* CheckCreateOrdered(long long* date, bool* pending);
+    // Whether no create check of the source runs a handler or draws: the
+    // order may then skip samples that cannot win.
+    bool Plain();
+    // The order of the samples: dropped, rebuilt, one sample placed anew.
+    void OrderDrop() { ordered_ = false; }
+    void OrderBuild();
+    void OrderPlace(CSample* s, std::set<SampleKey>::node_type node = {});
+    void OrderUpdate(CSample* s);
+
     CList<CSample> samples_;
+    // Samples creating with a finite timer: due after the order's clock by
+    // (due, list order); due at it (timer 0) by list order.
+    std::set<SampleKey> byDue_;
+    std::set<SampleKey> overdue_;
+    long long orderClock_ = 0;
+    // the time Go counted, which each sample's timer catches up with
+    long long goClock_ = 0;
+    bool ordered_ = false;
+    std::uint64_t plainEpoch_ = 0;
+    bool plainKnown_ = false;
+    bool plain_ = false;
     CDate createDate_;
     CConstraintList* handlers_[ShSourceCount] = {};
     int working_ = 0;

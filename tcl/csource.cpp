@@ -116,7 +116,7 @@ int SampleRest(CSample* sample, Tcl_Interp* interp, int objc, Tcl_Obj* const obj
     const int code = DateCmd(&timer, interp, 4, objc, objv);
     if (code != TCL_OK) return code;
     if (!alive.IsAlive()) ThrowMessage("sample removed while its rest was set");
-    sample->GetTimer() = timer;
+    sample->PutTimer(timer);
     return TCL_OK;
 }
 

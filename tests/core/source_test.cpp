@@ -87,8 +87,8 @@ TEST_F(Source, EarliestCreationAndTies) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.t1) + " " + std::to_string(c.t2));
-        first->GetTimer().Put(c.t1);
-        second->GetTimer().Put(c.t2);
+        first->PutTimer(c.t1);
+        second->PutTimer(c.t2);
         first->PutCreate(c.create1);
         second->PutCreate(c.create2);
         Eval("set ::calls {}");
@@ -157,7 +157,7 @@ TEST_F(Source, TheStackComesBackEvenWhenAHandlerFails) {
 
 TEST_F(Source, TheCreateDateOverflowsNothing) {
     Eval("watch 10");
-    first->GetTimer().Put(std::numeric_limits<long long>::max() - 5);
+    first->PutTimer(std::numeric_limits<long long>::max() - 5);
     second->PutCreate(0);
     long long date = 0;
     bool pending = true;
@@ -205,13 +205,13 @@ TEST_F(Source, TimersCountDown) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.timer) + " " + std::to_string(c.elapsed));
-        first->GetTimer().Put(c.timer);
+        first->PutTimer(c.timer);
         first->PutCreate(c.create);
         src->Go(c.elapsed);
         EXPECT_EQ(first->GetTimer().Get(), c.after);
     }
     // the clock's advance counts them down too
-    first->GetTimer().Put(10);
+    first->PutTimer(10);
     first->PutCreate(-1);
     go_model(3);
     EXPECT_EQ(first->GetTimer().Get(), 7);
