@@ -8,8 +8,10 @@
 #include "branch.h"
 #include "date.h"
 #include "property.h"
+#include "speedup.h"
 #include "stack.h"
 #include "station.h"
+#include "stdown.h"
 #include "tech.h"
 
 namespace tav {
@@ -46,12 +48,14 @@ CJob::~CJob() {
     // child, the children their parent.
     DropSamples();
     positionedTo_ = nullptr;
+    if (CStationJobCont* first = stations_.ListFirst()) DropFold(first);
     while (CStationJobCont* c = stations_.ListFirst()) {
         CStationJob* sj = c->GetStationJob();
         CStation* s = sj->GetStation();
         if (s && sj->IsPlaced()) {
             s->Unlink(sj, LeaveRemoved);
         } else {
+            if (sj->GetStack()) --stackedStays_;
             stations_.ListRemoveElement(c);
             delete sj;
         }
@@ -307,9 +311,43 @@ JobState CJob::GetJobState(CStationJob** out) const {
     if (!IsSupplied() || HasLeaved()) return JsNone;
     Held held;
     bool final = false;
-    for (CStationJobCont* c = stations_.ListFirst(); c && !final; c = c->NextRight()) {
-        CStationJob* sj = c->GetStationJob();
-        final = held.Offer(sj->GetJobState(), sj);
+    if (SpeedUpOn(SuJobStateFold)) {
+        // The kept folds read the stations as they stood: any change of a
+        // down or a block since drops them all, and the walk below reads
+        // every station again (bringing marked down lists up to date in the
+        // same order as a full walk).
+        if (foldEpoch_ != StayStatesEpoch()) {
+            if (CStationJobCont* first = stations_.ListFirst()) DropFold(first);
+            foldEpoch_ = StayStatesEpoch();
+        }
+        const uint64_t epoch = foldEpoch_;
+        CStationJobCont* c = stations_.ListFirst();
+        if (CStationJobCont* to = foldTo_) {
+            held.state = static_cast<JobState>(to->foldState_);
+            held.sj = to->foldSj_;
+            held.kind = to->foldKind_;
+            held.process = to->foldProcess_;
+            final = to->foldFinal_;
+            c = to->NextRight();
+        }
+        for (; c && !final; c = c->NextRight()) {
+            final = held.Offer(c->GetStationJob()->GetJobState(), c->GetStationJob());
+            // a down list brought up to date on the way may have changed
+            // what the stays read: what follows is not kept
+            if (StayStatesEpoch() != epoch || c->NextLeft() != foldTo_) continue;
+            c->foldState_ = static_cast<signed char>(held.state);
+            c->foldSj_ = held.sj;
+            c->foldKind_ = static_cast<signed char>(held.kind);
+            c->foldProcess_ = static_cast<signed char>(held.process);
+            c->foldFinal_ = final;
+            c->foldValid_ = true;
+            foldTo_ = c;
+        }
+    } else {
+        for (CStationJobCont* c = stations_.ListFirst(); c && !final; c = c->NextRight()) {
+            CStationJob* sj = c->GetStationJob();
+            final = held.Offer(sj->GetJobState(), sj);
+        }
     }
     for (CJobChildCont* l = children_.ListFirst(); l && !final; l = l->NextRight()) {
         if (!l->child_) continue;
@@ -319,6 +357,17 @@ JobState CJob::GetJobState(CStationJob** out) const {
     }
     if (out) *out = held.sj;
     return held.state;
+}
+
+void CJob::DropFold(CStationJobCont* from) const {
+    // the good folds are those of the first stays up to foldTo_
+    if (!from || !from->foldValid_) return;
+    CStationJobCont* last = foldTo_;
+    foldTo_ = from->NextLeft();
+    for (CStationJobCont* c = from; c; c = c->NextRight()) {
+        c->foldValid_ = false;
+        if (c == last) break;
+    }
 }
 
 int CJob::GetJobSubState(int state) const {
@@ -383,6 +432,7 @@ void CJob::AppendStation(CStationJob* sj, int position) {
     if (position < 0) {
         sj->PutStationOrder(-1);
         stations_.ListAppend(cont);
+        if (sj->GetStack()) ++stackedStays_;
         if (stations_.ListLength() == 2) NoteStays();
         return;
     }
@@ -393,7 +443,9 @@ void CJob::AppendStation(CStationJob* sj, int position) {
     while (at && at->GetStationJob()->GetStationOrder() >= 0 &&
            at->GetStationJob()->GetStationOrder() <= position)
         at = at->NextRight();
+    DropFold(at);
     stations_.ListInsertBefore(cont, at);
+    if (sj->GetStack()) ++stackedStays_;
     // the walk passed only stays positioned at or below position
     positionedTo_ = cont;
     for (CStationJobCont* c = cont; c; c = c->NextRight()) c->GetStationJob()->ScanStack();
@@ -403,6 +455,8 @@ void CJob::AppendStation(CStationJob* sj, int position) {
 void CJob::RemoveStation(CStationJob* sj) {
     if (!sj) return;
     if (positionedTo_ == sj->GetJobCont()) positionedTo_ = nullptr;
+    DropFold(sj->GetJobCont());
+    if (sj->GetJobCont()->GetList() == &stations_ && sj->GetStack()) --stackedStays_;
     stations_.ListRemoveElement(sj->GetJobCont());
     if (stations_.ListLength() == 1) NoteStays();
 }

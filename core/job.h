@@ -9,6 +9,7 @@
 #define TAV_JOB_H
 
 #include <cstddef>
+#include <cstdint>
 
 #include "def.h"
 #include "hash.h"
@@ -134,8 +135,14 @@ class TAV_API CJob : public CObject {
     bool HasUnfinished(const CStationJob* except) const;
 
     // ---- states ----
+    // The stays fold in list order (then the children); with the fold
+    // speed-up, each stay keeps the fold up to itself, good until a stay at
+    // or before it changes (DropFold), the list changes there, or a
+    // station's downs or block change (StayStatesEpoch).
     JobState GetJobState(CStationJob** out) const;
     JobState GetState() const { return GetJobState(nullptr); }
+    // The folds kept from the stay from on are no longer good.
+    void DropFold(CStationJobCont* from) const;
     // 0 down, 1 blocked, 2 not in process, 3 in process.
     int GetJobSubState(int state) const;
     int GetJobReadyState() const;
@@ -151,6 +158,10 @@ class TAV_API CJob : public CObject {
     CStationJob* LastStation() const;
     CStationJob* GetJobContIndex(int i);
     int countStations() const { return stations_.ListLength(); }
+    // How many of the stays hold a route stack: without any, a scan of the
+    // stays' relations has nothing to link.
+    int CountStackedStays() const { return stackedStays_; }
+    void StackedStaysChanged(int delta) { stackedStays_ += delta; }
     int FindJobCont(const CStationJob* sj);
     CStationJob* IsInStation(const CStation* station) const;
     CPass* GetPass() const;
@@ -230,6 +241,11 @@ class TAV_API CJob : public CObject {
     // none higher than it, so an insertion by a position not below its own
     // need not walk them. Null when unknown.
     CStationJobCont* positionedTo_ = nullptr;
+    // the last stay whose fold is good (null: none), and the station states
+    // the folds were made with
+    mutable CStationJobCont* foldTo_ = nullptr;
+    mutable uint64_t foldEpoch_ = 0;
+    int stackedStays_ = 0;
     CList<CJobSample> samples_;
     CJobChildCont* parent_ = nullptr;
     double splitValue_ = 0.0;

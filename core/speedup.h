@@ -16,6 +16,7 @@ enum SpeedUp : unsigned {
     SuReadySupplied = 1u << 5,     // the ready stage skips stations of unsupplied stays
     SuNextEnd = 1u << 6,           // the ready stage asks the earliest cached phase ends
     SuTransferMemo = 1u << 7,      // a transfer walk that found nothing is remembered
+    SuJobStateFold = 1u << 8,      // a job's state folds its stays on from the first changed one
     SuExitByStation = 1u << 9,     // exit counts found by the target station, not its name
     SuSampleOrder = 1u << 11,      // sources keep their samples ordered by due date
     SuLogRecord = 1u << 14,        // the log finds its last records of an object in a small cache

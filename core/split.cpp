@@ -233,6 +233,7 @@ void CStationJob::PutSplitStopp(bool stop) {
     CStation* s = cont_.placed_ ? GetStation() : nullptr;
     if (s) s->DecBusy(this);
     cont_.splitStopped_ = stop;
+    StateChanged();
     if (s) s->IncBusy(this, nullptr);
     // at a blocked station the job reads blocked all along
     if (GetJobState() != before) LogSingleEvent(stop ? EvBlock : EvUnblock, s, this, nullptr);

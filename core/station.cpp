@@ -391,6 +391,7 @@ void CStation::PutBlockState(bool flag) {
             monitor_.Dates().StartBusy();
     }
     blockState_ = flag;
+    StayStatesChanged();
     Touch();
     if (flag)
         AddTo(BlockedList());

@@ -18,6 +18,10 @@
 
 namespace tav {
 
+namespace staystate_detail {
+uint64_t epoch = 0;
+}
+
 namespace {
 
 // Watch plus a rest; -1 for a negative rest or a date beyond 64 bits.
@@ -63,6 +67,7 @@ void CStationDown::DropHolder(CStationJob* sj) {
 }
 
 void CStationDown::Mark() {
+    StayStatesChanged();
     if (station_) station_->DownReset();
 }
 
@@ -188,6 +193,7 @@ void CStationDownList::Restore(CStation* station) {
         if (down && t == DtReady1st && !ready1st_ && first_ == d) ready1st_ = d;
     }
     marked_ = false;
+    StayStatesChanged();
     output_ = FirstDown(DlOutput);
     if (!station) return;
     if (oldFirst != first_ || oldReady != ready1st_) station->DownTouch();
@@ -220,9 +226,11 @@ void CStationDownList::Triggered(CStation* station, CStationJob* sj, DownTrigger
         }
     }
     marked_ = true;
+    StayStatesChanged();
 }
 
 void CStationDownList::Forget(CStationDown* d) {
+    StayStatesChanged();
     if (nextTurn_ == d) nextTurn_ = nullptr;
     if (nextScheduled_ == d) nextScheduled_ = nullptr;
     if (first_ == d) first_ = nullptr;

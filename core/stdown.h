@@ -8,6 +8,7 @@
 #ifndef TAV_STDOWN_H
 #define TAV_STDOWN_H
 
+#include <cstdint>
 #include <vector>
 
 #include "date.h"
@@ -16,6 +17,18 @@
 #include "shift.h"
 
 namespace tav {
+
+// Counts the changes of what a stay's state reads from its station (its
+// downs, its block): a job's folded state stands while the count does.
+namespace staystate_detail {
+TAV_API extern uint64_t epoch;
+}
+inline void StayStatesChanged() {
+    ++staystate_detail::epoch;
+}
+inline uint64_t StayStatesEpoch() {
+    return staystate_detail::epoch;
+}
 
 class CDistrib;
 class CPlan;
@@ -103,7 +116,10 @@ class TAV_API CStationDownList : public CHashList<CStationDown> {
     CStationDown* NextScheduled() const { return nextScheduled_; }
     CStationDown* TriggerDown(DownTriggerType t) const { return triggers_[t]; }
     bool IsMarked() const { return marked_; }
-    void Mark() { marked_ = true; }
+    void Mark() {
+        marked_ = true;
+        StayStatesChanged();
+    }
     bool Empty() const { return Length() == 0; }
 
     // Recalculates the caches of station's list; a change of the first

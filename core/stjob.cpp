@@ -12,6 +12,7 @@
 #include "job.h"
 #include "krnlup.h"
 #include "stack.h"
+#include "speedup.h"
 #include "station.h"
 #include "stdown.h"
 #include "tech.h"
@@ -164,6 +165,10 @@ JobState CStationJob::GetJobState() const {
     if (cont_.processState_ == SjReady) return JsReady;
     if (cont_.processState_ <= SjBusyType) return JsBusy;
     return JsNone;
+}
+
+void CStationJob::StateChanged() {
+    if (cont_.foldValid_ && cont_.job_) cont_.job_->DropFold(&cont_);
 }
 
 CStationJob* CStationJob::SequenceAncestor() const {
@@ -372,6 +377,7 @@ void CStationJob::TurnBusy(StationJobState s, const char* name) {
         if (cont_.processState_ <= SjReady) return;
         if (station) station->DecBusy(this);
         cont_.processState_ = SjReady;
+        StateChanged();
         cont_.ready_ = true;
         cont_.busyRest_ = 0;
         cont_.readyDate_ = Watch;
@@ -388,6 +394,7 @@ void CStationJob::TurnBusy(StationJobState s, const char* name) {
     if (s == cont_.processState_ && !name) return;
     if (station) station->DecBusy(this);
     cont_.processState_ = s;
+    StateChanged();
     cont_.ready_ = false;
     cont_.readyDate_ = -1;
     if (station) station->IncBusy(this, name);
@@ -484,6 +491,7 @@ void CStationJob::UpdateParallelDown(bool recurse) {
     if (station) station->DecBusy(this);
     if (cont_.parallelDown_) cont_.parallelDown_->DropHolder(this);
     cont_.parallelDown_ = found;
+    StateChanged();
     if (found) found->AddHolder(this);
     if (station) station->IncBusy(this, nullptr);
     LogSingleEvent(found ? EvTurnOff : EvTurnOn, station, this, nullptr);
@@ -498,13 +506,20 @@ void CStationJob::LetGoParallelDown(CStationDown* d) {
     if (station) station->DecBusy(this);
     d->DropHolder(this);
     cont_.parallelDown_ = nullptr;
+    StateChanged();
     if (station) station->IncBusy(this, nullptr);
 }
 
 // ---- relations ----
 
+// A stay listed by its job keeps the job's count of stacked stays.
+bool CStationJob::IsListedByJob() const {
+    return cont_.job_ && cont_.GetList() == cont_.job_->Stations();
+}
+
 void CStationJob::AttachStack(CStack* stack) {
     if (cont_.stack_ && cont_.stack_ != stack) delete cont_.stack_;
+    if (stack && !cont_.stack_ && IsListedByJob()) cont_.job_->StackedStaysChanged(1);
     cont_.stack_ = stack;
     if (!stack) return;
     stack->PutParent(this);
@@ -518,6 +533,7 @@ CStack* CStationJob::DetachStack() {
     for (CStackEntry* e = stack->First(); e; e = e->NextRight()) e->FreeReferences();
     stack->PutParent(nullptr);
     cont_.stack_ = nullptr;
+    if (IsListedByJob()) cont_.job_->StackedStaysChanged(-1);
     return stack;
 }
 
@@ -600,8 +616,15 @@ void CStationJob::ScanStack() {
     // route recount the station).
     if (xs && xs->GetLastPassCount() > 0) xs->DecLastPass(this);
     CJob* job = cont_.job_;
+    // Without a route stack among the stays of the job and of its parent,
+    // there is nothing to drop or link: each stay from this one on only
+    // looks for its parallel down.
+    const CJob* parentJob = job ? job->GetParentJob() : nullptr;
+    const bool bare = SpeedUpOn(SuJobStateFold) && job && IsListedByJob() &&
+                      job->CountStackedStays() == 0 &&
+                      (!parentJob || parentJob->CountStackedStays() == 0);
     // 3: every stay from this one on drops its relations
-    for (CStationJobCont* c = &cont_; c; c = c->NextRight()) {
+    for (CStationJobCont* c = bare ? nullptr : &cont_; c; c = c->NextRight()) {
         if (!c->stack_) continue;
         for (CStackEntry* e = c->stack_->First(); e; e = e->NextRight()) {
             e->FreeReferences();
@@ -616,6 +639,10 @@ void CStationJob::ScanStack() {
     }
     bool found = false;
     for (CStationJobCont* A = &cont_; A; A = A->NextRight()) {
+        if (bare) {
+            A->owner_->UpdateParallelDown(true);
+            continue;
+        }
         CJob* ajob = A->job_;
         CJob* parent = ajob ? ajob->GetParentJob() : nullptr;
         CStationJobCont* S = nullptr;

@@ -134,6 +134,14 @@ class TAV_API CStationJobCont : public CListEntry<CStationJobCont> {
     long long unsuppliedDate_ = -1;
     uint64_t unsuppliedSeq_ = 0;
     bool unsuppliedMulti_ = false;
+    // the job's state folded over its stays up to this one, good while
+    // foldValid_ (set on a prefix of the job's stays only)
+    CStationJob* foldSj_ = nullptr;
+    signed char foldState_ = JsNone;
+    signed char foldKind_ = 2;
+    signed char foldProcess_ = 0;
+    bool foldFinal_ = false;
+    bool foldValid_ = false;
     CStationJob* owner_;
     CCheckList checked_{this};
     CNetNeedList netNeeds_;
@@ -259,6 +267,9 @@ class TAV_API CStationJob : public CObject, public CListEntry<CStationJob> {
     const char* GetDownName() const;
     bool IsBlocked() const;
     JobState GetJobState() const;
+    // What GetJobState reads of the stay changed: the job folds its state
+    // anew from here.
+    void StateChanged();
     // The job's sequence ancestor; the station job of the first successor
     // of the innermost entry that has successors; whether any entry has one.
     CStationJob* SequenceAncestor() const;
@@ -423,6 +434,7 @@ class TAV_API CStationJob : public CObject, public CListEntry<CStationJob> {
     // included or not) has a pass with the return flag.
     bool ReturnsToParallel(bool including) const;
     bool HasLivingChild() const;
+    bool IsListedByJob() const;
     // Whether the sequence ancestor of an entry of the route stack, walked
     // from the innermost, can leave its station now.
     bool PredecessorCanLeave();

@@ -80,15 +80,15 @@ int CDate::Convert(Tcl_Obj* obj) {
         given_.reset();
         return 0;
     }
+    // "Inf" is no text clock scan reads: it is taken without the scan
     const char* text = Tcl_GetString(obj);
-    if (ConvertDateString(text) == 0) return 0;
     if (infAllowed_ && std::strcmp(text, "Inf") == 0) {
         value_ = INFTIME;
         formCurrent_ = false;
         given_.reset();
         return 0;
     }
-    return 1;
+    return ConvertDateString(text) == 0 ? 0 : 1;
 }
 
 // The given value becomes the Tcl form. When the form was shown since the last
