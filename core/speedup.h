@@ -17,6 +17,8 @@ enum SpeedUp : unsigned {
     SuNextEnd = 1u << 6,           // the ready stage asks the earliest cached phase ends
     SuTransferMemo = 1u << 7,      // a transfer walk that found nothing is remembered
     SuExitByStation = 1u << 9,     // exit counts found by the target station, not its name
+    SuReadsKeepMemo = 1u << 12,    // commands that only read keep the remembered walks
+    SuSpaceWakeUps = 1u << 13,     // a refusal for space is asked again when the space grows
     SuAll = ~0u
 };
 
