@@ -19,6 +19,8 @@ enum SpeedUp : unsigned {
     SuJobStateFold = 1u << 8,      // a job's state folds its stays on from the first changed one
     SuExitByStation = 1u << 9,     // exit counts found by the target station, not its name
     SuSampleOrder = 1u << 11,      // sources keep their samples ordered by due date
+    SuReadsKeepMemo = 1u << 12,    // commands that only read keep the remembered walks
+    SuSpaceWakeUps = 1u << 13,     // a refusal for space is asked again when the space grows
     SuLogRecord = 1u << 14,        // the log finds its last records of an object in a small cache
     SuAll = ~0u
 };

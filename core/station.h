@@ -440,6 +440,8 @@ class TAV_API CStation : public CObject {
     void SortJobs();
     // Infinite load contributions standing (counted apart from the sums).
     int GetInfiniteLoads() const { return static_cast<int>(total_.InfiniteCount()); }
+    // the sum of the finite loads
+    double GetFiniteLoad() const { return total_.Finite(); }
 
     // Trims the on/off history after the model time was set back.
     void RecalcHistory();

@@ -17,7 +17,7 @@ uint64_t epoch = 1;
 
 namespace {
 bool checkMemo = true;
-}
+}  // namespace
 
 void SetTransferMemoCheck(bool on) {
     checkMemo = on;
@@ -25,6 +25,17 @@ void SetTransferMemoCheck(bool on) {
 
 bool TransferMemoCheck() {
     return checkMemo;
+}
+
+// The target's free space has not grown since the refusal t noted: the
+// space pre-test, (space - load) - loads, refuses again (the difference
+// only falls as the space falls and the loads rise).
+bool TransferMemoWalk::SpaceNotGrown(const CStation* s, const CTransferMemo::Target& t) {
+    if (s->GetKill() || static_cast<int>(s->GetSpaceUnit()) != t.unit) return false;
+    const double space = s->GetSpace();
+    if (!(space >= 0 && space <= t.space)) return false;
+    if (s->GetInfiniteLoads() > 0) return true;
+    return t.infinite == 0 && s->GetFiniteLoad() >= t.finite;
 }
 
 TransferMemoWalk::TransferMemoWalk(CStation* station, bool fromHead, bool keyed, bool* pending)
@@ -46,8 +57,12 @@ bool TransferMemoWalk::Holds() {
     for (int i = 0; i < m.count_; ++i) {
         const CTransferMemo::Target& t = m.targets_[i];
         CStation* s = t.station.GetAs<CStation>();
+        if (!s) return false;
+        if (t.by == CTransferMemo::Target::BySerial && s->TransferMemo().serial_ != t.serial)
+            return false;
+        if (t.by == CTransferMemo::Target::BySpace && !SpaceNotGrown(s, t)) return false;
         // a marked down list is recalculated by the pre-test, which may log
-        if (!s || s->TransferMemo().serial_ != t.serial || s->DownList()->IsMarked()) return false;
+        if (s->DownList()->IsMarked()) return false;
         const CStationDown* d = s->DownFirstDown(DlInput);
         if (d != t.down || (d && d->GetDate() != t.downDate)) return false;
     }
@@ -86,17 +101,34 @@ void TransferMemoWalk::Note(CStationJob* sj, int status, bool checked) {
     if (type != OtMachine && type != OtQueue) return;
     auto* s = static_cast<CStation*>(target);
     if (s == station_ || CConstraintList::Length(s->GetConstraintList(ShEnterCheck)) != 0) return;
-    recording_ = AddTarget(s);
+    using By = CTransferMemo::Target::By;
+    const By by = !SpeedUpOn(SuSpaceWakeUps) ? By::BySerial
+                  : status == TsSpace        ? By::BySpace
+                                             : By::ByDown;
+    recording_ = AddTarget(s, by);
 }
 
-bool TransferMemoWalk::AddTarget(CStation* target) {
+bool TransferMemoWalk::AddTarget(CStation* target, CTransferMemo::Target::By by) {
     const uint64_t serial = target->TransferMemo().serial_;
-    for (int i = 0; i < count_; ++i)
-        if (targets_[i].station.Address() == target) return targets_[i].serial == serial;
+    for (int i = 0; i < count_; ++i) {
+        CTransferMemo::Target& t = targets_[i];
+        if (t.station.Address() != target) continue;
+        // a target also refused otherwise is asked by its serial
+        if (t.by != by) t.by = CTransferMemo::Target::BySerial;
+        return t.serial == serial;
+    }
     if (count_ == CTransferMemo::kTargets) return false;
     // the pre-test read the down list just now: it is not marked
     const CStationDown* d = target->DownFirstDown(DlInput);
-    targets_[count_++] = {ObjRef(target), serial, d, d ? d->GetDate() : -1};
+    targets_[count_++] = {ObjRef(target),
+                          serial,
+                          d,
+                          d ? d->GetDate() : -1,
+                          by,
+                          static_cast<int>(target->GetSpaceUnit()),
+                          target->GetSpace(),
+                          target->GetFiniteLoad(),
+                          static_cast<uint32_t>(target->GetInfiniteLoads())};
     return true;
 }
 

@@ -7,7 +7,12 @@
 //   each target's serial      the loads and the space the pre-tests read,
 //                             with the target's first input down and its
 //                             date noted beside it;
-//   the model epoch           every package command and every handler walk.
+//   the model epoch           every package command that may change
+//                             something, and every handler walk.
+// A target that refused only for its space is not asked by its serial but
+// by its space: the refusal holds while the space, less the loads, has not
+// grown (and its unit and kill option are the same). One that refused only
+// for its input down is asked by that down alone.
 // Stations and targets with check handlers, stays of jobs with other stays,
 // a parent or children, and every full check keep the walk.
 #ifndef TAV_TRANSMEMO_H
@@ -54,6 +59,13 @@ class CTransferMemo {
         uint64_t serial;
         const CStationDown* down;
         long long downDate;
+        // what the refusals read: the serial covers all; the space and
+        // loads then; the down alone
+        enum By : uint8_t { BySerial, BySpace, ByDown } by;
+        int unit;
+        double space;
+        double finite;
+        uint32_t infinite;
     };
     // the targets one memo keeps at most (a queue before one machine has one)
     static constexpr int kTargets = 4;
@@ -93,7 +105,8 @@ class TransferMemoWalk {
 
   private:
     void Note(CStationJob* sj, int status, bool checked);
-    bool AddTarget(CStation* target);
+    bool AddTarget(CStation* target, CTransferMemo::Target::By by);
+    static bool SpaceNotGrown(const CStation* s, const CTransferMemo::Target& t);
 
     CStation* station_;
     CTransferMemo* memo_;

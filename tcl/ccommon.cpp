@@ -4,6 +4,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 #include <vector>
 
@@ -103,6 +104,14 @@ std::vector<Deferred>& DeferredQueue() {
     return *queue;
 }
 }  // namespace
+
+bool WordIs(int objc, Tcl_Obj* const objv[], int index, const char* const* words) {
+    if (index >= objc) return false;
+    const char* word = Tcl_GetString(objv[index]);
+    for (; *words; ++words)
+        if (std::strcmp(word, *words) == 0) return true;
+    return false;
+}
 
 bool HandlersRunning() {
     return CConstraintList::RunDepth() > 0;

@@ -7,6 +7,7 @@
 #include "def.h"
 #include "tavexceptions.h"
 #include "transmemo.h"
+#include "speedup.h"
 #include "keywords.def"
 
 namespace tav {
@@ -85,17 +86,27 @@ struct GuardDepth {
 };
 }  // namespace detail
 
+// Whether a command's words only read: nothing a remembered transfer walk
+// read changes (scripts it runs are commands of their own). Exact words
+// only; an abbreviation counts as a change.
+using ReadOnlyWords = bool (*)(int objc, Tcl_Obj* const objv[]);
+// objv[index] is one of the null-ended words.
+TAV_API bool WordIs(int objc, Tcl_Obj* const objv[], int index, const char* const* words);
+
 // Wraps a command procedure: no exception leaves it, every throw becomes the
 // Tcl result through handleExceptions. When the outermost one returns, the
 // destructions deferred meanwhile take place; a deferred failure ends the
 // command last. Every command but the kernel's own runs (whose changes the
 // stations note themselves) forgets the remembered transfer walks, before
-// and after it runs.
-template <Tcl_ObjCmdProc* Proc, bool kKernelRun = false>
+// and after it runs, unless kReads tells from its words that it only reads.
+template <Tcl_ObjCmdProc* Proc, bool kKernelRun = false, ReadOnlyWords kReads = nullptr>
 int Guarded(ClientData cd, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     const unsigned long long mark = DeferredErrors;
     const unsigned long long reported = ReportedErrors;
-    if constexpr (!kKernelRun) TransferEpochBump();
+    bool forget = !kKernelRun;
+    if constexpr (kReads != nullptr)
+        forget = forget && !(SpeedUpOn(SuReadsKeepMemo) && kReads(objc, objv));
+    if (forget) TransferEpochBump();
     int code;
     {
         detail::GuardDepth depth;
@@ -105,7 +116,7 @@ int Guarded(ClientData cd, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) 
             code = handleExceptions(interp, objv, objc);
         }
     }
-    if constexpr (!kKernelRun) TransferEpochBump();
+    if (forget) TransferEpochBump();
     if (DeferredErrors != mark) code = EndDeferred(interp, code, mark, reported);
     return code;
 }

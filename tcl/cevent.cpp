@@ -493,9 +493,20 @@ void Init_Event(Tcl_Interp* interp) {
     EventIdReset();
 }
 
+namespace {
+// lastev WORD: the current event's values, read.
+bool LastEventReads(int objc, Tcl_Obj* const objv[]) {
+    static const char* const kWords[] = {"type",  "date",      "delta",  "executed", "job",
+                                         "tech",  "pass",      "totech", "topass",   "station",
+                                         "tojob", "tostation", nullptr};
+    return objc == 2 && WordIs(objc, objv, 1, kWords);
+}
+}  // namespace
+
 int event_Init(Tcl_Interp* interp) {
     Tcl_CreateObjCommand(interp, "ev", Guarded<Create_Event>, nullptr, nullptr);
-    Tcl_CreateObjCommand(interp, "lastev", Guarded<LastEvent>, nullptr, nullptr);
+    Tcl_CreateObjCommand(interp, "lastev", Guarded<LastEvent, false, LastEventReads>, nullptr,
+                         nullptr);
     return TCL_OK;
 }
 

@@ -993,13 +993,23 @@ int LogCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     }
 }
 
+// log length, log objtype and the field-list reads (a where condition's
+// commands are commands of their own).
+bool LogReads(int objc, Tcl_Obj* const objv[]) {
+    static const char* const kWords[] = {"length", "objtype", nullptr};
+    if (objc < 2) return false;
+    if (WordIs(objc, objv, 1, kWords)) return true;
+    int word = 0;
+    return Tcl_GetIndexFromObj(nullptr, objv[1], kLogWords, "option", 0, &word) != TCL_OK;
+}
+
 }  // namespace
 
 int log_Init(Tcl_Interp* interp) {
     // the log outlives interpreters: a later package entry keeps it
     if (!logList) logList = new CLog;
     LogQueryInit();
-    Tcl_CreateObjCommand(interp, "log", Guarded<LogCmd>, logList, nullptr);
+    Tcl_CreateObjCommand(interp, "log", Guarded<LogCmd, false, LogReads>, logList, nullptr);
     return TCL_OK;
 }
 

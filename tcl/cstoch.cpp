@@ -178,8 +178,16 @@ PropertyStore& StochProperties() {
 
 int StochCmd(ClientData cd, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]);
 
-const ClassInfo kStochClass = {"distrib",         DistribAdmin, &stochCounter,  MakeStoch,
-                               Guarded<StochCmd>, DeleteStoch,  StochProperties};
+// $d calc and $d dice draw: no station reads a generator's state.
+bool StochReads(int objc, Tcl_Obj* const objv[]) {
+    static const char* const kWords[] = {"calc", "dice", nullptr};
+    return WordIs(objc, objv, 1, kWords);
+}
+
+constexpr Tcl_ObjCmdProc* kStochProc = Guarded<StochCmd, false, StochReads>;
+
+const ClassInfo kStochClass = {"distrib",  DistribAdmin, &stochCounter,  MakeStoch,
+                               kStochProc, DeleteStoch,  StochProperties};
 
 // distrib calc ?VALUE ?FACTOR ?COUNT???
 // Without a value one uniform (0,1) draw; else a list of count draws of the
@@ -588,7 +596,7 @@ int CreateStochCmd(CDistrib* object, Tcl_Interp* interp) {
         return TCL_ERROR;
     }
     TclObjPtr name(Object_FindCommandObj(interp, "distrib", &stochCounter));
-    return Object_CreateCmd(interp, name.get(), Guarded<StochCmd>, object, DeleteStoch);
+    return Object_CreateCmd(interp, name.get(), kStochProc, object, DeleteStoch);
 }
 
 void DeleteStoch(ClientData object) {

@@ -488,6 +488,11 @@ int TavanCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     return TCL_OK;
 }
 
+// Every form of tavan reads the run's figures.
+bool TavanReads(int, Tcl_Obj* const*) {
+    return true;
+}
+
 }  // namespace
 
 int tav_Init(Tcl_Interp* interp) {
@@ -496,7 +501,7 @@ int tav_Init(Tcl_Interp* interp) {
     Tcl_CreateObjCommand(interp, "interrupt", Guarded<Tav_Break>, nullptr, nullptr);
     Tcl_CreateObjCommand(interp, "step", Guarded<Step_Model, true>, nullptr, nullptr);
     Tcl_CreateObjCommand(interp, "s", Guarded<Step_Model, true>, nullptr, nullptr);
-    Tcl_CreateObjCommand(interp, "tavan", Guarded<TavanCmd>, nullptr, nullptr);
+    Tcl_CreateObjCommand(interp, "tavan", Guarded<TavanCmd, false, TavanReads>, nullptr, nullptr);
     return TCL_OK;
 }
 

@@ -116,12 +116,17 @@ int CountAll(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const[]) {
     return TCL_OK;
 }
 
+// watch without a time reads it.
+bool WatchReads(int objc, Tcl_Obj* const*) {
+    return objc == 1;
+}
+
 }  // namespace
 
 int view_Init(Tcl_Interp* interp) {
     Tcl_CreateObjCommand(interp, "stop", Guarded<StopCmd>, nullptr, nullptr);
     Tcl_CreateObjCommand(interp, "start", Guarded<StartCmd>, nullptr, nullptr);
-    Tcl_CreateObjCommand(interp, "watch", Guarded<WatchCmd>, nullptr, nullptr);
+    Tcl_CreateObjCommand(interp, "watch", Guarded<WatchCmd, false, WatchReads>, nullptr, nullptr);
     Tcl_CreateObjCommand(interp, "delta", Guarded<DeltaCmd>, nullptr, nullptr);
     Tcl_CreateObjCommand(interp, "jobprio", Guarded<JobPrioCmd>, nullptr, nullptr);
     Tcl_CreateObjCommand(interp, "count", Guarded<CountAll>, nullptr, nullptr);
