@@ -535,6 +535,7 @@ CEvent* CEvent::Scanner() {
 // a claim at or before W is raised to W and ends the stage. A recalculation
 // of a marked list may log, so the stations are walked from a snapshot.
 void CEvent::ScanTurnon(TavList<CStation>* list) {
+    if (!list->getFirst()) return;
     const long long w = Watch;
     for (const ObjRef& ref : Snapshot(list)) {
         CStation* s = ref.GetAs<CStation>();
@@ -549,6 +550,7 @@ void CEvent::ScanTurnon(TavList<CStation>* list) {
 }
 
 void CEvent::ScanTurnoff(TavList<CStation>* list) {
+    if (!list->getFirst()) return;
     const long long w = Watch;
     for (const ObjRef& ref : Snapshot(list)) {
         CStation* s = ref.GetAs<CStation>();
@@ -573,6 +575,7 @@ void CEvent::ScanTurnoff(TavList<CStation>* list) {
 }
 
 void CEvent::ScanUnblock(TavList<CStation>* list, bool* pending) {
+    if (!list->getFirst()) return;
     const long long w = Watch;
     if (HeldAt(w)) return;
     for (const ObjRef& ref : Snapshot(list)) {
@@ -585,6 +588,7 @@ void CEvent::ScanUnblock(TavList<CStation>* list, bool* pending) {
 }
 
 void CEvent::ScanKill(TavList<CStation>* list, bool* pending) {
+    if (!list->getFirst()) return;
     const long long w = Watch;
     for (const ObjRef& ref : Snapshot(list)) {
         CStation* s = ref.GetAs<CStation>();
@@ -753,6 +757,7 @@ bool CEvent::ScanSupplyByDate(CStation* s, bool* pending) {
 }
 
 void CEvent::ScanBlock(TavList<CStation>* list) {
+    if (!list->getFirst()) return;
     const long long w = Watch;
     if (HeldAt(w)) return;
     for (const ObjRef& ref : Snapshot(list)) {
