@@ -679,7 +679,9 @@ void CStationMonitor::IncSetupCount() {
 
 double CStationMonitor::LogOnLoad(double space, CHashTable* onLoads, CHashTable* downLoads,
                                   long long dt, const char* blockName) {
-    return LastForLog(Watch - dt)->LogOnLoad(space, onLoads, downLoads, dt, blockName);
+    CStationCValues* last = periods_.ListLast();
+    if (!last) last = LastForLog(Watch - dt);
+    return last->LogOnLoad(space, onLoads, downLoads, dt, blockName);
 }
 
 void CStationMonitor::LogDownLoad(CRecordCache* cache, const char* downName, double space,
