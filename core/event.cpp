@@ -590,17 +590,28 @@ void CEvent::ScanUnblock(TavList<CStation>* list, bool* pending) {
 void CEvent::ScanKill(TavList<CStation>* list, bool* pending) {
     if (!list->getFirst()) return;
     const long long w = Watch;
+    // true once claimed
+    auto ask = [&](CStation* s) {
+        if (!s->GetKill()) return false;
+        bool unlimited = false;
+        if (s->GetAvailable(unlimited) >= 0.0 || unlimited) return false;
+        *pending = true;
+        if (HeldAt(w)) return false;
+        CStationJob* sj = s->BestKillableJob();
+        if (!sj) return false;
+        Claim(EvKill, s, sj, sj->GetJob(), w);
+        return true;
+    };
+    // no handler runs here and a claim ends the walk: the list stands
+    if (SpeedUpOn(SuKillWalk)) {
+        CStation* s = nullptr;
+        for (ListIteraor<CStation> it(*list); it.iterate(&s);)
+            if (ask(s)) return;
+        return;
+    }
     for (const ObjRef& ref : Snapshot(list)) {
         CStation* s = ref.GetAs<CStation>();
-        if (!s || !s->GetKill()) continue;
-        bool unlimited = false;
-        if (s->GetAvailable(unlimited) >= 0.0 || unlimited) continue;
-        *pending = true;
-        if (HeldAt(w)) continue;
-        if (CStationJob* sj = s->BestKillableJob()) {
-            Claim(EvKill, s, sj, sj->GetJob(), w);
-            return;
-        }
+        if (s && ask(s)) return;
     }
 }
 

@@ -18,6 +18,7 @@ enum SpeedUp : unsigned {
     SuTransferMemo = 1u << 7,      // a transfer walk that found nothing is remembered
     SuExitByStation = 1u << 9,     // exit counts found by the target station, not its name
     SuLoadWalk = 1u << 15,         // the time advance walks a station's loads inline
+    SuKillWalk = 1u << 16,         // the kill stage walks its station list without a copy
     SuAll = ~0u
 };
 
