@@ -29,11 +29,8 @@ int CDate::Check(DateUnion) {
     return 0;
 }
 
-void CDate::Put(long long v) {
-    if (v < 0 && !infAllowed_) throw std::invalid_argument("Time must not be Inf");
-    value_ = v;
-    formCurrent_ = false;
-    given_.reset();
+void CDate::ThrowInf() {
+    throw std::invalid_argument("Time must not be Inf");
 }
 
 void CDate::Restore(long long v, Tcl_Obj* given) {

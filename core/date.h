@@ -31,7 +31,12 @@ class TAV_API CDate {
     // Stores v as it is (a negative v stays negative); throws
     // std::invalid_argument("Time must not be Inf") for a negative v when Inf
     // is not allowed.
-    void Put(long long v);
+    void Put(long long v) {
+        if (v < 0 && !infAllowed_) ThrowInf();
+        value_ = v;
+        formCurrent_ = false;
+        if (given_) given_.reset();
+    }
     // Converts obj (seconds, a date text or "Inf"); 1 when it is no date, the
     // value then unchanged. obj is kept as the value given. Defined in tavtcl.
     int Put(Tcl_Obj* obj);
@@ -68,6 +73,7 @@ class TAV_API CDate {
     void PutDateObj(Tcl_Obj* obj);
 
   protected:
+    [[noreturn]] static void ThrowInf();
     constexpr explicit CDate(unsigned objType, long long value)
         : objType_(objType), value_(value) {}
 

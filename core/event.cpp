@@ -535,6 +535,7 @@ CEvent* CEvent::Scanner() {
 // a claim at or before W is raised to W and ends the stage. A recalculation
 // of a marked list may log, so the stations are walked from a snapshot.
 void CEvent::ScanTurnon(TavList<CStation>* list) {
+    if (!list->getFirst()) return;
     const long long w = Watch;
     for (const ObjRef& ref : Snapshot(list)) {
         CStation* s = ref.GetAs<CStation>();
@@ -549,6 +550,7 @@ void CEvent::ScanTurnon(TavList<CStation>* list) {
 }
 
 void CEvent::ScanTurnoff(TavList<CStation>* list) {
+    if (!list->getFirst()) return;
     const long long w = Watch;
     for (const ObjRef& ref : Snapshot(list)) {
         CStation* s = ref.GetAs<CStation>();
@@ -573,6 +575,7 @@ void CEvent::ScanTurnoff(TavList<CStation>* list) {
 }
 
 void CEvent::ScanUnblock(TavList<CStation>* list, bool* pending) {
+    if (!list->getFirst()) return;
     const long long w = Watch;
     if (HeldAt(w)) return;
     for (const ObjRef& ref : Snapshot(list)) {
@@ -585,18 +588,30 @@ void CEvent::ScanUnblock(TavList<CStation>* list, bool* pending) {
 }
 
 void CEvent::ScanKill(TavList<CStation>* list, bool* pending) {
+    if (!list->getFirst()) return;
     const long long w = Watch;
+    // true once claimed
+    auto ask = [&](CStation* s) {
+        if (!s->GetKill()) return false;
+        bool unlimited = false;
+        if (s->GetAvailable(unlimited) >= 0.0 || unlimited) return false;
+        *pending = true;
+        if (HeldAt(w)) return false;
+        CStationJob* sj = s->BestKillableJob();
+        if (!sj) return false;
+        Claim(EvKill, s, sj, sj->GetJob(), w);
+        return true;
+    };
+    // no handler runs here and a claim ends the walk: the list stands
+    if (SpeedUpOn(SuKillWalk)) {
+        CStation* s = nullptr;
+        for (ListIteraor<CStation> it(*list); it.iterate(&s);)
+            if (ask(s)) return;
+        return;
+    }
     for (const ObjRef& ref : Snapshot(list)) {
         CStation* s = ref.GetAs<CStation>();
-        if (!s || !s->GetKill()) continue;
-        bool unlimited = false;
-        if (s->GetAvailable(unlimited) >= 0.0 || unlimited) continue;
-        *pending = true;
-        if (HeldAt(w)) continue;
-        if (CStationJob* sj = s->BestKillableJob()) {
-            Claim(EvKill, s, sj, sj->GetJob(), w);
-            return;
-        }
+        if (s && ask(s)) return;
     }
 }
 
@@ -753,6 +768,7 @@ bool CEvent::ScanSupplyByDate(CStation* s, bool* pending) {
 }
 
 void CEvent::ScanBlock(TavList<CStation>* list) {
+    if (!list->getFirst()) return;
     const long long w = Watch;
     if (HeldAt(w)) return;
     for (const ObjRef& ref : Snapshot(list)) {

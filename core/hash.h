@@ -72,6 +72,17 @@ class TAV_API CHashTable {
     void DeleteEntry(CHashEntry* entry);
     // Bucket order: null gives the first entry, null follows the last.
     CHashEntry* NextHashEntry(const CHashEntry* entry) const;
+    // Calls f on every entry in the order of NextHashEntry; f leaves the
+    // table as it is.
+    template <typename F>
+    void ForEachEntry(F f) const {
+        int left = entryCount_;
+        for (int i = 0; left > 0 && i < bucketCount_; ++i)
+            for (CHashEntry* e = buckets_[i]; e; e = e->next_) {
+                --left;
+                f(e);
+            }
+    }
     void Clear();
 
     // Exact entry first (when *level <= 0 or level is null), then the first

@@ -22,6 +22,8 @@ enum SpeedUp : unsigned {
     SuReadsKeepMemo = 1u << 12,    // commands that only read keep the remembered walks
     SuSpaceWakeUps = 1u << 13,     // a refusal for space is asked again when the space grows
     SuLogRecord = 1u << 14,        // the log finds its last records of an object in a small cache
+    SuLoadWalk = 1u << 15,         // the time advance walks a station's loads inline
+    SuKillWalk = 1u << 16,         // the kill stage walks its station list without a copy
     SuAll = ~0u
 };
 

@@ -755,6 +755,14 @@ bool SmallInteger(double v, double limit) {
 }
 
 bool AllZero(const CHashTable& loads) {
+    if (SpeedUpOn(SuLoadWalk)) {
+        bool zero = true;
+        loads.ForEachEntry([&zero](CHashEntry* e) {
+            auto* sl = static_cast<CStationLoad*>(e->GetPointerValue());
+            if (sl && sl->GetLoad() != 0.0) zero = false;
+        });
+        return zero;
+    }
     for (CHashEntry* e = loads.NextHashEntry(nullptr); e; e = loads.NextHashEntry(e)) {
         auto* sl = static_cast<CStationLoad*>(e->GetPointerValue());
         if (sl && sl->GetLoad() != 0.0) return false;

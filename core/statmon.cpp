@@ -4,6 +4,7 @@
 #include <type_traits>
 
 #include "date.h"
+#include "speedup.h"
 #include "station.h"
 #include "tavexceptions.h"
 
@@ -28,6 +29,16 @@ void Lower(double& min, double value) {
 
 void Raise(double& max, double value) {
     if (max < value) max = value;
+}
+
+// A station's loads, in bucket order.
+template <typename F>
+void WalkLoads(const CHashTable* loads, F f) {
+    if (SpeedUpOn(SuLoadWalk)) {
+        loads->ForEachEntry(f);
+        return;
+    }
+    for (CHashEntry* e = loads->NextHashEntry(nullptr); e; e = loads->NextHashEntry(e)) f(e);
 }
 
 // Counts and times of periods are set from Tcl: their sums saturate instead
@@ -304,11 +315,10 @@ double CStationCValues::LogOnLoad(double space, CHashTable* onLoads, CHashTable*
                                   long long dt, const char* blockName) {
     const double t = static_cast<double>(dt);
     double D = 0.0;
-    if (downLoads) {
-        for (CHashEntry* e = downLoads->NextHashEntry(nullptr); e;
-             e = downLoads->NextHashEntry(e)) {
+    if (downLoads && downLoads->Length() != 0) {
+        WalkLoads(downLoads, [&](CHashEntry* e) {
             auto* sl = static_cast<CStationLoad*>(e->GetPointerValue());
-            if (!sl) continue;
+            if (!sl) return;
             const double c = sl->GetLoad();
             CRecordCache* cache = sl->Cache();
             if (cache->serial != serial_ || !cache->record) {
@@ -321,14 +331,14 @@ double CStationCValues::LogOnLoad(double space, CHashTable* onLoads, CHashTable*
             Lower(r->min, c);
             Raise(r->max, c);
             D += c;
-        }
+        });
     }
     double T = 0.0;
     if (onLoads) {
         COnLog* block = blockName ? GetOn(blockName) : nullptr;
-        for (CHashEntry* e = onLoads->NextHashEntry(nullptr); e; e = onLoads->NextHashEntry(e)) {
+        WalkLoads(onLoads, [&](CHashEntry* e) {
             auto* sl = static_cast<CStationLoad*>(e->GetPointerValue());
-            if (!sl) continue;
+            if (!sl) return;
             const double c = sl->GetLoad();
             CRecordCache* cache = sl->Cache();
             if (cache->serial != serial_ || !cache->record) {
@@ -340,7 +350,7 @@ double CStationCValues::LogOnLoad(double space, CHashTable* onLoads, CHashTable*
             Lower(r->min, c);
             Raise(r->max, c);
             T += c;
-        }
+        });
     }
     onSpace_ += space < 0 ? t * space : t * (space - D);
     onTime_ += dt;
@@ -669,7 +679,9 @@ void CStationMonitor::IncSetupCount() {
 
 double CStationMonitor::LogOnLoad(double space, CHashTable* onLoads, CHashTable* downLoads,
                                   long long dt, const char* blockName) {
-    return LastForLog(Watch - dt)->LogOnLoad(space, onLoads, downLoads, dt, blockName);
+    CStationCValues* last = periods_.ListLast();
+    if (!last) last = LastForLog(Watch - dt);
+    return last->LogOnLoad(space, onLoads, downLoads, dt, blockName);
 }
 
 void CStationMonitor::LogDownLoad(CRecordCache* cache, const char* downName, double space,
