@@ -9,6 +9,7 @@
 #include "date.h"
 #include "property.h"
 #include "stack.h"
+#include "statename.h"
 #include "station.h"
 #include "tech.h"
 
@@ -352,27 +353,36 @@ int CJob::GetJobReadyState() const {
     return n;
 }
 
+static_assert(int{SnReady} == int{SjReady} && int{SnSetup} == int{SjSetup} &&
+              int{SnBusy} == int{SjBusy});
+
 void CJob::LogMonitorState() {
     if (CJob* parent = GetParentJob()) parent->LogMonitorState();
     CStationJob* sj = nullptr;
     const JobState s = GetJobState(&sj);
-    const char* name = nullptr;
+    // the kernel's own names have fixed ids
+    int nameId = -1;
+    auto idOf = [](const char* name) { return name ? InternStateName(name) : -1; };
     switch (s) {
         case JsDown:
-            name = sj ? sj->GetDownName() : nullptr;
+            nameId = sj ? idOf(sj->GetDownName()) : -1;
             break;
         case JsBlock:
-            name = "block";
+            nameId = SnBlock;
             break;
         case JsReady:
         case JsBusy:
-            name = sj ? sj->GetBusyName() : nullptr;
+            if (!sj) break;
+            if (const int p = sj->IsBusy(); p >= SjReady && p <= SjBusy)
+                nameId = p;
+            else
+                nameId = idOf(sj->GetBusyName());
             break;
         default:
             break;
     }
     const CStation* station = CStationJob::GetStation(sj);
-    monitor_.SetStationAndState(station && station->IsMachine() ? StMachine : StQueue, s, name);
+    monitor_.SetStationAndStateId(station && station->IsMachine() ? StMachine : StQueue, s, nameId);
 }
 
 // ---- stations ----

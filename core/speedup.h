@@ -17,6 +17,7 @@ enum SpeedUp : unsigned {
     SuNextEnd = 1u << 6,           // the ready stage asks the earliest cached phase ends
     SuTransferMemo = 1u << 7,      // a transfer walk that found nothing is remembered
     SuExitByStation = 1u << 9,     // exit counts found by the target station, not its name
+    SuRouteCursor = 1u << 10,      // a route stack reuses the entry it dropped last
     SuAll = ~0u
 };
 
