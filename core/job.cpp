@@ -8,6 +8,7 @@
 #include "branch.h"
 #include "date.h"
 #include "property.h"
+#include "smallvec.h"
 #include "stack.h"
 #include "statename.h"
 #include "station.h"
@@ -210,9 +211,9 @@ void CJob::Supply() {
     // Every stay held now counts the job as supplied, also after a failing
     // after supply handler, whose error comes last; stays its handlers add
     // were counted when they were made.
-    std::vector<ObjRef> stays;
+    CSmallVec<ObjRef, 4> stays;
     for (CStationJobCont* c = stations_.ListFirst(); c; c = c->NextRight())
-        stays.emplace_back(c->GetStationJob());
+        stays.PushBack(ObjRef(c->GetStationJob()));
     std::exception_ptr failure;
     for (const ObjRef& ref : stays) {
         CStationJob* sj = ref.GetAs<CStationJob>();
