@@ -18,6 +18,7 @@ enum SpeedUp : unsigned {
     SuTransferMemo = 1u << 7,      // a transfer walk that found nothing is remembered
     SuExitByStation = 1u << 9,     // exit counts found by the target station, not its name
     SuRouteCursor = 1u << 10,      // a route stack reuses the entry it dropped last
+    SuLogRecord = 1u << 14,        // the log finds its last records of an object in a small cache
     SuAll = ~0u
 };
 

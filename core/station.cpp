@@ -6,6 +6,7 @@
 #include "branch.h"
 #include "constr.h"
 #include "distrib.h"
+#include "event.h"
 #include "job.h"
 #include "stack.h"
 #include "tech.h"
@@ -1605,14 +1606,23 @@ CStationJob* CStation::Enter(CJob* job, CStack* stack, EnterType type) {
     return sj ? Entered(sj, type) : nullptr;
 }
 
-CStationJob* CStation::Enter(CStationJob* sj, EnterType type) {
+CStationJob* CStation::Enter(CStationJob* sj, EnterType type, std::exception_ptr* failed) {
     if (!sj || !Link(sj, type)) return nullptr;
-    return Entered(sj, type);
+    return Entered(sj, type, failed);
 }
 
-CStationJob* CStation::Entered(CStationJob* sj, EnterType type) {
+CStationJob* CStation::Entered(CStationJob* sj, EnterType type, std::exception_ptr* failed) {
     if (!sj) return nullptr;
-    if (CPass* pass = sj->GetPass()) pass->AfterEnter(sj, nullptr);
+    std::exception_ptr handlerFailed;
+    if (CPass* pass = sj->GetPass()) {
+        try {
+            pass->AfterEnter(sj, nullptr);
+        } catch (...) {
+            // the job still enters completely; the step fails after
+            if (!ErrorConstraint) throw;
+            handlerFailed = std::current_exception();
+        }
+    }
     SetRestTimes(sj);
     PlaceEntered(sj);
     restGate_ = 0;
@@ -1630,7 +1640,16 @@ CStationJob* CStation::Entered(CStationJob* sj, EnterType type) {
     if (setupList_) setupList_->Enter(sj);
     if (type != EnterMerged) {
         LogSingleEvent(type == EnterCreated ? EvCreate : EvEnter, this, sj, nullptr);
-        CConstraintList::Check(handlers_[ShEnterAfter], sj, nullptr);
+        try {
+            CConstraintList::Check(handlers_[ShEnterAfter], sj, nullptr);
+        } catch (...) {
+            // the first failing handler names the step's error
+            if (!handlerFailed || !ErrorConstraint) throw;
+        }
+    }
+    if (handlerFailed) {
+        if (!failed) std::rethrow_exception(handlerFailed);
+        if (!*failed) *failed = handlerFailed;
     }
     return sj;
 }

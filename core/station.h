@@ -23,6 +23,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <algorithm>
 #include <map>
 #include <set>
@@ -331,10 +332,12 @@ class TAV_API CStation : public CObject {
 
     // ---- entering, blocking, killing, the next transfer ----
     CStationJob* Enter(CJob* job, CStack* stack, EnterType type);
-    CStationJob* Enter(CStationJob* sj, EnterType type);
+    CStationJob* Enter(CStationJob* sj, EnterType type, std::exception_ptr* failed = nullptr);
     // Completes an entry: after-enter work, rests, place by the input
-    // strategy, rest gate, log and the enter after handlers.
-    CStationJob* Entered(CStationJob* sj, EnterType type);
+    // strategy, rest gate, log and the enter after handlers. A failing after
+    // enter handler of the technology ends the entry complete: its error is
+    // kept in *failed (when empty) or thrown at the end.
+    CStationJob* Entered(CStationJob* sj, EnterType type, std::exception_ptr* failed = nullptr);
     void SetRestTimes(CStationJob* sj);
     bool Blockable() const;
     bool UnBlockable() const;

@@ -1177,8 +1177,8 @@ CStationJob* CStationJob::Transfer(bool replay, CStack* stack, int logIndex) {
     CJob* job = cont_.job_;
     const ObjRef lastBefore(job ? job->LastStation() : nullptr);
     CList<CStationJobCont>* list = cont_.checked_.List();
-    // a failing after handler of a branch or technology ends the step once
-    // the job stands at its station
+    // a failing after enter handler of a technology ends the step once the
+    // job stands at its station
     std::exception_ptr handlerFailed;
     for (CStationJobCont* r = list->ListFirst(); r;) {
         CStationJobCont* following = r->NextRight();
@@ -1219,7 +1219,7 @@ CStationJob* CStationJob::Transfer(bool replay, CStack* stack, int logIndex) {
         // keeps no counted pointer that would outlive its technology.
         r->PutCheckedPass(nullptr);
         const EnterType type = r->mergeKind_ != SmNone ? EnterMerged : EnterTransfer;
-        if (!station->Enter(S, type)) {
+        if (!station->Enter(S, type, &handlerFailed)) {
             delete copy;
             return nullptr;
         }

@@ -31,7 +31,7 @@ namespace tav {
 CLog* logList = nullptr;
 
 // an entry's record, alignment included
-static_assert(sizeof(CLogEvent) == 64);
+static_assert(sizeof(CLogEvent) == 56);
 
 const char* const logoptions[] = {
     "index", "type", "station", "stype", "sname",  "pass",  "tech",   "pname", "job",
@@ -333,12 +333,14 @@ void CLogEvent::PutField(Tcl_Interp* interp, int field, Tcl_Obj* value) {
 // ---- the log ----
 
 CLogEvent* CLog::Link(long long date, CLogEvent* at) {
-    CLogEvent* e = Store().NewEntry();
+    LogStore& store = Store();
+    uint32_t id = 0;
+    CLogEvent* e = store.NewEntry(id);
     e->date_ = date;
     if (!at) {
-        e->left_ = last_ ? last_->self_ : 0;
+        e->left_ = last_ ? store.IdOf(last_) : 0;
         if (last_)
-            last_->right_ = e->self_;
+            last_->right_ = id;
         else
             first_ = e;
         last_ = e;
@@ -349,10 +351,10 @@ CLogEvent* CLog::Link(long long date, CLogEvent* at) {
     }
     CLogEvent* before = at->NextLeft();
     e->left_ = at->left_;
-    e->right_ = at->self_;
-    at->left_ = e->self_;
+    e->right_ = store.IdOf(at);
+    at->left_ = id;
     if (before)
-        before->right_ = e->self_;
+        before->right_ = id;
     else
         first_ = e;
     ++length_;
@@ -549,7 +551,8 @@ int CLog::LogSingleEvent(EventType type, CObject* station, CStationJob* sj, CJob
         DeferError(kLaterEntryError);
         return 2;
     }
-    CLogEvent* e = ListAppend(Watch);
+    // the date was checked above
+    CLogEvent* e = SpeedUpOn(SuLogRecord) && Watch >= 0 ? Link(Watch, nullptr) : ListAppend(Watch);
     e->type_ = static_cast<uint8_t>(type);
     // 6.
     if (!station) return 0;
@@ -578,9 +581,23 @@ int CLog::LogSingleEvent(EventType type, CObject* station, CStationJob* sj, CJob
         } else {
             e->stationState_ = static_cast<uint8_t>(s->GetState());
         }
-        e->PutNumber(1, s->GetLoad(BsqOn, PsqInProcess));
-        e->PutNumber(2, s->GetLoad(BsqOn, PsqNotInProcess));
-        e->PutNumber(3, s->GetLoad(BsqDown, PsqAll));
+        if (SpeedUpOn(SuLogRecord)) {
+            // GetLoad's three answers from one look at the output downs
+            // (none without any active down)
+            if (down && s->DownFirstDown(DlOutput)) {
+                e->PutNumber(1, 0.0);
+                e->PutNumber(2, 0.0);
+                e->PutNumber(3, s->GetLoadOn(BsqAll, PsqAll));
+            } else {
+                e->PutNumber(1, s->GetLoadOn(BsqOn, PsqInProcess));
+                e->PutNumber(2, s->GetLoadOn(BsqOn, PsqNotInProcess));
+                e->PutNumber(3, s->GetLoadOn(BsqDown, PsqAll));
+            }
+        } else {
+            e->PutNumber(1, s->GetLoad(BsqOn, PsqInProcess));
+            e->PutNumber(2, s->GetLoad(BsqOn, PsqNotInProcess));
+            e->PutNumber(3, s->GetLoad(BsqDown, PsqAll));
+        }
     }
     // 9.
     if (job) e->job_ = store.RecordObject(job, full);

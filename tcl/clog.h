@@ -191,13 +191,13 @@ class TAV_API CLogEvent {
     uint16_t numbers_[4] = {};
     uint8_t type_ = EvNone;
     uint8_t stationType_ = 0;
-    uint8_t stationState_ = kNoStationState;
-    uint8_t jobState_ = kNoJobState;
-    int8_t stationDown_ = -1;
-    int8_t jobDown_ = -1;
-    bool numberBlock_ = false;
-    bool live_ = false;
-    uint32_t self_ = 0;  // its own id
+    uint8_t stationState_ : 4 = kNoStationState;
+    uint8_t jobState_ : 4 = kNoJobState;
+    int8_t stationDown_ : 2 = -1;
+    int8_t jobDown_ : 2 = -1;
+    bool numberBlock_ : 1 = false;
+    bool live_ : 1 = false;
+    // its own id is found from its address (LogStore::IdOf)
 };
 
 class TAV_API CLog {

@@ -13,6 +13,7 @@
 #include "ccommon.h"
 #include "clog.h"
 #include "cobject.h"
+#include "speedup.h"
 
 namespace tav {
 
@@ -35,17 +36,21 @@ LogStore::LogStore() {
 
 namespace {
 
-constexpr size_t kChunkBytes = size_t{sizeof(CLogEvent)} << 15;
+// The index a chunk keeps in its last bytes.
+uint32_t* ChunkIndex(void* chunk, size_t bytes) {
+    return reinterpret_cast<uint32_t*>(static_cast<char*>(chunk) + bytes - sizeof(uint32_t));
+}
 
-// A chunk's memory, untouched. Chunks after the first ask for large pages:
-// a long log then costs few page faults.
-CLogEvent* NewChunk(bool large) {
-    void* memory = ::operator new (kChunkBytes, std::align_val_t{kChunkBytes});
+// A chunk's memory, untouched but for its index. Chunks after the first ask
+// for large pages: a long log then costs few page faults.
+CLogEvent* NewChunk(bool large, size_t bytes, uint32_t index) {
+    void* memory = ::operator new (bytes, std::align_val_t{bytes});
 #ifdef MADV_HUGEPAGE
-    if (large) madvise(memory, kChunkBytes, MADV_HUGEPAGE);
+    if (large) madvise(memory, bytes, MADV_HUGEPAGE);
 #else
     (void)large;
 #endif
+    *ChunkIndex(memory, bytes) = index;
     return static_cast<CLogEvent*>(memory);
 }
 
@@ -56,22 +61,31 @@ void LogStore::ChunkFree::operator()(CLogEvent* chunk) const {
 }
 
 CLogEvent* LogStore::At(uint32_t id) const {
+    static_assert(sizeof(CLogEvent) == 56 && kChunk * sizeof(CLogEvent) + 4 <= kChunkBytes);
     if (!id) return nullptr;
     const uint32_t i = id - 1;
-    return chunks_[i >> kChunkBits].get() + (i & (kChunk - 1));
+    return chunks_[i / kChunk].get() + (i % kChunk);
 }
 
-CLogEvent* LogStore::NewEntry() {
-    uint32_t id = freeList_;
+uint32_t LogStore::IdOf(const CLogEvent* e) const {
+    const auto address = reinterpret_cast<uintptr_t>(e);
+    const uintptr_t base = address & ~uintptr_t{kChunkBytes - 1};
+    const uint32_t index = *ChunkIndex(reinterpret_cast<void*>(base), kChunkBytes);
+    return index * kChunk + static_cast<uint32_t>((address - base) / sizeof(CLogEvent)) + 1;
+}
+
+CLogEvent* LogStore::NewEntry(uint32_t& id) {
+    id = freeList_;
     if (id) {
         freeList_ = At(id)->right_;
     } else {
-        if (used_ == chunks_.size() * kChunk) chunks_.emplace_back(NewChunk(!chunks_.empty()));
+        if (used_ == chunks_.size() * kChunk)
+            chunks_.emplace_back(
+                NewChunk(!chunks_.empty(), kChunkBytes, static_cast<uint32_t>(chunks_.size())));
         id = ++used_;
     }
     CLogEvent* e = At(id);
     new (e) CLogEvent;
-    e->self_ = id;
     e->live_ = true;
     return e;
 }
@@ -80,7 +94,7 @@ void LogStore::FreeEntry(CLogEvent* e) {
     e->live_ = false;
     e->left_ = 0;
     e->right_ = freeList_;
-    freeList_ = e->self_;
+    freeList_ = IdOf(e);
 }
 
 void LogStore::Clear() {
@@ -96,6 +110,8 @@ void LogStore::Clear() {
     std::vector<std::unique_ptr<char[]>>().swap(texts_);
     textUsed_ = kTextChunk;
     std::unordered_map<const CObject*, SeenObject>().swap(seenObjects_);
+    seenObjectCache_.fill({});
+    seenPassCache_.fill({});
     std::unordered_map<ObjectKey, uint32_t, ObjectKeyHash>().swap(sharedObjects_);
     std::deque<LogObject>().swap(objects_);
     std::unordered_map<const CObject*, SeenPass>().swap(seenPasses_);
@@ -173,10 +189,20 @@ uint32_t LogStore::AddObject(const ObjRef& ref, uint32_t name, uint32_t display)
     return static_cast<uint32_t>(objects_.size() - 1);
 }
 
+LogStore::SeenObject& LogStore::SeenObjectOf(CObject* object) {
+    if (!SpeedUpOn(SuLogRecord)) return seenObjects_[object];
+    auto& slot = seenObjectCache_[CacheSlot(object)];
+    if (slot.object != object) {
+        slot.object = object;
+        slot.seen = &seenObjects_[object];
+    }
+    return *slot.seen;
+}
+
 uint32_t LogStore::RecordObject(CObject* object, bool withDisplay) {
     if (!object) return 0;
     Tcl_Obj* name = GetObjectCmdObj(object);
-    SeenObject& seen = seenObjects_[object];
+    SeenObject& seen = SeenObjectOf(object);
     // the same object under the same name: its records stand
     if (!seen.ref.IsAlive() || seen.name.get() != name) {
         seen.ref = ObjRef(object);
@@ -232,8 +258,19 @@ uint32_t LogStore::AddPass(const ObjRef& ref, uint32_t tech, uint32_t step, uint
     return static_cast<uint32_t>(passes_.size() - 1);
 }
 
+LogStore::SeenPass& LogStore::SeenPassOf(CObject* pass) {
+    if (!SpeedUpOn(SuLogRecord)) return seenPasses_[pass];
+    auto& slot = seenPassCache_[CacheSlot(pass)];
+    // null is a key of its own: the slot of null is filled by its first use
+    if (slot.object != pass || !slot.seen) {
+        slot.object = pass;
+        slot.seen = &seenPasses_[pass];
+    }
+    return *slot.seen;
+}
+
 uint32_t LogStore::RecordPass(CObject* pass, Tcl_Obj* tech, int step, Tcl_Obj* stepDisplay) {
-    SeenPass& seen = seenPasses_[pass];
+    SeenPass& seen = SeenPassOf(pass);
     const bool same = seen.id && (!pass || seen.ref.IsAlive()) && seen.tech.get() == tech &&
                       seen.step == step && seen.stepDisplay.get() == stepDisplay;
     if (same) return seen.id;

@@ -64,9 +64,12 @@ class LogStore {
     LogStore& operator=(const LogStore&) = delete;
 
     // ---- entries ----
-    CLogEvent* NewEntry();
+    // A new entry, and its id.
+    CLogEvent* NewEntry(uint32_t& id);
     void FreeEntry(CLogEvent* e);
     CLogEvent* At(uint32_t id) const;
+    // The id of an entry handed out.
+    uint32_t IdOf(const CLogEvent* e) const;
     // Gives back every entry and every table; Tcl values made for reading
     // are released.
     void Clear();
@@ -114,9 +117,10 @@ class LogStore {
     }
 
   private:
-    // 2 MB of entries a chunk, the size of a large page
-    static constexpr uint32_t kChunkBits = 15;
-    static constexpr uint32_t kChunk = 1u << kChunkBits;
+    // 2 MB a chunk, the size of a large page, aligned to its size: its
+    // entries, then its index in the last 4 bytes
+    static constexpr size_t kChunkBytes = size_t{1} << 21;
+    static constexpr uint32_t kChunk = (kChunkBytes - 4) / 56;
     static constexpr size_t kTextChunk = 65536;
 
     const char* CopyText(const char* text, size_t length);
@@ -166,6 +170,20 @@ class LogStore {
     };
     std::deque<LogObject> objects_;
     std::unordered_map<const CObject*, SeenObject> seenObjects_;
+    // The map's values never move: a few of them, by address, found without
+    // hashing. Emptied with the map.
+    static constexpr size_t kSeenCache = 64;
+    static size_t CacheSlot(const void* object) {
+        const auto bits = reinterpret_cast<uintptr_t>(object);
+        return ((bits >> 4) ^ (bits >> 10)) & (kSeenCache - 1);
+    }
+    template <class Seen>
+    struct CacheSlotOf {
+        const CObject* object = nullptr;
+        Seen* seen = nullptr;
+    };
+    SeenObject& SeenObjectOf(CObject* object);
+    std::array<CacheSlotOf<SeenObject>, kSeenCache> seenObjectCache_{};
     std::unordered_map<ObjectKey, uint32_t, ObjectKeyHash> sharedObjects_;
 
     // passes, and the last recording of each pass
@@ -191,6 +209,8 @@ class LogStore {
     };
     std::deque<LogPass> passes_;
     std::unordered_map<const CObject*, SeenPass> seenPasses_;
+    SeenPass& SeenPassOf(CObject* pass);
+    std::array<CacheSlotOf<SeenPass>, kSeenCache> seenPassCache_{};
     std::unordered_map<PassKey, uint32_t, PassKeyHash> sharedPasses_;
 
     std::deque<LogExtra> extras_;

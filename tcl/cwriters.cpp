@@ -135,6 +135,26 @@ Tcl_Obj* Referenced(CObject* owner, CObject* target, const std::string& what) {
     return name;
 }
 
+// The job dates as written. A moved model time (`watch`, `start`) leaves
+// dates that no order of lines sets again; they are written as the nearest
+// dates the lines accept: no busy or leave date without an enter date, no
+// last busy date after the leave date, an esd after the enter date not
+// after the model time.
+struct SavedJobDates {
+    long long esd, enter, fbusy, lbusy, leave;
+
+    explicit SavedJobDates(const CJob* job)
+        : esd(job->GetFBT()),
+          enter(job->GetSysEnterDate()),
+          fbusy(job->GetFirstBusyDate()),
+          lbusy(job->GetLastBusyDate()),
+          leave(job->GetSysLeaveDate()) {
+        if (enter < 0) fbusy = lbusy = leave = -1;
+        if (leave >= 0 && lbusy > leave) lbusy = -1;
+        if (enter >= 0 && esd > enter && esd > Watch) esd = Watch;
+    }
+};
+
 void AppendJobPar(Tcl_Interp* interp, CObject* object, Tcl_Obj* list) {
     CJob* job = static_cast<CJob*>(object);
     if (strcmp(job->GetSpec(), "0") != 0)
@@ -155,13 +175,11 @@ void AppendJobPar(Tcl_Interp* interp, CObject* object, Tcl_Obj* list) {
         if (!link->IsAlive())
             Par(interp, job, list, {Word("parent"), Word("alive"), Tcl_NewIntObj(0)});
     }
-    const std::pair<const char*, long long> dates[] = {{"esd", job->GetFBT()},
-                                                       {"enter", job->GetSysEnterDate()},
-                                                       {"fbusy", job->GetFirstBusyDate()},
-                                                       {"lbusy", job->GetLastBusyDate()},
-                                                       {"leave", job->GetSysLeaveDate()},
-                                                       {"edd", job->GetFET()},
-                                                       {"ldd", job->GetSET()}};
+    const SavedJobDates saved(job);
+    const std::pair<const char*, long long> dates[] = {
+        {"esd", saved.esd},     {"enter", saved.enter}, {"fbusy", saved.fbusy},
+        {"lbusy", saved.lbusy}, {"leave", saved.leave}, {"edd", job->GetFET()},
+        {"ldd", job->GetSET()}};
     // the `watch` line of a load sets unset leave and busy dates to the
     // model time: they are written when they differ from that, and also when
     // a written enter, fbusy or lbusy line before them has cleared them
@@ -169,13 +187,20 @@ void AppendJobPar(Tcl_Interp* interp, CObject* object, Tcl_Obj* list) {
     const long long unset[] = {0, 0, cleared, cleared, cleared, 0, -1};
     // a job at stations gets its busy and leave dates with their lines
     const bool placed = job->countStations() > 0;
+    // an esd after the enter date follows the enter line, which refuses a
+    // date before the esd
+    const bool esdLate = saved.esd > saved.enter && saved.enter >= 0;
     bool clearing = false;
     for (size_t i = 0; i < std::size(dates); ++i) {
         const long long date = dates[i].second;
         if (placed && i >= 2 && i <= 4) continue;
-        if (date == unset[i] && !(clearing && i >= 2 && i <= 4 && date != -1)) continue;
-        Par(interp, job, list, {Word("date"), Word(dates[i].first), time2tclObj(date)});
-        if (i >= 1 && i <= 3) clearing = true;
+        const bool skip = date == unset[i] && !(clearing && i >= 2 && i <= 4 && date != -1);
+        if (!skip && !(esdLate && i == 0)) {
+            Par(interp, job, list, {Word("date"), Word(dates[i].first), time2tclObj(date)});
+            if (i >= 1 && i <= 3) clearing = true;
+        }
+        if (esdLate && i == 1)
+            Par(interp, job, list, {Word("date"), Word("esd"), time2tclObj(saved.esd)});
     }
 }
 
@@ -257,11 +282,12 @@ Tcl_Obj* Index(int i) {
 // stations' lines, which move them at a load.
 void AppendStayDates(Tcl_Interp* interp, CJob* job, Tcl_Obj* list) {
     if (!job || !SavedName(job)) return;
-    Par(interp, job, list, {Word("date"), Word("fbusy"), time2tclObj(job->GetFirstBusyDate())});
-    if (job->GetLastBusyDate() != -1)
-        Par(interp, job, list, {Word("date"), Word("lbusy"), time2tclObj(job->GetLastBusyDate())});
-    if (job->GetSysLeaveDate() != -1)
-        Par(interp, job, list, {Word("date"), Word("leave"), time2tclObj(job->GetSysLeaveDate())});
+    const SavedJobDates saved(job);
+    Par(interp, job, list, {Word("date"), Word("fbusy"), time2tclObj(saved.fbusy)});
+    if (saved.lbusy != -1)
+        Par(interp, job, list, {Word("date"), Word("lbusy"), time2tclObj(saved.lbusy)});
+    if (saved.leave != -1)
+        Par(interp, job, list, {Word("date"), Word("leave"), time2tclObj(saved.leave)});
 }
 
 // The lines of one stay, from its place line on.
@@ -317,8 +343,9 @@ void AppendStationJob(Tcl_Interp* interp, CStation* s, CStationJob* sj, int i, T
         line({Word("rest"), Word("split"), time2tclObj(sj->GetRestSplit())});
     if (sj->IsReady() != !notReady)
         line({Word("state"), Word("forward"), Tcl_NewIntObj(sj->IsReady() ? 1 : 0)});
-    // the place line of a load enters the job at the model time
-    const long long enter = sj->GetEnterDate();
+    // the place line of a load enters the job at the model time; an enter
+    // date after it (the model time moved back) is written as the model time
+    const long long enter = std::min(sj->GetEnterDate(), Watch);
     const bool enterLine = enter != Watch;
     if (enterLine) {
         Tcl_Obj* given = sj->GetEnterGiven();
@@ -432,6 +459,10 @@ void AppendStationPar(Tcl_Interp* interp, CObject* object, Tcl_Obj* list) {
     // load: with jobs they are set again (a first busy date clears the
     // others), else compared with what the `watch` line of a load leaves.
     const bool holding = s->GetJobList()->ListFirst() != nullptr;
+    // the place lines of a load open a period; a station whose statistics
+    // were cleared with its jobs there has none
+    if (holding && s->GetMonitor()->GetLength() == 0)
+        Par(interp, s, list, {Word("cval"), Word("clear")});
     const long long cleared = Watch > 0 ? Watch : -1;
     CMonitor& dates = s->GetMonitor()->Dates();
     // a written first busy date clears the last one
@@ -534,7 +565,9 @@ void AppendStep(Tcl_Interp* interp, CTech* tech, CStep* step, int n, Tcl_Obj* li
         WriteObjLine(interp, l.get(), nullptr, list);
     }
     const CSplit& split = step->GetSplit();
-    if (split.GetSplitKind() != SmNone)
+    // a split distribution line sets an unset unit to quantity: an unset
+    // unit is written back after it
+    if (split.GetSplitKind() != SmNone || step->GetStoch(3))
         line({Word("split"), Word("unit"), splitType2Obj(split.GetSplitKind())});
     if (const char* pattern = split.GetPattern(); pattern && *pattern)
         line({Word("split"), Word("pattern"), Word(pattern)});
@@ -958,11 +991,15 @@ void ModelParameter(Tcl_Interp* interp, Tcl_Obj* list) {
     // the value held, not the shown form: a save must not change what a later
     // read of the stop date shows
     TclObjPtr stop = Line({OBJ_STOP, Stop.GetHeldObj().get()});
-    WriteObjLine(interp, stop.get(), nullptr, list);
+    // a stop date before the model time (which its line does not check)
+    // follows the watch and start lines, which refuse a model time after it
+    const bool stopFirst = Stop.IsInf() || Stop.Get() >= Watch;
+    if (stopFirst) WriteObjLine(interp, stop.get(), nullptr, list);
     TclObjPtr watch = Line({OBJ_WATCH, Tcl_NewStringObj(ttoa(Watch, buf, true), -1)});
     WriteObjLine(interp, watch.get(), nullptr, list);
     TclObjPtr start = Line({OBJ_START, Tcl_NewStringObj(ttoa(Start, buf, true), -1)});
     WriteObjLine(interp, start.get(), nullptr, list);
+    if (!stopFirst) WriteObjLine(interp, stop.get(), nullptr, list);
     for (const FileClass* cls : kParameterFileHead) WriteSection(interp, *cls, list);
     // the values of single steps go with their technology's lines
     const PropertyStore& steps = StepProperties();
