@@ -8,8 +8,10 @@
 #include "branch.h"
 #include "date.h"
 #include "property.h"
+#include "smallvec.h"
 #include "speedup.h"
 #include "stack.h"
+#include "statename.h"
 #include "station.h"
 #include "stdown.h"
 #include "tech.h"
@@ -213,9 +215,9 @@ void CJob::Supply() {
     // Every stay held now counts the job as supplied, also after a failing
     // after supply handler, whose error comes last; stays its handlers add
     // were counted when they were made.
-    std::vector<ObjRef> stays;
+    CSmallVec<ObjRef, 4> stays;
     for (CStationJobCont* c = stations_.ListFirst(); c; c = c->NextRight())
-        stays.emplace_back(c->GetStationJob());
+        stays.PushBack(ObjRef(c->GetStationJob()));
     std::exception_ptr failure;
     for (const ObjRef& ref : stays) {
         CStationJob* sj = ref.GetAs<CStationJob>();
@@ -401,27 +403,36 @@ int CJob::GetJobReadyState() const {
     return n;
 }
 
+static_assert(int{SnReady} == int{SjReady} && int{SnSetup} == int{SjSetup} &&
+              int{SnBusy} == int{SjBusy});
+
 void CJob::LogMonitorState() {
     if (CJob* parent = GetParentJob()) parent->LogMonitorState();
     CStationJob* sj = nullptr;
     const JobState s = GetJobState(&sj);
-    const char* name = nullptr;
+    // the kernel's own names have fixed ids
+    int nameId = -1;
+    auto idOf = [](const char* name) { return name ? InternStateName(name) : -1; };
     switch (s) {
         case JsDown:
-            name = sj ? sj->GetDownName() : nullptr;
+            nameId = sj ? idOf(sj->GetDownName()) : -1;
             break;
         case JsBlock:
-            name = "block";
+            nameId = SnBlock;
             break;
         case JsReady:
         case JsBusy:
-            name = sj ? sj->GetBusyName() : nullptr;
+            if (!sj) break;
+            if (const int p = sj->IsBusy(); p >= SjReady && p <= SjBusy)
+                nameId = p;
+            else
+                nameId = idOf(sj->GetBusyName());
             break;
         default:
             break;
     }
     const CStation* station = CStationJob::GetStation(sj);
-    monitor_.SetStationAndState(station && station->IsMachine() ? StMachine : StQueue, s, name);
+    monitor_.SetStationAndStateId(station && station->IsMachine() ? StMachine : StQueue, s, nameId);
 }
 
 // ---- stations ----

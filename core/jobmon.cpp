@@ -125,6 +125,10 @@ void CJobMonitor::CleanUp(long long a) {
 }
 
 void CJobMonitor::SetStationAndState(int stationType, JobState state, const char* name) {
+    SetStationAndStateId(stationType, state, name ? InternStateName(name) : -1);
+}
+
+void CJobMonitor::SetStationAndStateId(int stationType, JobState state, int nameId) {
     if (periods_ > 0) {
         if (since_ >= 0) LogCurrent(Watch - since_);
     } else {
@@ -132,10 +136,10 @@ void CJobMonitor::SetStationAndState(int stationType, JobState state, const char
     }
     stationType_ = stationType;
     state_ = state;
-    if (state == JsNone || !name) {
+    if (state == JsNone || nameId < 0) {
         curPeriod_ = 0;
     } else {
-        curIndex_ = Record(periods_, KeyOf(InternStateName(name), state == JsDown));
+        curIndex_ = Record(periods_, KeyOf(nameId, state == JsDown));
         curPeriod_ = periods_;
     }
     since_ = Watch;

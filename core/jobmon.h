@@ -102,6 +102,8 @@ class TAV_API CJobMonitor {
     // Statistics restart at a: the dates are clamped to it.
     void CleanUp(long long a);
     void SetStationAndState(int stationType, JobState state, const char* name);
+    // The same with the name's id (statename.h); -1 for none.
+    void SetStationAndStateId(int stationType, JobState state, int nameId);
     // Opens a period at d; 1 when refused.
     int NewEntry(long long d);
     int GetLength() const { return periods_; }

@@ -18,6 +18,7 @@ enum SpeedUp : unsigned {
     SuTransferMemo = 1u << 7,      // a transfer walk that found nothing is remembered
     SuJobStateFold = 1u << 8,      // a job's state folds its stays on from the first changed one
     SuExitByStation = 1u << 9,     // exit counts found by the target station, not its name
+    SuRouteCursor = 1u << 10,      // a route stack reuses the entry it dropped last
     SuSampleOrder = 1u << 11,      // sources keep their samples ordered by due date
     SuReadsKeepMemo = 1u << 12,    // commands that only read keep the remembered walks
     SuSpaceWakeUps = 1u << 13,     // a refusal for space is asked again when the space grows

@@ -1,7 +1,9 @@
 #include "stack.h"
 
 #include <cstdlib>
+#include <utility>
 
+#include "speedup.h"
 #include "station.h"
 #include "stjob.h"
 #include "tech.h"
@@ -30,6 +32,12 @@ void CStackEntry::SetPass(CPass* pass) {
     CObject::IncRef(pass);
     CObject::IncRef(tech_.Get());
     if (pass) step_ = ObjRef(pass->GetStep());
+}
+
+void CStackEntry::Reuse(CPass* pass) {
+    Reincarnate();
+    step_ = ObjRef();
+    SetPass(pass);
 }
 
 CStep* CStackEntry::GetStep() const {
@@ -201,6 +209,7 @@ CStack::~CStack() {
         e->FreeReferences();
         delete e;
     }
+    delete std::exchange(spare_, nullptr);
 }
 
 CStationJob* CStack::GetStationJob() const {
@@ -208,15 +217,33 @@ CStationJob* CStack::GetStationJob() const {
                                                       : nullptr;
 }
 
+CStackEntry* CStack::NewEntry(CPass* pass) {
+    if (CStackEntry* e = std::exchange(spare_, nullptr)) {
+        e->Reuse(pass);
+        return e;
+    }
+    return new CStackEntry(pass);
+}
+
+void CStack::Drop(CStackEntry* e) {
+    if (spare_ || !SpeedUpOn(SuRouteCursor)) {
+        delete e;
+        return;
+    }
+    // the references go as the entry's deletion would give them back
+    e->SetPass(nullptr);
+    spare_ = e;
+}
+
 CStackEntry* CStack::PushEntry(CPass* pass) {
-    auto* e = new CStackEntry(pass);
+    auto* e = NewEntry(pass);
     e->PutOwner(parent_);
     entries_.ListInsert(e, 1);
     return e;
 }
 
 CStackEntry* CStack::InsertBefore(CPass* pass, CStackEntry* pos) {
-    auto* e = new CStackEntry(pass);
+    auto* e = NewEntry(pass);
     e->PutOwner(parent_);
     if (pos && pos->GetList() == &entries_)
         entries_.ListInsertBefore(e, pos);
@@ -236,7 +263,7 @@ CPass* CStack::Pop() {
     entries_.ListRemoveElement(e);
     CPass* pass = e->GetPass();
     e->FreeReferences();
-    delete e;
+    Drop(e);
     return pass;
 }
 
@@ -269,7 +296,7 @@ CPass* CStack::NextPass(int* index) {
             pass = first->GetPass();
             entries_.ListRemoveElement(first);
             first->FreeReferences();
-            delete first;
+            Drop(first);
             cur = entries_.ListFirst();
             ++*index;
         } else {

@@ -67,6 +67,9 @@ class TAV_API CStackEntry : public CObject, public CListEntry<CStackEntry> {
     // Gives back the references on the old pass and its technology and takes
     // them on the new one (null allowed).
     void SetPass(CPass* pass);
+    // A dropped entry, free of relations and pass, taken up for pass as a
+    // new entry.
+    void Reuse(CPass* pass);
     // The pass; null when none or when it ended.
     CPass* GetPass() const;
     // The step of the last pass the entry held (no reference), so that a
@@ -206,9 +209,17 @@ class TAV_API CStack : public CObject {
   private:
     // A new innermost entry without rescanning (null pass allowed).
     CStackEntry* PushEntry(CPass* pass);
+    // A new entry: the spare when there is one.
+    CStackEntry* NewEntry(CPass* pass);
+    // Ends an entry that left the list and dropped its relations: with the
+    // route cursor on, the stack keeps one as its spare.
+    void Drop(CStackEntry* e);
 
     CList<CStackEntry> entries_;
     CObject* parent_ = nullptr;
+    // A dropped entry kept for the next push: a job moving on along its
+    // route takes up the entry of the pass it left.
+    CStackEntry* spare_ = nullptr;
 };
 
 }  // namespace tav

@@ -18,8 +18,18 @@ struct Names {
 
 Names* names = nullptr;
 
+void Add(Names& t, const char* name) {
+    CHashEntry* e = t.byText.Create(name);
+    e->SetValue(reinterpret_cast<void*>(static_cast<intptr_t>(t.texts.size())));
+    t.texts.push_back(e->GetKey());
+}
+
 Names& Table() {
-    if (!names) names = new Names;
+    if (!names) {
+        names = new Names;
+        // in the order of KernelStateName
+        for (const char* name : {"ready", "setup", "busy", "block"}) Add(*names, name);
+    }
     return *names;
 }
 
@@ -59,9 +69,7 @@ namespace {
         throw InternalErrorException("too many state names");
     if (t.texts.size() == t.texts.capacity()) t.texts.reserve(t.texts.size() * 2 + 16);
     const int id = static_cast<int>(t.texts.size());
-    CHashEntry* e = t.byText.Create(name);
-    e->SetValue(reinterpret_cast<void*>(static_cast<intptr_t>(id)));
-    t.texts.push_back(e->GetKey());
+    Add(t, name);
     slot = {name, id};
     return id;
 }

@@ -8,6 +8,10 @@
 
 namespace tav {
 
+// The names the kernel itself uses hold these ids from the start (the busy
+// states' ids are their StationJobState values).
+enum KernelStateName : int { SnReady = 0, SnSetup = 1, SnBusy = 2, SnBlock = 3, SnKernelNames = 4 };
+
 // The id of name, interned when new; name must not be null.
 TAV_API int InternStateName(const char* name);
 // The id of name, or -1 when it was never interned (null included).

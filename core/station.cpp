@@ -736,8 +736,10 @@ namespace {
 // queues, newest first), so that recounts of downs log in the order of a
 // walk over all.
 // Ordered by ActiveKey; many stations may join at once (a model built).
-std::map<CStation::FilterKey, CStation*>& ActiveStations() {
-    static auto* set = new std::map<CStation::FilterKey, CStation*>;
+using ActiveMap = std::map<CStation::FilterKey, CStation*, std::less<CStation::FilterKey>,
+                           CNodePool<std::pair<const CStation::FilterKey, CStation*>>>;
+ActiveMap& ActiveStations() {
+    static auto* set = new ActiveMap;
     return *set;
 }
 std::vector<CStation*> advancing;

@@ -35,6 +35,7 @@
 #include "hash.h"
 #include "list.h"
 #include "loadsum.h"
+#include "nodepool.h"
 #include "nextend.h"
 #include "object.h"
 #include "shift.h"
@@ -399,7 +400,9 @@ class TAV_API CStation : public CObject {
     // (earliest start, order noted). It may still hold stays whose job was
     // supplied since (dropped when met); it holds every other such stay.
     using UnsuppliedKey = std::pair<long long, uint64_t>;
-    using UnsuppliedSet = std::set<std::pair<UnsuppliedKey, CStationJob*>>;
+    using UnsuppliedEntry = std::pair<UnsuppliedKey, CStationJob*>;
+    using UnsuppliedSet =
+        std::set<UnsuppliedEntry, std::less<UnsuppliedEntry>, CNodePool<UnsuppliedEntry>>;
     const UnsuppliedSet& Unsupplied() const { return unsupplied_; }
     // Adds, moves or drops sj's entry as its job and place stand.
     void NoteUnsupplied(CStationJob* sj);

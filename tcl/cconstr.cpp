@@ -1,6 +1,7 @@
 #include "cconstr.h"
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "ctav.h"
 #include "cobject.h"
 #include "event.h"
+#include "smallvec.h"
 #include "speedup.h"
 #include "tclobjptr.h"
 
@@ -227,13 +229,20 @@ int CConstraintList::CheckExecute() {
     // that move themselves behind the next one or add new ones cannot make
     // it endless. Dropped handlers are freed only after the walk, so no
     // address is reused meanwhile.
-    std::vector<std::pair<const CConstraint*, bool>> due;
-    for (CConstraint* h = ListFirst(); h; h = h->NextRight()) due.emplace_back(h, false);
-    std::sort(due.begin(), due.end());
-    auto takeDue = [&due](const CConstraint* h) {
-        auto it = std::lower_bound(due.begin(), due.end(), std::make_pair(h, false));
-        if (it == due.end() || it->first != h || it->second) return false;
-        it->second = true;
+    struct Due {
+        const CConstraint* handler;
+        bool taken;
+    };
+    const auto before = [](const Due& a, const Due& b) {
+        return std::less<const CConstraint*>()(a.handler, b.handler);
+    };
+    CSmallVec<Due, 8> due;
+    for (CConstraint* h = ListFirst(); h; h = h->NextRight()) due.PushBack({h, false});
+    std::sort(due.begin(), due.end(), before);
+    auto takeDue = [&due, &before](const CConstraint* h) {
+        Due* it = std::lower_bound(due.begin(), due.end(), Due{h, false}, before);
+        if (it == due.end() || it->handler != h || it->taken) return false;
+        it->taken = true;
         return true;
     };
     CConstraint* handler = ListFirst();

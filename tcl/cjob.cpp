@@ -18,6 +18,7 @@
 #include "ctav.h"
 #include "date.h"
 #include "property.h"
+#include "smallvec.h"
 #include "stack.h"
 #include "station.h"
 #include "tclobjptr.h"
@@ -540,7 +541,7 @@ int JobPlace(CJob* job, PlaceMode mode, Tcl_Interp* interp, int objc, Tcl_Obj* c
     StackOwner route;
     bool stackGiven = false;
     bool stationsGiven = false;
-    std::vector<CStation*> stations;
+    CSmallVec<CStation*, 4> stations;
     int position = -1;
     int i = 2;
     while (i < objc) {
@@ -562,8 +563,8 @@ int JobPlace(CJob* job, PlaceMode mode, Tcl_Interp* interp, int objc, Tcl_Obj* c
                 int n = 0;
                 Tcl_Obj** names = nullptr;
                 CheckTcl(Tcl_ListObjGetElements(interp, value, &n, &names));
-                stations.clear();
-                for (int k = 0; k < n; ++k) stations.push_back(StationByName(interp, names[k]));
+                stations.Clear();
+                for (int k = 0; k < n; ++k) stations.PushBack(StationByName(interp, names[k]));
                 stationsGiven = true;
                 break;
             }
@@ -590,7 +591,7 @@ int JobPlace(CJob* job, PlaceMode mode, Tcl_Interp* interp, int objc, Tcl_Obj* c
         }
     }
     // no -station, or an empty list: the target of the route's top pass
-    if (!stationsGiven || stations.empty()) stations.push_back(nullptr);
+    if (!stationsGiven || stations.Empty()) stations.PushBack(nullptr);
     const bool hasRoute = route.stack && route.stack->First();
     for (CStation* s : stations)
         if (!s && !hasRoute)
@@ -621,7 +622,7 @@ int JobPlace(CJob* job, PlaceMode mode, Tcl_Interp* interp, int objc, Tcl_Obj* c
     struct KillMerged {
         ~KillMerged() { CStation::KillMergedParts(); }
     } killMerged;
-    std::vector<ObjRef> made;
+    CSmallVec<ObjRef, 4> made;
     CStationJob* last = nullptr;
     for (CStation* s : stations) {
         CStationJob* sj = job->Place(CStack::Clone(route.stack), s, position, mode == PmEnter);
@@ -637,7 +638,7 @@ int JobPlace(CJob* job, PlaceMode mode, Tcl_Interp* interp, int objc, Tcl_Obj* c
             ThrowMessage("job \"%s\" could not be placed at station \"%s\"", Tcl_GetString(objv[0]),
                          Tcl_GetString(name.get()));
         }
-        made.emplace_back(sj);
+        made.PushBack(ObjRef(sj));
         last = sj;
     }
     for (const ObjRef& a : made) {

@@ -14,6 +14,7 @@
 #include "cobject.h"
 #include "csearch.h"
 #include "property.h"
+#include "smallvec.h"
 #include "speedup.h"
 #include "tclobjptr.h"
 
@@ -133,14 +134,13 @@ Tcl_Obj* Draws(CDistrib* d, double factor, long long count) {
     if (count > kMaxDrawWork / work)
         ThrowMessage("count must be <= %lld for this distribution", kMaxDrawWork / work);
     // drawn first: a sampler that gives up throws before any list exists
-    std::vector<double> values;
-    values.reserve(static_cast<size_t>(count));
+    CSmallVec<double, 4> values;
     // the candidates rejection samplers discard count too
     struct Bound {
         Bound() { DistribLimitRejections(kMaxDrawWork); }
         ~Bound() { DistribLimitRejections(-1); }
     } bound;
-    for (long long i = 0; i < count; i++) values.push_back(CDistrib::Modify(d, factor));
+    for (long long i = 0; i < count; i++) values.PushBack(CDistrib::Modify(d, factor));
     // one draw: the number itself, whose string is that of its one-element list
     if (count == 1 && SpeedUpOn(SuNumberDraw)) return Tcl_NewDoubleObj(values[0]);
     Tcl_Obj* list = Tcl_NewListObj(0, nullptr);

@@ -52,6 +52,32 @@ TEST_F(JobMonitorTest, InternedNamesKeepTheirIds) {
 
 // Names come in the order a string-keyed hash table filled in their order
 // walks them, past the growth of its buckets and past the linear search.
+TEST_F(JobMonitorTest, KernelNamesHaveFixedIds) {
+    EXPECT_EQ(FindStateName("ready"), SnReady);
+    EXPECT_EQ(FindStateName("setup"), SnSetup);
+    EXPECT_EQ(FindStateName("busy"), SnBusy);
+    EXPECT_EQ(FindStateName("block"), SnBlock);
+    EXPECT_EQ(InternStateName(BusyString[SjSetup]), SnSetup);
+    EXPECT_STREQ(StateNameText(SnBlock), "block");
+    EXPECT_GE(StateNameCount(), SnKernelNames);
+    // states set by id and by name count alike
+    CJobMonitor byName;
+    CJobMonitor byId;
+    byName.SetStationAndState(StMachine, JsBusy, "busy");
+    byId.SetStationAndStateId(StMachine, JsBusy, SnBusy);
+    Watch = 7;
+    byName.SetStationAndState(StQueue, JsBlock, "block");
+    byId.SetStationAndStateId(StQueue, JsBlock, SnBlock);
+    Watch = 10;
+    byName.SetStationAndState(StQueue, JsNone, nullptr);
+    byId.SetStationAndStateId(StQueue, JsNone, -1);
+    for (const CJobMonitor* m : {&byName, &byId}) {
+        EXPECT_EQ(m->GetCTime(JlOn, 1, StMachine, "busy"), 7);
+        EXPECT_EQ(m->GetCTime(JlOn, 1, StQueue, "block"), 3);
+        EXPECT_EQ(m->GetCTime(JlOn, 1, StQueue, "busy"), 0);
+    }
+}
+
 TEST_F(JobMonitorTest, IdsInHashTableOrder) {
     for (int count : {1, 3, 12, 17, 50, 200}) {
         SCOPED_TRACE(count);
