@@ -158,6 +158,15 @@ void CObject::operator delete(void* block, CAdmin*) noexcept {
     operator delete(block);
 }
 
+void CObject::Reincarnate() {
+    if (!hdr_) return;
+    ++hdr_->reincarnation;
+    if (CAdmin* admin = hdr_->admin) {
+        ++admin->deleteCount_;
+        ++admin->newCount_;
+    }
+}
+
 // ---- CAdmin ----
 
 ObjHeader* CAdmin::TakeBlock(std::size_t size) {

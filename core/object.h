@@ -137,10 +137,9 @@ class TAV_API CObject {
     CObject& operator=(const CObject&) = delete;
 
     void PutObjType(unsigned type) { objType_ = static_cast<uint16_t>(type); }
-    // A recycled object reads as a new one: every ObjRef taken before reads it gone.
-    void Reincarnate() {
-        if (hdr_) ++hdr_->reincarnation;
-    }
+    // A recycled object reads as a new one: every ObjRef taken before reads it gone,
+    // and its registry counts a deletion and a creation, as a fresh block would.
+    void Reincarnate();
 
   private:
     friend class CAdmin;
