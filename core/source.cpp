@@ -448,6 +448,20 @@ bool CSource::Plain() {
     return true;
 }
 
+CJob* CSource::DueJob(CSample* s, long long w, long long* due) {
+    s->SyncTimer();
+    if (s->create_ == 0 || s->timer_.IsInf()) return nullptr;
+    CJob* job = s->job_;
+    if (!job || IsGone(job)) return nullptr;
+    // a first entry that lost its pass or its target waits for nothing
+    CPass* pass = s->GetPass();
+    if (!pass || !pass->GetStation()) return nullptr;
+    const long long timer = s->timer_.Get();
+    if (timer > MAXTIME - w) return nullptr;
+    *due = w + timer;
+    return job;
+}
+
 CSample* CSource::CheckCreate(long long* date, bool* pending) {
     if (SpeedUpOn(SuSampleOrder) && !IsGone(this) && Plain()) {
         if (!ordered_ || orderClock_ != Watch) OrderBuild();
@@ -490,15 +504,9 @@ CSample* CSource::CheckCreateOrdered(long long* date, bool* pending) {
         CSample* s = at.sample;
         const long long bound = fromOverdue ? w : at.date;
         if (result && (bound > *date || (bound == *date && at.order > resultOrder))) break;
-        s->SyncTimer();
-        if (s->create_ == 0 || s->timer_.IsInf()) continue;
-        CJob* job = s->job_;
-        if (!job || IsGone(job)) continue;
-        CPass* pass = s->GetPass();
-        if (!pass || !pass->GetStation()) continue;
-        const long long timer = s->timer_.Get();
-        if (timer > MAXTIME - w) continue;
-        const long long due = w + timer;
+        long long due = 0;
+        CJob* job = DueJob(s, w, &due);
+        if (!job) continue;
         CDate entry;
         bool waiting = false;
         TransferStatus status = TsError;
@@ -537,16 +545,9 @@ CSample* CSource::CheckCreateAll(long long* date, bool* pending) {
     for (std::size_t i = 0; i < walk.Size(); ++i) {
         CSample* s = walk.At(i);
         if (!s || s->source_ != this) continue;
-        s->SyncTimer();
-        if (s->create_ == 0 || s->timer_.IsInf()) continue;
-        CJob* job = s->job_;
-        if (!job || IsGone(job)) continue;
-        // a first entry that lost its pass or its target waits for nothing
-        CPass* pass = s->GetPass();
-        if (!pass || !pass->GetStation()) continue;
-        const long long timer = s->timer_.Get();
-        if (timer > MAXTIME - w) continue;
-        const long long due = w + timer;
+        long long due = 0;
+        CJob* job = DueJob(s, w, &due);
+        if (!job) continue;
         CDate entry;
         bool waiting = false;
         TransferStatus status = TsError;

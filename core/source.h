@@ -226,6 +226,9 @@ class TAV_API CSource : public CObject {
     friend class CSample;
     struct Working;
 
+    // The template job of a sample that creates and whose first entry has a
+    // target, with the date its timer runs out (counted from w); else null.
+    CJob* DueJob(CSample* s, long long w, long long* due);
     CSample* CheckCreateAll(long long* date, bool* pending);
     CSample* CheckCreateOrdered(long long* date, bool* pending);
     // Whether no create check of the source runs a handler or draws: the
