@@ -993,14 +993,18 @@ int LogCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     }
 }
 
-// log length, log objtype and the field-list reads (a where condition's
-// commands are commands of their own).
+// log length, log objtype and the field-list reads: queries and the index
+// form without values (a where condition's commands are commands of their
+// own). `log fieldList index values` sets fields.
 bool LogReads(int objc, Tcl_Obj* const objv[]) {
     static const char* const kWords[] = {"length", "objtype", nullptr};
+    static const char* const kQuery[] = {"-distinct", "where", nullptr};
     if (objc < 2) return false;
     if (WordIs(objc, objv, 1, kWords)) return true;
     int word = 0;
-    return Tcl_GetIndexFromObj(nullptr, objv[1], kLogWords, "option", 0, &word) != TCL_OK;
+    if (Tcl_GetIndexFromObj(nullptr, objv[1], kLogWords, "option", 0, &word) == TCL_OK)
+        return false;
+    return objc <= 3 || WordIs(objc, objv, 2, kQuery) || WordIs(objc, objv, 3, kQuery);
 }
 
 }  // namespace

@@ -17,6 +17,8 @@
 //               them on) and answers the setting
 //   testfiltersize ready|supply machine|queue
 //               the number of stations one filter holds now
+//   testtransferepoch
+//               the model epoch under which remembered transfer walks stand
 //   testspeedup ?on?
 //   testspeedupmask ?mask?
 //               switches every kernel speed-up (the product always has them
@@ -173,6 +175,18 @@ int TestMemoCheckCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const ob
         [] { return tav::TransferMemoCheck(); });
 }
 
+// testtransferepoch
+// The model epoch that remembered transfer walks are kept under.
+int TestTransferEpochCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    if (objc != 1) {
+        Tcl_WrongNumArgs(interp, 1, objv, "");
+        return TCL_ERROR;
+    }
+    Tcl_SetObjResult(interp,
+                     Tcl_NewWideIntObj(static_cast<Tcl_WideInt>(tav::transmemo_detail::epoch)));
+    return TCL_OK;
+}
+
 int AppInit(Tcl_Interp* interp) {
     if (Tcl_Init(interp) != TCL_OK) return TCL_ERROR;
     Tcl_CreateObjCommand(interp, "testuaf", TestUafCmd, nullptr, nullptr);
@@ -183,6 +197,7 @@ int AppInit(Tcl_Interp* interp) {
     Tcl_CreateObjCommand(interp, "testspeedup", TestSpeedUpCmd, nullptr, nullptr);
     Tcl_CreateObjCommand(interp, "testspeedupmask", TestSpeedUpMaskCmd, nullptr, nullptr);
     Tcl_CreateObjCommand(interp, "testmemocheck", TestMemoCheckCmd, nullptr, nullptr);
+    Tcl_CreateObjCommand(interp, "testtransferepoch", TestTransferEpochCmd, nullptr, nullptr);
     return TCL_OK;
 }
 
