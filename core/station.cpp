@@ -821,7 +821,8 @@ bool CStation::IntegralLoads() const {
                 return;
             }
             D += c;
-            if (!p) return;
+            // a zero load adds zeros: its record stays as it is
+            if (!p || c == 0.0) return;
             const CRecordCache* cache = sl->Cache();
             double load = 0.0;
             double space = 0.0;
@@ -844,7 +845,7 @@ bool CStation::IntegralLoads() const {
             ok = false;
             return;
         }
-        if (!p) return;
+        if (!p || c == 0.0) return;
         const CRecordCache* cache = sl->Cache();
         const double load = cache->serial == serial && cache->record
                                 ? static_cast<const COnLog*>(cache->record)->load
