@@ -17,10 +17,6 @@ long long AddTime(long long a, long long b) {
     return a > LLONG_MAX - b ? -1 : a + b;
 }
 
-uint32_t KeyOf(int nameId, bool down) {
-    return (static_cast<uint32_t>(nameId) << 1) | (down ? 1u : 0u);
-}
-
 int NameOf(uint32_t key) {
     return static_cast<int>(key >> 1);
 }
@@ -128,7 +124,7 @@ void CJobMonitor::SetStationAndState(int stationType, JobState state, const char
     SetStationAndStateId(stationType, state, name ? InternStateName(name) : -1);
 }
 
-void CJobMonitor::SetStationAndStateId(int stationType, JobState state, int nameId) {
+void CJobMonitor::ChangeStationAndState(int stationType, JobState state, int nameId) {
     if (periods_ > 0) {
         if (since_ >= 0) LogCurrent(Watch - since_);
     } else {

@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "date.h"
 #include "def.h"
 #include "logistic.h"
 #include "smallvec.h"
@@ -103,7 +104,17 @@ class TAV_API CJobMonitor {
     void CleanUp(long long a);
     void SetStationAndState(int stationType, JobState state, const char* name);
     // The same with the name's id (statename.h); -1 for none.
-    void SetStationAndStateId(int stationType, JobState state, int nameId);
+    void SetStationAndStateId(int stationType, JobState state, int nameId) {
+        // the same record goes on: only the time since the last change is added
+        if (curPeriod_ && curPeriod_ == periods_ && stationType == stationType_ &&
+            state == state_ && nameId >= 0 && state != JsNone &&
+            Period(curPeriod_).times[curIndex_].key == KeyOf(nameId, state == JsDown)) {
+            if (since_ >= 0 && since_ != Watch) LogCurrent(Watch - since_);
+            since_ = Watch;
+            return;
+        }
+        ChangeStationAndState(stationType, state, nameId);
+    }
     // Opens a period at d; 1 when refused.
     int NewEntry(long long d);
     int GetLength() const { return periods_; }
@@ -124,6 +135,10 @@ class TAV_API CJobMonitor {
     const CJobPeriod& Period(int i) const {
         return i == 1 ? first_ : more_[static_cast<size_t>(i - 2)];
     }
+    static uint32_t KeyOf(int nameId, bool down) {
+        return (static_cast<uint32_t>(nameId) << 1) | (down ? 1u : 0u);
+    }
+    void ChangeStationAndState(int stationType, JobState state, int nameId);
     void AppendPeriod(long long date);
     void ClearPeriods();
     // The record of key in period i, made when missing (and entered among
