@@ -320,7 +320,7 @@ bool Replaces(int x, int s, int kind2, int process2) {
 
 }  // namespace
 
-JobState CJob::GetJobState(CStationJob** out) const {
+inline JobState CJob::StateOf(CStationJob** out) const {
     if (out) *out = nullptr;
     if (!IsSupplied() || HasLeaved()) return JsNone;
     if (SpeedUpOn(SuJobStateFold) && foldEpoch_ == StayStatesEpoch() && !children_.ListFirst()) {
@@ -331,6 +331,10 @@ JobState CJob::GetJobState(CStationJob** out) const {
         }
     }
     return FoldState(out);
+}
+
+JobState CJob::GetJobState(CStationJob** out) const {
+    return StateOf(out);
 }
 
 JobState CJob::FoldState(CStationJob** out) const {
@@ -536,7 +540,7 @@ static_assert(int{SnReady} == int{SjReady} && int{SnSetup} == int{SjSetup} &&
 void CJob::LogMonitorState() {
     if (CJob* parent = GetParentJob()) parent->LogMonitorState();
     CStationJob* sj = nullptr;
-    const JobState s = GetJobState(&sj);
+    const JobState s = StateOf(&sj);
     // the kernel's own names have fixed ids
     int nameId = -1;
     auto idOf = [](const char* name) { return name ? InternStateName(name) : -1; };

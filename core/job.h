@@ -253,6 +253,7 @@ class TAV_API CJob : public CObject {
     void BuildSuffix() const;
     // GetJobState of a supplied job that has not left, by walking its stays.
     JobState FoldState(CStationJob** out) const;
+    JobState StateOf(CStationJob** out) const;
     // The stay c leaves the list: the suffix folds before it go.
     void SuffixRemove(CStationJobCont* c);
 

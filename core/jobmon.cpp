@@ -11,12 +11,6 @@ namespace tav {
 
 namespace {
 
-// Sums without overflow; -1 (infinite) absorbs.
-long long AddTime(long long a, long long b) {
-    if (a < 0 || b < 0) return -1;
-    return a > LLONG_MAX - b ? -1 : a + b;
-}
-
 int NameOf(uint32_t key) {
     return static_cast<int>(key >> 1);
 }
@@ -69,14 +63,6 @@ int CJobMonitor::Record(int i, uint32_t key) {
     const int index = Period(i).times.Get(key, &isNew);
     if (isNew) names_.Get(key, &isNew);
     return index;
-}
-
-void CJobMonitor::LogCurrent(long long dt) {
-    if (dt == 0 || !curPeriod_ || (stationType_ != StMachine && stationType_ != StQueue)) return;
-    CJobTimes& rec = Period(curPeriod_).times[curIndex_];
-    long long& t = stationType_ == StMachine ? rec.machine : rec.queue;
-    if (t < 0) return;
-    t = dt < 0 ? -1 : AddTime(t, dt);
 }
 
 long long CJobMonitor::PeriodCTime(int i, JobLogType log, int stationType, int nameId) const {

@@ -10,6 +10,7 @@
 #ifndef TAV_JOBMON_H
 #define TAV_JOBMON_H
 
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -144,8 +145,20 @@ class TAV_API CJobMonitor {
     // The record of key in period i, made when missing (and entered among
     // the names of the whole life).
     int Record(int i, uint32_t key);
+    // Sums without overflow; -1 (infinite) absorbs.
+    static long long AddTime(long long a, long long b) {
+        if (a < 0 || b < 0) return -1;
+        return a > LLONG_MAX - b ? -1 : a + b;
+    }
     // Adds dt to the current record's time of the held station type.
-    void LogCurrent(long long dt);
+    void LogCurrent(long long dt) {
+        if (dt == 0 || !curPeriod_ || (stationType_ != StMachine && stationType_ != StQueue))
+            return;
+        CJobTimes& rec = Period(curPeriod_).times[curIndex_];
+        long long& t = stationType_ == StMachine ? rec.machine : rec.queue;
+        if (t < 0) return;
+        t = dt < 0 ? -1 : AddTime(t, dt);
+    }
     long long PeriodCTime(int i, JobLogType log, int stationType, int nameId) const;
 
     CMonitor monitor_;
