@@ -58,7 +58,7 @@ const char* const kOwnWords[] = {"date", "priority", "quantity", "size", "enable
                                  "spec", "tag",      "place",    nullptr};
 
 bool JobKeepsMemo(ClientData cd, int objc, Tcl_Obj* const objv[]) {
-    return WordIs(objc, objv, 1, kOwnWords) && Unread(static_cast<const CJob*>(cd));
+    return Unread(static_cast<const CJob*>(cd)) && WordIs(objc, objv, 1, kOwnWords);
 }
 
 // A new job stands nowhere.
