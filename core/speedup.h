@@ -25,6 +25,7 @@ enum SpeedUp : unsigned {
     SuLogRecord = 1u << 14,        // the log finds its last records of an object in a small cache
     SuLoadWalk = 1u << 15,         // the time advance walks a station's loads inline
     SuKillWalk = 1u << 16,         // the kill stage walks its station list without a copy
+    SuSteadyStations = 1u << 17,   // stations of integral loads log their monitor lazily
     SuScopedMemo = 1u << 20,       // changes of jobs no walk reads and handler walks keep the memo
     SuAll = ~0u
 };
