@@ -146,6 +146,8 @@ void RunDeferred() noexcept {
 bool DeferDestruction(Tcl_CmdDeleteProc* proc, ClientData object) {
     if (!HandlersRunning() || !object) return false;
     auto* o = static_cast<CObject*>(object);
+    // remembered walks may have read the object, which the kernel now passes over
+    TransferEpochBump();
     o->MarkEnding();
     DeferredQueue().push_back({proc, ObjRef(o)});
     return true;

@@ -90,6 +90,10 @@ struct GuardDepth {
 // read changes (scripts it runs are commands of their own). Exact words
 // only; an abbreviation counts as a change.
 using ReadOnlyWords = bool (*)(int objc, Tcl_Obj* const objv[]);
+// Whether a command changes only objects that no remembered walk reads (a
+// job at no station), or what it changes notes itself (a station's stays);
+// asked before the command runs. Exact words only.
+using KeepsMemo = bool (*)(ClientData cd, int objc, Tcl_Obj* const objv[]);
 // objv[index] is one of the null-ended words.
 TAV_API bool WordIs(int objc, Tcl_Obj* const objv[], int index, const char* const* words);
 
@@ -98,14 +102,18 @@ TAV_API bool WordIs(int objc, Tcl_Obj* const objv[], int index, const char* cons
 // destructions deferred meanwhile take place; a deferred failure ends the
 // command last. Every command but the kernel's own runs (whose changes the
 // stations note themselves) forgets the remembered transfer walks, before
-// and after it runs, unless kReads tells from its words that it only reads.
-template <Tcl_ObjCmdProc* Proc, bool kKernelRun = false, ReadOnlyWords kReads = nullptr>
+// and after it runs, unless kReads tells from its words that it only reads,
+// or kKeeps that it changes nothing a walk reads.
+template <Tcl_ObjCmdProc* Proc, bool kKernelRun = false, ReadOnlyWords kReads = nullptr,
+          KeepsMemo kKeeps = nullptr>
 int Guarded(ClientData cd, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     const unsigned long long mark = DeferredErrors;
     const unsigned long long reported = ReportedErrors;
     bool forget = !kKernelRun;
     if constexpr (kReads != nullptr)
         forget = forget && !(SpeedUpOn(SuReadsKeepMemo) && kReads(objc, objv));
+    if constexpr (kKeeps != nullptr)
+        forget = forget && !(SpeedUpOn(SuScopedMemo) && kKeeps(cd, objc, objv));
     if (forget) TransferEpochBump();
     int code;
     {

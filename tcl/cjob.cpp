@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "ccommon.h"
@@ -42,10 +43,36 @@ PropertyStore& JobStore() {
     return CJob::getPropManager();
 }
 
+// ---- what the commands change ----
+
+// A job at no station, without parent and children: no remembered transfer
+// walk reads it.
+bool Unread(const CJob* job) {
+    return job && job->countStations() == 0 && !job->GetParent() &&
+           !job->GetNextChild(nullptr, false);
+}
+
+// Words that change only the job itself; `place` links it in through the
+// kernel, which notes the station's change.
+const char* const kOwnWords[] = {"date", "priority", "quantity", "size", "enable",
+                                 "spec", "tag",      "place",    nullptr};
+
+bool JobKeepsMemo(ClientData cd, int objc, Tcl_Obj* const objv[]) {
+    return Unread(static_cast<const CJob*>(cd)) && WordIs(objc, objv, 1, kOwnWords);
+}
+
+// A new job stands nowhere.
+const char* const kCreateWord[] = {"create", nullptr};
+
+bool CreateKeepsMemo(ClientData, int objc, Tcl_Obj* const objv[]) {
+    return objc == 1 || (objc == 3 && WordIs(objc, objv, 1, kCreateWord));
+}
+
+constexpr Tcl_ObjCmdProc* kJobProc = Guarded<JobCmd, false, nullptr, JobKeepsMemo>;
+
 // ---- class command ----
 
-const ClassInfo kJobClass = {"job",           JobAdmin,  &jobCounter, MakeJob,
-                             Guarded<JobCmd>, DeleteJob, JobStore};
+const ClassInfo kJobClass = {"job", JobAdmin, &jobCounter, MakeJob, kJobProc, DeleteJob, JobStore};
 
 enum JobClassWord { JcPlace = CwShared };
 constexpr const char* kJobOwnClassWords[] = {"place"};
@@ -624,16 +651,22 @@ int JobPlace(CJob* job, PlaceMode mode, Tcl_Interp* interp, int objc, Tcl_Obj* c
     } killMerged;
     CSmallVec<ObjRef, 4> made;
     CStationJob* last = nullptr;
-    for (CStation* s : stations) {
-        CStationJob* sj = job->Place(CStack::Clone(route.stack), s, position, mode == PmEnter);
+    // the route's own target, named when placing fails
+    CPass* top = hasRoute ? route.stack->First()->GetPass() : nullptr;
+    CObject* routeTarget = top ? top->GetStation() : nullptr;
+    for (int k = 0; k < stations.Size(); ++k) {
+        CStation* s = stations[k];
+        // every stay a copy of the route; the last one takes the route itself
+        CStack* stack = k + 1 < stations.Size() ? CStack::Clone(route.stack)
+                                                : std::exchange(route.stack, nullptr);
+        CStationJob* sj = job->Place(stack, s, position, mode == PmEnter);
         // merged: the stay is the parent's, and the job stands nowhere new
         if (sj && sj->GetJob() != job) continue;
         if (!sj) {
             for (const ObjRef& r : made)
                 if (auto* m = r.GetAs<CStationJob>()) m->UnPlace();
             CObject* target = s;
-            if (!target && hasRoute && route.stack->First()->GetPass())
-                target = route.stack->First()->GetPass()->GetStation();
+            if (!target) target = routeTarget;
             TclObjPtr name(GetFullCmdObj(target));
             ThrowMessage("job \"%s\" could not be placed at station \"%s\"", Tcl_GetString(objv[0]),
                          Tcl_GetString(name.get()));
@@ -873,7 +906,7 @@ int CreateJobCmd(CObject* job, Tcl_Interp* interp) {
     }
     Tcl_Obj* name = Object_FindCommandObj(interp, "job", &jobCounter);
     Tcl_IncrRefCount(name);
-    const int code = Object_CreateCmd(interp, name, Guarded<JobCmd>, job, DeleteJob);
+    const int code = Object_CreateCmd(interp, name, kJobProc, job, DeleteJob);
     Tcl_DecrRefCount(name);
     return code;
 }
@@ -900,7 +933,8 @@ int job_Init(Tcl_Interp* interp) {
         Tcl_Obj* name = GetNameObj(step);
         return name && Tcl_GetCharLength(name) > 0;
     };
-    Tcl_CreateObjCommand(interp, "job", Guarded<Create_Job>, nullptr, nullptr);
+    Tcl_CreateObjCommand(interp, "job", Guarded<Create_Job, false, nullptr, CreateKeepsMemo>,
+                         nullptr, nullptr);
     return TCL_OK;
 }
 

@@ -3,6 +3,7 @@
 #include <tclInt.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstddef>
 #include <cstring>
 #include <string>
@@ -30,6 +31,23 @@ Command* AsCmd(Tcl_Command cmd) {
 // Deleted, or being deleted: no longer found by name.
 bool IsGone(Tcl_Namespace* ns) {
     return (AsNs(ns)->flags & (NS_DYING | NS_DEAD)) != 0;
+}
+
+// Tcl_FindCommand(interp, name, nullptr, 0). From the global namespace,
+// without resolvers or a namespace path, a simple name comes to the one
+// hash lookup Tcl makes then.
+Tcl_Command FindCommand(Tcl_Interp* interp, const char* name) {
+    Namespace* global = AsNs(Tcl_GetGlobalNamespace(interp));
+    if (AsNs(Tcl_GetCurrentNamespace(interp)) != global || global->cmdResProc ||
+        global->commandPathLength != 0 || reinterpret_cast<Interp*>(interp)->resolverPtr ||
+        strstr(name, "::"))
+        return Tcl_FindCommand(interp, name, nullptr, 0);
+    Tcl_HashEntry* h = Tcl_FindHashEntry(&global->cmdTable, name);
+    Command* cmd = h ? static_cast<Command*>(Tcl_GetHashValue(h)) : nullptr;
+    // as Tcl does for a command found without resolver
+    if (cmd) cmd->flags &= ~CMD_VIA_RESOLVER;
+    TAV_ASSERT(reinterpret_cast<Tcl_Command>(cmd) == Tcl_FindCommand(interp, name, nullptr, 0));
+    return reinterpret_cast<Tcl_Command>(cmd);
 }
 
 void NSDeleteMessage(ClientData record) {
@@ -363,26 +381,37 @@ CObjectFeatures::~CObjectFeatures() {
     if (command_) TclCleanupCommand(AsCmd(command_));
 }
 
-// The full name: the command's qualified name without the leading "::". The
-// namespace is looked up under it; one left under an old name is no longer
-// the record's. No script runs.
+// The full name: the command's qualified name (as Tcl_GetCommandFullName
+// makes it) without the leading "::". A namespace held is looked up again
+// under it; one left under an old name is no longer the record's. Without
+// one, the lookup waits until the namespace is asked for. No script runs.
 void CObjectFeatures::SetCmdObj() {
     Command* cmd = AsCmd(command_);
-    TclObjPtr qualified(Tcl_NewObj());
-    Tcl_GetCommandFullName(interp_, command_, qualified.get());
-    const char* text = Tcl_GetString(qualified.get());
-    fullName_ = Tcl_NewStringObj(strncmp(text, "::", 2) == 0 ? text + 2 : text, -1);
     const char* simple = Tcl_GetCommandName(interp_, command_);
+    Namespace* ns = cmd->nsPtr;
+    if (ns && AsTclNs(ns) != Tcl_GetGlobalNamespace(interp_)) {
+        const char* prefix = ns->fullName;
+        Tcl_Obj* full = Tcl_NewStringObj(strncmp(prefix, "::", 2) == 0 ? prefix + 2 : prefix, -1);
+        Tcl_AppendStringsToObj(full, "::", simple, (char*)nullptr);
+        fullName_ = full;
+    } else {
+        // the global namespace's "::" goes; a name without namespace is kept
+        fullName_ =
+            Tcl_NewStringObj(!ns && strncmp(simple, "::", 2) == 0 ? simple + 2 : simple, -1);
+    }
     const bool sameName = commandName_ == simple;
     commandEpoch_ = cmd->cmdEpoch;
     commandNs_ = cmd->nsPtr;
     commandName_ = simple;
     commandEntry_ = cmd->hPtr;
 
-    // the namespace held is let go and looked up again (UpdateNamespace)
     Tcl_Namespace* old = nsValid_ ? namespace_ : nullptr;
     const bool created = commandsCreated_;
     nsValid_ = false;
+    if (!namespace_) {
+        commandsCreated_ = false;
+        return;
+    }
     UpdateNamespace();
     // the variable `this` holds the command's own name
     commandsCreated_ = created && namespace_ && namespace_ == old && sameName;
@@ -475,6 +504,7 @@ void CObjectFeatures::UpdateNamespace() {
     nsValid_ = false;
     // a command being deleted still has its name while its object goes
     if (!command_ || !AsCmd(command_)->hPtr) return;
+    if (!IsSubObject() && !MayHaveNamespace()) return;
     Tcl_Namespace* ns = FindNs(interp_, NamespaceName());
     if (!ns || IsGone(ns)) return;
     Namespace* n = AsNs(ns);
@@ -862,23 +892,29 @@ int Object_CheckCreate(Tcl_Interp* interp, const char* name) {
     // another command or namespace.
     if ((name[0] == ':' && name[1] != ':') || name[len - 1] == ':')
         ThrowMessage("bad object name \"%s\": it must not begin or end with \":\"", name);
-    if (Tcl_FindCommand(interp, name, nullptr, 0))
-        ThrowMessage("error: \"%s\" already exists", name);
+    if (FindCommand(interp, name)) ThrowMessage("error: \"%s\" already exists", name);
     return 0;
 }
 
 Tcl_Obj* Object_FindCommandObj(Tcl_Interp* interp, const char* prefix, int* counter) {
+    // prefix<counter>, cut at kBufferSize - 1 characters
     char candidate[kBufferSize];
+    const size_t length = std::min(strlen(prefix), sizeof candidate - 1);
+    memcpy(candidate, prefix, length);
     for (;;) {
-        snprintf(candidate, sizeof candidate, "%s%d", prefix, *counter);
+        char digits[16];
+        const size_t n = std::to_chars(digits, digits + sizeof digits, *counter).ptr - digits;
+        const size_t end = length + std::min(n, sizeof candidate - 1 - length);
+        memcpy(candidate + length, digits, end - length);
+        candidate[end] = '\0';
         // the counter saturates instead of wrapping
         if (*counter < INT32_MAX)
             ++*counter;
         else
             ThrowMessage("object-limit reached");
-        if (!Tcl_FindCommand(interp, candidate, nullptr, 0)) break;
+        if (!FindCommand(interp, candidate))
+            return Tcl_NewStringObj(candidate, static_cast<int>(end));
     }
-    return Tcl_NewStringObj(candidate, -1);
 }
 
 int Object_CreateCmd(Tcl_Interp* interp, Tcl_Obj* name, Tcl_ObjCmdProc* proc, CObject* object,
@@ -1296,8 +1332,7 @@ void CopyObjectProperties(Tcl_Interp* interp, CObject* object, CObject* other) {
     CObjectFeatures* theirs = GetFeatures(other);
     if (!mine || !theirs) return;
     theirs->PutObjName(mine->GetObjName());
-    mine->GetCmdObj();
-    theirs->GetCmdObj();
+    // the names are looked up when the namespaces are
     CopyObjNamespace(interp, mine, theirs, nullptr);
 }
 

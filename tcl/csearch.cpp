@@ -8,11 +8,10 @@
 
 namespace tav {
 
-void tcl_GetPtrFromAdmin(Tcl_Interp* interp, const char* name, CAdmin* admin, CObject** object) {
-    Tcl_ResetResult(interp);
-    *object = nullptr;
-    if (!name || !*name) return;
-    Tcl_Command token = Tcl_FindCommand(interp, name, nullptr, 0);
+namespace {
+
+// The object of the command token found for name (null: none).
+void ObjectOfCommand(Tcl_Command token, const char* name, CAdmin* admin, CObject** object) {
     Tcl_CmdInfo info;
     if (!token || !Tcl_GetCommandInfoFromToken(token, &info))
         ThrowMessage("object \"%s\" does not exist", name);
@@ -29,6 +28,25 @@ void tcl_GetPtrFromAdmin(Tcl_Interp* interp, const char* name, CAdmin* admin, CO
     *object = candidate;
 }
 
+}  // namespace
+
+void tcl_GetPtrFromAdmin(Tcl_Interp* interp, const char* name, CAdmin* admin, CObject** object) {
+    Tcl_ResetResult(interp);
+    *object = nullptr;
+    if (!name || !*name) return;
+    ObjectOfCommand(Tcl_FindCommand(interp, name, nullptr, 0), name, admin, object);
+}
+
+void tcl_GetPtrFromAdmin(Tcl_Interp* interp, Tcl_Obj* name, CAdmin* admin, CObject** object) {
+    Tcl_ResetResult(interp);
+    *object = nullptr;
+    const char* text = name ? Tcl_GetString(name) : nullptr;
+    if (!text || !*text) return;
+    // Tcl's lookup from the current namespace, kept in the value while the
+    // name resolves the same
+    ObjectOfCommand(Tcl_GetCommandFromObj(interp, name), text, admin, object);
+}
+
 void* Get_Object(Tcl_Interp* interp, const char* name) {
     Tcl_CmdInfo info;
     if (!name || !Tcl_GetCommandInfo(interp, name, &info)) return nullptr;
@@ -38,11 +56,11 @@ void* Get_Object(Tcl_Interp* interp, const char* name) {
 CTech* GetTechOrBranch(Tcl_Interp* interp, Tcl_Obj* name) {
     CObject* o = nullptr;
     try {
-        tcl_GetPtrFromAdmin(interp, Tcl_GetString(name), TechAdmin, &o);
+        tcl_GetPtrFromAdmin(interp, name, TechAdmin, &o);
     } catch (...) {
         o = nullptr;
     }
-    if (!o) tcl_GetPtrFromAdmin(interp, Tcl_GetString(name), BranchAdmin, &o);
+    if (!o) tcl_GetPtrFromAdmin(interp, name, BranchAdmin, &o);
     Tcl_ResetResult(interp);
     return static_cast<CTech*>(o);
 }

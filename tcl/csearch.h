@@ -12,11 +12,14 @@ namespace tav {
 // destruction has begun) or "%s: wrong object".
 TAV_API void tcl_GetPtrFromAdmin(Tcl_Interp* interp, const char* name, CAdmin* admin,
                                  CObject** object);
+// The same for a name value, which keeps what Tcl found.
+TAV_API void tcl_GetPtrFromAdmin(Tcl_Interp* interp, Tcl_Obj* name, CAdmin* admin,
+                                 CObject** object);
 
 template <typename T>
 T* GetPtrFromAdmin(Tcl_Interp* interp, Tcl_Obj* name, CAdmin* admin) {
     CObject* object = nullptr;
-    tcl_GetPtrFromAdmin(interp, Tcl_GetString(name), admin, &object);
+    tcl_GetPtrFromAdmin(interp, name, admin, &object);
     return static_cast<T*>(object);
 }
 

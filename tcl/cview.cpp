@@ -23,11 +23,6 @@ void StatisticsClear() {
 
 namespace {
 
-Tcl_Obj* TimeText(long long t) {
-    char buf[kConvBufferSize];
-    return Tcl_NewStringObj(ttoa(t, buf, true), -1);
-}
-
 // start ?time?
 // Sets the start date; a change clears the statistics. Result: the start date.
 int StartCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
@@ -47,7 +42,7 @@ int StartCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
         }
         Start = t;
     }
-    Tcl_SetObjResult(interp, TimeText(Start));
+    Tcl_SetObjResult(interp, time2tclObj(Start));
     return TCL_OK;
 }
 
@@ -77,7 +72,7 @@ int WatchCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
             ClockResetForRecalc();
         }
     }
-    Tcl_SetObjResult(interp, TimeText(Watch));
+    Tcl_SetObjResult(interp, time2tclObj(Watch));
     return TCL_OK;
 }
 
