@@ -10,6 +10,10 @@
 
 namespace tav {
 
+namespace stack_detail {
+uint64_t routeEpoch = 1;
+}
+
 // ---- entries ----
 
 CStackEntry::CStackEntry(CPass* pass) {
@@ -24,6 +28,8 @@ CStackEntry::~CStackEntry() {
 }
 
 void CStackEntry::SetPass(CPass* pass) {
+    // an entry in a stack: the stack's next pass may change
+    if (GetList()) RouteChanged();
     // The old pass and technology may have ended: only live ones lose a reference.
     CObject::DecRef(pass_.Get());
     CObject::DecRef(tech_.Get());
@@ -236,6 +242,7 @@ void CStack::Drop(CStackEntry* e) {
 }
 
 CStackEntry* CStack::PushEntry(CPass* pass) {
+    Changed();
     auto* e = NewEntry(pass);
     e->PutOwner(parent_);
     entries_.ListInsert(e, 1);
@@ -243,6 +250,7 @@ CStackEntry* CStack::PushEntry(CPass* pass) {
 }
 
 CStackEntry* CStack::InsertBefore(CPass* pass, CStackEntry* pos) {
+    Changed();
     auto* e = NewEntry(pass);
     e->PutOwner(parent_);
     if (pos && pos->GetList() == &entries_)
@@ -260,6 +268,7 @@ void CStack::Push(CPass* pass) {
 CPass* CStack::Pop() {
     CStackEntry* e = entries_.ListFirst();
     if (!e) return nullptr;
+    Changed();
     entries_.ListRemoveElement(e);
     CPass* pass = e->GetPass();
     e->FreeReferences();
@@ -294,6 +303,7 @@ CPass* CStack::NextPass(int* index) {
         if (index && *index > 0) {
             CStackEntry* first = entries_.ListFirst();
             pass = first->GetPass();
+            Changed();
             entries_.ListRemoveElement(first);
             first->FreeReferences();
             Drop(first);
@@ -310,5 +320,27 @@ CPass* CStack::NextPass(int* index) {
     }
     return nullptr;
 }
+
+CPass* CStack::NextPassKeep(int* reads) {
+    int index = -1;
+    CPass* pass = NextPass(&index);
+    if (reads) *reads = -1 - index;
+    if (!SpeedUpOn(SuNextPassKept)) return pass;
+    nextPass_ = pass;
+    next_ = ObjRef(pass);
+    nextReads_ = -1 - index;
+    nextRoute_ = stack_detail::routeEpoch;
+    nextModel_ = transmemo_detail::epoch;
+    nextKnown_ = true;
+    return pass;
+}
+
+#ifdef TAV_ASSERTS
+CPass* CStack::KeptChecked(CPass* kept) {
+    int index = -1;
+    TAV_ASSERT(NextPass(&index) == kept && -1 - index == nextReads_);
+    return kept;
+}
+#endif
 
 }  // namespace tav
