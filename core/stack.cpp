@@ -14,6 +14,11 @@ namespace stack_detail {
 uint64_t routeEpoch = 1;
 }
 
+// GetPass for the walks of this file, without a call through the export.
+struct StackEntryWalk {
+    static CPass* Pass(const CStackEntry* e) { return e->pass_.GetAs<CPass>(); }
+};
+
 // ---- entries ----
 
 CStackEntry::CStackEntry(CPass* pass) {
@@ -68,7 +73,7 @@ bool IsTechCall(const CPass* pass) {
 template <typename T, typename Getter>
 T Join(const CStackEntry* from, T def, Getter get, T inherit) {
     for (const CStackEntry* e = from; e; e = e->NextRight()) {
-        const CPass* pass = e->GetPass();
+        const CPass* pass = StackEntryWalk::Pass(e);
         if (!pass) continue;
         if (IsTechCall(pass)) return def;
         const T value = (pass->*get)();
@@ -81,7 +86,7 @@ T Join(const CStackEntry* from, T def, Getter get, T inherit) {
 template <typename Pred>
 CStep* JoinStep(const CStackEntry* from, Pred pred) {
     for (const CStackEntry* e = from; e; e = e->NextRight()) {
-        const CPass* pass = e->GetPass();
+        const CPass* pass = StackEntryWalk::Pass(e);
         if (!pass) continue;
         if (IsTechCall(pass)) return nullptr;
         CStep* step = pass->GetStep();
@@ -124,7 +129,7 @@ CStep* CStackEntry::JoinName() const {
 
 CPass* CStackEntry::JoinId(StationJobState state) const {
     for (const CStackEntry* e = this; e; e = e->NextRight()) {
-        CPass* pass = e->GetPass();
+        CPass* pass = StackEntryWalk::Pass(e);
         if (!pass) continue;
         if (IsTechCall(pass)) return nullptr;
         if (pass->GetBusyType() != state) return pass;
@@ -302,7 +307,7 @@ CPass* CStack::NextPass(int* index) {
         CPass* pass = nullptr;
         if (index && *index > 0) {
             CStackEntry* first = entries_.ListFirst();
-            pass = first->GetPass();
+            pass = StackEntryWalk::Pass(first);
             Changed();
             entries_.ListRemoveElement(first);
             first->FreeReferences();
@@ -310,7 +315,7 @@ CPass* CStack::NextPass(int* index) {
             cur = entries_.ListFirst();
             ++*index;
         } else {
-            pass = cur->GetPass();
+            pass = StackEntryWalk::Pass(cur);
             cur = cur->NextRight();
             if (index && *index) --*index;
         }

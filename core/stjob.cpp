@@ -187,12 +187,6 @@ bool CStationJob::SequenceSuccessorExists() const {
     return false;
 }
 
-CPass* CStationJob::NextPass() const {
-    // A missing or empty route has no next pass: the job stays at its last one.
-    if (!cont_.stack_ || !cont_.stack_->First()) return nullptr;
-    return cont_.stack_->NextPassKept();
-}
-
 CPass* CStationJob::NextPass(int* index) {
     // the common form: the walk from the innermost entry, read only
     if (index && *index == -1 && cont_.stack_ && cont_.stack_->First()) {
