@@ -5,6 +5,7 @@
 #include "distrib.h"
 #include "krnlup.h"
 #include "property.h"
+#include "stack.h"
 #include "tavexceptions.h"
 
 namespace tav {
@@ -286,6 +287,8 @@ CTmpStep::CTmpStep(CBranch* tech) : CDir(tech) {
 
 void CTmpStep::ConvertToDir(bool flag) {
     PutObjType(OtDir);
+    // the passes of the step now end their routes
+    RouteChanged();
     PutDirStep(nullptr);
     CTech* tech = GetTech();
     if (!flag || !tech) return;

@@ -26,6 +26,7 @@ enum SpeedUp : unsigned {
     SuLoadWalk = 1u << 15,         // the time advance walks a station's loads inline
     SuKillWalk = 1u << 16,         // the kill stage walks its station list without a copy
     SuSteadyStations = 1u << 17,   // stations of integral loads log their monitor lazily
+    SuNextPassKept = 1u << 18,     // a route stack keeps the answer of its next-pass walk
     SuJobSuffixFold = 1u << 19,    // a job's state takes the kept fold of its later stays
     SuScopedMemo = 1u << 20,       // changes of jobs no walk reads and handler walks keep the memo
     SuAll = ~0u

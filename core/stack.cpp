@@ -10,6 +10,15 @@
 
 namespace tav {
 
+namespace stack_detail {
+uint64_t routeEpoch = 1;
+}
+
+// GetPass for the walks of this file, without a call through the export.
+struct StackEntryWalk {
+    static CPass* Pass(const CStackEntry* e) { return e->pass_.GetAs<CPass>(); }
+};
+
 // ---- entries ----
 
 CStackEntry::CStackEntry(CPass* pass) {
@@ -24,6 +33,8 @@ CStackEntry::~CStackEntry() {
 }
 
 void CStackEntry::SetPass(CPass* pass) {
+    // an entry in a stack: the stack's next pass may change
+    if (GetList()) RouteChanged();
     // The old pass and technology may have ended: only live ones lose a reference.
     CObject::DecRef(pass_.Get());
     CObject::DecRef(tech_.Get());
@@ -62,7 +73,7 @@ bool IsTechCall(const CPass* pass) {
 template <typename T, typename Getter>
 T Join(const CStackEntry* from, T def, Getter get, T inherit) {
     for (const CStackEntry* e = from; e; e = e->NextRight()) {
-        const CPass* pass = e->GetPass();
+        const CPass* pass = StackEntryWalk::Pass(e);
         if (!pass) continue;
         if (IsTechCall(pass)) return def;
         const T value = (pass->*get)();
@@ -75,7 +86,7 @@ T Join(const CStackEntry* from, T def, Getter get, T inherit) {
 template <typename Pred>
 CStep* JoinStep(const CStackEntry* from, Pred pred) {
     for (const CStackEntry* e = from; e; e = e->NextRight()) {
-        const CPass* pass = e->GetPass();
+        const CPass* pass = StackEntryWalk::Pass(e);
         if (!pass) continue;
         if (IsTechCall(pass)) return nullptr;
         CStep* step = pass->GetStep();
@@ -118,7 +129,7 @@ CStep* CStackEntry::JoinName() const {
 
 CPass* CStackEntry::JoinId(StationJobState state) const {
     for (const CStackEntry* e = this; e; e = e->NextRight()) {
-        CPass* pass = e->GetPass();
+        CPass* pass = StackEntryWalk::Pass(e);
         if (!pass) continue;
         if (IsTechCall(pass)) return nullptr;
         if (pass->GetBusyType() != state) return pass;
@@ -236,6 +247,7 @@ void CStack::Drop(CStackEntry* e) {
 }
 
 CStackEntry* CStack::PushEntry(CPass* pass) {
+    Changed();
     auto* e = NewEntry(pass);
     e->PutOwner(parent_);
     entries_.ListInsert(e, 1);
@@ -243,6 +255,7 @@ CStackEntry* CStack::PushEntry(CPass* pass) {
 }
 
 CStackEntry* CStack::InsertBefore(CPass* pass, CStackEntry* pos) {
+    Changed();
     auto* e = NewEntry(pass);
     e->PutOwner(parent_);
     if (pos && pos->GetList() == &entries_)
@@ -260,6 +273,7 @@ void CStack::Push(CPass* pass) {
 CPass* CStack::Pop() {
     CStackEntry* e = entries_.ListFirst();
     if (!e) return nullptr;
+    Changed();
     entries_.ListRemoveElement(e);
     CPass* pass = e->GetPass();
     e->FreeReferences();
@@ -293,14 +307,15 @@ CPass* CStack::NextPass(int* index) {
         CPass* pass = nullptr;
         if (index && *index > 0) {
             CStackEntry* first = entries_.ListFirst();
-            pass = first->GetPass();
+            pass = StackEntryWalk::Pass(first);
+            Changed();
             entries_.ListRemoveElement(first);
             first->FreeReferences();
             Drop(first);
             cur = entries_.ListFirst();
             ++*index;
         } else {
-            pass = cur->GetPass();
+            pass = StackEntryWalk::Pass(cur);
             cur = cur->NextRight();
             if (index && *index) --*index;
         }
@@ -310,5 +325,27 @@ CPass* CStack::NextPass(int* index) {
     }
     return nullptr;
 }
+
+CPass* CStack::NextPassKeep(int* reads) {
+    int index = -1;
+    CPass* pass = NextPass(&index);
+    if (reads) *reads = -1 - index;
+    if (!SpeedUpOn(SuNextPassKept)) return pass;
+    nextPass_ = pass;
+    next_ = ObjRef(pass);
+    nextReads_ = -1 - index;
+    nextRoute_ = stack_detail::routeEpoch;
+    nextModel_ = transmemo_detail::epoch;
+    nextKnown_ = true;
+    return pass;
+}
+
+#ifdef TAV_ASSERTS
+CPass* CStack::KeptChecked(CPass* kept) {
+    int index = -1;
+    TAV_ASSERT(NextPass(&index) == kept && -1 - index == nextReads_);
+    return kept;
+}
+#endif
 
 }  // namespace tav

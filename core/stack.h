@@ -17,13 +17,28 @@
 #define TAV_STACK_H
 
 #include <cstddef>
+#include <cstdint>
 
 #include "def.h"
 #include "list.h"
 #include "object.h"
+#include "speedup.h"
 #include "tavlist.h"
+#include "transmemo.h"
 
 namespace tav {
+
+namespace stack_detail {
+TAV_API extern uint64_t routeEpoch;
+}
+
+// Something a next-pass walk reads outside its stack changed: a pass's
+// return or skip flag, the order or number of a spec's passes, the kind of
+// a step, a pass that ends, or the pass of an entry standing in a stack.
+// Every kept next pass is asked again.
+inline void RouteChanged() {
+    ++stack_detail::routeEpoch;
+}
 
 class CPass;
 class CStep;
@@ -126,6 +141,7 @@ class TAV_API CStackEntry : public CObject, public CListEntry<CStackEntry> {
     static inline bool (*StepHasName)(const CStep* step) = nullptr;
 
   private:
+    friend struct StackEntryWalk;
     static void CountParallel(CStackEntry* e, int delta);
 
     CObject* owner_ = nullptr;
@@ -168,6 +184,22 @@ class TAV_API CStack : public CObject {
     // The next pass of the route (see stack.cpp); the index error for a
     // start position outside the stack.
     CPass* NextPass(int* index);
+    // NextPass(nullptr) of a stack with entries; reads (when given) gets the
+    // number of entries the walk read, so that NextPass(&i) from i = -1
+    // leaves -1 - reads in i. The answer is kept while the stack's entries,
+    // the routes (RouteChanged) and the model (every command and handler
+    // walk) are unchanged.
+    CPass* NextPassKept(int* reads = nullptr) {
+        // kept only with the speed-up on; switching it moves the epoch
+        if (nextKnown_ && nextRoute_ == stack_detail::routeEpoch &&
+            nextModel_ == transmemo_detail::epoch) {
+            if (!nextPass_ || next_.IsAlive()) {
+                if (reads) *reads = nextReads_;
+                return KeptChecked(nextPass_);
+            }
+        }
+        return NextPassKeep(reads);
+    }
 
     int JoinInt(int def, int (CPass::*get)() const, int inherit) const {
         return First() ? First()->JoinInt(def, get, inherit) : def;
@@ -214,12 +246,32 @@ class TAV_API CStack : public CObject {
     // Ends an entry that left the list and dropped its relations: with the
     // route cursor on, the stack keeps one as its spare.
     void Drop(CStackEntry* e);
+    // The entries changed: the kept next pass is asked again.
+    void Changed() { nextKnown_ = false; }
+    // The walk of NextPassKept, its answer kept.
+    CPass* NextPassKeep(int* reads);
+#ifdef TAV_ASSERTS
+    // Test builds check every kept answer against the walk.
+    CPass* KeptChecked(CPass* kept);
+#else
+    static CPass* KeptChecked(CPass* kept) {
+        return kept;
+    }
+#endif
 
     CList<CStackEntry> entries_;
     CObject* parent_ = nullptr;
     // A dropped entry kept for the next push: a job moving on along its
     // route takes up the entry of the pass it left.
     CStackEntry* spare_ = nullptr;
+    // The kept next pass (read while next_ finds it alive), the entries its
+    // walk read, and the epochs it was found at.
+    bool nextKnown_ = false;
+    int nextReads_ = 0;
+    uint64_t nextRoute_ = 0;
+    uint64_t nextModel_ = 0;
+    CPass* nextPass_ = nullptr;
+    ObjRef next_;
 };
 
 }  // namespace tav

@@ -189,13 +189,14 @@ bool CStationJob::SequenceSuccessorExists() const {
     return false;
 }
 
-CPass* CStationJob::NextPass() const {
-    // A missing or empty route has no next pass: the job stays at its last one.
-    if (!cont_.stack_ || !cont_.stack_->First()) return nullptr;
-    return cont_.stack_->NextPass(nullptr);
-}
-
 CPass* CStationJob::NextPass(int* index) {
+    // the common form: the walk from the innermost entry, read only
+    if (index && *index == -1 && cont_.stack_ && cont_.stack_->First()) {
+        int reads = 0;
+        CPass* pass = cont_.stack_->NextPassKept(&reads);
+        *index = -1 - reads;
+        return pass;
+    }
     return CStack::NextPass(cont_.stack_, index);
 }
 
@@ -1084,8 +1085,8 @@ TransferStatus CStationJob::precheckTransfer(bool* downFlag, long long limit) {
             break;
     }
     if (SequenceSuccessor()) return TsAble;
-    if (noNext()) return TsAble;
     CPass* next = NextPass();
+    if (!next) return TsAble;
     if (last == TsPassSupply) {
         const long long fbt = next->GetFBT();
         if (fbt < 0 || (limit >= 0 && fbt > limit)) return TsPassSupply;

@@ -24,6 +24,7 @@
 #include "net.h"
 #include "object.h"
 #include "setup.h"
+#include "stack.h"
 #include "tclobjptr.h"
 
 namespace tav {
@@ -458,6 +459,12 @@ class TAV_API CStationJob : public CObject, public CListEntry<CStationJob> {
     CStationJob* checkedBy_ = nullptr;
     TransferStatus lastTransferStatus_ = static_cast<TransferStatus>(0);
 };
+
+inline CPass* CStationJob::NextPass() const {
+    // A missing or empty route has no next pass: the job stays at its last one.
+    if (!cont_.stack_ || !cont_.stack_->First()) return nullptr;
+    return cont_.stack_->NextPassKept();
+}
 
 }  // namespace tav
 

@@ -12,6 +12,7 @@
 #include "distrib.h"
 #include "net.h"
 #include "property.h"
+#include "stack.h"
 #include "station.h"
 #include "tavexceptions.h"
 
@@ -166,7 +167,9 @@ CPass::CPass(bool returnFlag) : return_(returnFlag), need_(true, false, -2.0, -2
     getPropManager().setDefaults(this);
 }
 
-CPass::~CPass() = default;
+CPass::~CPass() {
+    RouteChanged();
+}
 
 PropertyManager<CPass>& CPass::getPropManager() {
     return PassProperties();
@@ -178,11 +181,13 @@ CSpec* CPass::GetSpec() const {
 
 void CPass::PutReturn(bool flag) {
     return_ = flag;
+    RouteChanged();
     if (step_) step_->RecalcLastPassCount();
 }
 
 void CPass::PutSkip(bool flag) {
     skip_ = flag;
+    RouteChanged();
     if (step_) step_->RecalcLastPassCount();
 }
 
@@ -193,6 +198,7 @@ void CPass::CopyTo(CPass* other) const {
     other->return_ = return_;
     other->skip_ = skip_;
     other->hold_ = hold_;
+    RouteChanged();
 }
 
 CPass* CPass::RightPass() {
@@ -215,6 +221,7 @@ CSpec::~CSpec() {
 void CSpec::CleanUp() {
     // every pass leaves its registry before the first record goes
     for (CPass* p = ListFirst(); p; p = p->NextRight()) p->Retire();
+    RouteChanged();
     while (CPass* p = ListRemove(1)) delete p;
 }
 
@@ -264,6 +271,7 @@ void CTech::CleanUp() {
         for (CPass* p = spec->ListFirst(); p; p = p->NextRight()) p->Retire();
     }
     for (CStep* step = steps_.ListFirst(); step; step = step->NextRight()) step->Retire();
+    RouteChanged();
     while (CSpec* spec = specs_.ListFirst()) delete spec;
     while (CStep* step = steps_.ListRemove(1)) delete step;
     if (onStacks) StationRecalcLastPassCount(nullptr);
@@ -308,6 +316,7 @@ void CTech::InsertStep(CObject* target, int position) {
         spec->ListInsert(passes[k++], position);
     step.Keep();
     passes.Keep();
+    RouteChanged();
 
     if (s != LastStep())
         s->RecalcLastPassCount();
@@ -327,6 +336,7 @@ void CTech::ExchangeStep(int i, int j) {
     if (i < 1 || i > count || j < 1 || j > count) throw IndexOutOfRangeException(1, count);
     steps_.ListExchange(i, j);
     for (CSpec* spec = FirstSpec(); spec; spec = spec->NextRight()) spec->ListExchange(i, j);
+    RouteChanged();
     GetStep(i)->RecalcLastPassCount();
     GetStep(j)->RecalcLastPassCount();
 }
@@ -343,6 +353,7 @@ void CTech::MoveStep(int i, int j) {
         CPass* p = spec->ListRemove(i);
         spec->ListInsert(p, j);
     }
+    RouteChanged();
     GetStep(i)->RecalcLastPassCount();
     GetStep(j)->RecalcLastPassCount();
 }
@@ -357,6 +368,7 @@ bool CTech::RemoveStep(int i) {
     std::vector<CPass*> passes;
     for (CSpec* spec = FirstSpec(); spec; spec = spec->NextRight())
         if (CPass* p = spec->ListRemove(i)) passes.push_back(p);
+    RouteChanged();
     for (CPass* p : passes) delete p;
     StepUnlinked(step);
     if (CStep* last = LastStep()) last->RecalcLastPassCount();

@@ -12,6 +12,7 @@
 #include "job.h"
 #include "jobmon.h"
 #include "model_fixture.h"
+#include "speedup.h"
 #include "stack.h"
 #include "station.h"
 #include "stjob.h"
@@ -241,6 +242,68 @@ TEST_F(JobsTest, ScanStackSequenceLinks) {
     EXPECT_EQ(b->GetStack()->First()->getPredecessors()->getLength(), 0);
     EXPECT_EQ(a->GetStack()->First()->getSuccessors()->getLength(), 0);
     EXPECT_FALSE(b->GetStack()->Last()->IsParallel());  // same route instance
+}
+
+// The kept next pass agrees with the walk after every change of what the
+// walk reads, none of which moves the model epoch here (no command runs).
+TEST_F(JobsTest, KeptNextPassFollowsTheRoute) {
+    CMachine* m = Machine();
+    CTech* outer = Tech({m, m, m, m});
+    CTech* inner = Tech({m, m});
+    outer->AppendSpec("a");
+    CStack* s = Stack({P(outer, 1), P(inner, 1)});
+    auto agree = [s](const char* what) {
+        SCOPED_TRACE(what);
+        int index = -1;
+        CPass* walk = s->NextPass(&index);
+        int reads = 0;
+        EXPECT_EQ(s->NextPassKept(&reads), walk);
+        EXPECT_EQ(-1 - reads, index);
+        EXPECT_EQ(s->NextPassKept(), walk);
+    };
+    agree("first");
+    EXPECT_EQ(s->NextPassKept(), P(inner, 2));
+    P(inner, 2)->PutSkip(true);
+    agree("skip");
+    EXPECT_EQ(s->NextPassKept(), nullptr);
+    P(inner, 1)->PutReturn(true);
+    agree("return");
+    EXPECT_EQ(s->NextPassKept(), P(outer, 2));
+    outer->ExchangeStep(2, 3);
+    agree("exchange");
+    outer->MoveStep(2, 4);
+    agree("move");
+    outer->InsertStep(m, 2);
+    agree("insert");
+    EXPECT_TRUE(outer->RemoveStep(2));
+    agree("remove");
+    outer->CopySpec(outer->GetSpec(1), outer->GetSpec(2));
+    agree("copy");
+    s->Last()->SetPass(outer->GetPass(2, 1));
+    agree("entry's pass");
+    s->Push(P(outer, 3));
+    agree("push");
+    s->Pop();
+    agree("pop");
+    int popAll = 1;
+    s->Push(P(inner, 2));
+    s->NextPass(&popAll);
+    agree("popped by the walk");
+    // the innermost technology ends: its entry keeps no pass
+    s->Push(P(inner, 1));
+    agree("pushed again");
+    techs.erase(std::find(techs.begin(), techs.end(), inner));
+    delete inner;
+    agree("technology ended");
+    EXPECT_EQ(s->NextPassKept(), nullptr);
+    // off, nothing is kept
+    const unsigned all = SpeedUps();
+    SetSpeedUps(all & ~SuNextPassKept);
+    s->Pop();
+    agree("off");
+    SetSpeedUps(all);
+    agree("on again");
+    delete s;
 }
 
 TEST_F(JobsTest, ReturnFlagRecountsLastPasses) {
