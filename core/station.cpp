@@ -1793,10 +1793,24 @@ CStationJob* CStation::NextTransferableJob(CStationJob* after, CDate* date, bool
             if (pending) *pending = true;
             return sj;
         }
-        memo.Refused(sj, s, checked, nextRead);
         // A candidate not returned keeps no record (an accepted move at an
         // infinite date leaves them), so that its next check starts clean.
         if (sj->GetCheckLength() > held) sj->CheckRollback(held);
+        // A full check refused for the space or a down at a station: when
+        // the pre-test, asked now, refuses alike with the same flag, the next
+        // walk pre-tests the stay and answers as that, and this walk may be
+        // remembered.
+        bool retested = false;
+        if (checked && (s == TsSpace || s == TsToDown) && memo.Recording() &&
+            SpeedUpOn(SuRetestRefusal)) {
+            CPass* nextPass = sj->NextPass();
+            const unsigned type = CObject::GetObjType(nextPass ? nextPass->GetStation() : nullptr);
+            bool again = false;
+            if ((type == OtMachine || type == OtQueue) &&
+                sj->precheckTransfer(&again, -1, &nextRead) == s && again == p)
+                retested = true;
+        }
+        memo.Refused(sj, s, checked && !retested, nextRead);
         if (p && pending) *pending = true;
         sj = next.GetAs<CStationJob>();
         if (sj && sj->GetList() != &jobs_) return nullptr;

@@ -14,7 +14,9 @@
 // grown (and its unit and kill option are the same). One that refused only
 // for its input down is asked by that down alone.
 // Stations and targets with check handlers, stays of jobs with other stays,
-// a parent or children, and every full check keep the walk.
+// a parent or children, and every full check keep the walk; except a full
+// check refused for space or a down that the pre-test, asked at once,
+// repeats: the next walk pre-tests that stay.
 #ifndef TAV_TRANSMEMO_H
 #define TAV_TRANSMEMO_H
 
@@ -97,6 +99,8 @@ class TransferMemoWalk {
     void Refused(CStationJob* sj, int status, bool checked, CPass* next) {
         if (recording_) Note(sj, status, checked, next);
     }
+    // Still noting what the walk reads.
+    bool Recording() const { return recording_; }
     // The walk returns a candidate.
     void Found() {
         found_ = true;
