@@ -280,6 +280,15 @@ struct FilterCursor {
     CStation::FilterKey key;
 };
 
+// No station of the registry's kind is in filter f (the filters on): the
+// stage has nothing to ask.
+bool FilterEmpty(CAdmin* admin, CStation::ScanFilter f) {
+    if (!CStation::FiltersOn()) return false;
+    const unsigned kind = admin == QueueAdmin ? OtQueue : OtMachine;
+    TAV_ASSERT(!SmallModel() || FilterHolds(admin, kind, f));
+    return CStation::Filter(f, kind).size() == 0;
+}
+
 // The stations of a registry newest first, walked as the registry stands.
 // Through the filter only those that may answer: a station that joins
 // meanwhile (a handler changed it) is met when it comes later in the order,
@@ -596,6 +605,7 @@ void CEvent::ScanKill(TavList<CStation>* list, bool* pending) {
 // move is a split (6), else a split stop (8); a station job that the stage
 // does not claim gives back what its check made.
 void CEvent::ScanSplit(CAdmin* admin, bool* pending) {
+    if (FilterEmpty(admin, CStation::SfSplit)) return;
     const long long w = Watch;
     RegistryWalk walk(admin, CStation::SfSplit);
     while (CStation* s = walk.Next()) {
@@ -630,6 +640,7 @@ void CEvent::ScanReady(CAdmin* admin, bool* pending) {
 }
 
 void CEvent::ScanSupply(CAdmin* admin, bool* pending) {
+    if (FilterEmpty(admin, CStation::SfSupply)) return;
     const long long w = Watch;
     RegistryWalk walk(admin, CStation::SfSupply);
     while (CStation* s = walk.Next()) {
