@@ -25,6 +25,7 @@ enum SpeedUp : unsigned {
     SuLogRecord = 1u << 14,        // the log finds its last records of an object in a small cache
     SuLoadWalk = 1u << 15,         // the time advance walks a station's loads inline
     SuKillWalk = 1u << 16,         // the kill stage walks its station list without a copy
+    SuSteadyStations = 1u << 17,   // stations of integral loads log their monitor lazily
     SuRetestRefusal = 1u << 21,    // a full check's refusal the pre-test repeats is remembered
     SuAll = ~0u
 };
