@@ -280,6 +280,15 @@ struct FilterCursor {
     CStation::FilterKey key;
 };
 
+// No station of the registry's kind is in filter f (the filters on): the
+// stage has nothing to ask.
+bool FilterEmpty(CAdmin* admin, CStation::ScanFilter f) {
+    if (!CStation::FiltersOn()) return false;
+    const unsigned kind = admin == QueueAdmin ? OtQueue : OtMachine;
+    TAV_ASSERT(!SmallModel() || FilterHolds(admin, kind, f));
+    return CStation::Filter(f, kind).size() == 0;
+}
+
 // The stations of a registry newest first, walked as the registry stands.
 // Through the filter only those that may answer: a station that joins
 // meanwhile (a handler changed it) is met when it comes later in the order,
@@ -447,77 +456,54 @@ void CEvent::MakeStop(long long date) {
 CEvent* CEvent::Scanner() {
     const long long w = Watch;
     bool pending = false;
-    for (int stage = 1; stage <= 22; ++stage) {
-        if (stage > 1 && pending && HeldAt(w)) break;
-        switch (stage) {
-            case 1:
-                ScanTurnon(CStation::ScheduledMachines);
-                break;
-            case 2:
-                ScanTurnon(CStation::ScheduledQueues);
-                break;
-            case 3:
-                ScanUnblock(CStation::BlockedMachines, &pending);
-                break;
-            case 4:
-                ScanUnblock(CStation::BlockedQueues, &pending);
-                break;
-            case 5:
-                ScanKill(CStation::KillingMachines, &pending);
-                break;
-            case 6:
-                ScanKill(CStation::KillingQueues, &pending);
-                break;
-            case 7:
-                ScanSplit(MachineAdmin, &pending);
-                break;
-            case 8:
-                ScanSplit(QueueAdmin, &pending);
-                break;
-            case 9:
-                ScanReady(MachineAdmin, &pending);
-                break;
-            case 10:
-                ScanReady(QueueAdmin, &pending);
-                break;
-            case 11:
-                pending |= ScanPreferredTransfer(CStation::PreferredMachines);
-                break;
-            case 12:
-                pending |= ScanTransfer(CStation::MachineList);
-                break;
-            case 13:
-                ScanTurnoff(CStation::ScheduledMachines);
-                break;
-            case 14:
-                ScanSupply(MachineAdmin, &pending);
-                break;
-            case 15:
-                ScanSupply(QueueAdmin, &pending);
-                break;
-            case 16:
-                pending |= ScanPreferredTransfer(CStation::PreferredQueues);
-                break;
-            case 17:
-                pending |= ScanTransfer(CStation::QueueList);
-                break;
-            case 18:
-                ScanBlock(CStation::BlockableMachines);
-                break;
-            case 19:
-                ScanBlock(CStation::BlockableQueues);
-                break;
-            case 20:
-                ScanCreate(&pending);
-                break;
-            case 21:
-                ScanTurnoff(CStation::ScheduledQueues);
-                break;
-            case 22:
-                ScanClock(&pending);
-                break;
-        }
-    }
+    // The stages in order; once something is pending, a candidate held at W
+    // ends the scan before the next stage.
+    [&] {
+        auto done = [&] { return pending && HeldAt(w); };
+        ScanTurnon(CStation::ScheduledMachines);
+        if (done()) return;
+        ScanTurnon(CStation::ScheduledQueues);
+        if (done()) return;
+        ScanUnblock(CStation::BlockedMachines, &pending);
+        if (done()) return;
+        ScanUnblock(CStation::BlockedQueues, &pending);
+        if (done()) return;
+        ScanKill(CStation::KillingMachines, &pending);
+        if (done()) return;
+        ScanKill(CStation::KillingQueues, &pending);
+        if (done()) return;
+        ScanSplit(MachineAdmin, &pending);
+        if (done()) return;
+        ScanSplit(QueueAdmin, &pending);
+        if (done()) return;
+        ScanReady(MachineAdmin, &pending);
+        if (done()) return;
+        ScanReady(QueueAdmin, &pending);
+        if (done()) return;
+        pending |= ScanPreferredTransfer(CStation::PreferredMachines);
+        if (done()) return;
+        pending |= ScanTransfer(CStation::MachineList);
+        if (done()) return;
+        ScanTurnoff(CStation::ScheduledMachines);
+        if (done()) return;
+        ScanSupply(MachineAdmin, &pending);
+        if (done()) return;
+        ScanSupply(QueueAdmin, &pending);
+        if (done()) return;
+        pending |= ScanPreferredTransfer(CStation::PreferredQueues);
+        if (done()) return;
+        pending |= ScanTransfer(CStation::QueueList);
+        if (done()) return;
+        ScanBlock(CStation::BlockableMachines);
+        if (done()) return;
+        ScanBlock(CStation::BlockableQueues);
+        if (done()) return;
+        ScanCreate(&pending);
+        if (done()) return;
+        ScanTurnoff(CStation::ScheduledQueues);
+        if (done()) return;
+        ScanClock(&pending);
+    }();
     // End rules: nothing pending or nothing found stops at W; a candidate
     // after a set stop date stops at the stop date, at W when that has
     // passed already (time never goes back).
@@ -619,6 +605,7 @@ void CEvent::ScanKill(TavList<CStation>* list, bool* pending) {
 // move is a split (6), else a split stop (8); a station job that the stage
 // does not claim gives back what its check made.
 void CEvent::ScanSplit(CAdmin* admin, bool* pending) {
+    if (FilterEmpty(admin, CStation::SfSplit)) return;
     const long long w = Watch;
     RegistryWalk walk(admin, CStation::SfSplit);
     while (CStation* s = walk.Next()) {
@@ -653,6 +640,7 @@ void CEvent::ScanReady(CAdmin* admin, bool* pending) {
 }
 
 void CEvent::ScanSupply(CAdmin* admin, bool* pending) {
+    if (FilterEmpty(admin, CStation::SfSupply)) return;
     const long long w = Watch;
     RegistryWalk walk(admin, CStation::SfSupply);
     while (CStation* s = walk.Next()) {

@@ -29,6 +29,7 @@ enum SpeedUp : unsigned {
     SuNextPassKept = 1u << 18,     // a route stack keeps the answer of its next-pass walk
     SuJobSuffixFold = 1u << 19,    // a job's state takes the kept fold of its later stays
     SuScopedMemo = 1u << 20,       // changes of jobs no walk reads and handler walks keep the memo
+    SuRetestRefusal = 1u << 21,    // a full check's refusal the pre-test repeats is remembered
     SuAll = ~0u
 };
 

@@ -166,9 +166,10 @@ void CStation::LeaveFilterAt(ScanFilter f, FilterSet& set, std::size_t i) {
 }
 
 void CStation::JoinFilters() {
+    const uint8_t notWanted = FiltersNotWanted();
     for (int i = 0; i < SfCount; ++i) {
         const auto f = static_cast<ScanFilter>(i);
-        if (InFilter(f)) continue;
+        if (InFilter(f) || ((notWanted >> f) & 1u)) continue;
         const FilterKey key = OwnKey(f);
         if (f == SfTransfer) transferKey_ = key;
         OwnFilter(f).insert(key, this);
@@ -1408,7 +1409,15 @@ int ClipRest(double t) {
 double CStation::EntryLoad(CStationJob* sj, CPass* pass, CStationJobCont* record, double* size,
                            double* quantity) const {
     CJob* job = sj->GetJob();
-    const double q = sj->CheckDouble(job->GetQuantity(), pass, record, &CPass::GetQuantity, -2.0);
+    // only what is asked for is looked up
+    const bool byQuantity = spaceUnit_ == SpaceQuantity;
+    double q = 0.0;
+    if (quantity || byQuantity)
+        q = sj->CheckDouble(job->GetQuantity(), pass, record, &CPass::GetQuantity, -2.0);
+    if (!size && byQuantity) {
+        if (quantity) *quantity = q;
+        return q;
+    }
     CStep* step = pass ? pass->GetStep() : nullptr;
     double sz = 0.0;
     if (step && step->GetSplit().GetMergeKind() == SmQuantity && job->GetParent())
@@ -1848,7 +1857,8 @@ CStationJob* CStation::NextTransferableJob(CStationJob* after, CDate* date, bool
         // records held before (the split stage's claim) are not this walk's
         const int held = sj->GetCheckLength();
         bool p = false;
-        TransferStatus s = sj->precheckTransfer(&p, -1);
+        CPass* nextRead = nullptr;
+        TransferStatus s = sj->precheckTransfer(&p, -1, &nextRead);
         const bool checked = s == TsAble;
         if (checked) {
             if (date) date->Put(Watch);
@@ -1861,10 +1871,24 @@ CStationJob* CStation::NextTransferableJob(CStationJob* after, CDate* date, bool
             if (pending) *pending = true;
             return sj;
         }
-        memo.Refused(sj, s, checked);
         // A candidate not returned keeps no record (an accepted move at an
         // infinite date leaves them), so that its next check starts clean.
         if (sj->GetCheckLength() > held) sj->CheckRollback(held);
+        // A full check refused for the space or a down at a station: when
+        // the pre-test, asked now, refuses alike with the same flag, the next
+        // walk pre-tests the stay and answers as that, and this walk may be
+        // remembered.
+        bool retested = false;
+        if (checked && (s == TsSpace || s == TsToDown) && memo.Recording() &&
+            SpeedUpOn(SuRetestRefusal)) {
+            CPass* nextPass = sj->NextPass();
+            const unsigned type = CObject::GetObjType(nextPass ? nextPass->GetStation() : nullptr);
+            bool again = false;
+            if ((type == OtMachine || type == OtQueue) &&
+                sj->precheckTransfer(&again, -1, &nextRead) == s && again == p)
+                retested = true;
+        }
+        memo.Refused(sj, s, checked && !retested, nextRead);
         if (p && pending) *pending = true;
         sj = next.GetAs<CStationJob>();
         if (sj && sj->GetList() != &jobs_) return nullptr;

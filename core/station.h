@@ -689,7 +689,15 @@ class TAV_API CStation : public CObject {
         Wake();
         EndChanged();
         transferMemo_.Touched();
-        if (filterBits_ != kAllFilters) JoinFilters();
+        if ((filterBits_ | FiltersNotWanted()) != kAllFilters) JoinFilters();
+    }
+    // The filters the station stays out of until its next Touch: those whose
+    // scan would answer nothing, where only a change that touches makes it
+    // answer (no split registered, no unsupplied stay noted).
+    uint8_t FiltersNotWanted() const {
+        uint8_t bits = splitCount_ == 0 ? 1u << SfSplit : 0u;
+        if (unsupplied_.empty() && !nextUnsupplied_.IsAlive()) bits |= 1u << SfSupply;
+        return bits;
     }
     void JoinFilters();
     FilterSet& OwnFilter(ScanFilter f) const;

@@ -1019,7 +1019,7 @@ TransferStatus CStationJob::CheckTransferSteps(CDate* date, bool* downFlag, long
     return E;
 }
 
-TransferStatus CStationJob::precheckTransfer(bool* downFlag, long long limit) {
+TransferStatus CStationJob::precheckTransfer(bool* downFlag, long long limit, CPass** nextRead) {
     if (downFlag) *downFlag = false;
     const TransferStatus last = lastTransferStatus_;
     if (last == TsAble) return TsAble;
@@ -1085,8 +1085,9 @@ TransferStatus CStationJob::precheckTransfer(bool* downFlag, long long limit) {
             break;
     }
     if (SequenceSuccessor()) return TsAble;
-    CPass* next = NextPass();
+    CPass* next = cont_.stack_ && cont_.stack_->First() ? NextPass() : nullptr;
     if (!next) return TsAble;
+    if (nextRead) *nextRead = next;
     if (last == TsPassSupply) {
         const long long fbt = next->GetFBT();
         if (fbt < 0 || (limit >= 0 && fbt > limit)) return TsPassSupply;

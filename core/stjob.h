@@ -358,7 +358,8 @@ class TAV_API CStationJob : public CObject, public CListEntry<CStationJob> {
     // flags, does not roll back; the caller rolls back.
     TransferStatus CheckTransferCmd(CDate* date, bool* downFlag, TransferStatus status);
     // The last transfer status while its obstacle visibly persists, else 0.
-    TransferStatus precheckTransfer(bool* downFlag, long long limit);
+    // *next: the next pass the test read (left alone when it read none).
+    TransferStatus precheckTransfer(bool* downFlag, long long limit, CPass** next = nullptr);
     // The need pre-test of entering next: the network of its step, if any,
     // for the job's quantity there.
     TransferStatus PrecheckNeed(CPass* next);

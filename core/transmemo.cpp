@@ -80,7 +80,7 @@ bool TransferMemoWalk::Holds() {
     return true;
 }
 
-void TransferMemoWalk::Note(CStationJob* sj, int status, bool checked) {
+void TransferMemoWalk::Note(CStationJob* sj, int status, bool checked, CPass* next) {
     recording_ = false;
     if (checked) return;
     // an unsupplied job waits for its supply, which touches its stations
@@ -95,7 +95,7 @@ void TransferMemoWalk::Note(CStationJob* sj, int status, bool checked) {
     if (!job || job->countStations() != 1 || job->GetParent() ||
         job->GetNextChild(nullptr, false) || sj->GetCheckLength() != 0)
         return;
-    CPass* next = sj->NextPass();
+    if (!next) next = sj->NextPass();
     CObject* target = next ? next->GetStation() : nullptr;
     const unsigned type = CObject::GetObjType(target);
     if (type != OtMachine && type != OtQueue) return;

@@ -14,7 +14,9 @@
 // grown (and its unit and kill option are the same). One that refused only
 // for its input down is asked by that down alone.
 // Stations and targets with check handlers, stays of jobs with other stays,
-// a parent or children, and every full check keep the walk.
+// a parent or children, and every full check keep the walk; except a full
+// check refused for space or a down that the pre-test, asked at once,
+// repeats: the next walk pre-tests that stay.
 #ifndef TAV_TRANSMEMO_H
 #define TAV_TRANSMEMO_H
 
@@ -27,6 +29,7 @@
 
 namespace tav {
 
+class CPass;
 class CStation;
 class CStationDown;
 class CStationJob;
@@ -91,10 +94,13 @@ class TransferMemoWalk {
 
     // The memo holds: the walk would find nothing; *pending is set as it would.
     bool Holds();
-    // sj's check gave status; checked: the full check ran.
-    void Refused(CStationJob* sj, int status, bool checked) {
-        if (recording_) Note(sj, status, checked);
+    // sj's check gave status; checked: the full check ran; next: the pass
+    // the pre-test read, when it read one.
+    void Refused(CStationJob* sj, int status, bool checked, CPass* next) {
+        if (recording_) Note(sj, status, checked, next);
     }
+    // Still noting what the walk reads.
+    bool Recording() const { return recording_; }
     // The walk returns a candidate.
     void Found() {
         found_ = true;
@@ -104,7 +110,7 @@ class TransferMemoWalk {
     void Complete() { complete_ = true; }
 
   private:
-    void Note(CStationJob* sj, int status, bool checked);
+    void Note(CStationJob* sj, int status, bool checked, CPass* next);
     bool AddTarget(CStation* target, CTransferMemo::Target::By by);
     static bool SpaceNotGrown(const CStation* s, const CTransferMemo::Target& t);
 
@@ -118,7 +124,8 @@ class TransferMemoWalk {
     uint64_t epoch_ = 0;
     uint64_t serial_ = 0;
     int count_ = 0;
-    CTransferMemo::Target targets_[CTransferMemo::kTargets] = {};
+    // only the first count_ are set
+    CTransferMemo::Target targets_[CTransferMemo::kTargets];
     // checking a remembered answer: what it said, and the stays' statuses
     bool checking_ = false;
     bool expected_ = false;
