@@ -457,7 +457,16 @@ class TAV_API CStation : public CObject {
     // supply test, its busy and leave dates), without walking the others.
     void RecalcLoad(CStationJob* sj);
     double GetLoadOn(BasicStateQuery b, ProcessStateQuery p) const;
+    // As the station shows it: an output down shows every stay down.
     double GetLoad(BasicStateQuery b, ProcessStateQuery p) const;
+    // GetLoad of (on, in process), (on, not in process) and (down, all),
+    // from one look at the output downs.
+    struct StateLoads {
+        double onInProcess;
+        double onNotInProcess;
+        double down;
+    };
+    StateLoads GetStateLoads() const;
     int GetLengthOn(BasicStateQuery b, ProcessStateQuery p) const;
     int GetLength(BasicStateQuery b, ProcessStateQuery p) const;
     int GetForwardLengthOn(BasicStateQuery b) const;
