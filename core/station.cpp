@@ -1646,15 +1646,7 @@ CStationJob* CStation::Enter(CStationJob* sj, EnterType type, std::exception_ptr
 CStationJob* CStation::Entered(CStationJob* sj, EnterType type, std::exception_ptr* failed) {
     if (!sj) return nullptr;
     std::exception_ptr handlerFailed;
-    if (CPass* pass = sj->GetPass()) {
-        try {
-            pass->AfterEnter(sj, nullptr);
-        } catch (...) {
-            // the job still enters completely; the step fails after
-            if (!ErrorConstraint) throw;
-            handlerFailed = std::current_exception();
-        }
-    }
+    if (CPass* pass = sj->GetPass()) pass->AfterEnterHeld(sj, nullptr, handlerFailed);
     SetRestTimes(sj);
     PlaceEntered(sj);
     restGate_ = 0;
