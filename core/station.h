@@ -580,7 +580,6 @@ class TAV_API CStation : public CObject {
                                  [](const FilterKey& k, const Entry& e) { return k < e.first; }) -
                 entries_.begin());
         }
-        const_iterator upper_bound(const FilterKey& key) const { return begin() + After(key); }
         void insert(const FilterKey& key, CStation* s) {
             entries_.insert(Lower(key), Entry(key, s));
             ++changes_;
