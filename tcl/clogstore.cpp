@@ -189,14 +189,21 @@ uint32_t LogStore::AddObject(const ObjRef& ref, uint32_t name, uint32_t display)
     return static_cast<uint32_t>(objects_.size() - 1);
 }
 
-LogStore::SeenObject& LogStore::SeenObjectOf(CObject* object) {
-    if (!SpeedUpOn(SuLogRecord)) return seenObjects_[object];
-    auto& slot = seenObjectCache_[CacheSlot(object)];
-    if (slot.object != object) {
+template <class Seen>
+Seen& LogStore::SeenOf(std::unordered_map<const CObject*, Seen>& map,
+                       std::array<CacheSlotOf<Seen>, kSeenCache>& cache, CObject* object) {
+    if (!SpeedUpOn(SuLogRecord)) return map[object];
+    auto& slot = cache[CacheSlot(object)];
+    // null is a key of its own: the slot of null is filled by its first use
+    if (slot.object != object || !slot.seen) {
         slot.object = object;
-        slot.seen = &seenObjects_[object];
+        slot.seen = &map[object];
     }
     return *slot.seen;
+}
+
+LogStore::SeenObject& LogStore::SeenObjectOf(CObject* object) {
+    return SeenOf(seenObjects_, seenObjectCache_, object);
 }
 
 uint32_t LogStore::RecordObject(CObject* object, bool withDisplay) {
@@ -261,14 +268,7 @@ uint32_t LogStore::AddPass(const ObjRef& ref, uint32_t tech, uint32_t step, uint
 }
 
 LogStore::SeenPass& LogStore::SeenPassOf(CObject* pass) {
-    if (!SpeedUpOn(SuLogRecord)) return seenPasses_[pass];
-    auto& slot = seenPassCache_[CacheSlot(pass)];
-    // null is a key of its own: the slot of null is filled by its first use
-    if (slot.object != pass || !slot.seen) {
-        slot.object = pass;
-        slot.seen = &seenPasses_[pass];
-    }
-    return *slot.seen;
+    return SeenOf(seenPasses_, seenPassCache_, pass);
 }
 
 uint32_t LogStore::RecordPass(CObject* pass, Tcl_Obj* tech, int step, Tcl_Obj* stepDisplay) {

@@ -192,6 +192,10 @@ class LogStore {
         const CObject* object = nullptr;
         Seen* seen = nullptr;
     };
+    // The map's value of object, found through its cache slot.
+    template <class Seen>
+    static Seen& SeenOf(std::unordered_map<const CObject*, Seen>& map,
+                        std::array<CacheSlotOf<Seen>, kSeenCache>& cache, CObject* object);
     SeenObject& SeenObjectOf(CObject* object);
     std::array<CacheSlotOf<SeenObject>, kSeenCache> seenObjectCache_{};
     SharedMap sharedObjects_;
