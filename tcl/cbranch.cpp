@@ -52,11 +52,13 @@ CDir* DirAt(CBranch* branch, int i) {
 
 const char* const kTypeWords[] = {"sort", "random", "load", "balance", "static"};
 
-// The result: a list of value(k) for every direction k.
+// The result: a list of value(k) for every direction k; a variable trace
+// that ends the branch ends the list.
 template <class Value>
 int SetDirList(Tcl_Interp* interp, CBranch* branch, Value value) {
+    const ObjRef alive(branch);
     TclObjPtr list(Tcl_NewListObj(0, nullptr));
-    for (int k = 1; k <= branch->CountStep(); ++k)
+    for (int k = 1; alive.IsAlive() && k <= branch->CountStep(); ++k)
         Tcl_ListObjAppendElement(nullptr, list.get(), value(k));
     Tcl_SetObjResult(interp, list.get());
     return TCL_OK;
