@@ -25,8 +25,8 @@
 #
 # Model "stays": one job placed N times (default 20000) at one queue, each
 # stay numbered in the job's list and with a rest of its own. The model is
-# saved, reset and loaded. Prints model, stays, lines, save_s, load_s,
-# save_per_stay_us and load_per_stay_us.
+# saved, reset (`init`) and loaded. Prints model, stays, lines, save_s,
+# init_s, load_s, save_per_stay_us, init_per_stay_us and load_per_stay_us.
 set arguments $argv
 set argv {}
 package require Tav
@@ -84,7 +84,7 @@ if {[dict get $options -model] eq "stays"} {
     }
     set save [seconds { model save $base -model }]
     set lines [lines $base]
-    init
+    set init [seconds { init }]
     set load [seconds { model load $base -model }]
     if {[q job length] != $stays || [j station length] != $stays
         || [q job $stays rest busy] != $stays} {
@@ -96,8 +96,10 @@ if {[dict get $options -model] eq "stays"} {
     puts "stays=$stays"
     puts "lines=$lines"
     puts "save_s=$save"
+    puts "init_s=$init"
     puts "load_s=$load"
     puts "save_per_stay_us=[expr {1e6 * $save / $stays}]"
+    puts "init_per_stay_us=[expr {1e6 * $init / $stays}]"
     puts "load_per_stay_us=[expr {1e6 * $load / $stays}]"
     exit 0
 }

@@ -58,6 +58,7 @@ CJob::~CJob() {
             s->Unlink(sj, LeaveRemoved);
         } else {
             if (sj->GetStack()) --stackedStays_;
+            SuffixRemove(c);
             stations_.ListRemoveElement(c);
             delete sj;
         }
@@ -183,11 +184,6 @@ void CJob::setSequenceAncestor(CStationJob* sj) {
     sequenceAncestor_ = ObjRef(sj);
 }
 
-bool CJob::IsSupplied() const {
-    const long long e = GetSysEnterDate();
-    return e >= 0 && e <= Watch;
-}
-
 TransferStatus CJob::CheckSupply(bool* pending) {
     *pending = false;
     if (IsSupplied()) return TsError;
@@ -202,11 +198,6 @@ TransferStatus CJob::CheckSupply(bool* pending) {
         if (status != TsAble) return status;
     }
     return TsAble;
-}
-
-bool CJob::HasLeaved() const {
-    const long long l = GetSysLeaveDate();
-    return l >= 0 && l <= Watch;
 }
 
 void CJob::Supply() {
@@ -306,11 +297,73 @@ struct Held {
     }
 };
 
+// A held value as far as Offer compares it: state, kind and, for a busy
+// state, the process state.
+constexpr int kHeldClasses = 24;
+// Shorter lists are walked whole.
+constexpr int kSuffixMin = 16;
+
+int HeldClass(int state, int kind, int process) {
+    if (state < JsNone || state > JsBusy || kind < 0 || kind > 2) return -1;
+    if (state != JsBusy) return (state - JsNone) * 3 + kind;
+    if (process < SjReady || process > SjBusyType) return -1;
+    return 12 + kind * 4 + process;
+}
+
+// Whether Offer replaces a held value of class x by the candidate.
+bool Replaces(int x, int s, int kind2, int process2) {
+    const int state = x < 12 ? x / 3 + JsNone : JsBusy;
+    const int kind = x < 12 ? x % 3 : (x - 12) / 4;
+    const int process = x < 12 ? 0 : (x - 12) % 4;
+    return s > state || (s == state && ((s == JsBusy && process2 > process) || kind2 < kind));
+}
+
 }  // namespace
 
-JobState CJob::GetJobState(CStationJob** out) const {
+inline JobState CJob::StateOf(CStationJob** out) const {
     if (out) *out = nullptr;
     if (!IsSupplied() || HasLeaved()) return JsNone;
+    if (SpeedUpOn(SuJobStateFold) && foldEpoch_ == StayStatesEpoch() && !children_.ListFirst()) {
+        // the fold kept over every stay answers
+        if (const CStationJobCont* to = foldTo_; to && to == stations_.ListLast()) {
+            if (out) *out = to->foldSj_;
+            return static_cast<JobState>(to->foldState_);
+        }
+    }
+    return FoldState(out);
+}
+
+JobState CJob::GetJobState(CStationJob** out) const {
+    return StateOf(out);
+}
+
+JobState CJob::FoldState(CStationJob** out) const {
+    CStationJobCont* only = stations_.ListFirst();
+    if (SpeedUpOn(SuJobStateFold) && only && only == stations_.ListLast() &&
+        !children_.ListFirst()) {
+        if (foldEpoch_ != StayStatesEpoch()) {
+            DropFold(only);
+            foldEpoch_ = StayStatesEpoch();
+        }
+        if (!foldTo_) {
+            // one stay: its own state, kept as its fold
+            const uint64_t epoch = foldEpoch_;
+            CStationJob* sj = only->GetStationJob();
+            Held held;
+            const bool final = held.Offer(sj->GetJobState(), sj);
+            if (StayStatesEpoch() == epoch) {
+                only->foldState_ = static_cast<signed char>(held.state);
+                only->foldSj_ = held.sj;
+                only->foldKind_ = static_cast<signed char>(held.kind);
+                only->foldProcess_ = static_cast<signed char>(held.process);
+                only->foldFinal_ = final;
+                only->foldValid_ = true;
+                foldTo_ = only;
+            }
+            if (out) *out = held.sj;
+            return held.state;
+        }
+    }
     Held held;
     bool final = false;
     if (SpeedUpOn(SuJobStateFold)) {
@@ -323,6 +376,9 @@ JobState CJob::GetJobState(CStationJob** out) const {
             foldEpoch_ = StayStatesEpoch();
         }
         const uint64_t epoch = foldEpoch_;
+        const bool suffix = SpeedUpOn(SuJobSuffixFold);
+        if (sufFrom_ && sufEpoch_ != epoch) DropSuffix(stations_.ListLast());
+        bool complete = true;
         CStationJobCont* c = stations_.ListFirst();
         if (CStationJobCont* to = foldTo_) {
             held.state = static_cast<JobState>(to->foldState_);
@@ -344,7 +400,20 @@ JobState CJob::GetJobState(CStationJob** out) const {
             c->foldFinal_ = final;
             c->foldValid_ = true;
             foldTo_ = c;
+            // held is this stay: its suffix fold is the rest of the walk
+            if (c->sufValid_ && suffix && !final && held.sj == c->GetStationJob() &&
+                StayStatesEpoch() == epoch) {
+                held.state = static_cast<JobState>(c->sufState_);
+                held.sj = c->sufSj_;
+                held.kind = c->sufKind_;
+                held.process = c->sufProcess_;
+                final = c->sufFinal_;
+                complete = false;
+                break;
+            }
         }
+        if (wantSuffix_ && suffix && complete && !final && StayStatesEpoch() == epoch)
+            BuildSuffix();
     } else {
         for (CStationJobCont* c = stations_.ListFirst(); c && !final; c = c->NextRight()) {
             CStationJob* sj = c->GetStationJob();
@@ -359,6 +428,68 @@ JobState CJob::GetJobState(CStationJob** out) const {
     }
     if (out) *out = held.sj;
     return held.state;
+}
+
+void CJob::BuildSuffix() const {
+    wantSuffix_ = false;
+    CStationJobCont* next[kHeldClasses] = {};
+    for (CStationJobCont* c = stations_.ListLast(); c; c = c->NextLeft()) {
+        CStationJob* sj = c->GetStationJob();
+        const int s = sj->GetJobState();
+        const int kind = KindRank(sj);
+        const int process = CStationJob::IsBusy(sj);
+        const int x = HeldClass(s, kind, process);
+        if (x < 0) {
+            // a value Offer never holds: keep none
+            for (CStationJobCont* e = stations_.ListFirst(); e; e = e->NextRight())
+                e->sufValid_ = false;
+            sufFrom_ = nullptr;
+            return;
+        }
+        CStationJobCont* d = next[x];
+        const bool final = s == JsBusy && process == SjBusyType && kind == 0;
+        if (!final && d) {
+            c->sufSj_ = d->sufSj_;
+            c->sufState_ = d->sufState_;
+            c->sufKind_ = d->sufKind_;
+            c->sufProcess_ = d->sufProcess_;
+            c->sufFinal_ = d->sufFinal_;
+        } else {
+            c->sufSj_ = sj;
+            c->sufState_ = static_cast<signed char>(s);
+            c->sufKind_ = static_cast<signed char>(kind);
+            c->sufProcess_ = static_cast<signed char>(process);
+            c->sufFinal_ = final;
+        }
+        c->sufValid_ = true;
+        for (int y = 0; y < kHeldClasses; ++y)
+            if (Replaces(y, s, kind, process)) next[y] = c;
+    }
+    sufFrom_ = stations_.ListFirst();
+    sufEpoch_ = StayStatesEpoch();
+}
+
+void CJob::DropSuffix(CStationJobCont* to) const {
+    // the good suffix folds are those from sufFrom_ to the last stay
+    if (!to || !to->sufValid_) return;
+    for (CStationJobCont* c = sufFrom_; c; c = c->NextRight()) {
+        c->sufValid_ = false;
+        if (c == to) break;
+    }
+    sufFrom_ = to->NextRight();
+}
+
+void CJob::SuffixRemove(CStationJobCont* c) {
+    DropSuffix(c->NextLeft());
+    if (c->sufValid_) {
+        c->sufValid_ = false;
+        sufFrom_ = c->NextRight();
+    }
+    // the first stay of a long list went: the next complete walk keeps the
+    // folds of the rest for the next removals
+    if (!c->NextLeft() && stations_.ListLength() > kSuffixMin &&
+        !(c->NextRight() && c->NextRight()->sufValid_))
+        wantSuffix_ = true;
 }
 
 void CJob::DropFold(CStationJobCont* from) const {
@@ -409,7 +540,7 @@ static_assert(int{SnReady} == int{SjReady} && int{SnSetup} == int{SjSetup} &&
 void CJob::LogMonitorState() {
     if (CJob* parent = GetParentJob()) parent->LogMonitorState();
     CStationJob* sj = nullptr;
-    const JobState s = GetJobState(&sj);
+    const JobState s = StateOf(&sj);
     // the kernel's own names have fixed ids
     int nameId = -1;
     auto idOf = [](const char* name) { return name ? InternStateName(name) : -1; };
@@ -442,6 +573,7 @@ void CJob::AppendStation(CStationJob* sj, int position) {
     CStationJobCont* cont = sj->GetJobCont();
     if (position < 0) {
         sj->PutStationOrder(-1);
+        DropSuffix(stations_.ListLast());
         stations_.ListAppend(cont);
         if (sj->GetStack()) ++stackedStays_;
         if (stations_.ListLength() == 2) NoteStays();
@@ -455,6 +587,7 @@ void CJob::AppendStation(CStationJob* sj, int position) {
            at->GetStationJob()->GetStationOrder() <= position)
         at = at->NextRight();
     DropFold(at);
+    DropSuffix(at ? at->NextLeft() : stations_.ListLast());
     stations_.ListInsertBefore(cont, at);
     if (sj->GetStack()) ++stackedStays_;
     // the walk passed only stays positioned at or below position
@@ -467,6 +600,7 @@ void CJob::RemoveStation(CStationJob* sj) {
     if (!sj) return;
     if (positionedTo_ == sj->GetJobCont()) positionedTo_ = nullptr;
     DropFold(sj->GetJobCont());
+    if (sj->GetJobCont()->GetList() == &stations_) SuffixRemove(sj->GetJobCont());
     if (sj->GetJobCont()->GetList() == &stations_ && sj->GetStack()) --stackedStays_;
     stations_.ListRemoveElement(sj->GetJobCont());
     if (stations_.ListLength() == 1) NoteStays();

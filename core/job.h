@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "date.h"
 #include "def.h"
 #include "hash.h"
 #include "jobmon.h"
@@ -120,12 +121,18 @@ class TAV_API CJob : public CObject {
     long long GetSysLeaveDate() const { return monitor_.Dates()->GetSysLeaveDate(); }
     long long GetFirstBusyDate() const { return monitor_.Dates()->GetFirstBusyDate(); }
     long long GetLastBusyDate() const { return monitor_.Dates()->GetLastBusyDate(); }
-    bool IsSupplied() const;
+    bool IsSupplied() const {
+        const long long e = GetSysEnterDate();
+        return e >= 0 && e <= Watch;
+    }
     // May the job be supplied? Every station of its stays checks, in list
     // order; the first refusal answers (a null or supplied job: TsError).
     // pending: whether all of them expect the supply to come.
     TransferStatus CheckSupply(bool* pending);
-    bool HasLeaved() const;
+    bool HasLeaved() const {
+        const long long l = GetSysLeaveDate();
+        return l >= 0 && l <= Watch;
+    }
     void Supply();
     void UnSupply();
     void ClearCTime();
@@ -143,6 +150,13 @@ class TAV_API CJob : public CObject {
     JobState GetState() const { return GetJobState(nullptr); }
     // The folds kept from the stay from on are no longer good.
     void DropFold(CStationJobCont* from) const;
+    // With the suffix speed-up, a stay also keeps the fold that starts with
+    // itself as held over the stays after it, good until a stay at or after
+    // it changes, a stay is inserted after it, or StayStatesEpoch moves.
+    // Made once the job's first stay went from a long list, so that
+    // removing every stay from the front stays linear. The suffix folds
+    // kept up to the stay to are no longer good.
+    void DropSuffix(CStationJobCont* to) const;
     // 0 down, 1 blocked, 2 not in process, 3 in process.
     int GetJobSubState(int state) const;
     int GetJobReadyState() const;
@@ -233,6 +247,15 @@ class TAV_API CJob : public CObject {
     // until a target is no branch; false when a branch hands out nothing or
     // comes back.
     bool ResolveBranches(CStack* stack);
+    // Makes the suffix folds of every stay from the last one back; the
+    // stays are read in the current epoch already, so reading them again
+    // changes nothing.
+    void BuildSuffix() const;
+    // GetJobState of a supplied job that has not left, by walking its stays.
+    JobState FoldState(CStationJob** out) const;
+    JobState StateOf(CStationJob** out) const;
+    // The stay c leaves the list: the suffix folds before it go.
+    void SuffixRemove(CStationJobCont* c);
 
     CString spec_;
     bool enable_ = true;
@@ -245,6 +268,12 @@ class TAV_API CJob : public CObject {
     // the folds were made with
     mutable CStationJobCont* foldTo_ = nullptr;
     mutable uint64_t foldEpoch_ = 0;
+    // the first stay whose suffix fold is good (all after it are; null:
+    // none), the station states they were made with, and whether the next
+    // complete walk makes them
+    mutable CStationJobCont* sufFrom_ = nullptr;
+    mutable uint64_t sufEpoch_ = 0;
+    mutable bool wantSuffix_ = false;
     int stackedStays_ = 0;
     CList<CJobSample> samples_;
     CJobChildCont* parent_ = nullptr;

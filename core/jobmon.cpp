@@ -11,16 +11,6 @@ namespace tav {
 
 namespace {
 
-// Sums without overflow; -1 (infinite) absorbs.
-long long AddTime(long long a, long long b) {
-    if (a < 0 || b < 0) return -1;
-    return a > LLONG_MAX - b ? -1 : a + b;
-}
-
-uint32_t KeyOf(int nameId, bool down) {
-    return (static_cast<uint32_t>(nameId) << 1) | (down ? 1u : 0u);
-}
-
 int NameOf(uint32_t key) {
     return static_cast<int>(key >> 1);
 }
@@ -75,14 +65,6 @@ int CJobMonitor::Record(int i, uint32_t key) {
     return index;
 }
 
-void CJobMonitor::LogCurrent(long long dt) {
-    if (dt == 0 || !curPeriod_ || (stationType_ != StMachine && stationType_ != StQueue)) return;
-    CJobTimes& rec = Period(curPeriod_).times[curIndex_];
-    long long& t = stationType_ == StMachine ? rec.machine : rec.queue;
-    if (t < 0) return;
-    t = dt < 0 ? -1 : AddTime(t, dt);
-}
-
 long long CJobMonitor::PeriodCTime(int i, JobLogType log, int stationType, int nameId) const {
     long long sum = 0;
     for (const CJobTimes& rec : Period(i).times) {
@@ -128,7 +110,7 @@ void CJobMonitor::SetStationAndState(int stationType, JobState state, const char
     SetStationAndStateId(stationType, state, name ? InternStateName(name) : -1);
 }
 
-void CJobMonitor::SetStationAndStateId(int stationType, JobState state, int nameId) {
+void CJobMonitor::ChangeStationAndState(int stationType, JobState state, int nameId) {
     if (periods_ > 0) {
         if (since_ >= 0) LogCurrent(Watch - since_);
     } else {

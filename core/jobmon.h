@@ -10,11 +10,13 @@
 #ifndef TAV_JOBMON_H
 #define TAV_JOBMON_H
 
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
 #include <vector>
 
+#include "date.h"
 #include "def.h"
 #include "logistic.h"
 #include "smallvec.h"
@@ -103,7 +105,17 @@ class TAV_API CJobMonitor {
     void CleanUp(long long a);
     void SetStationAndState(int stationType, JobState state, const char* name);
     // The same with the name's id (statename.h); -1 for none.
-    void SetStationAndStateId(int stationType, JobState state, int nameId);
+    void SetStationAndStateId(int stationType, JobState state, int nameId) {
+        // the same record goes on: only the time since the last change is added
+        if (curPeriod_ && curPeriod_ == periods_ && stationType == stationType_ &&
+            state == state_ && nameId >= 0 && state != JsNone &&
+            Period(curPeriod_).times[curIndex_].key == KeyOf(nameId, state == JsDown)) {
+            if (since_ >= 0 && since_ != Watch) LogCurrent(Watch - since_);
+            since_ = Watch;
+            return;
+        }
+        ChangeStationAndState(stationType, state, nameId);
+    }
     // Opens a period at d; 1 when refused.
     int NewEntry(long long d);
     int GetLength() const { return periods_; }
@@ -124,13 +136,29 @@ class TAV_API CJobMonitor {
     const CJobPeriod& Period(int i) const {
         return i == 1 ? first_ : more_[static_cast<size_t>(i - 2)];
     }
+    static uint32_t KeyOf(int nameId, bool down) {
+        return (static_cast<uint32_t>(nameId) << 1) | (down ? 1u : 0u);
+    }
+    void ChangeStationAndState(int stationType, JobState state, int nameId);
     void AppendPeriod(long long date);
     void ClearPeriods();
     // The record of key in period i, made when missing (and entered among
     // the names of the whole life).
     int Record(int i, uint32_t key);
+    // Sums without overflow; -1 (infinite) absorbs.
+    static long long AddTime(long long a, long long b) {
+        if (a < 0 || b < 0) return -1;
+        return a > LLONG_MAX - b ? -1 : a + b;
+    }
     // Adds dt to the current record's time of the held station type.
-    void LogCurrent(long long dt);
+    void LogCurrent(long long dt) {
+        if (dt == 0 || !curPeriod_ || (stationType_ != StMachine && stationType_ != StQueue))
+            return;
+        CJobTimes& rec = Period(curPeriod_).times[curIndex_];
+        long long& t = stationType_ == StMachine ? rec.machine : rec.queue;
+        if (t < 0) return;
+        t = dt < 0 ? -1 : AddTime(t, dt);
+    }
     long long PeriodCTime(int i, JobLogType log, int stationType, int nameId) const;
 
     CMonitor monitor_;

@@ -25,6 +25,8 @@ enum SpeedUp : unsigned {
     SuLogRecord = 1u << 14,        // the log finds its last records of an object in a small cache
     SuLoadWalk = 1u << 15,         // the time advance walks a station's loads inline
     SuKillWalk = 1u << 16,         // the kill stage walks its station list without a copy
+    SuSteadyStations = 1u << 17,   // stations of integral loads log their monitor lazily
+    SuJobSuffixFold = 1u << 19,    // a job's state takes the kept fold of its later stays
     SuAll = ~0u
 };
 

@@ -229,6 +229,7 @@ void CStation::CleanUp() {
         CDistrib::DecRef(old);
     }
     monitor_.CleanUp();
+    DropQuiet();
     Deactivate();
     Reordering();
     for (int f = 0; f < SfCount; ++f) LeaveFilter(static_cast<ScanFilter>(f));
@@ -558,6 +559,7 @@ void CStation::RecalcLoad(CStationJob* sj) {
 }
 
 void CStation::RecountLoads(const CStationJob* except) {
+    Wake();
     transferMemo_.Touched();
     total_.ClearFinite();
     for (auto& row : loads_) row[0].ClearFinite(), row[1].ClearFinite();
@@ -779,6 +781,11 @@ bool SmallInteger(double v, double limit) {
     return std::fabs(v) <= limit && v == std::floor(v);
 }
 
+// The same for limits below 2^63, without the rounding call.
+bool ExactInteger(double v, double limit) {
+    return std::fabs(v) <= limit && static_cast<double>(static_cast<int64_t>(v)) == v;
+}
+
 bool AllZero(const CHashTable& loads) {
     if (SpeedUpOn(SuLoadWalk)) {
         bool zero = true;
@@ -804,29 +811,85 @@ void CStation::Activate() {
 }
 
 void CStation::Deactivate() {
-    if (quiet_) {
-        quiet_ = false;
-        --quietCount;
-    }
     if (!active_) return;
     ActiveStations().erase(ActiveKey());
     active_ = false;
 }
 
 bool CStation::MayBeQuiet() const {
-    if (jobs_.ListFirst() || blockState_ || restGate_ != 0) return false;
-    if (downList_.IsMarked() || downList_.FirstDown(DlOutput)) return false;
+    if (blockState_ || downList_.IsMarked() || downList_.FirstDown(DlOutput)) return false;
     if (space_ != -1.0 && !(space_ >= 0 && SmallInteger(space_, kQuietSpace))) return false;
+    if (SpeedUpOn(SuSteadyStations)) return IntegralLoads();
+    if (jobs_.ListFirst() || restGate_ != 0) return false;
     if (!AllZero(onLoads_) || !AllZero(downLoads_)) return false;
     const CStationCValues* p = monitor_.LastPeriod();
     return !p || SmallInteger(p->GetOnSpace(), kQuietIntegral);
 }
 
-void CStation::GoQuiet() {
-    Deactivate();
+bool CStation::IntegralLoads() const {
+    // every load adds t * load to its record, the free space t * (space - D)
+    // to the space integral; with t up to kQuietSpan each adds at most 2^52
+    const CStationCValues* p = monitor_.LastPeriod();
+    if (p && !ExactInteger(p->GetOnSpace(), kQuietIntegral)) return false;
+    const uint64_t serial = p ? p->GetSerial() : 0;
+    bool ok = true;
+    double D = 0.0;
+    if (downLoads_.Length() != 0)
+        downLoads_.ForEachEntry([&](CHashEntry* e) {
+            auto* sl = static_cast<CStationLoad*>(e->GetPointerValue());
+            if (!ok || !sl) return;
+            const double c = sl->GetLoad();
+            if (!ExactInteger(c, kQuietSpace)) {
+                ok = false;
+                return;
+            }
+            D += c;
+            // a zero load adds zeros: its record stays as it is
+            if (!p || c == 0.0) return;
+            const CRecordCache* cache = sl->Cache();
+            double load = 0.0;
+            double space = 0.0;
+            if (cache->serial == serial && cache->record) {
+                const auto* r = static_cast<const CDownLog*>(cache->record);
+                load = r->load;
+                space = r->space;
+            } else {
+                load = p->GetDownLoad(e->GetKey());
+                space = p->GetDownSpace(e->GetKey());
+            }
+            ok = ExactInteger(load, kQuietIntegral) && ExactInteger(space, kQuietIntegral);
+        });
+    if (!ok || (space_ != -1.0 && !ExactInteger(space_ - D, 2 * kQuietSpace))) return false;
+    onLoads_.ForEachEntry([&](CHashEntry* e) {
+        auto* sl = static_cast<CStationLoad*>(e->GetPointerValue());
+        if (!ok || !sl) return;
+        const double c = sl->GetLoad();
+        if (!ExactInteger(c, kQuietSpace)) {
+            ok = false;
+            return;
+        }
+        if (!p || c == 0.0) return;
+        const CRecordCache* cache = sl->Cache();
+        const double load = cache->serial == serial && cache->record
+                                ? static_cast<const COnLog*>(cache->record)->load
+                                : p->GetOnLoad(e->GetKey());
+        ok = ExactInteger(load, kQuietIntegral);
+    });
+    return ok;
+}
+
+void CStation::GoQuiet(long long since) {
+    // one with stays stays in the advance: it would soon join it again
+    if (!jobs_.ListFirst() && !HasRestWork()) Deactivate();
     quiet_ = true;
-    quietSince_ = Watch;
-    if (quietCount++ == 0 || Watch < oldestQuiet) oldestQuiet = Watch;
+    quietSince_ = since;
+    if (quietCount++ == 0 || since < oldestQuiet) oldestQuiet = since;
+}
+
+void CStation::DropQuiet() {
+    if (!quiet_) return;
+    quiet_ = false;
+    --quietCount;
 }
 
 void CStation::WakeUp() {
@@ -859,8 +922,16 @@ void CStation::Advance(long long dt) {
     advancing.clear();
     for (const auto& entry : ActiveStations()) advancing.push_back(entry.second);
     for (CStation* s : advancing) {
-        s->Go(dt);
-        if (s->active_ && s->MayBeQuiet()) s->GoQuiet();
+        // one that may go quiet now leaves this advance's log to its catch-up
+        if (!s->quiet_ && dt <= kQuietSpan && s->MayBeQuiet()) s->GoQuiet(Watch - dt);
+        if (!s->quiet_) {
+            s->Go(dt);
+            continue;
+        }
+        if (s->HasRestWork())
+            s->RunRests(dt);
+        else if (!s->jobs_.ListFirst())
+            s->Deactivate();
     }
 }
 
@@ -872,6 +943,10 @@ void CStation::Go(long long dt) {
         monitor_.LogDownLoad(nullptr, d->GetId(), space_, GetTotalLoad(), dt);
     else
         monitor_.LogOnLoad(space_, &onLoads_, &downLoads_, dt, blockState_ ? kBlockName : nullptr);
+    RunRests(dt);
+}
+
+void CStation::RunRests(long long dt) {
     if (dt == 0) return;
     if (!DownFirstDown(DlOutput) && !blockState_ && counts_[0][1] != 0) {
         const bool huge = dt >= 2147483648LL;
@@ -910,12 +985,14 @@ double CStation::LoadOf(const CStationJob* sj) const {
 }
 
 void CStation::AddLoadSums(int b, int p, double load) {
+    Wake();
     transferMemo_.Touched();
     total_.Add(load);
     loads_[b][p].Add(load);
 }
 
 bool CStation::SubLoadSums(int b, int p, double load, CHashEntry* entry) {
+    Wake();
     transferMemo_.Touched();
     bool trusted = total_.Sub(load);
     trusted = loads_[b][p].Sub(load) && trusted;
@@ -1076,6 +1153,7 @@ CStationJob* CStation::NextUnsuppliedJob(CStationJob* after) const {
 
 void CStation::ChangeLoad(CStationJob* sj) {
     if (!sj) return;
+    Wake();
     transferMemo_.Touched();
     CStationJobCont* c = sj->GetJobCont();
     const bool counted = sj->IsPlaced() && sj->GetStation() == this && JobSupplied(sj);

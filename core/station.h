@@ -519,7 +519,10 @@ class TAV_API CStation : public CObject {
     // pending down recount, whose space and space integral are small
     // integers, adds only exact integers or zeros to its monitor at each
     // advance: it leaves the advance (quiet) and catches up with one log of
-    // the time since before anything changes or reads it (Wake).
+    // the time since before anything changes or reads it (Wake). A steady
+    // station is quiet with stays: its loads are small integers and its
+    // integrals exact integers well below 2^53, so that one log of the time
+    // since sums alike; the advance still runs its rests when it has any.
     bool IsQuiet() const { return quiet_; }
     void Wake() {
         if (quiet_) WakeUp();
@@ -638,7 +641,18 @@ class TAV_API CStation : public CObject {
     static void EndMarkAll();
     void WakeUp();
     bool MayBeQuiet() const;
-    void GoQuiet();
+    // The loads and the integrals they add to allow one log for many
+    // advances.
+    bool IntegralLoads() const;
+    // Quiet since the date given; out of the advance unless it runs rests.
+    void GoQuiet(long long since);
+    // No longer quiet, without catching up (the monitor went).
+    void DropQuiet();
+    // Whether the advance runs a rest of the station (when its monitor
+    // logs with the on loads).
+    bool HasRestWork() const { return counts_[0][1] != 0 || restGate_ != 0; }
+    // The rest part of Go.
+    void RunRests(long long dt);
     FilterKey ActiveKey() const { return {IsMachine() ? 0u : 1u, ~created_}; }
     void Deactivate();
 
@@ -680,6 +694,7 @@ class TAV_API CStation : public CObject {
     bool RestWalkEmpty() const;
     // A count read by a scan filter changed: the station joins its filters.
     void Touch() {
+        Wake();
         EndChanged();
         transferMemo_.Touched();
         if (filterBits_ != kAllFilters) JoinFilters();

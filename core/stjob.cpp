@@ -168,7 +168,9 @@ JobState CStationJob::GetJobState() const {
 }
 
 void CStationJob::StateChanged() {
-    if (cont_.foldValid_ && cont_.job_) cont_.job_->DropFold(&cont_);
+    if (!cont_.job_) return;
+    if (cont_.foldValid_) cont_.job_->DropFold(&cont_);
+    if (cont_.sufValid_) cont_.job_->DropSuffix(&cont_);
 }
 
 CStationJob* CStationJob::SequenceAncestor() const {

@@ -142,6 +142,14 @@ class TAV_API CStationJobCont : public CListEntry<CStationJobCont> {
     signed char foldProcess_ = 0;
     bool foldFinal_ = false;
     bool foldValid_ = false;
+    // the fold that starts with this stay as held over the stays after it,
+    // good while sufValid_ (set on a suffix of the job's stays only)
+    CStationJob* sufSj_ = nullptr;
+    signed char sufState_ = JsNone;
+    signed char sufKind_ = 2;
+    signed char sufProcess_ = 0;
+    bool sufFinal_ = false;
+    bool sufValid_ = false;
     CStationJob* owner_;
     CCheckList checked_{this};
     CNetNeedList netNeeds_;
