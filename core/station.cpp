@@ -587,19 +587,42 @@ double CStation::GetOnLoadOf(const char* name) const {
     return sl ? sl->GetLoad() : 0.0;
 }
 
-double CStation::GetLoadOn(BasicStateQuery b, ProcessStateQuery p) const {
-    if (b == BsqAll && p == PsqAll) return total_.Get();
-    if (b == BsqAll) return loads_[0][p].Get() + loads_[1][p].Get();
-    if (p == PsqAll) return loads_[b][0].Get() + loads_[b][1].Get();
-    return loads_[b][p].Get();
+namespace {
+
+// GetLoadOn over a station's sums by state and in all.
+double LoadOn(const CLoadSum (&loads)[2][2], const CLoadSum& total, BasicStateQuery b,
+              ProcessStateQuery p) {
+    if (b == BsqAll && p == PsqAll) return total.Get();
+    if (b == BsqAll) return loads[0][p].Get() + loads[1][p].Get();
+    if (p == PsqAll) return loads[b][0].Get() + loads[b][1].Get();
+    return loads[b][p].Get();
 }
 
-double CStation::GetLoad(BasicStateQuery b, ProcessStateQuery p) const {
-    if (b != BsqAll && DownFirstDown(DlOutput)) {
+// GetLoad, told whether an output down holds.
+double LoadShown(const CLoadSum (&loads)[2][2], const CLoadSum& total, bool outputDown,
+                 BasicStateQuery b, ProcessStateQuery p) {
+    if (outputDown && b != BsqAll) {
         if (b == BsqOn) return 0.0;
         b = BsqAll;
     }
-    return GetLoadOn(b, p);
+    return LoadOn(loads, total, b, p);
+}
+
+}  // namespace
+
+double CStation::GetLoadOn(BasicStateQuery b, ProcessStateQuery p) const {
+    return LoadOn(loads_, total_, b, p);
+}
+
+double CStation::GetLoad(BasicStateQuery b, ProcessStateQuery p) const {
+    return LoadShown(loads_, total_, b != BsqAll && DownFirstDown(DlOutput), b, p);
+}
+
+CStation::StateLoads CStation::GetStateLoads() const {
+    const bool outputDown = DownFirstDown(DlOutput) != nullptr;
+    return {LoadShown(loads_, total_, outputDown, BsqOn, PsqInProcess),
+            LoadShown(loads_, total_, outputDown, BsqOn, PsqNotInProcess),
+            LoadShown(loads_, total_, outputDown, BsqDown, PsqAll)};
 }
 
 int CStation::GetLengthOn(BasicStateQuery b, ProcessStateQuery p) const {
@@ -1710,15 +1733,7 @@ CStationJob* CStation::Enter(CStationJob* sj, EnterType type, std::exception_ptr
 CStationJob* CStation::Entered(CStationJob* sj, EnterType type, std::exception_ptr* failed) {
     if (!sj) return nullptr;
     std::exception_ptr handlerFailed;
-    if (CPass* pass = sj->GetPass()) {
-        try {
-            pass->AfterEnter(sj, nullptr);
-        } catch (...) {
-            // the job still enters completely; the step fails after
-            if (!ErrorConstraint) throw;
-            handlerFailed = std::current_exception();
-        }
-    }
+    if (CPass* pass = sj->GetPass()) pass->AfterEnterHeld(sj, nullptr, handlerFailed);
     SetRestTimes(sj);
     PlaceEntered(sj);
     restGate_ = 0;

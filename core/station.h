@@ -457,7 +457,16 @@ class TAV_API CStation : public CObject {
     // supply test, its busy and leave dates), without walking the others.
     void RecalcLoad(CStationJob* sj);
     double GetLoadOn(BasicStateQuery b, ProcessStateQuery p) const;
+    // As the station shows it: an output down shows every stay down.
     double GetLoad(BasicStateQuery b, ProcessStateQuery p) const;
+    // GetLoad of (on, in process), (on, not in process) and (down, all),
+    // from one look at the output downs.
+    struct StateLoads {
+        double onInProcess;
+        double onNotInProcess;
+        double down;
+    };
+    StateLoads GetStateLoads() const;
     int GetLengthOn(BasicStateQuery b, ProcessStateQuery p) const;
     int GetLength(BasicStateQuery b, ProcessStateQuery p) const;
     int GetForwardLengthOn(BasicStateQuery b) const;
@@ -574,7 +583,6 @@ class TAV_API CStation : public CObject {
                                  [](const FilterKey& k, const Entry& e) { return k < e.first; }) -
                 entries_.begin());
         }
-        const_iterator upper_bound(const FilterKey& key) const { return begin() + After(key); }
         void insert(const FilterKey& key, CStation* s) {
             entries_.insert(Lower(key), Entry(key, s));
             ++changes_;

@@ -1220,15 +1220,7 @@ CStationJob* CStationJob::Transfer(bool replay, CStack* stack, int logIndex) {
                 step->IncCredit(r->quantity_);
                 step->DebitNeed(r->quantity_, r->GetNetNeeds());
             }
-            if (pass) {
-                try {
-                    pass->AfterEnter(r->owner_, stack);
-                } catch (...) {
-                    // the job still enters its station; the step fails after
-                    if (!ErrorConstraint) throw;
-                    if (!handlerFailed) handlerFailed = std::current_exception();
-                }
-            }
+            if (pass) pass->AfterEnterHeld(r->owner_, stack, handlerFailed);
             LogSingleEvent(EvStack, target, r->owner_, nullptr);
             r = following;
             continue;

@@ -10,6 +10,7 @@
 
 #include "branch.h"
 #include "distrib.h"
+#include "event.h"
 #include "net.h"
 #include "property.h"
 #include "stack.h"
@@ -544,6 +545,15 @@ int CPass::AfterEnter(CStationJob* sj, CStack*) {
     CTech* tech = GetTech();
     if (!tech) return 0;
     return CConstraintList::Check(tech->GetAfterEnter(), sj, nullptr);
+}
+
+void CPass::AfterEnterHeld(CStationJob* sj, CStack* stack, std::exception_ptr& failed) {
+    try {
+        AfterEnter(sj, stack);
+    } catch (...) {
+        if (!ErrorConstraint) throw;
+        if (!failed) failed = std::current_exception();
+    }
 }
 
 }  // namespace tav

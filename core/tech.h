@@ -12,6 +12,8 @@
 #ifndef TAV_TECH_H
 #define TAV_TECH_H
 
+#include <exception>
+
 #include "def.h"
 #include "hashlist.h"
 #include "list.h"
@@ -207,6 +209,10 @@ class TAV_API CPass : public CObject, public CListEntry<CPass> {
     CStationJob* PrepareCheck(CStationJob* sj, CJob* job);
     // Runs the technology's after-enter handlers for sj; their status.
     int AfterEnter(CStationJob* sj, CStack* stack);
+    // AfterEnter, with the error of a failing handler held in failed (the
+    // first one kept) so that the job still enters completely and its step
+    // fails after; other errors pass.
+    void AfterEnterHeld(CStationJob* sj, CStack* stack, std::exception_ptr& failed);
 
     // Forms for a pass that may be null.
     static CStep* GetStep(const CPass* p) { return p ? p->step_ : nullptr; }

@@ -52,6 +52,18 @@ CDir* DirAt(CBranch* branch, int i) {
 
 const char* const kTypeWords[] = {"sort", "random", "load", "balance", "static"};
 
+// The result: a list of value(k) for every direction k; a variable trace
+// that ends the branch ends the list.
+template <class Value>
+int SetDirList(Tcl_Interp* interp, CBranch* branch, Value value) {
+    const ObjRef alive(branch);
+    TclObjPtr list(Tcl_NewListObj(0, nullptr));
+    for (int k = 1; alive.IsAlive() && k <= branch->CountStep(); ++k)
+        Tcl_ListObjAppendElement(nullptr, list.get(), value(k));
+    Tcl_SetObjResult(interp, list.get());
+    return TCL_OK;
+}
+
 // The variable `tag` of the direction's namespace; null when it has none.
 Tcl_Obj* DirTag(CDir* dir) {
     CObjectFeatures* f = GetFeatures(dir);
@@ -81,13 +93,9 @@ int BranchTypeWord(CBranch* branch, Tcl_Interp* interp, int objc, Tcl_Obj* const
 // direction i, set first when p is given (never of the first direction).
 int BranchProbability(CBranch* branch, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     CheckArity(objc, 2, 4, 2, "?index? ?probability?");
-    if (objc == 2) {
-        TclObjPtr list(Tcl_NewListObj(0, nullptr));
-        for (int k = 1; k <= branch->CountStep(); ++k)
-            Tcl_ListObjAppendElement(nullptr, list.get(), Tcl_NewDoubleObj(branch->GetProb(k)));
-        Tcl_SetObjResult(interp, list.get());
-        return TCL_OK;
-    }
+    if (objc == 2)
+        return SetDirList(interp, branch,
+                          [branch](int k) { return Tcl_NewDoubleObj(branch->GetProb(k)); });
     const int i = ReadDirIndex(interp, branch, objv[2]);
     if (objc == 4) {
         if (i == 1) ThrowMessage("error: index 1 can not be changed");
@@ -157,13 +165,7 @@ int BranchTech(CBranch* branch, Tcl_Interp* interp, int objc, Tcl_Obj* const obj
 // the direction can take a target step.
 int BranchLpass(CBranch* branch, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     CheckArity(objc, 2, 4, 2, "?index? ?pass-index?");
-    if (objc == 2) {
-        TclObjPtr list(Tcl_NewListObj(0, nullptr));
-        for (int k = 1; k <= branch->CountStep(); ++k)
-            Tcl_ListObjAppendElement(nullptr, list.get(), Tcl_NewIntObj(0));
-        Tcl_SetObjResult(interp, list.get());
-        return TCL_OK;
-    }
+    if (objc == 2) return SetDirList(interp, branch, [](int) { return Tcl_NewIntObj(0); });
     const int i = ReadDirIndex(interp, branch, objv[2]);
     if (objc == 4) {
         CDir* dir = DirAt(branch, i);
@@ -202,15 +204,11 @@ void AddTagHandler(CBranch* branch) {
 // ("all" removes it). Setting a tag gives the branch its tag handler.
 int BranchTag(CBranch* branch, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     CheckArity(objc, 2, 4, 2, "?index? ?tag?");
-    if (objc == 2) {
-        TclObjPtr list(Tcl_NewListObj(0, nullptr));
-        for (int k = 1; k <= branch->CountStep(); ++k) {
+    if (objc == 2)
+        return SetDirList(interp, branch, [branch](int k) {
             Tcl_Obj* tag = DirTag(DirAt(branch, k));
-            Tcl_ListObjAppendElement(nullptr, list.get(), tag ? tag : Tcl_NewObj());
-        }
-        Tcl_SetObjResult(interp, list.get());
-        return TCL_OK;
-    }
+            return tag ? tag : Tcl_NewObj();
+        });
     const int i = ReadDirIndex(interp, branch, objv[2]);
     const ObjRef alive(branch);
     const ObjRef dirRef(DirAt(branch, i));
@@ -326,15 +324,11 @@ int BranchActive(CBranch* branch, Tcl_Interp* interp, int objc, Tcl_Obj* const o
 
 // ---- the object command's table ----
 
-const char* const kBranchWords[] = {
-    "::",          "variables", "procs",  "name",   "refcount", "rename",    "del",    "objtype",
-    "station",     "check",     "after",  "events", "spec",     "specindex", "pass",   "type",
-    "probability", "parallel",  "tech",   "lpass",  "tag",      "append",    "insert", "replace",
-    "length",      "clear",     "remove", "active", "property", nullptr};
+constexpr auto kBranchWords = JoinWords(
+    kTechSharedWords, {"type", "probability", "parallel", "tech", "lpass", "tag", "append",
+                       "insert", "replace", "length", "clear", "remove", "active", "property"});
 enum BranchWord {
-    BwObjtype = OwObjtype,
-    BwPass = 14,
-    BwType,
+    BwType = TwShared,
     BwProbability,
     BwParallel,
     BwTech,
@@ -347,15 +341,16 @@ enum BranchWord {
     BwClear,
     BwRemove,
     BwActive,
-    BwProperty
+    BwProperty,
+    BwEnd
 };
-static_assert(BwProperty == 28, "29 words");
+static_assert(kBranchWords.size() == BwEnd);
 
 // ---- the class command ----
 
-const char* const kBranchClassWords[] = {"used",     "table", "count", "create",
-                                         "property", "test",  "info",  nullptr};
-enum BranchClassWord { BcTest = CwShared, BcInfo };
+constexpr auto kBranchClassWords = JoinWords(kSharedClassWords, {"test", "info"});
+enum BranchClassWord { BcTest = CwShared, BcInfo, BcEnd };
+static_assert(kBranchClassWords.size() == BcEnd);
 
 CObject* MakeBranch(Tcl_Interp*) {
     return new (BranchAdmin) CBranch;
@@ -472,17 +467,17 @@ void DestroyBranch(CObject* object) {
 }  // namespace
 
 // $branch ?option ...?
-// The technology words 0 to 14 (objtype apart) go to the technology
+// The words shared with a technology (objtype apart) go to the technology
 // command; the branch's own words follow.
 int BranchCmd(ClientData cd, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     auto* branch = static_cast<CBranch*>(cd);
     if (objc < 2) return TechCmd(cd, interp, objc, objv);
     const int index = LookupWord(interp, objv[1], kBranchWords);
-    if (index <= BwPass && index != BwObjtype) return TechCmd(cd, interp, objc, objv);
+    if (index < TwShared && index != OwObjtype) return TechCmd(cd, interp, objc, objv);
     Tcl_ResetResult(interp);
     switch (index) {
         // $branch objtype
-        case BwObjtype:
+        case OwObjtype:
             CheckArity(objc, 2, 2, 2);
             Tcl_SetObjResult(interp, OBJ_BRANCH);
             return TCL_OK;

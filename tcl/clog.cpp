@@ -582,17 +582,10 @@ int CLog::LogSingleEvent(EventType type, CObject* station, CStationJob* sj, CJob
             e->stationState_ = static_cast<uint8_t>(s->GetState());
         }
         if (SpeedUpOn(SuLogRecord)) {
-            // GetLoad's three answers from one look at the output downs
-            // (none without any active down)
-            if (down && s->DownFirstDown(DlOutput)) {
-                e->PutNumber(1, 0.0);
-                e->PutNumber(2, 0.0);
-                e->PutNumber(3, s->GetLoadOn(BsqAll, PsqAll));
-            } else {
-                e->PutNumber(1, s->GetLoadOn(BsqOn, PsqInProcess));
-                e->PutNumber(2, s->GetLoadOn(BsqOn, PsqNotInProcess));
-                e->PutNumber(3, s->GetLoadOn(BsqDown, PsqAll));
-            }
+            const CStation::StateLoads loads = s->GetStateLoads();
+            e->PutNumber(1, loads.onInProcess);
+            e->PutNumber(2, loads.onNotInProcess);
+            e->PutNumber(3, loads.down);
         } else {
             e->PutNumber(1, s->GetLoad(BsqOn, PsqInProcess));
             e->PutNumber(2, s->GetLoad(BsqOn, PsqNotInProcess));

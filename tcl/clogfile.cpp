@@ -34,12 +34,6 @@ const LogWords& Words() {
     return *words;
 }
 
-bool HasText(Tcl_Obj* value) {
-    int length = 0;
-    if (value) Tcl_GetStringFromObj(value, &length);
-    return length > 0;
-}
-
 // log <word> <i> <value>
 void Put(Tcl_Interp* interp, Tcl_Channel channel, Tcl_Obj* list, const LogWords& w, Tcl_Obj* word,
          Tcl_Obj* index, Tcl_Obj* value) {

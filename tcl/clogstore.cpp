@@ -112,10 +112,10 @@ void LogStore::Clear() {
     std::unordered_map<const CObject*, SeenObject>().swap(seenObjects_);
     seenObjectCache_.fill({});
     seenPassCache_.fill({});
-    std::unordered_map<ObjectKey, uint32_t, ObjectKeyHash>().swap(sharedObjects_);
+    SharedMap().swap(sharedObjects_);
     std::deque<LogObject>().swap(objects_);
     std::unordered_map<const CObject*, SeenPass>().swap(seenPasses_);
-    std::unordered_map<PassKey, uint32_t, PassKeyHash>().swap(sharedPasses_);
+    SharedMap().swap(sharedPasses_);
     std::deque<LogPass>().swap(passes_);
     std::deque<LogExtra>().swap(extras_);
     std::deque<std::array<double, 4>>().swap(numbers_);
@@ -189,14 +189,21 @@ uint32_t LogStore::AddObject(const ObjRef& ref, uint32_t name, uint32_t display)
     return static_cast<uint32_t>(objects_.size() - 1);
 }
 
-LogStore::SeenObject& LogStore::SeenObjectOf(CObject* object) {
-    if (!SpeedUpOn(SuLogRecord)) return seenObjects_[object];
-    auto& slot = seenObjectCache_[CacheSlot(object)];
-    if (slot.object != object) {
+template <class Seen>
+Seen& LogStore::SeenOf(std::unordered_map<const CObject*, Seen>& map,
+                       std::array<CacheSlotOf<Seen>, kSeenCache>& cache, CObject* object) {
+    if (!SpeedUpOn(SuLogRecord)) return map[object];
+    auto& slot = cache[CacheSlot(object)];
+    // null is a key of its own: the slot of null is filled by its first use
+    if (slot.object != object || !slot.seen) {
         slot.object = object;
-        slot.seen = &seenObjects_[object];
+        slot.seen = &map[object];
     }
     return *slot.seen;
+}
+
+LogStore::SeenObject& LogStore::SeenObjectOf(CObject* object) {
+    return SeenOf(seenObjects_, seenObjectCache_, object);
 }
 
 uint32_t LogStore::RecordObject(CObject* object, bool withDisplay) {
@@ -230,25 +237,27 @@ uint32_t LogStore::RecordObject(CObject* object, bool withDisplay) {
     return seen.full;
 }
 
-uint32_t LogStore::Rebind(uint32_t id, CObject* object) {
-    const LogObject& o = objects_[id];
-    if (o.ref.Get() == object) return id;
-    const ObjectKey key{o.name, o.display, object};
-    const ObjRef ref(object);
-    auto [at, isNew] = sharedObjects_.try_emplace(key, 0);
-    // a key kept from an object gone whose address came back is renewed
-    if (isNew || objects_[at->second].ref.Get() != object)
-        at->second = AddObject(ref, key.name, key.display);
+template <class Row, class Add>
+uint32_t LogStore::SharedRow(SharedMap& map, const std::deque<Row>& rows, const SharedKey& key,
+                             Add add) {
+    auto [at, isNew] = map.try_emplace(key, 0);
+    if (isNew || rows[at->second].ref.Get() != key.object) at->second = add();
     return at->second;
 }
 
+uint32_t LogStore::Rebind(uint32_t id, CObject* object) {
+    const LogObject& o = objects_[id];
+    if (o.ref.Get() == object) return id;
+    return ObjectRow(object, o.name, o.display);
+}
+
 uint32_t LogStore::Renamed(uint32_t id, uint32_t name, uint32_t display) {
-    CObject* object = objects_[id].ref.Get();
-    const ObjectKey key{name, display, object};
-    auto [at, isNew] = sharedObjects_.try_emplace(key, 0);
-    if (isNew || objects_[at->second].ref.Get() != object)
-        at->second = AddObject(ObjRef(object), name, display);
-    return at->second;
+    return ObjectRow(objects_[id].ref.Get(), name, display);
+}
+
+uint32_t LogStore::ObjectRow(CObject* object, uint32_t name, uint32_t display) {
+    return SharedRow(sharedObjects_, objects_, {object, {name, display, 0}},
+                     [&] { return AddObject(ObjRef(object), name, display); });
 }
 
 // ---- passes ----
@@ -259,14 +268,7 @@ uint32_t LogStore::AddPass(const ObjRef& ref, uint32_t tech, uint32_t step, uint
 }
 
 LogStore::SeenPass& LogStore::SeenPassOf(CObject* pass) {
-    if (!SpeedUpOn(SuLogRecord)) return seenPasses_[pass];
-    auto& slot = seenPassCache_[CacheSlot(pass)];
-    // null is a key of its own: the slot of null is filled by its first use
-    if (slot.object != pass || !slot.seen) {
-        slot.object = pass;
-        slot.seen = &seenPasses_[pass];
-    }
-    return *slot.seen;
+    return SeenOf(seenPasses_, seenPassCache_, pass);
 }
 
 uint32_t LogStore::RecordPass(CObject* pass, Tcl_Obj* tech, int step, Tcl_Obj* stepDisplay) {
@@ -300,11 +302,8 @@ uint32_t LogStore::ChangedPass(uint32_t id, uint32_t tech, uint32_t step, uint32
 
 uint32_t LogStore::ChangedPass(uint32_t, uint32_t tech, uint32_t step, uint32_t stepDisplay,
                                CObject* pass) {
-    const PassKey key{tech, step, stepDisplay, pass};
-    auto [at, isNew] = sharedPasses_.try_emplace(key, 0);
-    if (isNew || passes_[at->second].ref.Get() != pass)
-        at->second = AddPass(ObjRef(pass), tech, step, stepDisplay);
-    return at->second;
+    return SharedRow(sharedPasses_, passes_, {pass, {tech, step, stepDisplay}},
+                     [&] { return AddPass(ObjRef(pass), tech, step, stepDisplay); });
 }
 
 }  // namespace tav

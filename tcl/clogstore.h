@@ -125,6 +125,8 @@ class LogStore {
 
     const char* CopyText(const char* text, size_t length);
     uint32_t AddObject(const ObjRef& ref, uint32_t name, uint32_t display);
+    // The row of object with these names, shared with equal ones.
+    uint32_t ObjectRow(CObject* object, uint32_t name, uint32_t display);
     uint32_t AddPass(const ObjRef& ref, uint32_t tech, uint32_t step, uint32_t stepDisplay);
     uint32_t ChangedPass(uint32_t id, uint32_t tech, uint32_t step, uint32_t stepDisplay,
                          CObject* pass);
@@ -146,6 +148,26 @@ class LogStore {
     std::unordered_map<std::string_view, uint32_t> interned_;
     uint32_t empty_ = 0;
 
+    // An object or pass with the names of a row (unused ones 0): rows of
+    // equal keys are shared.
+    struct SharedKey {
+        const CObject* object;
+        std::array<uint32_t, 3> names;
+        bool operator==(const SharedKey&) const = default;
+    };
+    struct SharedKeyHash {
+        size_t operator()(const SharedKey& k) const {
+            return std::hash<const void*>()(k.object) ^ (size_t{k.names[0]} * 0x9e3779b97f4a7c15u) ^
+                   (size_t{k.names[1]} << 21) ^ (size_t{k.names[2]} << 42);
+        }
+    };
+    using SharedMap = std::unordered_map<SharedKey, uint32_t, SharedKeyHash>;
+    // The row of key in rows, added by add() when there is none, or when the
+    // one kept was of an object gone whose address came back.
+    template <class Row, class Add>
+    static uint32_t SharedRow(SharedMap& map, const std::deque<Row>& rows, const SharedKey& key,
+                              Add add);
+
     // objects, and the last recording of each object
     struct SeenObject {
         ObjRef ref;
@@ -155,18 +177,6 @@ class LogStore {
         uint32_t displayId = 0;
         uint32_t full = 0;   // with the display name
         uint32_t plain = 0;  // without
-    };
-    struct ObjectKey {
-        uint32_t name;
-        uint32_t display;
-        const CObject* object;
-        bool operator==(const ObjectKey&) const = default;
-    };
-    struct ObjectKeyHash {
-        size_t operator()(const ObjectKey& k) const {
-            return std::hash<const void*>()(k.object) ^ (size_t{k.name} * 0x9e3779b97f4a7c15u) ^
-                   (size_t{k.display} << 21);
-        }
     };
     std::deque<LogObject> objects_;
     std::unordered_map<const CObject*, SeenObject> seenObjects_;
@@ -182,9 +192,13 @@ class LogStore {
         const CObject* object = nullptr;
         Seen* seen = nullptr;
     };
+    // The map's value of object, found through its cache slot.
+    template <class Seen>
+    static Seen& SeenOf(std::unordered_map<const CObject*, Seen>& map,
+                        std::array<CacheSlotOf<Seen>, kSeenCache>& cache, CObject* object);
     SeenObject& SeenObjectOf(CObject* object);
     std::array<CacheSlotOf<SeenObject>, kSeenCache> seenObjectCache_{};
-    std::unordered_map<ObjectKey, uint32_t, ObjectKeyHash> sharedObjects_;
+    SharedMap sharedObjects_;
 
     // passes, and the last recording of each pass
     struct SeenPass {
@@ -194,24 +208,11 @@ class LogStore {
         int step = kNoStep;
         uint32_t id = 0;
     };
-    struct PassKey {
-        uint32_t tech;
-        uint32_t step;
-        uint32_t stepDisplay;
-        const CObject* pass;
-        bool operator==(const PassKey&) const = default;
-    };
-    struct PassKeyHash {
-        size_t operator()(const PassKey& k) const {
-            return std::hash<const void*>()(k.pass) ^ (size_t{k.tech} * 0x9e3779b97f4a7c15u) ^
-                   (size_t{k.step} << 17) ^ (size_t{k.stepDisplay} << 37);
-        }
-    };
     std::deque<LogPass> passes_;
     std::unordered_map<const CObject*, SeenPass> seenPasses_;
     SeenPass& SeenPassOf(CObject* pass);
     std::array<CacheSlotOf<SeenPass>, kSeenCache> seenPassCache_{};
-    std::unordered_map<PassKey, uint32_t, PassKeyHash> sharedPasses_;
+    SharedMap sharedPasses_;
 
     std::deque<LogExtra> extras_;
     std::deque<std::array<double, 4>> numbers_;

@@ -223,6 +223,16 @@ constexpr WordTable<S + M> JoinWords(const char* const (&shared)[S], const char*
     table.words[S + M] = nullptr;
     return table;
 }
+// A table that extends another (a class whose words begin with another
+// class's).
+template <std::size_t S, std::size_t M>
+constexpr WordTable<S + M> JoinWords(const WordTable<S>& shared, const char* const (&own)[M]) {
+    WordTable<S + M> table{};
+    for (std::size_t i = 0; i < S; ++i) table.words[i] = shared.words[i];
+    for (std::size_t i = 0; i < M; ++i) table.words[S + i] = own[i];
+    table.words[S + M] = nullptr;
+    return table;
+}
 template <std::size_t S>
 constexpr WordTable<S> JoinWords(const char* const (&shared)[S]) {
     WordTable<S> table{};

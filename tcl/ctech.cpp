@@ -1042,20 +1042,9 @@ int SpecCmd(CTech* tech, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
 
 // ---- the object command ----
 
-const char* const kTechWords[] = {"::",   "variables", "procs",   "name",     "refcount", "rename",
-                                  "del",  "objtype",   "station", "check",    "after",    "events",
-                                  "spec", "specindex", "pass",    "property", "convert",  nullptr};
-enum TechWord {
-    TwStation = OwShared,
-    TwCheck,
-    TwAfter,
-    TwEvents,
-    TwSpec,
-    TwSpecindex,
-    TwPass,
-    TwProperty,
-    TwConvert
-};
+constexpr auto kTechWords = JoinWords(kTechSharedWords, {"property", "convert"});
+enum TechOwnWord { TwProperty = TwShared, TwConvert, TwEnd };
+static_assert(kTechWords.size() == TwEnd);
 
 // The target names of steps from to to (-1: the last); an empty element for
 // a target without command.
@@ -1154,9 +1143,9 @@ int TechEvents(CTech* tech, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
 
 // ---- the class command ----
 
-const char* const kTechClassWords[] = {"used",     "table", "count", "create",
-                                       "property", "pass",  nullptr};
-enum TechClassWord { TcPass = CwShared };
+constexpr auto kTechClassWords = JoinWords(kSharedClassWords, {"pass"});
+enum TechClassWord { TcPass = CwShared, TcEnd };
+static_assert(kTechClassWords.size() == TcEnd);
 
 CObject* MakeTech(Tcl_Interp*) {
     return new (TechAdmin) CTmpTech;

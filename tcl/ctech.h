@@ -15,6 +15,7 @@
 
 #include <vector>
 
+#include "cobject.h"
 #include "def.h"
 
 namespace tav {
@@ -53,6 +54,22 @@ TAV_API void DeleteTech(ClientData object);
 TAV_API int TechCmd(ClientData object, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]);
 // `$tech pass ...`: the step words (objv[2] the index or list word).
 TAV_API int StepCmd(CTech* tech, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]);
+
+// The words a technology shares with a branch, by their index in both
+// tables: a branch's object command hands them over.
+enum TechWord {
+    TwStation = OwShared,
+    TwCheck,
+    TwAfter,
+    TwEvents,
+    TwSpec,
+    TwSpecindex,
+    TwPass,
+    TwShared
+};
+inline constexpr auto kTechSharedWords = JoinWords(
+    kSharedObjectWords, {"station", "check", "after", "events", "spec", "specindex", "pass"});
+static_assert(kTechSharedWords.size() == TwShared);
 
 // For the branch command's direction edits: the record of a step at its
 // position; every step's record renumbered to its position (false when

@@ -43,6 +43,12 @@
 
 namespace tav {
 
+bool HasText(Tcl_Obj* value) {
+    int length = 0;
+    if (value) Tcl_GetStringFromObj(value, &length);
+    return length > 0;
+}
+
 Tcl_Obj* tcl_NewIndexObj(int index) {
     Tcl_Obj* value = Tcl_NewIntObj(index);
     Tcl_IncrRefCount(value);
@@ -632,12 +638,6 @@ void AppendNetPar(Tcl_Interp* interp, CObject* object, Tcl_Obj* list) {
                 {Word("quantity"), Index(i), Tcl_NewDoubleObj(need->getQuantity())});
         if (!need->getDebit()) Par(interp, net, list, {Word("debit"), Index(i), Tcl_NewIntObj(0)});
     }
-}
-
-bool HasText(Tcl_Obj* value) {
-    int length = 0;
-    if (value) Tcl_GetStringFromObj(value, &length);
-    return length > 0;
 }
 
 // The setup groups whose limit lines the save under way has written.

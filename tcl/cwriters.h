@@ -17,6 +17,9 @@ namespace tav {
 
 class CLogEvent;
 
+// Whether value is set and its text not empty.
+bool HasText(Tcl_Obj* value);
+
 // A new integer value with one reference already taken for the caller.
 TAV_API Tcl_Obj* tcl_NewIndexObj(int index);
 

@@ -552,8 +552,6 @@ TEST(FilterSetTest, AgainstModel) {
         const CStation::FilterKey probe = randomKey();
         const auto after = model.upper_bound(probe);
         ASSERT_EQ(set.After(probe), static_cast<std::size_t>(std::distance(model.begin(), after)));
-        EXPECT_EQ(set.upper_bound(probe),
-                  set.begin() + static_cast<std::ptrdiff_t>(set.After(probe)));
     }
 }
 

@@ -353,6 +353,33 @@ TEST_F(JobsTest, LoadResidueZeroedInEitherOrder) {
     }
 }
 
+// The three loads read together are GetLoad's answers: an output down (an
+// all-locks one too) shows the stay down, an input down does not.
+TEST_F(JobsTest, StateLoadsAreGetLoadsAnswers) {
+    CMachine* m = Machine();
+    CJob* j = Job();
+    j->PutSize(2.0);
+    m->Link(j, nullptr, EnterPlaced);
+    CStationDown* d = m->DownAdd("d");
+    const struct {
+        DownLockType lock;
+        bool down;
+        double on;
+    } cases[] = {
+        {DlOutput, false, 2.0}, {DlInput, true, 2.0}, {DlOutput, true, 0.0}, {DlAll, true, 0.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.lock << " " << c.down);
+        d->PutLock(c.lock);
+        d->PutDown(c.down);
+        const CStation::StateLoads loads = m->GetStateLoads();
+        EXPECT_EQ(loads.onInProcess, m->GetLoad(BsqOn, PsqInProcess));
+        EXPECT_EQ(loads.onNotInProcess, m->GetLoad(BsqOn, PsqNotInProcess));
+        EXPECT_EQ(loads.down, m->GetLoad(BsqDown, PsqAll));
+        EXPECT_EQ(loads.onNotInProcess, c.on);
+        EXPECT_EQ(loads.down, 2.0 - c.on);
+    }
+}
+
 TEST_F(JobsTest, SupplyAndEnableOfAStayAreItsJobs) {
     CMachine* m = Machine();
     CJob* j = Job();
