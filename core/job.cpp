@@ -295,6 +295,23 @@ struct Held {
         process = process2;
         return s == JsBusy && process2 == SjBusyType && kind2 == 0;
     }
+
+    // The held value as a stay keeps it, and back.
+    KeptFold Kept(bool final) const {
+        return {sj,
+                static_cast<signed char>(state),
+                static_cast<signed char>(kind),
+                static_cast<signed char>(process),
+                final,
+                true};
+    }
+    bool Take(const KeptFold& kept) {
+        state = static_cast<JobState>(kept.state);
+        sj = kept.sj;
+        kind = kept.kind;
+        process = kept.process;
+        return kept.final;
+    }
 };
 
 // A held value as far as Offer compares it: state, kind and, for a busy
@@ -326,8 +343,8 @@ inline JobState CJob::StateOf(CStationJob** out) const {
     if (SpeedUpOn(SuJobStateFold) && foldEpoch_ == StayStatesEpoch() && !children_.ListFirst()) {
         // the fold kept over every stay answers
         if (const CStationJobCont* to = foldTo_; to && to == stations_.ListLast()) {
-            if (out) *out = to->foldSj_;
-            return static_cast<JobState>(to->foldState_);
+            if (out) *out = to->fold_.sj;
+            return static_cast<JobState>(to->fold_.state);
         }
     }
     return FoldState(out);
@@ -352,12 +369,7 @@ JobState CJob::FoldState(CStationJob** out) const {
             Held held;
             const bool final = held.Offer(sj->GetJobState(), sj);
             if (StayStatesEpoch() == epoch) {
-                only->foldState_ = static_cast<signed char>(held.state);
-                only->foldSj_ = held.sj;
-                only->foldKind_ = static_cast<signed char>(held.kind);
-                only->foldProcess_ = static_cast<signed char>(held.process);
-                only->foldFinal_ = final;
-                only->foldValid_ = true;
+                only->fold_ = held.Kept(final);
                 foldTo_ = only;
             }
             if (out) *out = held.sj;
@@ -381,11 +393,7 @@ JobState CJob::FoldState(CStationJob** out) const {
         bool complete = true;
         CStationJobCont* c = stations_.ListFirst();
         if (CStationJobCont* to = foldTo_) {
-            held.state = static_cast<JobState>(to->foldState_);
-            held.sj = to->foldSj_;
-            held.kind = to->foldKind_;
-            held.process = to->foldProcess_;
-            final = to->foldFinal_;
+            final = held.Take(to->fold_);
             c = to->NextRight();
         }
         for (; c && !final; c = c->NextRight()) {
@@ -393,21 +401,12 @@ JobState CJob::FoldState(CStationJob** out) const {
             // a down list brought up to date on the way may have changed
             // what the stays read: what follows is not kept
             if (StayStatesEpoch() != epoch || c->NextLeft() != foldTo_) continue;
-            c->foldState_ = static_cast<signed char>(held.state);
-            c->foldSj_ = held.sj;
-            c->foldKind_ = static_cast<signed char>(held.kind);
-            c->foldProcess_ = static_cast<signed char>(held.process);
-            c->foldFinal_ = final;
-            c->foldValid_ = true;
+            c->fold_ = held.Kept(final);
             foldTo_ = c;
             // held is this stay: its suffix fold is the rest of the walk
-            if (c->sufValid_ && suffix && !final && held.sj == c->GetStationJob() &&
+            if (c->suf_.valid && suffix && !final && held.sj == c->GetStationJob() &&
                 StayStatesEpoch() == epoch) {
-                held.state = static_cast<JobState>(c->sufState_);
-                held.sj = c->sufSj_;
-                held.kind = c->sufKind_;
-                held.process = c->sufProcess_;
-                final = c->sufFinal_;
+                final = held.Take(c->suf_);
                 complete = false;
                 break;
             }
@@ -442,26 +441,19 @@ void CJob::BuildSuffix() const {
         if (x < 0) {
             // a value Offer never holds: keep none
             for (CStationJobCont* e = stations_.ListFirst(); e; e = e->NextRight())
-                e->sufValid_ = false;
+                e->suf_.valid = false;
             sufFrom_ = nullptr;
             return;
         }
         CStationJobCont* d = next[x];
         const bool final = s == JsBusy && process == SjBusyType && kind == 0;
-        if (!final && d) {
-            c->sufSj_ = d->sufSj_;
-            c->sufState_ = d->sufState_;
-            c->sufKind_ = d->sufKind_;
-            c->sufProcess_ = d->sufProcess_;
-            c->sufFinal_ = d->sufFinal_;
-        } else {
-            c->sufSj_ = sj;
-            c->sufState_ = static_cast<signed char>(s);
-            c->sufKind_ = static_cast<signed char>(kind);
-            c->sufProcess_ = static_cast<signed char>(process);
-            c->sufFinal_ = final;
-        }
-        c->sufValid_ = true;
+        c->suf_ = !final && d ? d->suf_
+                              : KeptFold{sj,
+                                         static_cast<signed char>(s),
+                                         static_cast<signed char>(kind),
+                                         static_cast<signed char>(process),
+                                         final,
+                                         true};
         for (int y = 0; y < kHeldClasses; ++y)
             if (Replaces(y, s, kind, process)) next[y] = c;
     }
@@ -471,9 +463,9 @@ void CJob::BuildSuffix() const {
 
 void CJob::DropSuffix(CStationJobCont* to) const {
     // the good suffix folds are those from sufFrom_ to the last stay
-    if (!to || !to->sufValid_) return;
+    if (!to || !to->suf_.valid) return;
     for (CStationJobCont* c = sufFrom_; c; c = c->NextRight()) {
-        c->sufValid_ = false;
+        c->suf_.valid = false;
         if (c == to) break;
     }
     sufFrom_ = to->NextRight();
@@ -481,24 +473,24 @@ void CJob::DropSuffix(CStationJobCont* to) const {
 
 void CJob::SuffixRemove(CStationJobCont* c) {
     DropSuffix(c->NextLeft());
-    if (c->sufValid_) {
-        c->sufValid_ = false;
+    if (c->suf_.valid) {
+        c->suf_.valid = false;
         sufFrom_ = c->NextRight();
     }
     // the first stay of a long list went: the next complete walk keeps the
     // folds of the rest for the next removals
     if (!c->NextLeft() && stations_.ListLength() > kSuffixMin &&
-        !(c->NextRight() && c->NextRight()->sufValid_))
+        !(c->NextRight() && c->NextRight()->suf_.valid))
         wantSuffix_ = true;
 }
 
 void CJob::DropFold(CStationJobCont* from) const {
     // the good folds are those of the first stays up to foldTo_
-    if (!from || !from->foldValid_) return;
+    if (!from || !from->fold_.valid) return;
     CStationJobCont* last = foldTo_;
     foldTo_ = from->NextLeft();
     for (CStationJobCont* c = from; c; c = c->NextRight()) {
-        c->foldValid_ = false;
+        c->fold_.valid = false;
         if (c == last) break;
     }
 }

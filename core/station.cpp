@@ -827,41 +827,17 @@ bool CStation::MayBeQuiet() const {
     return !p || SmallInteger(p->GetOnSpace(), kQuietIntegral);
 }
 
-bool CStation::IntegralLoads() const {
-    // every load adds t * load to its record, the free space t * (space - D)
-    // to the space integral; with t up to kQuietSpan each adds at most 2^52
-    const CStationCValues* p = monitor_.LastPeriod();
-    if (p && !ExactInteger(p->GetOnSpace(), kQuietIntegral)) return false;
+namespace {
+
+// Whether every load of a table is an integer of at most kQuietSpace and,
+// in a period, the record of every nonzero one passes exact (given the
+// record the load's cache holds, or null to look it up by name); sum adds
+// the loads up.
+template <typename Record, typename Exact>
+bool IntegralTable(const CHashTable& loads, const CStationCValues* p, double& sum, Exact exact) {
     const uint64_t serial = p ? p->GetSerial() : 0;
     bool ok = true;
-    double D = 0.0;
-    if (downLoads_.Length() != 0)
-        downLoads_.ForEachEntry([&](CHashEntry* e) {
-            auto* sl = static_cast<CStationLoad*>(e->GetPointerValue());
-            if (!ok || !sl) return;
-            const double c = sl->GetLoad();
-            if (!ExactInteger(c, kQuietSpace)) {
-                ok = false;
-                return;
-            }
-            D += c;
-            // a zero load adds zeros: its record stays as it is
-            if (!p || c == 0.0) return;
-            const CRecordCache* cache = sl->Cache();
-            double load = 0.0;
-            double space = 0.0;
-            if (cache->serial == serial && cache->record) {
-                const auto* r = static_cast<const CDownLog*>(cache->record);
-                load = r->load;
-                space = r->space;
-            } else {
-                load = p->GetDownLoad(e->GetKey());
-                space = p->GetDownSpace(e->GetKey());
-            }
-            ok = ExactInteger(load, kQuietIntegral) && ExactInteger(space, kQuietIntegral);
-        });
-    if (!ok || (space_ != -1.0 && !ExactInteger(space_ - D, 2 * kQuietSpace))) return false;
-    onLoads_.ForEachEntry([&](CHashEntry* e) {
+    loads.ForEachEntry([&](CHashEntry* e) {
         auto* sl = static_cast<CStationLoad*>(e->GetPointerValue());
         if (!ok || !sl) return;
         const double c = sl->GetLoad();
@@ -869,14 +845,35 @@ bool CStation::IntegralLoads() const {
             ok = false;
             return;
         }
+        sum += c;
+        // a zero load adds zeros: its record stays as it is
         if (!p || c == 0.0) return;
         const CRecordCache* cache = sl->Cache();
-        const double load = cache->serial == serial && cache->record
-                                ? static_cast<const COnLog*>(cache->record)->load
-                                : p->GetOnLoad(e->GetKey());
-        ok = ExactInteger(load, kQuietIntegral);
+        const bool cached = cache->serial == serial && cache->record;
+        ok = exact(cached ? static_cast<const Record*>(cache->record) : nullptr, e->GetKey());
     });
     return ok;
+}
+
+}  // namespace
+
+bool CStation::IntegralLoads() const {
+    // every load adds t * load to its record, the free space t * (space - D)
+    // to the space integral; with t up to kQuietSpan each adds at most 2^52
+    const CStationCValues* p = monitor_.LastPeriod();
+    if (p && !ExactInteger(p->GetOnSpace(), kQuietIntegral)) return false;
+    double D = 0.0;
+    if (downLoads_.Length() != 0 &&
+        !IntegralTable<CDownLog>(downLoads_, p, D, [p](const CDownLog* r, const char* name) {
+            return ExactInteger(r ? r->load : p->GetDownLoad(name), kQuietIntegral) &&
+                   ExactInteger(r ? r->space : p->GetDownSpace(name), kQuietIntegral);
+        }))
+        return false;
+    if (space_ != -1.0 && !ExactInteger(space_ - D, 2 * kQuietSpace)) return false;
+    double T = 0.0;
+    return IntegralTable<COnLog>(onLoads_, p, T, [p](const COnLog* r, const char* name) {
+        return ExactInteger(r ? r->load : p->GetOnLoad(name), kQuietIntegral);
+    });
 }
 
 void CStation::GoQuiet(long long since) {

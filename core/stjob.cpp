@@ -169,8 +169,8 @@ JobState CStationJob::GetJobState() const {
 
 void CStationJob::StateChanged() {
     if (!cont_.job_) return;
-    if (cont_.foldValid_) cont_.job_->DropFold(&cont_);
-    if (cont_.sufValid_) cont_.job_->DropSuffix(&cont_);
+    if (cont_.fold_.valid) cont_.job_->DropFold(&cont_);
+    if (cont_.suf_.valid) cont_.job_->DropSuffix(&cont_);
 }
 
 CStationJob* CStationJob::SequenceAncestor() const {

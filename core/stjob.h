@@ -44,6 +44,18 @@ class CTech;
 class CBranch;
 class CStationJobCont;
 
+// A job's state folded over some of its stays, as the job keeps it on a
+// stay: the stay held, its state, kind and process state, and whether
+// nothing later can replace it.
+struct KeptFold {
+    CStationJob* sj = nullptr;
+    signed char state = JsNone;
+    signed char kind = 2;
+    signed char process = 0;
+    bool final = false;
+    bool valid = false;
+};
+
 // The check list of a station job: the tentative records of a transfer
 // check in the order the check made them, and the record owning the list.
 class TAV_API CCheckList {
@@ -136,21 +148,11 @@ class TAV_API CStationJobCont : public CListEntry<CStationJobCont> {
     uint64_t unsuppliedSeq_ = 0;
     bool unsuppliedMulti_ = false;
     // the job's state folded over its stays up to this one, good while
-    // foldValid_ (set on a prefix of the job's stays only)
-    CStationJob* foldSj_ = nullptr;
-    signed char foldState_ = JsNone;
-    signed char foldKind_ = 2;
-    signed char foldProcess_ = 0;
-    bool foldFinal_ = false;
-    bool foldValid_ = false;
+    // fold_.valid (set on a prefix of the job's stays only)
+    KeptFold fold_;
     // the fold that starts with this stay as held over the stays after it,
-    // good while sufValid_ (set on a suffix of the job's stays only)
-    CStationJob* sufSj_ = nullptr;
-    signed char sufState_ = JsNone;
-    signed char sufKind_ = 2;
-    signed char sufProcess_ = 0;
-    bool sufFinal_ = false;
-    bool sufValid_ = false;
+    // good while suf_.valid (set on a suffix of the job's stays only)
+    KeptFold suf_;
     CStationJob* owner_;
     CCheckList checked_{this};
     CNetNeedList netNeeds_;
