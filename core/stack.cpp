@@ -14,11 +14,6 @@ namespace stack_detail {
 uint64_t routeEpoch = 1;
 }
 
-// GetPass for the walks of this file, without a call through the export.
-struct StackEntryWalk {
-    static CPass* Pass(const CStackEntry* e) { return e->pass_.GetAs<CPass>(); }
-};
-
 // ---- entries ----
 
 CStackEntry::CStackEntry(CPass* pass) {
@@ -73,7 +68,7 @@ bool IsTechCall(const CPass* pass) {
 template <typename T, typename Getter>
 T Join(const CStackEntry* from, T def, Getter get, T inherit) {
     for (const CStackEntry* e = from; e; e = e->NextRight()) {
-        const CPass* pass = StackEntryWalk::Pass(e);
+        const CPass* pass = e->GetPass();
         if (!pass) continue;
         if (IsTechCall(pass)) return def;
         const T value = (pass->*get)();
@@ -86,7 +81,7 @@ T Join(const CStackEntry* from, T def, Getter get, T inherit) {
 template <typename Pred>
 CStep* JoinStep(const CStackEntry* from, Pred pred) {
     for (const CStackEntry* e = from; e; e = e->NextRight()) {
-        const CPass* pass = StackEntryWalk::Pass(e);
+        const CPass* pass = e->GetPass();
         if (!pass) continue;
         if (IsTechCall(pass)) return nullptr;
         CStep* step = pass->GetStep();
@@ -129,7 +124,7 @@ CStep* CStackEntry::JoinName() const {
 
 CPass* CStackEntry::JoinId(StationJobState state) const {
     for (const CStackEntry* e = this; e; e = e->NextRight()) {
-        CPass* pass = StackEntryWalk::Pass(e);
+        CPass* pass = e->GetPass();
         if (!pass) continue;
         if (IsTechCall(pass)) return nullptr;
         if (pass->GetBusyType() != state) return pass;
@@ -307,7 +302,7 @@ CPass* CStack::NextPass(int* index) {
         CPass* pass = nullptr;
         if (index && *index > 0) {
             CStackEntry* first = entries_.ListFirst();
-            pass = StackEntryWalk::Pass(first);
+            pass = first->GetPass();
             Changed();
             entries_.ListRemoveElement(first);
             first->FreeReferences();
@@ -315,7 +310,7 @@ CPass* CStack::NextPass(int* index) {
             cur = entries_.ListFirst();
             ++*index;
         } else {
-            pass = StackEntryWalk::Pass(cur);
+            pass = cur->GetPass();
             cur = cur->NextRight();
             if (index && *index) --*index;
         }

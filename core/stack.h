@@ -141,7 +141,6 @@ class TAV_API CStackEntry : public CObject, public CListEntry<CStackEntry> {
     static inline bool (*StepHasName)(const CStep* step) = nullptr;
 
   private:
-    friend struct StackEntryWalk;
     static void CountParallel(CStackEntry* e, int delta);
 
     CObject* owner_ = nullptr;
