@@ -255,6 +255,7 @@ void CStation::CleanUp() {
         }
     }
     readyLoad_ = setupLoad_ = busyLoad_ = nullptr;
+    for (CHashEntry*& e : kernelLoadEntries_) e = nullptr;
 }
 
 CStation::ListSlot CStation::SlotOf(const TavList<CStation>* list) const {
@@ -972,9 +973,14 @@ void CStation::RunRests(long long dt) {
 // ---- the station side of station jobs ----
 
 CHashEntry* CStation::OnLoadHashEntry(const char* name) {
+    // the kernel's own names keep their entries: no hashing per stay
+    int k = SjBusy;
+    while (k >= SjReady && name != BusyString[k]) --k;
+    if (k >= SjReady && kernelLoadEntries_[k]) return kernelLoadEntries_[k];
     int isNew = 0;
     CHashEntry* e = onLoads_.Create(name, &isNew);
     if (isNew) e->SetValue(new CStationLoad);
+    if (k >= SjReady) kernelLoadEntries_[k] = e;
     return e;
 }
 

@@ -750,6 +750,8 @@ class TAV_API CStation : public CObject {
     CStationLoad* readyLoad_ = nullptr;
     CStationLoad* setupLoad_ = nullptr;
     CStationLoad* busyLoad_ = nullptr;
+    // the entries of onLoads_ under BusyString[SjReady..SjBusy], once made
+    CHashEntry* kernelLoadEntries_[SjBusy + 1] = {};
     CHashTable downLoads_{HashStringKeys};
     uint32_t counts_[2][2] = {{0, 0}, {0, 0}};
     uint32_t readyCounts_[2] = {0, 0};

@@ -387,6 +387,8 @@ int Tav_Model(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
                                  std::chrono::duration<double>(std::min(seconds, 1e9)));
     };
     Mono::time_point nextRead = later(interval);
+    // kept, so that Tcl compiles it once
+    const TclObjPtr update(Tcl_NewStringObj("update", -1));
     {
         ModeGuard mode;
         do {
@@ -398,7 +400,7 @@ int Tav_Model(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
             const double used = static_cast<double>(std::clock() - refreshed);
             if (used > ticks) {
                 if (script) Tcl_EvalObjEx(interp, script.get(), TCL_EVAL_GLOBAL);
-                Tcl_EvalEx(interp, "update", -1, TCL_EVAL_GLOBAL);
+                Tcl_EvalObjEx(interp, update.get(), TCL_EVAL_GLOBAL);
                 Tcl_ResetResult(interp);
                 // a step run by the script left its deletions to this frame
                 StepBoundary();
