@@ -3,7 +3,6 @@
 
 #include "constr.h"
 #include "job.h"
-#include "speedup.h"
 #include "station.h"
 #include "stdown.h"
 #include "stjob.h"
@@ -40,7 +39,7 @@ bool TransferMemoWalk::SpaceNotGrown(const CStation* s, const CTransferMemo::Tar
 
 TransferMemoWalk::TransferMemoWalk(CStation* station, bool fromHead, bool keyed, bool* pending)
     : station_(station), memo_(&station->TransferMemo()), pending_(pending), keyed_(keyed) {
-    if (!fromHead || !SpeedUpOn(SuTransferMemo)) return;
+    if (!fromHead) return;
     // a leave check handler's calls are seen: such a station keeps its walk
     if (CConstraintList::Length(station->GetConstraintList(ShLeaveCheck)) != 0) return;
     recording_ = true;
@@ -102,9 +101,7 @@ void TransferMemoWalk::Note(CStationJob* sj, int status, bool checked, CPass* ne
     auto* s = static_cast<CStation*>(target);
     if (s == station_ || CConstraintList::Length(s->GetConstraintList(ShEnterCheck)) != 0) return;
     using By = CTransferMemo::Target::By;
-    const By by = !SpeedUpOn(SuSpaceWakeUps) ? By::BySerial
-                  : status == TsSpace        ? By::BySpace
-                                             : By::ByDown;
+    const By by = status == TsSpace ? By::BySpace : By::ByDown;
     recording_ = AddTarget(s, by);
 }
 
