@@ -48,22 +48,32 @@ TransferMemoWalk::TransferMemoWalk(CStation* station, bool fromHead, bool keyed,
 }
 
 bool TransferMemoWalk::Holds() {
-    const CTransferMemo& m = *memo_;
-    if (!recording_ || !m.valid_ || m.epochSeen_ != epoch_ || m.serialSeen_ != serial_)
-        return false;
-    // a held key ends the walk early, where it clears the pending flag
-    if (keyed_ && m.pending_) return false;
-    for (int i = 0; i < m.count_; ++i) {
-        const CTransferMemo::Target& t = m.targets_[i];
-        CStation* s = t.station.GetAs<CStation>();
-        if (!s) return false;
-        if (t.by == CTransferMemo::Target::BySerial && s->TransferMemo().serial_ != t.serial)
+    CTransferMemo& m = *memo_;
+    const auto answers = [&] {
+        if (!recording_ || !m.valid_ || m.epochSeen_ != epoch_ || m.serialSeen_ != serial_)
             return false;
-        if (t.by == CTransferMemo::Target::BySpace && !SpaceNotGrown(s, t)) return false;
-        // a marked down list is recalculated by the pre-test, which may log
-        if (s->DownList()->IsMarked()) return false;
-        const CStationDown* d = s->DownFirstDown(DlInput);
-        if (d != t.down || (d && d->GetDate() != t.downDate)) return false;
+        // a held key ends the walk early, where it clears the pending flag
+        if (keyed_ && m.pending_) return false;
+        for (int i = 0; i < m.count_; ++i) {
+            const CTransferMemo::Target& t = m.targets_[i];
+            CStation* s = t.station.GetAs<CStation>();
+            if (!s) return false;
+            if (t.by == CTransferMemo::Target::BySerial && s->TransferMemo().serial_ != t.serial)
+                return false;
+            if (t.by == CTransferMemo::Target::BySpace && !SpaceNotGrown(s, t)) return false;
+            // a marked down list is recalculated by the pre-test, which may log
+            if (s->DownList()->IsMarked()) return false;
+            const CStationDown* d = s->DownFirstDown(DlInput);
+            if (d != t.down || (d && d->GetDate() != t.downDate)) return false;
+        }
+        return true;
+    };
+    if (!answers()) {
+        // The walk runs and sets the stays' last statuses, which the next
+        // pre-tests read: a kept answer stood for the statuses its own walk
+        // left, and goes unless this walk is kept in its place.
+        m.valid_ = false;
+        return false;
     }
 #ifdef TAV_ASSERTS
     if (checkMemo) {
