@@ -92,6 +92,15 @@ void CLogEvent::PutBlockNumber(int k, double value) {
     numberBlock_ = true;
 }
 
+void CLogEvent::PutNumbersBlock(const std::array<double, 4>& values) {
+    const uint32_t id = Store().NewNumbers(values);
+    numbers_[0] = static_cast<uint16_t>(id & 0xffff);
+    numbers_[1] = static_cast<uint16_t>(id >> 16);
+    numbers_[2] = 0;
+    numbers_[3] = 0;
+    numberBlock_ = true;
+}
+
 LogExtra& CLogEvent::Extra() {
     if (!extra_) extra_ = Store().NewExtra();
     return Store().Extra(extra_);
@@ -332,7 +341,7 @@ void CLogEvent::PutField(Tcl_Interp* interp, int field, Tcl_Obj* value) {
 // ---- the log ----
 
 CLogEvent* CLog::Link(long long date, CLogEvent* at) {
-    LogStore& store = Store();
+    LogStore& store = *store_;
     uint32_t id = 0;
     CLogEvent* e = store.NewEntry(id);
     e->date_ = date;
@@ -550,7 +559,7 @@ int CLog::LogSingleEvent(EventType type, CObject* station, CStationJob* sj, CJob
     e->type_ = static_cast<uint8_t>(type);
     // 6.
     if (!station) return 0;
-    LogStore& store = Store();
+    LogStore& store = *store_;
     // 7.
     if (type == EvClock) {
         const uint32_t clock = store.RecordObject(station, false);
@@ -564,6 +573,7 @@ int CLog::LogSingleEvent(EventType type, CObject* station, CStationJob* sj, CJob
     CStation* s = e->stationType_ == OtMachine || e->stationType_ == OtQueue
                       ? static_cast<CStation*>(station)
                       : nullptr;
+    std::array<double, 4> numbers = {};
     if (full && s && type != EvStack) {
         CStationDown* down = AnyDown(s);
         e->stationDown_ = down ? 1 : 0;
@@ -576,21 +586,27 @@ int CLog::LogSingleEvent(EventType type, CObject* station, CStationJob* sj, CJob
             e->stationState_ = static_cast<uint8_t>(s->GetState());
         }
         const CStation::StateLoads loads = s->GetStateLoads();
-        e->PutNumber(1, loads.onInProcess);
-        e->PutNumber(2, loads.onNotInProcess);
-        e->PutNumber(3, loads.down);
+        numbers[1] = loads.onInProcess;
+        numbers[2] = loads.onNotInProcess;
+        numbers[3] = loads.down;
     }
     // 9.
     if (job) e->job_ = store.RecordObject(job, full);
     // 10.
-    if (!sj) return 0;
+    if (!sj) {
+        e->PutNumbers(numbers);
+        return 0;
+    }
     // 11. and the name step's display name at level 2
     CPass* pass = sj->GetPass();
     CTech* tech = pass ? pass->GetTech() : nullptr;
     CStep* nameStep = full ? sj->GetNameStep() : nullptr;
-    e->pass_ = store.RecordPass(pass, tech ? GetObjectCmdObj(tech) : OBJ_,
-                                tech ? tech->GetStepIndex(pass->GetStep()) : kNoStep,
-                                nameStep ? GetNameObj(nameStep) : nullptr);
+    CObjectFeatures* techFeatures = GetFeatures(tech);
+    CObjectFeatures* stepFeatures = GetFeatures(nameStep);
+    e->pass_ =
+        store.RecordPass(pass, tech ? (techFeatures ? techFeatures->GetCmdObj() : nullptr) : OBJ_,
+                         tech ? tech->GetStepIndex(pass->GetStep()) : kNoStep,
+                         stepFeatures ? stepFeatures->GetObjName() : nullptr);
     // 12.
     if (type == EvEnter || type == EvInit) {
         e->rest_ = sj->GetRest();
@@ -598,7 +614,10 @@ int CLog::LogSingleEvent(EventType type, CObject* station, CStationJob* sj, CJob
         e->restGate_ = s ? s->GetRestGate() : 0;
     }
     // 13.
-    if (!full) return 0;
+    if (!full) {
+        e->PutNumbers(numbers);
+        return 0;
+    }
     if (type != EvLeave) {
         CStationDown* down = sj->GetDownObj();
         e->jobDown_ = static_cast<int8_t>(type == EvStack ? 0 : (down ? 1 : 0));
@@ -620,7 +639,8 @@ int CLog::LogSingleEvent(EventType type, CObject* station, CStationJob* sj, CJob
         }
         if (value) e->Extra().jstate = value;
     }
-    e->PutNumber(0, sj->GetSize());
+    numbers[0] = sj->GetSize();
+    e->PutNumbers(numbers);
     return 0;
 }
 

@@ -16,6 +16,8 @@
 
 #include <tcl.h>
 
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -172,6 +174,28 @@ class TAV_API CLogEvent {
         PutBlockNumber(k, value);
     }
     void PutBlockNumber(int k, double value);
+    // All four numbers of an entry without numbers yet.
+    void PutNumbers(const std::array<double, 4>& values) {
+        for (size_t k = 0; k < 4; ++k) {
+            // +0 and 1, the common ones, by their bits
+            const auto bits = std::bit_cast<uint64_t>(values[k]);
+            if (bits == 0 || bits == 0x3ff0000000000000u) {
+                numbers_[k] = static_cast<uint16_t>(bits != 0);
+                continue;
+            }
+            const double value = values[k];
+            if (value >= 0.0 && value <= 65534.0) {
+                const auto small = static_cast<uint16_t>(value);
+                if (small == value && small != 0) {
+                    numbers_[k] = small;
+                    continue;
+                }
+            }
+            PutNumbersBlock(values);
+            return;
+        }
+    }
+    void PutNumbersBlock(const std::array<double, 4>& values);
     // The rare fields, made when first set.
     LogExtra& Extra();
     const LogExtra* ExtraOrNull() const;
@@ -306,6 +330,7 @@ class TAV_API CLog {
     // The entry at a position in 1..length.
     CLogEvent* Element(int index);
 
+    LogStore* store_ = &TheLogStore();
     CLogEvent* first_ = nullptr;
     CLogEvent* last_ = nullptr;
     int length_ = 0;

@@ -74,16 +74,28 @@ uint32_t LogStore::IdOf(const CLogEvent* e) const {
 }
 
 CLogEvent* LogStore::NewEntry(uint32_t& id) {
-    id = freeList_;
-    if (id) {
-        freeList_ = At(id)->right_;
-    } else {
-        if (used_ == chunks_.size() * kChunk)
-            chunks_.emplace_back(
-                NewChunk(!chunks_.empty(), kChunkBytes, static_cast<uint32_t>(chunks_.size())));
+    CLogEvent* e = nullptr;
+    if (!freeList_ && freshLeft_) {
         id = ++used_;
+        e = fresh_++;
+        --freshLeft_;
+    } else {
+        id = freeList_;
+        if (id) {
+            freeList_ = At(id)->right_;
+        } else {
+            if (used_ == chunks_.size() * kChunk) {
+                chunks_.emplace_back(
+                    NewChunk(!chunks_.empty(), kChunkBytes, static_cast<uint32_t>(chunks_.size())));
+                fresh_ = chunks_.back().get();
+                freshLeft_ = kChunk;
+            }
+            id = ++used_;
+            ++fresh_;
+            --freshLeft_;
+        }
+        e = At(id);
     }
-    CLogEvent* e = At(id);
     new (e) CLogEvent;
     e->live_ = true;
     return e;
@@ -104,6 +116,8 @@ void LogStore::Clear() {
     std::vector<std::unique_ptr<CLogEvent, ChunkFree>>().swap(chunks_);
     used_ = 0;
     freeList_ = 0;
+    fresh_ = nullptr;
+    freshLeft_ = 0;
     std::unordered_map<std::string_view, uint32_t>().swap(interned_);
     std::deque<std::string_view>().swap(names_);
     std::vector<std::unique_ptr<char[]>>().swap(texts_);
@@ -206,9 +220,22 @@ LogStore::SeenObject& LogStore::SeenObjectOf(CObject* object) {
 
 uint32_t LogStore::RecordObject(CObject* object, bool withDisplay) {
     if (!object) return 0;
-    Tcl_Obj* name = GetObjectCmdObj(object);
+    CObjectFeatures* f = GetFeatures(object);
+    Tcl_Obj* name = f ? f->GetCmdObj() : nullptr;
     SeenObject& seen = SeenObjectOf(object);
-    // the same object under the same name: its records stand
+    // the same object under the same names: its record stands
+    if (seen.ref.IsAlive() && seen.name.get() == name) {
+        if (!withDisplay) {
+            if (seen.plain) return seen.plain;
+        } else if (seen.full && seen.display.get() == (f ? f->GetObjName() : nullptr)) {
+            return seen.full;
+        }
+    }
+    return RecordObjectNew(object, seen, name, withDisplay);
+}
+
+[[gnu::noinline]] uint32_t LogStore::RecordObjectNew(CObject* object, SeenObject& seen,
+                                                     Tcl_Obj* name, bool withDisplay) {
     if (!seen.ref.IsAlive() || seen.name.get() != name) {
         seen.ref = ObjRef(object);
         seen.name.reset(name);
@@ -274,6 +301,11 @@ uint32_t LogStore::RecordPass(CObject* pass, Tcl_Obj* tech, int step, Tcl_Obj* s
     const bool same = seen.id && (!pass || seen.ref.IsAlive()) && seen.tech.get() == tech &&
                       seen.step == step && seen.stepDisplay.get() == stepDisplay;
     if (same) return seen.id;
+    return RecordPassNew(pass, seen, tech, step, stepDisplay);
+}
+
+[[gnu::noinline]] uint32_t LogStore::RecordPassNew(CObject* pass, SeenPass& seen, Tcl_Obj* tech,
+                                                   int step, Tcl_Obj* stepDisplay) {
     seen.ref = ObjRef(pass);
     seen.tech.reset(tech);
     seen.stepDisplay.reset(stepDisplay);

@@ -137,8 +137,10 @@ class LogStore {
         void operator()(CLogEvent* chunk) const;
     };
     std::vector<std::unique_ptr<CLogEvent, ChunkFree>> chunks_;
-    uint32_t used_ = 0;      // slots handed out so far
-    uint32_t freeList_ = 0;  // freed slots, linked through their right link
+    uint32_t used_ = 0;           // slots handed out so far
+    uint32_t freeList_ = 0;       // freed slots, linked through their right link
+    CLogEvent* fresh_ = nullptr;  // the last chunk's first slot never handed out
+    uint32_t freshLeft_ = 0;      // and the number of such slots
 
     // names: texts in chunks that never move
     std::vector<std::unique_ptr<char[]>> texts_;
@@ -197,6 +199,9 @@ class LogStore {
     static Seen& SeenOf(std::unordered_map<const CObject*, Seen>& map,
                         std::array<CacheSlotOf<Seen>, kSeenCache>& cache, CObject* object);
     SeenObject& SeenObjectOf(CObject* object);
+    // RecordObject when the object, one of its names or the record asked
+    // for is new.
+    uint32_t RecordObjectNew(CObject* object, SeenObject& seen, Tcl_Obj* name, bool withDisplay);
     std::array<CacheSlotOf<SeenObject>, kSeenCache> seenObjectCache_{};
     SharedMap sharedObjects_;
 
@@ -211,6 +216,8 @@ class LogStore {
     std::deque<LogPass> passes_;
     std::unordered_map<const CObject*, SeenPass> seenPasses_;
     SeenPass& SeenPassOf(CObject* pass);
+    uint32_t RecordPassNew(CObject* pass, SeenPass& seen, Tcl_Obj* tech, int step,
+                           Tcl_Obj* stepDisplay);
     std::array<CacheSlotOf<SeenPass>, kSeenCache> seenPassCache_{};
     SharedMap sharedPasses_;
 

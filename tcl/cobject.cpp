@@ -418,9 +418,18 @@ void CObjectFeatures::SetCmdObj() {
 }
 
 // Every reader comes here first. A rename or a hide changes the command's
-// epoch; an expose changes only its name.
-void CObjectFeatures::UpdateCmd() {
+// epoch; an expose changes only its name. The name that stands is found
+// inline; everything else in UpdateCmdSlow.
+inline void CObjectFeatures::UpdateCmd() {
     if (!command_) return;
+    const Command* cmd = AsCmd(command_);
+    if (cmd->hPtr && cmd->hPtr == commandEntry_ && fullName_ && cmd->cmdEpoch == commandEpoch_ &&
+        commandNs_ == cmd->nsPtr)
+        return;
+    UpdateCmdSlow();
+}
+
+[[gnu::noinline]] void CObjectFeatures::UpdateCmdSlow() {
     Command* cmd = AsCmd(command_);
     // a command being deleted may have lost its name already: the name it
     // had is kept

@@ -139,6 +139,7 @@ class TAV_API CObjectFeatures {
     // string.
     bool MayHaveNamespace() const;
     void UpdateCmd();
+    void UpdateCmdSlow();
     void UpdateNamespace();
     // Makes ns the record's namespace; a record that had it forgets it.
     void Adopt(Tcl_Namespace* ns);
