@@ -1764,26 +1764,29 @@ CStationJob* CStation::Entered(CStationJob* sj, EnterType type, std::exception_p
 
 void CStation::SetRestTimes(CStationJob* sj) {
     if (!sj) return;
-    CStack* stack = sj->GetStack();
-    int t = stack ? stack->JoinInt(0, &CPass::GetTime, 0) : 0;
-    const bool quantDep = stack ? stack->JoinBool(true, &CPass::GetQuantDep, true) : true;
-    if (t > 0 && quantDep) t = ClipRest(static_cast<double>(t) * sj->GetQuantity());
+    const CStack* stack = sj->GetStack();
+    // draws read no route: the joins are taken in one walk before them
+    const CStackEntry::RestJoins joins = stack ? stack->JoinRest() : CStackEntry::RestJoins();
+    int t = joins.time;
+    if (t > 0 && joins.quantDep) t = ClipRest(static_cast<double>(t) * sj->GetQuantity());
     if (t >= 0) {
         double v = t;
-        if (CStep* step = stack ? stack->JoinDistrib(StochFactor) : nullptr)
-            v = ClipRest(v * step->Modify(StochFactor));
+        if (CStep* step = joins.factor) v = ClipRest(v * step->Modify(StochFactor));
         // a rest already without end (-1) stays so
         if (v >= 0)
             if (CDistrib* d = distributions_[StochFactor]) v = ClipRest(d->Modify(1.0) * v);
         if (v >= 0)
-            if (CStep* step = stack ? stack->JoinDistrib(StochOffset) : nullptr)
-                v = ClipRest(step->Modify(StochOffset) + v);
+            if (CStep* step = joins.offset) v = ClipRest(step->Modify(StochOffset) + v);
         if (v >= 0)
             if (CDistrib* d = distributions_[StochOffset]) v = ClipRest(d->Modify(1.0) + v);
         t = static_cast<int>(v);
     }
+    const uint64_t epoch = transmemo_detail::epoch;
     sj->PutRest(t);
-    sj->PutRestForward(stack ? stack->JoinInt(-1, &CPass::GetForwardTime, -1) : -1);
+    // a handler run by the busy change may have changed the route
+    sj->PutRestForward(epoch == transmemo_detail::epoch || !stack
+                           ? joins.forward
+                           : stack->JoinInt(-1, &CPass::GetForwardTime, -1));
     sj->PutNextSplit();
 }
 
