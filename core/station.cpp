@@ -1424,6 +1424,22 @@ int ClipRest(double t) {
     return static_cast<int>(t);
 }
 
+// CheckDouble for a size or quantity, answered in line where its look-up
+// would find nothing beyond the pass: no record, none checked, one entry.
+double CheckLoad(CStationJob* sj, double def, CPass* pass, CStationJobCont* record,
+                 double (CPass::*get)() const) {
+    if (pass) {
+        const double v = (pass->*get)();
+        if (v != -2.0) return v;
+    }
+    if (!record && !sj->GetCheckedStations()->Last()) {
+        const CStack* stack = sj->GetStack();
+        const CStackEntry* e = stack ? stack->First() : nullptr;
+        if (!e || !e->NextRight()) return def;
+    }
+    return sj->CheckDouble(def, pass, record, get, -2.0);
+}
+
 }  // namespace
 
 double CStation::EntryLoad(CStationJob* sj, CPass* pass, CStationJobCont* record, double* size,
@@ -1433,7 +1449,7 @@ double CStation::EntryLoad(CStationJob* sj, CPass* pass, CStationJobCont* record
     const bool byQuantity = spaceUnit_ == SpaceQuantity;
     double q = 0.0;
     if (quantity || byQuantity)
-        q = sj->CheckDouble(job->GetQuantity(), pass, record, &CPass::GetQuantity, -2.0);
+        q = CheckLoad(sj, job->GetQuantity(), pass, record, &CPass::GetQuantity);
     if (!size && byQuantity) {
         if (quantity) *quantity = q;
         return q;
@@ -1443,7 +1459,7 @@ double CStation::EntryLoad(CStationJob* sj, CPass* pass, CStationJobCont* record
     if (step && step->GetSplit().GetMergeKind() == SmQuantity && job->GetParent())
         sz = 0.0;
     else if (job->IsSupplied())
-        sz = sj->CheckDouble(job->GetSize(), pass, record, &CPass::GetSize, -2.0);
+        sz = CheckLoad(sj, job->GetSize(), pass, record, &CPass::GetSize);
     if (size) *size = sz;
     if (quantity) *quantity = q;
     return spaceUnit_ == SpaceQuantity ? q : sz;
