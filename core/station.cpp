@@ -13,7 +13,6 @@
 #include "krnlup.h"
 #include "property.h"
 #include "setup.h"
-#include "speedup.h"
 #include "stdown.h"
 #include "tavexceptions.h"
 
@@ -131,12 +130,11 @@ bool CStation::MayAnswer(ScanFilter f) const {
     const auto length = static_cast<uint32_t>(jobs_.ListLength());
     switch (f) {
         case SfSupply:
-            return SpeedUpOn(SuSupplyByDate) ? !unsupplied_.empty() : nextUnsupplied_.IsAlive();
+            return !unsupplied_.empty();
         case SfReady:
             // the early answers of NextRest (a down may make it pending)
             if (!jobs_.ListFirst() || blockState_) return false;
-            if (SpeedUpOn(SuReadySupplied) && downList_.Length() == 0 && NoSuppliedRest())
-                return false;
+            if (downList_.Length() == 0 && NoSuppliedRest()) return false;
             return counts_[0][1] != 0 || readyCounts_[0] + readyCounts_[1] != length;
         case SfTransfer:
             // the early answers of NextTransferableJob
@@ -480,7 +478,6 @@ void CStation::InitLoad() {
     for (auto& row : loads_) row[0].Clear(), row[1].Clear();
     total_.Clear();
     checkedLoad_ = 0.0;
-    nextUnsupplied_ = ObjRef();
     for (const auto& entry : unsupplied_) {
         CStationJobCont* c = entry.second->GetJobCont();
         c->unsuppliedSeq_ = 0;
@@ -701,7 +698,7 @@ long long CStation::NextRest(CStationJob** sjOut, EventType* type, bool* pending
         if (pending && d->GetDate() >= 0) *pending = true;
         return -1;
     }
-    if (SpeedUpOn(SuReadySupplied) && NoSuppliedRest()) {
+    if (NoSuppliedRest()) {
         TAV_ASSERT(jobs_.ListLength() > 2000 || RestWalkEmpty());
         return -1;
     }
@@ -787,22 +784,6 @@ bool ExactInteger(double v, double limit) {
     return std::fabs(v) <= limit && static_cast<double>(static_cast<int64_t>(v)) == v;
 }
 
-bool AllZero(const CHashTable& loads) {
-    if (SpeedUpOn(SuLoadWalk)) {
-        bool zero = true;
-        loads.ForEachEntry([&zero](CHashEntry* e) {
-            auto* sl = static_cast<CStationLoad*>(e->GetPointerValue());
-            if (sl && sl->GetLoad() != 0.0) zero = false;
-        });
-        return zero;
-    }
-    for (CHashEntry* e = loads.NextHashEntry(nullptr); e; e = loads.NextHashEntry(e)) {
-        auto* sl = static_cast<CStationLoad*>(e->GetPointerValue());
-        if (sl && sl->GetLoad() != 0.0) return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 void CStation::Activate() {
@@ -820,11 +801,7 @@ void CStation::Deactivate() {
 bool CStation::MayBeQuiet() const {
     if (blockState_ || downList_.IsMarked() || downList_.FirstDown(DlOutput)) return false;
     if (space_ != -1.0 && !(space_ >= 0 && SmallInteger(space_, kQuietSpace))) return false;
-    if (SpeedUpOn(SuSteadyStations)) return IntegralLoads();
-    if (jobs_.ListFirst() || restGate_ != 0) return false;
-    if (!AllZero(onLoads_) || !AllZero(downLoads_)) return false;
-    const CStationCValues* p = monitor_.LastPeriod();
-    return !p || SmallInteger(p->GetOnSpace(), kQuietIntegral);
+    return IntegralLoads();
 }
 
 namespace {
@@ -907,15 +884,10 @@ void CStation::WakeAll() {
 
 void CStation::BeforeAdvance(long long dt) {
     if (quietCount == 0) return;
-    if (!SpeedUpOn(SuQuietStations) || Watch + dt - oldestQuiet > kQuietSpan) WakeAll();
+    if (Watch + dt - oldestQuiet > kQuietSpan) WakeAll();
 }
 
 void CStation::Advance(long long dt) {
-    if (!SpeedUpOn(SuQuietStations)) {
-        for (CAdmin* admin : {MachineAdmin, QueueAdmin})
-            for (CObject* o = admin->First(); o; o = o->Next()) static_cast<CStation*>(o)->Go(dt);
-        return;
-    }
     // a station woken meanwhile has caught up to Watch already
     advancing.clear();
     for (const auto& entry : ActiveStations()) advancing.push_back(entry.second);
@@ -1124,26 +1096,8 @@ int CStation::UnSupplyJob(CStationJob* sj) {
     return 0;
 }
 
-void CStation::RecalcUnsupplied() {
-    CStationJob* cand = nullptr;
-    for (CStationJob* sj = jobs_.ListFirst(); sj; sj = sj->NextRight()) {
-        CJob* job = sj->GetJob();
-        if (!job || job->IsSupplied()) continue;
-        const long long fbt = job->GetFBT();
-        if (!cand) {
-            if (fbt >= 0) cand = sj;
-            continue;
-        }
-        const long long candDate = cand->GetJob()->GetFBT();
-        if (fbt >= 0 && candDate >= Watch && (fbt < Watch ? Watch : fbt) < candDate) cand = sj;
-    }
-    nextUnsupplied_ = ObjRef(cand);
-    Touch();
-}
-
 CStationJob* CStation::NextUnsuppliedJob(CStationJob* after) const {
-    if (SpeedUpOn(SuSupplyByDate) ? unsupplied_.empty() : !nextUnsupplied_.IsAlive())
-        return nullptr;
+    if (unsupplied_.empty()) return nullptr;
     for (CStationJob* sj = after ? after->NextRight() : jobs_.ListFirst(); sj; sj = sj->NextRight())
         if (!JobSupplied(sj)) return sj;
     return nullptr;
@@ -1313,7 +1267,6 @@ CStationJob* CStation::Release(CStationJob* sj, LeaveType type) {
         LogSingleEvent(EvLeave, this, sj, nullptr);
     monitor_.IncCountPass(CtLeft);
     if (!sj->NextPass()) Dec(lastPassCount_);
-    if (nextUnsupplied_.Get() == sj) RecalcUnsupplied();
     if (type == LeaveNormal) DownTriggered(sj, DtLeave);
     DownTriggered(jobs_.ListFirst(), DtReady1st);
     // A quiet removal (unplace, clear, destruction) runs no script.
@@ -1877,8 +1830,7 @@ CStationJob* CStation::NextTransferableJob(CStationJob* after, CDate* date, bool
         }
         // A stay whose last check found its job unsupplied, still so, checks
         // the same again and changes nothing.
-        if (SpeedUpOn(SuSupplyByDate) && sj->GetLastTransferStatus() == TsJobSupply &&
-            !JobSupplied(sj)) {
+        if (sj->GetLastTransferStatus() == TsJobSupply && !JobSupplied(sj)) {
             ++examined_;
             sj = sj->NextRight();
             continue;
@@ -1910,8 +1862,7 @@ CStationJob* CStation::NextTransferableJob(CStationJob* after, CDate* date, bool
         // walk pre-tests the stay and answers as that, and this walk may be
         // remembered.
         bool retested = false;
-        if (checked && (s == TsSpace || s == TsToDown) && memo.Recording() &&
-            SpeedUpOn(SuRetestRefusal)) {
+        if (checked && (s == TsSpace || s == TsToDown) && memo.Recording()) {
             CPass* nextPass = sj->NextPass();
             const unsigned type = CObject::GetObjType(nextPass ? nextPass->GetStation() : nullptr);
             bool again = false;

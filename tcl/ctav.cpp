@@ -14,7 +14,6 @@
 #include "date.h"
 #include "event.h"
 #include "property.h"
-#include "speedup.h"
 #include "station.h"
 #include "tclobjptr.h"
 
@@ -380,7 +379,6 @@ int Tav_Model(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     using Mono = std::chrono::steady_clock;
     std::clock_t refreshed = std::clock();
     const double ticks = interval * CLOCKS_PER_SEC;
-    const bool lazy = SpeedUpOn(SuClockRefresh);
     // seconds from now, bounded so that the conversion cannot overflow
     const auto later = [](double seconds) {
         return Mono::now() + std::chrono::duration_cast<Mono::duration>(
@@ -394,7 +392,7 @@ int Tav_Model(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
             // each step ends as a `step` command would: objects deleted by
             // its handlers go before the next one
             StepBoundary();
-            if (lazy && Mono::now() < nextRead) continue;
+            if (Mono::now() < nextRead) continue;
             const double used = static_cast<double>(std::clock() - refreshed);
             if (used > ticks) {
                 if (script) Tcl_EvalObjEx(interp, script.get(), TCL_EVAL_GLOBAL);
