@@ -6,6 +6,7 @@
 #include "krnlup.h"
 #include "property.h"
 #include "stack.h"
+#include "station.h"
 #include "tavexceptions.h"
 
 namespace tav {

@@ -9,6 +9,7 @@
 #include "branch.h"
 #include "job.h"
 #include "property.h"
+#include "station.h"
 #include "stjob.h"
 #include "tavexceptions.h"
 #include "tech.h"

@@ -121,6 +121,41 @@ CStep* CStackEntry::JoinName() const {
     return JoinStep(this, [](CStep* s) { return StepHasName(s); });
 }
 
+CStackEntry::RestJoins CStackEntry::JoinRest() const {
+    RestJoins r;
+    // the fields still open; a technology call leaves them at their defaults
+    bool time = true, quantDep = true, factor = true, offset = true, forward = true;
+    for (const CStackEntry* e = this; e && (time || quantDep || factor || offset || forward);
+         e = e->NextRight()) {
+        const CPass* pass = e->GetPass();
+        if (!pass) continue;
+        if (IsTechCall(pass)) break;
+        if (time && pass->GetTime() != 0) {
+            r.time = pass->GetTime();
+            time = false;
+        }
+        if (quantDep && !pass->GetQuantDep()) {
+            r.quantDep = false;
+            quantDep = false;
+        }
+        if (forward && pass->GetForwardTime() != -1) {
+            r.forward = pass->GetForwardTime();
+            forward = false;
+        }
+        CStep* step = pass->GetStep();
+        if (!step) continue;
+        if (factor && step->GetStoch(StochFactor)) {
+            r.factor = step;
+            factor = false;
+        }
+        if (offset && step->GetStoch(StochOffset)) {
+            r.offset = step;
+            offset = false;
+        }
+    }
+    return r;
+}
+
 CPass* CStackEntry::JoinId(StationJobState state) const {
     for (const CStackEntry* e = this; e; e = e->NextRight()) {
         CPass* pass = e->GetPass();

@@ -110,6 +110,16 @@ class TAV_API CStackEntry : public CObject, public CListEntry<CStackEntry> {
     CPass* JoinId(StationJobState state) const;
     // The nearest step that has a display name (see StepHasName).
     CStep* JoinName() const;
+    // The joins a stay's rest times read, in one walk: each field is what
+    // its own join from this entry gives.
+    struct RestJoins {
+        int time = 0;
+        bool quantDep = true;
+        CStep* factor = nullptr;
+        CStep* offset = nullptr;
+        int forward = -1;
+    };
+    RestJoins JoinRest() const;
 
     // Parallel relations: this entry gets other as a child, other this entry
     // as a parent; the station jobs and stations count entries that stand in
@@ -218,6 +228,9 @@ class TAV_API CStack : public CObject {
         return First() ? First()->JoinId(state) : nullptr;
     }
     CStep* JoinName() const { return First() ? First()->JoinName() : nullptr; }
+    CStackEntry::RestJoins JoinRest() const {
+        return First() ? First()->JoinRest() : CStackEntry::RestJoins();
+    }
 
     CObject* GetParent() const { return parent_; }
     void PutParent(CObject* parent) { parent_ = parent; }

@@ -1383,6 +1383,22 @@ int ClipRest(double t) {
     return static_cast<int>(t);
 }
 
+// CheckDouble for a size or quantity, answered in line where its look-up
+// would find nothing beyond the pass: no record, none checked, one entry.
+double CheckLoad(CStationJob* sj, double def, CPass* pass, CStationJobCont* record,
+                 double (CPass::*get)() const) {
+    if (pass) {
+        const double v = (pass->*get)();
+        if (v != -2.0) return v;
+    }
+    if (!record && !sj->GetCheckedStations()->Last()) {
+        const CStack* stack = sj->GetStack();
+        const CStackEntry* e = stack ? stack->First() : nullptr;
+        if (!e || !e->NextRight()) return def;
+    }
+    return sj->CheckDouble(def, pass, record, get, -2.0);
+}
+
 }  // namespace
 
 double CStation::EntryLoad(CStationJob* sj, CPass* pass, CStationJobCont* record, double* size,
@@ -1392,7 +1408,7 @@ double CStation::EntryLoad(CStationJob* sj, CPass* pass, CStationJobCont* record
     const bool byQuantity = spaceUnit_ == SpaceQuantity;
     double q = 0.0;
     if (quantity || byQuantity)
-        q = sj->CheckDouble(job->GetQuantity(), pass, record, &CPass::GetQuantity, -2.0);
+        q = CheckLoad(sj, job->GetQuantity(), pass, record, &CPass::GetQuantity);
     if (!size && byQuantity) {
         if (quantity) *quantity = q;
         return q;
@@ -1402,7 +1418,7 @@ double CStation::EntryLoad(CStationJob* sj, CPass* pass, CStationJobCont* record
     if (step && step->GetSplit().GetMergeKind() == SmQuantity && job->GetParent())
         sz = 0.0;
     else if (job->IsSupplied())
-        sz = sj->CheckDouble(job->GetSize(), pass, record, &CPass::GetSize, -2.0);
+        sz = CheckLoad(sj, job->GetSize(), pass, record, &CPass::GetSize);
     if (size) *size = sz;
     if (quantity) *quantity = q;
     return spaceUnit_ == SpaceQuantity ? q : sz;
@@ -1723,26 +1739,29 @@ CStationJob* CStation::Entered(CStationJob* sj, EnterType type, std::exception_p
 
 void CStation::SetRestTimes(CStationJob* sj) {
     if (!sj) return;
-    CStack* stack = sj->GetStack();
-    int t = stack ? stack->JoinInt(0, &CPass::GetTime, 0) : 0;
-    const bool quantDep = stack ? stack->JoinBool(true, &CPass::GetQuantDep, true) : true;
-    if (t > 0 && quantDep) t = ClipRest(static_cast<double>(t) * sj->GetQuantity());
+    const CStack* stack = sj->GetStack();
+    // draws read no route: the joins are taken in one walk before them
+    const CStackEntry::RestJoins joins = stack ? stack->JoinRest() : CStackEntry::RestJoins();
+    int t = joins.time;
+    if (t > 0 && joins.quantDep) t = ClipRest(static_cast<double>(t) * sj->GetQuantity());
     if (t >= 0) {
         double v = t;
-        if (CStep* step = stack ? stack->JoinDistrib(StochFactor) : nullptr)
-            v = ClipRest(v * step->Modify(StochFactor));
+        if (CStep* step = joins.factor) v = ClipRest(v * step->Modify(StochFactor));
         // a rest already without end (-1) stays so
         if (v >= 0)
             if (CDistrib* d = distributions_[StochFactor]) v = ClipRest(d->Modify(1.0) * v);
         if (v >= 0)
-            if (CStep* step = stack ? stack->JoinDistrib(StochOffset) : nullptr)
-                v = ClipRest(step->Modify(StochOffset) + v);
+            if (CStep* step = joins.offset) v = ClipRest(step->Modify(StochOffset) + v);
         if (v >= 0)
             if (CDistrib* d = distributions_[StochOffset]) v = ClipRest(d->Modify(1.0) + v);
         t = static_cast<int>(v);
     }
+    const uint64_t epoch = transmemo_detail::epoch;
     sj->PutRest(t);
-    sj->PutRestForward(stack ? stack->JoinInt(-1, &CPass::GetForwardTime, -1) : -1);
+    // a handler run by the busy change may have changed the route
+    sj->PutRestForward(epoch == transmemo_detail::epoch || !stack
+                           ? joins.forward
+                           : stack->JoinInt(-1, &CPass::GetForwardTime, -1));
     sj->PutNextSplit();
 }
 

@@ -776,6 +776,15 @@ class TAV_API CStation : public CObject {
     CTransferMemo transferMemo_;
 };
 
+inline CStation* CStationJob::GetStation() const {
+    const unsigned t = CObject::GetObjType(cont_.station_);
+    return t == OtMachine || t == OtQueue ? static_cast<CStation*>(cont_.station_) : nullptr;
+}
+
+inline CStation* CStationJob::GetStation(const CStationJob* sj) {
+    return sj ? sj->GetStation() : nullptr;
+}
+
 class TAV_API CMachine : public CStation {
   public:
     static void* operator new(std::size_t size) {

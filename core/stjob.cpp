@@ -65,11 +65,6 @@ CStationJob::~CStationJob() {
     }
 }
 
-CStation* CStationJob::GetStation() const {
-    const unsigned t = CObject::GetObjType(cont_.station_);
-    return t == OtMachine || t == OtQueue ? static_cast<CStation*>(cont_.station_) : nullptr;
-}
-
 bool CStationJob::IsSupplied() const {
     return CJob::IsSupplied(cont_.job_);
 }

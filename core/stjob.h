@@ -178,7 +178,8 @@ class TAV_API CStationJob : public CObject, public CListEntry<CStationJob> {
     // ---- accessors ----
     CStationJobCont* GetJobCont() { return &cont_; }
     CJob* GetJob() const { return cont_.job_; }
-    CStation* GetStation() const;
+    // defined in station.h
+    inline CStation* GetStation() const;
     CObject* GetStationObj() const { return cont_.station_; }
     CStack* GetStack() const { return cont_.stack_; }
     bool IsPlaced() const { return cont_.placed_; }
@@ -425,7 +426,7 @@ class TAV_API CStationJob : public CObject, public CListEntry<CStationJob> {
     // Null-safe forms.
     static CStationJobCont* GetJobCont(CStationJob* sj) { return sj ? &sj->cont_ : nullptr; }
     static CJob* GetJob(const CStationJob* sj) { return sj ? sj->GetJob() : nullptr; }
-    static CStation* GetStation(const CStationJob* sj) { return sj ? sj->GetStation() : nullptr; }
+    static inline CStation* GetStation(const CStationJob* sj);
     static bool IsReady(const CStationJob* sj) { return sj && sj->IsReady(); }
     static int IsBusy(const CStationJob* sj) { return sj ? sj->IsBusy() : 0; }
     static CPass* GetPass(const CStationJob* sj) { return sj ? sj->GetPass() : nullptr; }

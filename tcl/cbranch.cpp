@@ -14,6 +14,7 @@
 #include "ctech.h"
 #include "property.h"
 #include "job.h"
+#include "station.h"
 #include "stjob.h"
 #include "tclobjptr.h"
 

@@ -10,6 +10,7 @@
 #include "cobject.h"
 #include "csearch.h"
 #include "property.h"
+#include "station.h"
 #include "tech.h"
 
 namespace tav {

@@ -4,6 +4,7 @@
 
 #include "ccommon.h"
 #include "cobject.h"
+#include "station.h"
 #include "tech.h"
 
 namespace tav {

@@ -17,6 +17,7 @@
 #include "cobject.h"
 #include "cstoch.h"
 #include "property.h"
+#include "station.h"
 #include "tclobjptr.h"
 #include "tech.h"
 

@@ -9,6 +9,7 @@
 
 #include "branch.h"
 #include "date.h"
+#include "distrib.h"
 #include "job.h"
 #include "jobmon.h"
 #include "model_fixture.h"
@@ -122,6 +123,57 @@ TEST_F(JobsTest, JoinsAndInheritValues) {
     delete s;
     CStack empty;
     EXPECT_EQ(empty.JoinDouble(7.0, &CPass::GetSize, -2.0), 7.0);
+}
+
+// The rest joins of one walk agree with each join walked alone: values met
+// at different depths, a technology call ending the walk, a skipped entry.
+TEST_F(JobsTest, RestJoinsMatchSeparateJoins) {
+    CMachine* m = Machine();
+    CTech* sub = Tech({m});
+    CBranch* b = Branch({m});
+    CTech* viaBranch = Tech({b});
+    CTech* viaTech = Tech({sub});
+    double x = 2.0;
+    CDistrib* d = new (DistribObjAdmin) CDistrib(1, RnDeterministic, 1, &x);
+    P(sub, 1)->PutTime(0);
+    P(sub, 1)->PutForwardTime(4);
+    P(sub, 1)->GetStep()->PutStoch(StochOffset, d);
+    P(b, 1)->PutTime(9);
+    P(b, 1)->PutQuantDep(false);
+    P(viaBranch, 1)->PutTime(5);
+    P(viaBranch, 1)->PutForwardTime(6);
+    P(viaBranch, 1)->GetStep()->PutStoch(StochFactor, d);
+    P(viaTech, 1)->PutTime(7);
+    P(viaTech, 1)->PutQuantDep(false);
+    const std::vector<std::vector<CPass*>> stacks = {{P(viaBranch, 1), P(sub, 1)},
+                                                     {P(viaTech, 1), P(sub, 1)},
+                                                     {P(viaBranch, 1), P(b, 1)},
+                                                     {P(b, 1)},
+                                                     {P(sub, 1)},
+                                                     {}};
+    for (std::size_t i = 0; i <= stacks.size(); ++i) {
+        // the last case: the first stack with its innermost entry's pass gone
+        CStack* s = Stack(i < stacks.size() ? stacks[i] : stacks[0]);
+        if (i == stacks.size()) s->First()->SetPass(nullptr);
+        const CStackEntry::RestJoins r = s->JoinRest();
+        EXPECT_EQ(r.time, s->JoinInt(0, &CPass::GetTime, 0)) << i;
+        EXPECT_EQ(r.quantDep, s->JoinBool(true, &CPass::GetQuantDep, true)) << i;
+        EXPECT_EQ(r.forward, s->JoinInt(-1, &CPass::GetForwardTime, -1)) << i;
+        EXPECT_EQ(r.factor, s->JoinDistrib(StochFactor)) << i;
+        EXPECT_EQ(r.offset, s->JoinDistrib(StochOffset)) << i;
+        delete s;
+    }
+    // spot checks that the table reaches both ends
+    CStack* s = Stack({P(viaBranch, 1), P(sub, 1)});
+    EXPECT_EQ(s->JoinRest().time, 5);
+    EXPECT_EQ(s->JoinRest().forward, 4);
+    EXPECT_EQ(s->JoinRest().factor, P(viaBranch, 1)->GetStep());
+    EXPECT_EQ(s->JoinRest().offset, P(sub, 1)->GetStep());
+    delete s;
+    s = Stack({P(viaTech, 1), P(sub, 1)});
+    EXPECT_EQ(s->JoinRest().time, 0);
+    EXPECT_TRUE(s->JoinRest().quantDep);
+    delete s;
 }
 
 TEST_F(JobsTest, CloneAndReferences) {
