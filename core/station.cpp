@@ -1852,7 +1852,8 @@ CStationJob* CStation::NextTransferableJob(CStationJob* after, CDate* date, bool
     // pass over unasked once the others left stand at the end of the list,
     // counting as it goes (index: sj's place from the head; asked: the stays
     // before sj not passed over), while nothing else changes the station.
-    bool jumps = !after && !heldKey && SpeedUpOn(SuSupplyByDate);
+    // With none passed over yet, only stays this walk met are marked.
+    bool jumps = !after && !heldKey && passedOver_ != 0 && SpeedUpOn(SuSupplyByDate);
     const uint64_t serial = transferMemo_.Serial();
     int index = 0;
     int asked = 0;
@@ -1885,8 +1886,10 @@ CStationJob* CStation::NextTransferableJob(CStationJob* after, CDate* date, bool
         if (SpeedUpOn(SuSupplyByDate) && sj->GetLastTransferStatus() == TsJobSupply &&
             !JobSupplied(sj)) {
             if (sj->passedOver_ != this) NotePassedOver(sj);
-            if (sj->passedOver_ != this) ++asked;
-            ++index;
+            if (jumps) {
+                if (sj->passedOver_ != this) ++asked;
+                ++index;
+            }
             ++examined_;
             sj = sj->NextRight();
             continue;
@@ -1905,8 +1908,10 @@ CStationJob* CStation::NextTransferableJob(CStationJob* after, CDate* date, bool
         }
         sj->setLastTransferStatus(s);
         if (s == TsJobSupply || sj->passedOver_) NotePassedOver(sj);
-        if (sj->passedOver_ != this) ++asked;
-        ++index;
+        if (jumps) {
+            if (sj->passedOver_ != this) ++asked;
+            ++index;
+        }
         ++examined_;
         if (s == TsAble) {
             memo.Found();
