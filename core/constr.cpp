@@ -5,7 +5,6 @@
 #include "event.h"
 #include "job.h"
 #include "source.h"
-#include "speedup.h"
 #include "station.h"
 #include "stdown.h"
 #include "stjob.h"
@@ -130,9 +129,8 @@ struct ListWalk {
     template <typename PushFn>
     static int Run(CConstraintList* list, PushFn push) {
         if (!list || CConstraintList::Length(list) == 0) return 0;
-        // the handlers' commands forget the walks themselves, as do
-        // objects whose end they decide
-        if (!SpeedUpOn(SuScopedMemo)) TransferEpochBump();
+        // the remembered walks stand: the handlers' commands forget them
+        // themselves, as do objects whose end they decide
         CObject* parent = list->GetParent();
         CContextStack* stack = GetContextStack(parent);
         if (!stack) return 0;

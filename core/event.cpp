@@ -10,7 +10,6 @@
 #include "job.h"
 #include "krnlup.h"
 #include "source.h"
-#include "speedup.h"
 #include "stack.h"
 #include "station.h"
 #include "stdown.h"
@@ -589,16 +588,9 @@ void CEvent::ScanKill(TavList<CStation>* list, bool* pending) {
         return true;
     };
     // no handler runs here and a claim ends the walk: the list stands
-    if (SpeedUpOn(SuKillWalk)) {
-        CStation* s = nullptr;
-        for (ListIteraor<CStation> it(*list); it.iterate(&s);)
-            if (ask(s)) return;
-        return;
-    }
-    for (const ObjRef& ref : Snapshot(list)) {
-        CStation* s = ref.GetAs<CStation>();
-        if (s && ask(s)) return;
-    }
+    CStation* s = nullptr;
+    for (ListIteraor<CStation> it(*list); it.iterate(&s);)
+        if (ask(s)) return;
 }
 
 // The stations with registered splits, newest first. A split whose part can
@@ -624,7 +616,7 @@ void CEvent::ScanSplit(CAdmin* admin, bool* pending) {
 }
 
 void CEvent::ScanReady(CAdmin* admin, bool* pending) {
-    if (SpeedUpOn(SuNextEnd) && ScanReadyCached(admin, pending)) return;
+    if (ScanReadyCached(admin, pending)) return;
     const long long w = Watch;
     RegistryWalk walk(admin, CStation::SfReady);
     while (CStation* s = walk.Next()) {
@@ -644,8 +636,7 @@ void CEvent::ScanSupply(CAdmin* admin, bool* pending) {
     const long long w = Watch;
     RegistryWalk walk(admin, CStation::SfSupply);
     while (CStation* s = walk.Next()) {
-        if (SpeedUpOn(SuSupplyByDate) && s->SupplyIsPlain() && ScanSupplyByDate(s, pending))
-            continue;
+        if (s->SupplyIsPlain() && ScanSupplyByDate(s, pending)) continue;
         // supply handlers may place jobs: the stays they add wait for the
         // next scan
         int left = s->GetJobList()->ListLength();

@@ -9,7 +9,6 @@
 #include "date.h"
 #include "property.h"
 #include "smallvec.h"
-#include "speedup.h"
 #include "stack.h"
 #include "statename.h"
 #include "station.h"
@@ -342,7 +341,7 @@ bool Replaces(int x, int s, int kind2, int process2) {
 inline JobState CJob::StateOf(CStationJob** out) const {
     if (out) *out = nullptr;
     if (!IsSupplied() || HasLeaved()) return JsNone;
-    if (SpeedUpOn(SuJobStateFold) && foldEpoch_ == StayStatesEpoch() && !children_.ListFirst()) {
+    if (foldEpoch_ == StayStatesEpoch() && !children_.ListFirst()) {
         // the fold kept over every stay answers
         if (const CStationJobCont* to = foldTo_; to && to == stations_.ListLast()) {
             if (out) *out = to->fold_.sj;
@@ -358,8 +357,7 @@ JobState CJob::GetJobState(CStationJob** out) const {
 
 JobState CJob::FoldState(CStationJob** out) const {
     CStationJobCont* only = stations_.ListFirst();
-    if (SpeedUpOn(SuJobStateFold) && only && only == stations_.ListLast() &&
-        !children_.ListFirst()) {
+    if (only && only == stations_.ListLast() && !children_.ListFirst()) {
         if (foldEpoch_ != StayStatesEpoch()) {
             DropFold(only);
             foldEpoch_ = StayStatesEpoch();
@@ -380,47 +378,38 @@ JobState CJob::FoldState(CStationJob** out) const {
     }
     Held held;
     bool final = false;
-    if (SpeedUpOn(SuJobStateFold)) {
-        // The kept folds read the stations as they stood: any change of a
-        // down or a block since drops them all, and the walk below reads
-        // every station again (bringing marked down lists up to date in the
-        // same order as a full walk).
-        if (foldEpoch_ != StayStatesEpoch()) {
-            if (CStationJobCont* first = stations_.ListFirst()) DropFold(first);
-            foldEpoch_ = StayStatesEpoch();
-        }
-        const uint64_t epoch = foldEpoch_;
-        const bool suffix = SpeedUpOn(SuJobSuffixFold);
-        if (sufFrom_ && sufEpoch_ != epoch) DropSuffix(stations_.ListLast());
-        bool complete = true;
-        CStationJobCont* c = stations_.ListFirst();
-        if (CStationJobCont* to = foldTo_) {
-            final = held.Take(to->fold_);
-            c = to->NextRight();
-        }
-        for (; c && !final; c = c->NextRight()) {
-            final = held.Offer(c->GetStationJob()->GetJobState(), c->GetStationJob());
-            // a down list brought up to date on the way may have changed
-            // what the stays read: what follows is not kept
-            if (StayStatesEpoch() != epoch || c->NextLeft() != foldTo_) continue;
-            c->fold_ = held.Kept(final);
-            foldTo_ = c;
-            // held is this stay: its suffix fold is the rest of the walk
-            if (c->suf_.valid && suffix && !final && held.sj == c->GetStationJob() &&
-                StayStatesEpoch() == epoch) {
-                final = held.Take(c->suf_);
-                complete = false;
-                break;
-            }
-        }
-        if (wantSuffix_ && suffix && complete && !final && StayStatesEpoch() == epoch)
-            BuildSuffix();
-    } else {
-        for (CStationJobCont* c = stations_.ListFirst(); c && !final; c = c->NextRight()) {
-            CStationJob* sj = c->GetStationJob();
-            final = held.Offer(sj->GetJobState(), sj);
+    // The kept folds read the stations as they stood: any change of a
+    // down or a block since drops them all, and the walk below reads
+    // every station again (bringing marked down lists up to date in the
+    // same order as a full walk).
+    if (foldEpoch_ != StayStatesEpoch()) {
+        if (CStationJobCont* first = stations_.ListFirst()) DropFold(first);
+        foldEpoch_ = StayStatesEpoch();
+    }
+    const uint64_t epoch = foldEpoch_;
+    if (sufFrom_ && sufEpoch_ != epoch) DropSuffix(stations_.ListLast());
+    bool complete = true;
+    CStationJobCont* c = stations_.ListFirst();
+    if (CStationJobCont* to = foldTo_) {
+        final = held.Take(to->fold_);
+        c = to->NextRight();
+    }
+    for (; c && !final; c = c->NextRight()) {
+        final = held.Offer(c->GetStationJob()->GetJobState(), c->GetStationJob());
+        // a down list brought up to date on the way may have changed
+        // what the stays read: what follows is not kept
+        if (StayStatesEpoch() != epoch || c->NextLeft() != foldTo_) continue;
+        c->fold_ = held.Kept(final);
+        foldTo_ = c;
+        // held is this stay: its suffix fold is the rest of the walk
+        if (c->suf_.valid && !final && held.sj == c->GetStationJob() &&
+            StayStatesEpoch() == epoch) {
+            final = held.Take(c->suf_);
+            complete = false;
+            break;
         }
     }
+    if (wantSuffix_ && complete && !final && StayStatesEpoch() == epoch) BuildSuffix();
     for (CJobChildCont* l = children_.ListFirst(); l && !final; l = l->NextRight()) {
         if (!l->child_) continue;
         CStationJob* csj = nullptr;

@@ -142,17 +142,17 @@ class TAV_API CJob : public CObject {
     bool HasUnfinished(const CStationJob* except) const;
 
     // ---- states ----
-    // The stays fold in list order (then the children); with the fold
-    // speed-up, each stay keeps the fold up to itself, good until a stay at
-    // or before it changes (DropFold), the list changes there, or a
-    // station's downs or block change (StayStatesEpoch).
+    // The stays fold in list order (then the children); each stay keeps
+    // the fold up to itself, good until a stay at or before it changes
+    // (DropFold), the list changes there, or a station's downs or block
+    // change (StayStatesEpoch).
     JobState GetJobState(CStationJob** out) const;
     JobState GetState() const { return GetJobState(nullptr); }
     // The folds kept from the stay from on are no longer good.
     void DropFold(CStationJobCont* from) const;
-    // With the suffix speed-up, a stay also keeps the fold that starts with
-    // itself as held over the stays after it, good until a stay at or after
-    // it changes, a stay is inserted after it, or StayStatesEpoch moves.
+    // A stay also keeps the fold that starts with itself as held over the
+    // stays after it, good until a stay at or after it changes, a stay is
+    // inserted after it, or StayStatesEpoch moves.
     // Made once the job's first stay went from a long list, so that
     // removing every stay from the front stays linear. The suffix folds
     // kept up to the stay to are no longer good.

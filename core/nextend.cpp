@@ -23,7 +23,6 @@
 
 #include "event.h"
 #include "job.h"
-#include "speedup.h"
 #include "station.h"
 #include "stjob.h"
 

@@ -9,7 +9,6 @@
 #include "distrib.h"
 #include "job.h"
 #include "krnlup.h"
-#include "speedup.h"
 #include "station.h"
 #include "setup.h"
 #include "transmemo.h"
@@ -463,7 +462,7 @@ CJob* CSource::DueJob(CSample* s, long long w, long long* due) {
 }
 
 CSample* CSource::CheckCreate(long long* date, bool* pending) {
-    if (SpeedUpOn(SuSampleOrder) && !IsGone(this) && Plain()) {
+    if (!IsGone(this) && Plain()) {
         if (!ordered_ || orderClock_ != Watch) OrderBuild();
         return CheckCreateOrdered(date, pending);
     }
@@ -643,7 +642,7 @@ void CSource::Go(long long elapsed) {
     if (ordered_) orderClock_ += elapsed;
     goClock_ += elapsed;
     // ordered, each timer catches up when it is read
-    if (ordered_ && SpeedUpOn(SuSampleOrder)) return;
+    if (ordered_) return;
     for (CSample* s = samples_.ListFirst(); s; s = s->NextRight()) s->SyncTimer();
 }
 

@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <utility>
 
-#include "speedup.h"
 #include "station.h"
 #include "stjob.h"
 #include "tech.h"
@@ -232,7 +231,7 @@ CStackEntry* CStack::NewEntry(CPass* pass) {
 }
 
 void CStack::Drop(CStackEntry* e) {
-    if (spare_ || !SpeedUpOn(SuRouteCursor)) {
+    if (spare_) {
         delete e;
         return;
     }
@@ -325,7 +324,6 @@ CPass* CStack::NextPassKeep(int* reads) {
     int index = -1;
     CPass* pass = NextPass(&index);
     if (reads) *reads = -1 - index;
-    if (!SpeedUpOn(SuNextPassKept)) return pass;
     nextPass_ = pass;
     next_ = ObjRef(pass);
     nextReads_ = -1 - index;

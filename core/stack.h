@@ -22,7 +22,6 @@
 #include "def.h"
 #include "list.h"
 #include "object.h"
-#include "speedup.h"
 #include "tavlist.h"
 #include "transmemo.h"
 
@@ -189,7 +188,6 @@ class TAV_API CStack : public CObject {
     // the routes (RouteChanged) and the model (every command and handler
     // walk) are unchanged.
     CPass* NextPassKept(int* reads = nullptr) {
-        // kept only with the speed-up on; switching it moves the epoch
         if (nextKnown_ && nextRoute_ == stack_detail::routeEpoch &&
             nextModel_ == transmemo_detail::epoch) {
             if (!nextPass_ || next_.IsAlive()) {

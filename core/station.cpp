@@ -13,7 +13,6 @@
 #include "krnlup.h"
 #include "property.h"
 #include "setup.h"
-#include "speedup.h"
 #include "stdown.h"
 #include "tavexceptions.h"
 
@@ -131,12 +130,11 @@ bool CStation::MayAnswer(ScanFilter f) const {
     const auto length = static_cast<uint32_t>(jobs_.ListLength());
     switch (f) {
         case SfSupply:
-            return SpeedUpOn(SuSupplyByDate) ? !unsupplied_.empty() : nextUnsupplied_.IsAlive();
+            return !unsupplied_.empty();
         case SfReady:
             // the early answers of NextRest (a down may make it pending)
             if (!jobs_.ListFirst() || blockState_) return false;
-            if (SpeedUpOn(SuReadySupplied) && downList_.Length() == 0 && NoSuppliedRest())
-                return false;
+            if (downList_.Length() == 0 && NoSuppliedRest()) return false;
             return counts_[0][1] != 0 || readyCounts_[0] + readyCounts_[1] != length;
         case SfTransfer:
             // the early answers of NextTransferableJob
@@ -255,6 +253,7 @@ void CStation::CleanUp() {
         }
     }
     readyLoad_ = setupLoad_ = busyLoad_ = nullptr;
+    for (CHashEntry*& e : kernelLoadEntries_) e = nullptr;
 }
 
 CStation::ListSlot CStation::SlotOf(const TavList<CStation>* list) const {
@@ -480,7 +479,6 @@ void CStation::InitLoad() {
     for (auto& row : loads_) row[0].Clear(), row[1].Clear();
     total_.Clear();
     checkedLoad_ = 0.0;
-    nextUnsupplied_ = ObjRef();
     for (const auto& entry : unsupplied_) {
         CStationJobCont* c = entry.second->GetJobCont();
         c->unsuppliedSeq_ = 0;
@@ -701,7 +699,7 @@ long long CStation::NextRest(CStationJob** sjOut, EventType* type, bool* pending
         if (pending && d->GetDate() >= 0) *pending = true;
         return -1;
     }
-    if (SpeedUpOn(SuReadySupplied) && NoSuppliedRest()) {
+    if (NoSuppliedRest()) {
         TAV_ASSERT(jobs_.ListLength() > 2000 || RestWalkEmpty());
         return -1;
     }
@@ -787,22 +785,6 @@ bool ExactInteger(double v, double limit) {
     return std::fabs(v) <= limit && static_cast<double>(static_cast<int64_t>(v)) == v;
 }
 
-bool AllZero(const CHashTable& loads) {
-    if (SpeedUpOn(SuLoadWalk)) {
-        bool zero = true;
-        loads.ForEachEntry([&zero](CHashEntry* e) {
-            auto* sl = static_cast<CStationLoad*>(e->GetPointerValue());
-            if (sl && sl->GetLoad() != 0.0) zero = false;
-        });
-        return zero;
-    }
-    for (CHashEntry* e = loads.NextHashEntry(nullptr); e; e = loads.NextHashEntry(e)) {
-        auto* sl = static_cast<CStationLoad*>(e->GetPointerValue());
-        if (sl && sl->GetLoad() != 0.0) return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 void CStation::Activate() {
@@ -820,11 +802,7 @@ void CStation::Deactivate() {
 bool CStation::MayBeQuiet() const {
     if (blockState_ || downList_.IsMarked() || downList_.FirstDown(DlOutput)) return false;
     if (space_ != -1.0 && !(space_ >= 0 && SmallInteger(space_, kQuietSpace))) return false;
-    if (SpeedUpOn(SuSteadyStations)) return IntegralLoads();
-    if (jobs_.ListFirst() || restGate_ != 0) return false;
-    if (!AllZero(onLoads_) || !AllZero(downLoads_)) return false;
-    const CStationCValues* p = monitor_.LastPeriod();
-    return !p || SmallInteger(p->GetOnSpace(), kQuietIntegral);
+    return IntegralLoads();
 }
 
 namespace {
@@ -907,15 +885,10 @@ void CStation::WakeAll() {
 
 void CStation::BeforeAdvance(long long dt) {
     if (quietCount == 0) return;
-    if (!SpeedUpOn(SuQuietStations) || Watch + dt - oldestQuiet > kQuietSpan) WakeAll();
+    if (Watch + dt - oldestQuiet > kQuietSpan) WakeAll();
 }
 
 void CStation::Advance(long long dt) {
-    if (!SpeedUpOn(SuQuietStations)) {
-        for (CAdmin* admin : {MachineAdmin, QueueAdmin})
-            for (CObject* o = admin->First(); o; o = o->Next()) static_cast<CStation*>(o)->Go(dt);
-        return;
-    }
     // a station woken meanwhile has caught up to Watch already
     advancing.clear();
     for (const auto& entry : ActiveStations()) advancing.push_back(entry.second);
@@ -972,9 +945,14 @@ void CStation::RunRests(long long dt) {
 // ---- the station side of station jobs ----
 
 CHashEntry* CStation::OnLoadHashEntry(const char* name) {
+    // the kernel's own names keep their entries: no hashing per stay
+    int k = SjBusy;
+    while (k >= SjReady && name != BusyString[k]) --k;
+    if (k >= SjReady && kernelLoadEntries_[k]) return kernelLoadEntries_[k];
     int isNew = 0;
     CHashEntry* e = onLoads_.Create(name, &isNew);
     if (isNew) e->SetValue(new CStationLoad);
+    if (k >= SjReady) kernelLoadEntries_[k] = e;
     return e;
 }
 
@@ -1124,26 +1102,8 @@ int CStation::UnSupplyJob(CStationJob* sj) {
     return 0;
 }
 
-void CStation::RecalcUnsupplied() {
-    CStationJob* cand = nullptr;
-    for (CStationJob* sj = jobs_.ListFirst(); sj; sj = sj->NextRight()) {
-        CJob* job = sj->GetJob();
-        if (!job || job->IsSupplied()) continue;
-        const long long fbt = job->GetFBT();
-        if (!cand) {
-            if (fbt >= 0) cand = sj;
-            continue;
-        }
-        const long long candDate = cand->GetJob()->GetFBT();
-        if (fbt >= 0 && candDate >= Watch && (fbt < Watch ? Watch : fbt) < candDate) cand = sj;
-    }
-    nextUnsupplied_ = ObjRef(cand);
-    Touch();
-}
-
 CStationJob* CStation::NextUnsuppliedJob(CStationJob* after) const {
-    if (SpeedUpOn(SuSupplyByDate) ? unsupplied_.empty() : !nextUnsupplied_.IsAlive())
-        return nullptr;
+    if (unsupplied_.empty()) return nullptr;
     for (CStationJob* sj = after ? after->NextRight() : jobs_.ListFirst(); sj; sj = sj->NextRight())
         if (!JobSupplied(sj)) return sj;
     return nullptr;
@@ -1314,7 +1274,6 @@ CStationJob* CStation::Release(CStationJob* sj, LeaveType type) {
         LogSingleEvent(EvLeave, this, sj, nullptr);
     monitor_.IncCountPass(CtLeft);
     if (!sj->NextPass()) Dec(lastPassCount_);
-    if (nextUnsupplied_.Get() == sj) RecalcUnsupplied();
     if (type == LeaveNormal) DownTriggered(sj, DtLeave);
     DownTriggered(jobs_.ListFirst(), DtReady1st);
     // A quiet removal (unplace, clear, destruction) runs no script.
@@ -1853,7 +1812,7 @@ CStationJob* CStation::NextTransferableJob(CStationJob* after, CDate* date, bool
     // counting as it goes (index: sj's place from the head; asked: the stays
     // before sj not passed over), while nothing else changes the station.
     // With none passed over yet, only stays this walk met are marked.
-    bool jumps = !after && !heldKey && passedOver_ != 0 && SpeedUpOn(SuSupplyByDate);
+    bool jumps = !after && !heldKey && passedOver_ != 0;
     const uint64_t serial = transferMemo_.Serial();
     int index = 0;
     int asked = 0;
@@ -1883,8 +1842,7 @@ CStationJob* CStation::NextTransferableJob(CStationJob* after, CDate* date, bool
         }
         // A stay whose last check found its job unsupplied, still so, checks
         // the same again and changes nothing.
-        if (SpeedUpOn(SuSupplyByDate) && sj->GetLastTransferStatus() == TsJobSupply &&
-            !JobSupplied(sj)) {
+        if (sj->GetLastTransferStatus() == TsJobSupply && !JobSupplied(sj)) {
             if (sj->passedOver_ != this) NotePassedOver(sj);
             if (jumps) {
                 if (sj->passedOver_ != this) ++asked;
@@ -1926,8 +1884,7 @@ CStationJob* CStation::NextTransferableJob(CStationJob* after, CDate* date, bool
         // walk pre-tests the stay and answers as that, and this walk may be
         // remembered.
         bool retested = false;
-        if (checked && (s == TsSpace || s == TsToDown) && memo.Recording() &&
-            SpeedUpOn(SuRetestRefusal)) {
+        if (checked && (s == TsSpace || s == TsToDown) && memo.Recording()) {
             CPass* nextPass = sj->NextPass();
             const unsigned type = CObject::GetObjType(nextPass ? nextPass->GetStation() : nullptr);
             bool again = false;

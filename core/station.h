@@ -389,9 +389,8 @@ class TAV_API CStation : public CObject {
     void SupplyJob(CStationJob* sj);
     // 1 for a null station, 2 for a station job of another station, else 0.
     int UnSupplyJob(CStationJob* sj);
-    void RecalcUnsupplied();
     // sj's supply may have changed (its job, its earliest start, its place):
-    // the unsupplied set follows, and the full recount when it is off.
+    // the unsupplied set follows.
     void RecalcUnsupplied(CStationJob* sj);
     CStationJob* NextUnsuppliedJob(CStationJob* after) const;
 
@@ -711,7 +710,7 @@ class TAV_API CStation : public CObject {
     // answer (no split registered, no unsupplied stay noted).
     uint8_t FiltersNotWanted() const {
         uint8_t bits = splitCount_ == 0 ? 1u << SfSplit : 0u;
-        if (unsupplied_.empty() && !nextUnsupplied_.IsAlive()) bits |= 1u << SfSupply;
+        if (unsupplied_.empty()) bits |= 1u << SfSupply;
         return bits;
     }
     void JoinFilters();
@@ -766,6 +765,8 @@ class TAV_API CStation : public CObject {
     CStationLoad* readyLoad_ = nullptr;
     CStationLoad* setupLoad_ = nullptr;
     CStationLoad* busyLoad_ = nullptr;
+    // the entries of onLoads_ under BusyString[SjReady..SjBusy], once made
+    CHashEntry* kernelLoadEntries_[SjBusy + 1] = {};
     CHashTable downLoads_{HashStringKeys};
     uint32_t counts_[2][2] = {{0, 0}, {0, 0}};
     uint32_t readyCounts_[2] = {0, 0};
@@ -776,7 +777,6 @@ class TAV_API CStation : public CObject {
     double checkedLoad_ = 0.0;
     std::map<int, double> levelLoads_;
     uint32_t lastPassCount_ = 0;
-    ObjRef nextUnsupplied_;
     UnsuppliedSet unsupplied_;
     uint32_t unsuppliedMulti_ = 0;
     static inline uint64_t unsuppliedSeq = 0;

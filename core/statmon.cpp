@@ -4,7 +4,6 @@
 #include <type_traits>
 
 #include "date.h"
-#include "speedup.h"
 #include "station.h"
 #include "tavexceptions.h"
 
@@ -34,11 +33,7 @@ void Raise(double& max, double value) {
 // A station's loads, in bucket order.
 template <typename F>
 void WalkLoads(const CHashTable* loads, F f) {
-    if (SpeedUpOn(SuLoadWalk)) {
-        loads->ForEachEntry(f);
-        return;
-    }
-    for (CHashEntry* e = loads->NextHashEntry(nullptr); e; e = loads->NextHashEntry(e)) f(e);
+    loads->ForEachEntry(f);
 }
 
 // Counts and times of periods are set from Tcl: their sums saturate instead

@@ -12,7 +12,6 @@
 #include "job.h"
 #include "krnlup.h"
 #include "stack.h"
-#include "speedup.h"
 #include "station.h"
 #include "stdown.h"
 #include "tech.h"
@@ -624,8 +623,7 @@ void CStationJob::ScanStack() {
     // there is nothing to drop or link: each stay from this one on only
     // looks for its parallel down.
     const CJob* parentJob = job ? job->GetParentJob() : nullptr;
-    const bool bare = SpeedUpOn(SuJobStateFold) && job && IsListedByJob() &&
-                      job->CountStackedStays() == 0 &&
+    const bool bare = job && IsListedByJob() && job->CountStackedStays() == 0 &&
                       (!parentJob || parentJob->CountStackedStays() == 0);
     // 3: every stay from this one on drops its relations
     for (CStationJobCont* c = bare ? nullptr : &cont_; c; c = c->NextRight()) {

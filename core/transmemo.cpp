@@ -3,7 +3,6 @@
 
 #include "constr.h"
 #include "job.h"
-#include "speedup.h"
 #include "station.h"
 #include "stdown.h"
 #include "stjob.h"
@@ -40,7 +39,7 @@ bool TransferMemoWalk::SpaceNotGrown(const CStation* s, const CTransferMemo::Tar
 
 TransferMemoWalk::TransferMemoWalk(CStation* station, bool fromHead, bool keyed, bool* pending)
     : station_(station), memo_(&station->TransferMemo()), pending_(pending), keyed_(keyed) {
-    if (!fromHead || !SpeedUpOn(SuTransferMemo)) return;
+    if (!fromHead) return;
     // a leave check handler's calls are seen: such a station keeps its walk
     if (CConstraintList::Length(station->GetConstraintList(ShLeaveCheck)) != 0) return;
     recording_ = true;
@@ -49,22 +48,32 @@ TransferMemoWalk::TransferMemoWalk(CStation* station, bool fromHead, bool keyed,
 }
 
 bool TransferMemoWalk::Holds() {
-    const CTransferMemo& m = *memo_;
-    if (!recording_ || !m.valid_ || m.epochSeen_ != epoch_ || m.serialSeen_ != serial_)
-        return false;
-    // a held key ends the walk early, where it clears the pending flag
-    if (keyed_ && m.pending_) return false;
-    for (int i = 0; i < m.count_; ++i) {
-        const CTransferMemo::Target& t = m.targets_[i];
-        CStation* s = t.station.GetAs<CStation>();
-        if (!s) return false;
-        if (t.by == CTransferMemo::Target::BySerial && s->TransferMemo().serial_ != t.serial)
+    CTransferMemo& m = *memo_;
+    const auto answers = [&] {
+        if (!recording_ || !m.valid_ || m.epochSeen_ != epoch_ || m.serialSeen_ != serial_)
             return false;
-        if (t.by == CTransferMemo::Target::BySpace && !SpaceNotGrown(s, t)) return false;
-        // a marked down list is recalculated by the pre-test, which may log
-        if (s->DownList()->IsMarked()) return false;
-        const CStationDown* d = s->DownFirstDown(DlInput);
-        if (d != t.down || (d && d->GetDate() != t.downDate)) return false;
+        // a held key ends the walk early, where it clears the pending flag
+        if (keyed_ && m.pending_) return false;
+        for (int i = 0; i < m.count_; ++i) {
+            const CTransferMemo::Target& t = m.targets_[i];
+            CStation* s = t.station.GetAs<CStation>();
+            if (!s) return false;
+            if (t.by == CTransferMemo::Target::BySerial && s->TransferMemo().serial_ != t.serial)
+                return false;
+            if (t.by == CTransferMemo::Target::BySpace && !SpaceNotGrown(s, t)) return false;
+            // a marked down list is recalculated by the pre-test, which may log
+            if (s->DownList()->IsMarked()) return false;
+            const CStationDown* d = s->DownFirstDown(DlInput);
+            if (d != t.down || (d && d->GetDate() != t.downDate)) return false;
+        }
+        return true;
+    };
+    if (!answers()) {
+        // The walk runs and sets the stays' last statuses, which the next
+        // pre-tests read: a kept answer stood for the statuses its own walk
+        // left, and goes unless this walk is kept in its place.
+        m.valid_ = false;
+        return false;
     }
 #ifdef TAV_ASSERTS
     if (checkMemo) {
@@ -102,9 +111,7 @@ void TransferMemoWalk::Note(CStationJob* sj, int status, bool checked, CPass* ne
     auto* s = static_cast<CStation*>(target);
     if (s == station_ || CConstraintList::Length(s->GetConstraintList(ShEnterCheck)) != 0) return;
     using By = CTransferMemo::Target::By;
-    const By by = !SpeedUpOn(SuSpaceWakeUps) ? By::BySerial
-                  : status == TsSpace        ? By::BySpace
-                                             : By::ByDown;
+    const By by = status == TsSpace ? By::BySpace : By::ByDown;
     recording_ = AddTarget(s, by);
 }
 

@@ -2,7 +2,6 @@
 // them in date order and stops once no later one can change its answer.
 #include "constr.h"
 #include "job.h"
-#include "speedup.h"
 #include "station.h"
 #include "stjob.h"
 
@@ -43,10 +42,7 @@ void CStation::NoteUnsupplied(CStationJob* sj) {
 
 void CStation::RecalcUnsupplied(CStationJob* sj) {
     NoteUnsupplied(sj);
-    if (SpeedUpOn(SuSupplyByDate))
-        Touch();
-    else
-        RecalcUnsupplied();
+    Touch();
 }
 
 void CStation::NotePassedOver(CStationJob* sj) {

@@ -109,7 +109,7 @@ bool WordIs(int objc, Tcl_Obj* const objv[], int index, const char* const* words
     if (index >= objc) return false;
     const char* word = Tcl_GetString(objv[index]);
     for (; *words; ++words)
-        if (std::strcmp(word, *words) == 0) return true;
+        if (**words == *word && std::strcmp(word, *words) == 0) return true;
     return false;
 }
 

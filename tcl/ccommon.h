@@ -7,7 +7,6 @@
 #include "def.h"
 #include "tavexceptions.h"
 #include "transmemo.h"
-#include "speedup.h"
 #include "keywords.def"
 
 namespace tav {
@@ -110,10 +109,8 @@ int Guarded(ClientData cd, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) 
     const unsigned long long mark = DeferredErrors;
     const unsigned long long reported = ReportedErrors;
     bool forget = !kKernelRun;
-    if constexpr (kReads != nullptr)
-        forget = forget && !(SpeedUpOn(SuReadsKeepMemo) && kReads(objc, objv));
-    if constexpr (kKeeps != nullptr)
-        forget = forget && !(SpeedUpOn(SuScopedMemo) && kKeeps(cd, objc, objv));
+    if constexpr (kReads != nullptr) forget = forget && !kReads(objc, objv);
+    if constexpr (kKeeps != nullptr) forget = forget && !kKeeps(cd, objc, objv);
     if (forget) TransferEpochBump();
     int code;
     {

@@ -15,7 +15,6 @@
 #include "cobject.h"
 #include "event.h"
 #include "smallvec.h"
-#include "speedup.h"
 #include "tclobjptr.h"
 
 namespace tav {
@@ -261,8 +260,7 @@ int CConstraintList::CheckExecute() {
                 code = Tcl_ExprObj(interp, condition.get(), &value);
             } else {
                 // compiled once: Tcl keeps the byte code in the value
-                code = Tcl_EvalObjEx(interp, condition.get(),
-                                     SpeedUpOn(SuCompiledHandlers) ? 0 : TCL_EVAL_DIRECT);
+                code = Tcl_EvalObjEx(interp, condition.get(), 0);
             }
             handler->SetInExecution(false);
             TclObjPtr held = TclObjPtr::Adopt(value);

@@ -20,7 +20,6 @@
 #include "ctav.h"
 #include "date.h"
 #include "job.h"
-#include "speedup.h"
 #include "station.h"
 #include "stdown.h"
 #include "stjob.h"
@@ -530,12 +529,7 @@ int CLog::LogSingleEvent(EventType type, CObject* station, CStationJob* sj, CJob
         const unsigned kind = CObject::GetObjType(from);
         if (from && (kind == OtMachine || kind == OtQueue) && current->GetState() == EsExecuting)
             if (CObjectFeatures* f = GetFeatures(from))
-                if (Tcl_Obj* name = GetObjectCmdObj(station)) {
-                    if (SpeedUpOn(SuExitByStation))
-                        f->AddToStation(station, name, 1);
-                    else
-                        f->AddToStation(Tcl_GetString(name), 1);
-                }
+                if (Tcl_Obj* name = GetObjectCmdObj(station)) f->AddToStation(station, name, 1);
     }
     // 3.
     if (level_ == 0 || control_) return 2;
@@ -552,7 +546,7 @@ int CLog::LogSingleEvent(EventType type, CObject* station, CStationJob* sj, CJob
         return 2;
     }
     // the date was checked above
-    CLogEvent* e = SpeedUpOn(SuLogRecord) && Watch >= 0 ? Link(Watch, nullptr) : ListAppend(Watch);
+    CLogEvent* e = Watch >= 0 ? Link(Watch, nullptr) : ListAppend(Watch);
     e->type_ = static_cast<uint8_t>(type);
     // 6.
     if (!station) return 0;
@@ -581,16 +575,10 @@ int CLog::LogSingleEvent(EventType type, CObject* station, CStationJob* sj, CJob
         } else {
             e->stationState_ = static_cast<uint8_t>(s->GetState());
         }
-        if (SpeedUpOn(SuLogRecord)) {
-            const CStation::StateLoads loads = s->GetStateLoads();
-            e->PutNumber(1, loads.onInProcess);
-            e->PutNumber(2, loads.onNotInProcess);
-            e->PutNumber(3, loads.down);
-        } else {
-            e->PutNumber(1, s->GetLoad(BsqOn, PsqInProcess));
-            e->PutNumber(2, s->GetLoad(BsqOn, PsqNotInProcess));
-            e->PutNumber(3, s->GetLoad(BsqDown, PsqAll));
-        }
+        const CStation::StateLoads loads = s->GetStateLoads();
+        e->PutNumber(1, loads.onInProcess);
+        e->PutNumber(2, loads.onNotInProcess);
+        e->PutNumber(3, loads.down);
     }
     // 9.
     if (job) e->job_ = store.RecordObject(job, full);

@@ -13,7 +13,6 @@
 #include "ccommon.h"
 #include "clog.h"
 #include "cobject.h"
-#include "speedup.h"
 
 namespace tav {
 
@@ -192,7 +191,6 @@ uint32_t LogStore::AddObject(const ObjRef& ref, uint32_t name, uint32_t display)
 template <class Seen>
 Seen& LogStore::SeenOf(std::unordered_map<const CObject*, Seen>& map,
                        std::array<CacheSlotOf<Seen>, kSeenCache>& cache, CObject* object) {
-    if (!SpeedUpOn(SuLogRecord)) return map[object];
     auto& slot = cache[CacheSlot(object)];
     // null is a key of its own: the slot of null is filled by its first use
     if (slot.object != object || !slot.seen) {

@@ -455,6 +455,15 @@ bool CObjectFeatures::MayHaveNamespace() const {
     return Tcl_FindHashEntry(&cmd->nsPtr->childTable, simple) != nullptr;
 }
 
+void CObjectFeatures::TakeSimpleName(Tcl_Obj* name) {
+    Command* cmd = command_ ? AsCmd(command_) : nullptr;
+    if (!cmd || !cmd->hPtr || fullName_ || namespace_) return;
+    fullName_ = name;
+    commandEpoch_ = cmd->cmdEpoch;
+    commandNs_ = cmd->nsPtr;
+    commandEntry_ = cmd->hPtr;
+}
+
 Tcl_Obj* CObjectFeatures::GetCmdObj() {
     UpdateCmd();
     return fullName_.get();
@@ -926,8 +935,9 @@ int Object_CreateCmd(Tcl_Interp* interp, Tcl_Obj* name, Tcl_ObjCmdProc* proc, CO
     TclObjPtr hold(name);
     const char* text = Tcl_GetString(name);
     Tcl_Command token = nullptr;
-    if (Tcl_GetCurrentNamespace(interp) == Tcl_GetGlobalNamespace(interp) && *text &&
-        !strstr(text, "::")) {
+    const bool simple = Tcl_GetCurrentNamespace(interp) == Tcl_GetGlobalNamespace(interp) &&
+                        *text && !strstr(text, "::");
+    if (simple) {
         // a simple name at global level: Tcl puts it there itself
         token = Tcl_CreateObjCommand(interp, text, proc, object, deleteProc);
     } else {
@@ -950,7 +960,9 @@ int Object_CreateCmd(Tcl_Interp* interp, Tcl_Obj* name, Tcl_ObjCmdProc* proc, CO
         return TCL_ERROR;
     }
     Tcl_SetObjResult(interp, name);
-    object->StoreData(new CObjectFeatures(interp, token));
+    auto* record = new CObjectFeatures(interp, token);
+    object->StoreData(record);
+    if (simple) record->TakeSimpleName(name);
     return TCL_OK;
 }
 

@@ -35,6 +35,9 @@ class TAV_API CObjectFeatures {
     Tcl_Command GetCmdToken() const { return command_; }
     // The full command name (refreshed after a rename); null without command.
     Tcl_Obj* GetCmdObj();
+    // The command was just made at global level under name, a simple name:
+    // name is its full name already.
+    void TakeSimpleName(Tcl_Obj* name);
     Tcl_Obj* GetObjName() const { return displayName_.get(); }
     void PutObjName(Tcl_Obj* value) { displayName_ = value; }
     Tcl_Obj* GetSubCmd() const { return subcommand_.get(); }

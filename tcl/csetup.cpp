@@ -18,7 +18,6 @@
 #include "constr.h"
 #include "csearch.h"
 #include "property.h"
-#include "speedup.h"
 #include "tclobjptr.h"
 
 namespace tav {
@@ -746,9 +745,7 @@ TclObjPtr CSetup::GetContextObj(CStationJob* sj, CStationSetup*) {
             Tcl_InterpState state = Tcl_SaveInterpState(interp, TCL_OK);
             {
                 Frame frame(interp, ns);
-                if (frame.IsPushed() &&
-                    Tcl_EvalObjEx(interp, script.get(),
-                                  SpeedUpOn(SuCompiledHandlers) ? 0 : TCL_EVAL_DIRECT) == TCL_OK)
+                if (frame.IsPushed() && Tcl_EvalObjEx(interp, script.get(), 0) == TCL_OK)
                     value = Tcl_GetObjResult(interp);
             }
             Tcl_RestoreInterpState(interp, state);

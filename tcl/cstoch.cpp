@@ -15,7 +15,6 @@
 #include "csearch.h"
 #include "property.h"
 #include "smallvec.h"
-#include "speedup.h"
 #include "tclobjptr.h"
 
 namespace tav {
@@ -142,7 +141,7 @@ Tcl_Obj* Draws(CDistrib* d, double factor, long long count) {
     } bound;
     for (long long i = 0; i < count; i++) values.PushBack(CDistrib::Modify(d, factor));
     // one draw: the number itself, whose string is that of its one-element list
-    if (count == 1 && SpeedUpOn(SuNumberDraw)) return Tcl_NewDoubleObj(values[0]);
+    if (count == 1) return Tcl_NewDoubleObj(values[0]);
     Tcl_Obj* list = Tcl_NewListObj(0, nullptr);
     for (double v : values) Tcl_ListObjAppendElement(nullptr, list, Tcl_NewDoubleObj(v));
     return list;

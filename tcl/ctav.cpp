@@ -14,7 +14,6 @@
 #include "date.h"
 #include "event.h"
 #include "property.h"
-#include "speedup.h"
 #include "station.h"
 #include "tclobjptr.h"
 
@@ -380,13 +379,14 @@ int Tav_Model(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     using Mono = std::chrono::steady_clock;
     std::clock_t refreshed = std::clock();
     const double ticks = interval * CLOCKS_PER_SEC;
-    const bool lazy = SpeedUpOn(SuClockRefresh);
     // seconds from now, bounded so that the conversion cannot overflow
     const auto later = [](double seconds) {
         return Mono::now() + std::chrono::duration_cast<Mono::duration>(
                                  std::chrono::duration<double>(std::min(seconds, 1e9)));
     };
     Mono::time_point nextRead = later(interval);
+    // kept, so that Tcl compiles it once
+    const TclObjPtr update(Tcl_NewStringObj("update", -1));
     {
         ModeGuard mode;
         do {
@@ -394,11 +394,11 @@ int Tav_Model(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
             // each step ends as a `step` command would: objects deleted by
             // its handlers go before the next one
             StepBoundary();
-            if (lazy && Mono::now() < nextRead) continue;
+            if (Mono::now() < nextRead) continue;
             const double used = static_cast<double>(std::clock() - refreshed);
             if (used > ticks) {
                 if (script) Tcl_EvalObjEx(interp, script.get(), TCL_EVAL_GLOBAL);
-                Tcl_EvalEx(interp, "update", -1, TCL_EVAL_GLOBAL);
+                Tcl_EvalObjEx(interp, update.get(), TCL_EVAL_GLOBAL);
                 Tcl_ResetResult(interp);
                 // a step run by the script left its deletions to this frame
                 StepBoundary();

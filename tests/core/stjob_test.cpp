@@ -12,7 +12,6 @@
 #include "job.h"
 #include "jobmon.h"
 #include "model_fixture.h"
-#include "speedup.h"
 #include "stack.h"
 #include "station.h"
 #include "stjob.h"
@@ -296,13 +295,8 @@ TEST_F(JobsTest, KeptNextPassFollowsTheRoute) {
     delete inner;
     agree("technology ended");
     EXPECT_EQ(s->NextPassKept(), nullptr);
-    // off, nothing is kept
-    const unsigned all = SpeedUps();
-    SetSpeedUps(all & ~SuNextPassKept);
     s->Pop();
-    agree("off");
-    SetSpeedUps(all);
-    agree("on again");
+    agree("popped after the end");
     delete s;
 }
 

@@ -19,10 +19,6 @@
 //               the number of stations one filter holds now
 //   testtransferepoch
 //               the model epoch under which remembered transfer walks stand
-//   testspeedup ?on?
-//   testspeedupmask ?mask?
-//               switches every kernel speed-up (the product always has them
-//               on) and answers whether all are on
 //   testmemocheck ?on?
 //               whether a remembered transfer walk is checked against the
 //               walk itself (builds with invariant checks; on by default)
@@ -34,7 +30,6 @@
 
 #include "distrib.h"
 #include "object.h"
-#include "speedup.h"
 #include "station.h"
 #include "transmemo.h"
 
@@ -143,30 +138,6 @@ int TestFilterSizeCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const o
     return TCL_OK;
 }
 
-// testspeedup ?on?
-// Switches all speed-ups; the result is whether all are on.
-int TestSpeedUpCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
-    return BooleanSetting(
-        interp, objc, objv, [](bool on) { tav::SetSpeedUps(on ? tav::SuAll : 0u); },
-        [] { return tav::SpeedUps() == tav::SuAll; });
-}
-
-// testspeedupmask ?mask?
-// Switches the speed-ups by their bits; the result is the mask.
-int TestSpeedUpMaskCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
-    if (objc > 2) {
-        Tcl_WrongNumArgs(interp, 1, objv, "?mask?");
-        return TCL_ERROR;
-    }
-    if (objc == 2) {
-        unsigned mask = 0;
-        if (GetUint32(interp, objv[1], "mask", &mask) != TCL_OK) return TCL_ERROR;
-        tav::SetSpeedUps(mask);
-    }
-    Tcl_SetObjResult(interp, Tcl_NewWideIntObj(static_cast<Tcl_WideInt>(tav::SpeedUps())));
-    return TCL_OK;
-}
-
 // testmemocheck ?on?
 // Sets whether remembered transfer walks are checked; the result is the setting.
 int TestMemoCheckCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
@@ -194,8 +165,6 @@ int AppInit(Tcl_Interp* interp) {
     Tcl_CreateObjCommand(interp, "testrandom01", TestRandom01Cmd, nullptr, nullptr);
     Tcl_CreateObjCommand(interp, "testscanfilter", TestScanFilterCmd, nullptr, nullptr);
     Tcl_CreateObjCommand(interp, "testfiltersize", TestFilterSizeCmd, nullptr, nullptr);
-    Tcl_CreateObjCommand(interp, "testspeedup", TestSpeedUpCmd, nullptr, nullptr);
-    Tcl_CreateObjCommand(interp, "testspeedupmask", TestSpeedUpMaskCmd, nullptr, nullptr);
     Tcl_CreateObjCommand(interp, "testmemocheck", TestMemoCheckCmd, nullptr, nullptr);
     Tcl_CreateObjCommand(interp, "testtransferepoch", TestTransferEpochCmd, nullptr, nullptr);
     return TCL_OK;
