@@ -296,24 +296,29 @@ if {$feed eq "source"} {
     interarrival type exponential
     interarrival pars 10
 
-    # The jobs of each line by route: prefix of their names, how many to
-    # place and how many are placed, arrival date of the next one, and the
-    # factor of the interarrival time.
-    set ::lines [dict create route \
-        [dict create prefix job count $jobs placed 0 arrival 0 factor 1 ahead {}]]
-    set ::finished {}
-
-    # Places the next jobs of a line at its first queue: those that have
-    # arrived already, and the first ones still to come (-waiting of them),
-    # which wait for their arrival dates. ahead: the arrival dates of the
-    # placed jobs, oldest first, of which those to come are counted.
-    proc arrive {line} {
-        dict with ::lines $line {
-            while {[llength $ahead] && [lindex $ahead 0] <= [watch]} {
-                set ahead [lrange $ahead 1 end]
+    # A line of jobs by route: its proc arrive.<line> places the next jobs
+    # at the line's first queue, those that have arrived already and the
+    # first ones still to come (-waiting of them), which wait for their
+    # arrival dates. The jobs' names are prefix and a number; the mean
+    # interarrival time is factor times the distribution's. The line keeps in
+    # global variables named after it (route.placed, ...) how many jobs are
+    # placed, the arrival date of the next one, and the arrival dates of the
+    # placed jobs, oldest first, of which those from index first on are still
+    # to come (cut from the front now and then, so that no arrival copies
+    # the list).
+    proc addLine {line prefix count factor} {
+        foreach {name value} {placed 0 arrival 0 ahead {} first 0} {set ::$line.$name $value}
+        set map [list LINE $line PREFIX $prefix COUNT $count FACTOR $factor]
+        proc arrive.$line {} [string map $map {
+            upvar #0 LINE.placed placed LINE.arrival arrival LINE.ahead ahead LINE.first first
+            set now [watch]
+            while {$first < [llength $ahead] && [lindex $ahead $first] <= $now} {incr first}
+            if {$first > 64 && $first * 2 > [llength $ahead]} {
+                set ahead [lrange $ahead $first end]
+                set first 0
             }
-            while {$placed < $count && [llength $ahead] < $::waiting} {
-                set job [job create $prefix[incr placed]]
+            while {$placed < COUNT && [llength $ahead] - $first < $::waiting} {
+                set job [job create PREFIX[incr placed]]
                 if {$::model eq "S1"} {$job :: variable kind [expr {$placed % 2 ? "a" : "b"}]}
                 if {$::model eq "W1S"} {$job quantity 10}
                 set due $arrival
@@ -321,13 +326,17 @@ if {$feed eq "source"} {
                 if {$::model eq "W4"} {
                     $job place [lindex $::routes [expr {int(rand() * [llength $::routes])}]] 1
                 } else {
-                    $job place $line 1
+                    $job place LINE 1
                 }
-                set arrival [expr {$arrival + int([interarrival calc $factor])}]
-                if {$due > [watch]} {lappend ahead $due}
+                set arrival [expr {$arrival + int([interarrival calc FACTOR])}]
+                if {$due > $now} {lappend ahead $due}
             }
-        }
+        }]
     }
+    # W1S names its orders (its parts are named automatically, "job" and a
+    # number), N1 its parts
+    addLine route [expr {$model eq "W1S" ? "order" : $model eq "N1" ? "part" : "job"}] $jobs 1
+    set ::finished {}
 
     # Counts a job at a final queue; it leaves at the next sweep.
     proc finish {job} {
@@ -336,12 +345,10 @@ if {$feed eq "source"} {
         lappend ::finished $job
     }
 
-    # W1S: the parts are named automatically, "job" and a number
-    if {$model eq "W1S"} {dict set ::lines route prefix order}
     # W4's jobs begin at any machine's queue
     foreach q [expr {$model eq "W4" ? [queue used q*] : "q1"}] {
         $q after supply id next
-        $q after supply id next condition {arrive route}
+        $q after supply id next condition arrive.route
     }
     set ::waiting ${-waiting}
     if {$sink eq "keep"} {
@@ -350,16 +357,14 @@ if {$feed eq "source"} {
     }
 
     if {$model eq "N1"} {
-        dict set ::lines route prefix part
-        dict set ::lines asm \
-            [dict create prefix asm count [expr {$jobs / 2}] placed 0 arrival 0 factor 2 ahead {}]
+        addLine asm asm [expr {$jobs / 2}] 2
         aq after supply id next
-        aq after supply id next condition {arrive asm}
+        aq after supply id next condition arrive.asm
         if {$sink eq "keep"} {
             assembled after enter id count
             assembled after enter id count condition {finish [context job]}
         }
-        arrive asm
+        arrive.asm
     }
 
     # Jobs that reached a final queue leave the model between steps
@@ -370,7 +375,7 @@ if {$feed eq "source"} {
         set ::finished {}
     }
 
-    arrive route
+    arrive.route
     set buildSeconds [expr {([clock microseconds] - $buildStart) / 1e6}]
 
     set rssBefore [memKb VmRSS]

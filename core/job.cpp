@@ -206,8 +206,10 @@ void CJob::Supply() {
     // after supply handler, whose error comes last; stays its handlers add
     // were counted when they were made.
     CSmallVec<ObjRef, 4> stays;
-    for (CStationJobCont* c = stations_.ListFirst(); c; c = c->NextRight())
+    for (CStationJobCont* c = stations_.ListFirst(); c; c = c->NextRight()) {
+        CStation::DropPassedOver(c->GetStationJob());
         stays.PushBack(ObjRef(c->GetStationJob()));
+    }
     std::exception_ptr failure;
     for (const ObjRef& ref : stays) {
         CStationJob* sj = ref.GetAs<CStationJob>();

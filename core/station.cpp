@@ -1265,6 +1265,7 @@ CStationJob* CStation::Release(CStationJob* sj, LeaveType type) {
     }
     jobs_.ListRemoveElement(sj);
     DropUnsupplied(sj);
+    DropPassedOver(sj);
     Touch();
     if (job) job->RemoveStation(sj);
     if (type == LeaveKilled)
@@ -1295,6 +1296,7 @@ void CStation::Clear() {
         } else {
             // a record listed by hand, never linked: nothing else refers to it
             jobs_.ListRemoveElement(sj);
+            DropPassedOver(sj);
             delete sj;
         }
     }
@@ -1824,7 +1826,30 @@ CStationJob* CStation::NextTransferableJob(CStationJob* after, CDate* date, bool
     // no more candidates than the list held when it began, so it always ends.
     int whole = jobs_.ListLength();
     int& left = budget ? *budget : whole;
+    // A walk from the head without a held key jumps over the stays it would
+    // pass over unasked once the others left stand at the end of the list,
+    // counting as it goes (index: sj's place from the head; asked: the stays
+    // before sj not passed over), while nothing else changes the station.
+    // With none passed over yet, only stays this walk met are marked.
+    bool jumps = !after && !heldKey && passedOver_ != 0;
+    const uint64_t serial = transferMemo_.Serial();
+    int index = 0;
+    int asked = 0;
+    int trailing = -1;
     while (sj && left > 0) {
+        if (jumps && sj->passedOver_ == this && transferMemo_.Serial() == serial) {
+            int k = 0;
+            CStationJob* to = PassOverTarget(index, asked, &trailing, &k);
+            if (k > 0 && k <= left && (output_ < 0 || examined_ + k <= output_)) {
+                PassOverChecked(sj, to, k);
+                jumps = false;
+                left -= k;
+                examined_ += k;
+                index += k;
+                sj = to;
+                continue;
+            }
+        }
         --left;
         if (output_ >= 0 && examined_ >= output_) {
             memo.Complete();
@@ -1837,6 +1862,11 @@ CStationJob* CStation::NextTransferableJob(CStationJob* after, CDate* date, bool
         // A stay whose last check found its job unsupplied, still so, checks
         // the same again and changes nothing.
         if (sj->GetLastTransferStatus() == TsJobSupply && !JobSupplied(sj)) {
+            if (sj->passedOver_ != this) NotePassedOver(sj);
+            if (jumps) {
+                if (sj->passedOver_ != this) ++asked;
+                ++index;
+            }
             ++examined_;
             sj = sj->NextRight();
             continue;
@@ -1854,6 +1884,11 @@ CStationJob* CStation::NextTransferableJob(CStationJob* after, CDate* date, bool
             s = sj->CheckTransfer(date, &p, limit, TsAble);
         }
         sj->setLastTransferStatus(s);
+        if (s == TsJobSupply || sj->passedOver_) NotePassedOver(sj);
+        if (jumps) {
+            if (sj->passedOver_ != this) ++asked;
+            ++index;
+        }
         ++examined_;
         if (s == TsAble) {
             memo.Found();

@@ -406,6 +406,13 @@ class TAV_API CStation : public CObject {
     // Adds, moves or drops sj's entry as its job and place stand.
     void NoteUnsupplied(CStationJob* sj);
     void DropUnsupplied(CStationJob* sj);
+    // A transfer walk passes over sj unasked when its last check found the
+    // job unsupplied and the job has no enter date, which only its supply
+    // sets: the station counts such stays, so that a walk from the head that
+    // met every other stay jumps over the rest. The walk notes sj after
+    // reading its status; supply and leaving drop it.
+    void NotePassedOver(CStationJob* sj);
+    static void DropPassedOver(CStationJob* sj);
     // Whether a supply check here is a plain function of the model: no supply
     // check handler, no unsupplied job with stays elsewhere, no claim held,
     // no down list to recalculate (which may run handlers).
@@ -707,6 +714,15 @@ class TAV_API CStation : public CObject {
         return bits;
     }
     void JoinFilters();
+    // Where a walk at a passed-over stay at index (asked: the stays before it
+    // not passed over) jumps to: null for the end, else the first of the
+    // other stays when they stand at the end; *k: the stays jumped over (0:
+    // no jump). *trailing: the stays not passed over at the end, counted once
+    // per walk (-1: not yet).
+    CStationJob* PassOverTarget(int index, int asked, int* trailing, int* k);
+    // Builds with invariant checks: the k stays from sj on, up to to, are
+    // passed over by the walk, and the count holds.
+    void PassOverChecked(CStationJob* sj, const CStationJob* to, int k);
     FilterSet& OwnFilter(ScanFilter f) const;
     FilterKey OwnKey(ScanFilter f) const;
     static void Reordering();
@@ -764,6 +780,8 @@ class TAV_API CStation : public CObject {
     UnsuppliedSet unsupplied_;
     uint32_t unsuppliedMulti_ = 0;
     static inline uint64_t unsuppliedSeq = 0;
+    // the stays of jobs_ passed over by the transfer walk (NotePassedOver)
+    uint32_t passedOver_ = 0;
     uint32_t splitCount_ = 0;
     CDate checkDate_;
     CList<CSwitch> onOffList_;

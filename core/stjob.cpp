@@ -54,6 +54,7 @@ CStationJob::CStationJob(LinkType type, CJob* job, CObject* station)
 }
 
 CStationJob::~CStationJob() {
+    CStation::DropPassedOver(this);
     if (cont_.unsuppliedSeq_ != 0)
         if (CStation* s = GetStation()) s->DropUnsupplied(this);
     if (CStack* s = cont_.stack_) delete s;  // detaches itself first

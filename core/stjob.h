@@ -462,6 +462,10 @@ class TAV_API CStationJob : public CObject, public CListEntry<CStationJob> {
     // holds the record.
     CStationJob* checkedBy_ = nullptr;
     TransferStatus lastTransferStatus_ = static_cast<TransferStatus>(0);
+    // The station whose transfer walks pass over this stay unasked: its last
+    // check there found the job unsupplied, and the job was never supplied
+    // since (null: none).
+    CStation* passedOver_ = nullptr;
 };
 
 inline CPass* CStationJob::NextPass() const {

@@ -54,6 +54,7 @@ class CTransferMemo {
   public:
     // The station changed.
     void Touched() { ++serial_; }
+    uint64_t Serial() const { return serial_; }
 
   private:
     friend class TransferMemoWalk;
