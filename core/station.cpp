@@ -1385,22 +1385,6 @@ int ClipRest(double t) {
     return static_cast<int>(t);
 }
 
-// CheckDouble for a size or quantity, answered in line where its look-up
-// would find nothing beyond the pass: no record, none checked, one entry.
-double CheckLoad(CStationJob* sj, double def, CPass* pass, CStationJobCont* record,
-                 double (CPass::*get)() const) {
-    if (pass) {
-        const double v = (pass->*get)();
-        if (v != -2.0) return v;
-    }
-    if (!record && !sj->GetCheckedStations()->Last()) {
-        const CStack* stack = sj->GetStack();
-        const CStackEntry* e = stack ? stack->First() : nullptr;
-        if (!e || !e->NextRight()) return def;
-    }
-    return sj->CheckDouble(def, pass, record, get, -2.0);
-}
-
 }  // namespace
 
 double CStation::EntryLoad(CStationJob* sj, CPass* pass, CStationJobCont* record, double* size,
@@ -1410,7 +1394,7 @@ double CStation::EntryLoad(CStationJob* sj, CPass* pass, CStationJobCont* record
     const bool byQuantity = spaceUnit_ == SpaceQuantity;
     double q = 0.0;
     if (quantity || byQuantity)
-        q = CheckLoad(sj, job->GetQuantity(), pass, record, &CPass::GetQuantity);
+        q = sj->CheckDouble(job->GetQuantity(), pass, record, &CPass::GetQuantity, -2.0);
     if (!size && byQuantity) {
         if (quantity) *quantity = q;
         return q;
@@ -1420,7 +1404,7 @@ double CStation::EntryLoad(CStationJob* sj, CPass* pass, CStationJobCont* record
     if (step && step->GetSplit().GetMergeKind() == SmQuantity && job->GetParent())
         sz = 0.0;
     else if (job->IsSupplied())
-        sz = CheckLoad(sj, job->GetSize(), pass, record, &CPass::GetSize);
+        sz = sj->CheckDouble(job->GetSize(), pass, record, &CPass::GetSize, -2.0);
     if (size) *size = sz;
     if (quantity) *quantity = q;
     return spaceUnit_ == SpaceQuantity ? q : sz;

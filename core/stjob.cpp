@@ -840,9 +840,9 @@ int CStationJob::CheckTime32(int def, CPass* pass, CStationJobCont* record,
     return CheckInt(def, pass, record, get, inherit);
 }
 
-double CStationJob::CheckDouble(double def, CPass* pass, CStationJobCont* record,
-                                double (CPass::*get)() const, double inherit) {
-    return LookUp<double>(&cont_.checked_, cont_.stack_, def, pass, record, get, inherit,
+double CStationJob::LookUpDouble(double def, CStationJobCont* record, double (CPass::*get)() const,
+                                 double inherit) {
+    return LookUp<double>(&cont_.checked_, cont_.stack_, def, nullptr, record, get, inherit,
                           [&](CStackEntry* e) { return e->JoinDouble(def, get, inherit); });
 }
 

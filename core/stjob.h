@@ -377,8 +377,20 @@ class TAV_API CStationJob : public CObject, public CListEntry<CStationJob> {
                  int inherit);
     int CheckTime32(int def, CPass* pass, CStationJobCont* record, int (CPass::*get)() const,
                     int inherit);
+    // Answered in line where the look-up would find nothing beyond the pass:
+    // no record, none checked, one stack entry.
     double CheckDouble(double def, CPass* pass, CStationJobCont* record,
-                       double (CPass::*get)() const, double inherit);
+                       double (CPass::*get)() const, double inherit) {
+        if (pass) {
+            const double v = (pass->*get)();
+            if (v != inherit) return v;
+        }
+        if (!record && !cont_.checked_.Last()) {
+            const CStackEntry* e = cont_.stack_ ? cont_.stack_->First() : nullptr;
+            if (!e || !e->NextRight()) return def;
+        }
+        return LookUpDouble(def, record, get, inherit);
+    }
     bool CheckBool(bool def, CPass* pass, CStationJobCont* record, bool (CPass::*get)() const,
                    bool inherit);
     // Withdraws the records after upTo (all for null) from their stations;
@@ -436,6 +448,10 @@ class TAV_API CStationJob : public CObject, public CListEntry<CStationJob> {
   private:
     friend class CStation;
     friend class CJob;
+
+    // CheckDouble past the pass: the records, then the route stack.
+    double LookUpDouble(double def, CStationJobCont* record, double (CPass::*get)() const,
+                        double inherit);
 
     TransferStatus CheckTransferRun(CDate* date, bool* downFlag, long long limit,
                                     TransferStatus status, bool cmd);
