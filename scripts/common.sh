@@ -28,3 +28,38 @@ build() {
     cmake -S "$TOP" -B "$TOP/$dir" "$@" >/dev/null
     cmake --build "$TOP/$dir" -j "$JOBS"
 }
+
+# fetch_source DIR PACKAGE=VERSION...
+# Unpacks Debian source packages into DIR/src through apt with a private
+# configuration: deb-src entries for the archives this machine already
+# installs from, a private list and cache directory under DIR/apt; nothing of
+# the system's apt state changes.
+fetch_source() {
+    local dir
+    dir=$(mkdir -p "$1" && cd "$1" && pwd)
+    shift
+    local apt=$dir/apt
+    rm -rf "$apt"
+    mkdir -p "$apt/sources.list.d" "$apt/lists/partial" "$apt/cache/archives/partial" "$dir/src"
+    # deb-src twins of the system's deb entries, one-line and deb822 forms
+    : > "$apt/sources.list"
+    local f
+    for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+        [ -f "$f" ] && sed -n 's/^[[:space:]]*deb[[:space:]]/deb-src /p' "$f" >> "$apt/sources.list"
+    done
+    for f in /etc/apt/sources.list.d/*.sources; do
+        [ -f "$f" ] || continue
+        awk 'BEGIN { RS = ""; ORS = "\n\n" }
+             /(^|\n)Types:[^\n]*[ \t]deb([ \t\n]|$)/ {
+                 sub(/(^|\n)Types:[^\n]*/, "\nTypes: deb-src"); sub(/^\n/, ""); print }' \
+            "$f" > "$apt/sources.list.d/$(basename "$f")"
+    done
+    local opts=(-o "Dir::Etc::SourceList=$apt/sources.list"
+                -o "Dir::Etc::SourceParts=$apt/sources.list.d"
+                -o "Dir::State::Lists=$apt/lists"
+                -o "Dir::Cache=$apt/cache"
+                -o "Dir::Cache::pkgcache=" -o "Dir::Cache::srcpkgcache="
+                -o "APT::Sandbox::User=root")
+    apt-get "${opts[@]}" update -qq
+    (cd "$dir/src" && apt-get "${opts[@]}" source -qq "$@")
+}

@@ -1,9 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <ostream>
@@ -191,29 +187,12 @@ TEST_P(Registry, LimitsRefuseBeforeCounting) {
     EXPECT_THROW(new (static_cast<CAdmin*>(nullptr)) Item, InternalErrorException);
 }
 
-#ifdef TAV_ASSERTS
-// Runs f in a child process; true when the child ends by abort (a broken
-// invariant), false when it returns.
-template <typename F>
-bool AbortsInChild(F f) {
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        f();
-        _exit(0);
-    }
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid) return false;
-    return WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT;
-}
-#endif
-
 TEST_P(Registry, ReferencesAndRecords) {
     CAdmin* a = Fresh();
     Item* x = new (a) Item;
     // a count below 0 is a fault: the test builds abort, a release build stays at 0
 #ifdef TAV_ASSERTS
-    EXPECT_TRUE(AbortsInChild([x] { x->DecRef(); }));
+    EXPECT_DEATH(x->DecRef(), "invariant broken");
 #else
     x->DecRef();
 #endif
