@@ -8,16 +8,27 @@ install_missing() {
                 libbenchmark-dev libglpk-dev xvfb xauth clang-format
                 dpkg-dev zlib1g-dev  # these two: the purify leg's Tcl
                 python3-simpy3)  # the peer models of bench/compare
-    local missing=()
+    # the Windows leg: the mingw-w64 cross toolchain (windres and objdump in its
+    # binutils) and wine to run what it builds, without their recommends, which
+    # are large
+    local lean=(g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine wine64)
+    local missing=() missingLean=()
     for p in "${pkgs[@]}"; do
         dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
     done
-    if [ ${#missing[@]} -gt 0 ]; then
-        echo "installing: ${missing[*]}"
+    for p in "${lean[@]}"; do
+        dpkg -s "$p" >/dev/null 2>&1 || missingLean+=("$p")
+    done
+    if [ ${#missing[@]} -gt 0 ] || [ ${#missingLean[@]} -gt 0 ]; then
+        echo "installing: ${missing[*]} ${missingLean[*]}"
         local sudo=""
         [ "$(id -u)" -eq 0 ] || sudo=sudo
         $sudo apt-get update -qq
-        DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+        [ ${#missing[@]} -eq 0 ] ||
+            DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+        [ ${#missingLean[@]} -eq 0 ] ||
+            DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends \
+                "${missingLean[@]}"
     fi
 }
 

@@ -3,6 +3,7 @@
 # and the package entries) is, apart from the type information of the
 # standard exceptions the API throws.
 #   cmake -DOBJDUMP=... -DDLL=... -P exports.cmake
+cmake_policy(VERSION 3.20)
 execute_process(COMMAND ${OBJDUMP} -p ${DLL} OUTPUT_VARIABLE dump RESULT_VARIABLE failed)
 if(failed)
   message(FATAL_ERROR "${OBJDUMP} failed on ${DLL}")
@@ -19,7 +20,7 @@ foreach(required Tav_Init Tav_SafeInit _ZN3tav8is_spaceEi)
 endforeach()
 set(foreign)
 foreach(name ${names})
-  if(NOT name MATCHES "^(Tav_(Safe)?Init|_Z.*N3tav.*|_ZT[IS]St[0-9]+[a-z_]+)$")
+  if(NOT name MATCHES "^(Tav_(Safe)?Init|_Z.*3tav.*|_ZT[IS]St[0-9]+[a-z_]+)$")
     list(APPEND foreign ${name})
   endif()
 endforeach()

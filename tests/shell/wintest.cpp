@@ -106,7 +106,7 @@ int TestResourcesCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const ob
             UINT fixedSize = 0;
             if (VerQueryValueA(block.data(), "\\", reinterpret_cast<void**>(&fixed), &fixedSize) &&
                 fixedSize >= sizeof(VS_FIXEDFILEINFO)) {
-                put("fixed", Tcl_ObjPrintf("%lu.%lu", HIWORD(fixed->dwFileVersionMS),
+                put("fixed", Tcl_ObjPrintf("%d.%d", HIWORD(fixed->dwFileVersionMS),
                                            LOWORD(fixed->dwFileVersionMS)));
             }
         }
