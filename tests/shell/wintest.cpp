@@ -12,11 +12,17 @@
 //               whose icon the window class of HWND (as `wm frame` gives it)
 //               carries: "resource" for the icon IDI_ICON of the running
 //               program, "none" for no icon, else "other"
+//   testspawn COMMANDLINE
+//               starts a program with exactly this command line (no quoting
+//               added), its standard output and error into one file, its
+//               input empty; answers its exit code and output once it ends
+//   testkill PID
+//               ends the process PID at once (exit code 9)
 //   testclosebox TITLE MS
 //               waits up to MS milliseconds for a top-level window titled
-//               TITLE, then answers its style, its text and its buttons'
-//               texts as a list and presses its OK button; an error when no
-//               such window comes
+//               TITLE (a message box), then answers its text, its buttons'
+//               texts and whether it shows an icon, and presses its OK
+//               button; an error when no such window comes
 #include <windows.h>
 
 #include <tcl.h>
@@ -174,6 +180,70 @@ int TestClassIconCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const ob
     return TCL_OK;
 }
 
+// testspawn COMMANDLINE
+int TestSpawnCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    if (objc != 2) return Usage(interp, objv, "commandLine");
+    char dir[MAX_PATH];
+    char file[MAX_PATH];
+    if (!GetTempPathA(sizeof dir, dir) || !GetTempFileNameA(dir, "tav", 0, file)) {
+        Tcl_SetObjResult(interp, Tcl_NewStringObj("no temporary file", -1));
+        return TCL_ERROR;
+    }
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE out = CreateFileA(file, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                             CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY, nullptr);
+    HANDLE in = CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                            OPEN_EXISTING, 0, nullptr);
+    STARTUPINFOA start{};
+    start.cb = sizeof start;
+    start.dwFlags = STARTF_USESTDHANDLES;
+    start.hStdInput = in;
+    start.hStdOutput = out;
+    start.hStdError = out;
+    PROCESS_INFORMATION process{};
+    std::string line = Tcl_GetString(objv[1]);
+    BOOL started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                  nullptr, &start, &process);
+    CloseHandle(out);
+    CloseHandle(in);
+    if (!started) {
+        DeleteFileA(file);
+        Tcl_SetObjResult(interp, Tcl_ObjPrintf("cannot start: error %lu", GetLastError()));
+        return TCL_ERROR;
+    }
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+    std::string text;
+    HANDLE read = CreateFileA(file, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    if (read != INVALID_HANDLE_VALUE) {
+        char chunk[4096];
+        DWORD n = 0;
+        while (ReadFile(read, chunk, sizeof chunk, &n, nullptr) && n > 0) text.append(chunk, n);
+        CloseHandle(read);
+    }
+    DeleteFileA(file);
+    Tcl_Obj* answer[] = {Tcl_NewWideIntObj(code), Tcl_NewStringObj(text.data(), text.size())};
+    Tcl_SetObjResult(interp, Tcl_NewListObj(2, answer));
+    return TCL_OK;
+}
+
+// testkill PID
+int TestKillCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    if (objc != 2) return Usage(interp, objv, "pid");
+    int pid = 0;
+    if (Tcl_GetIntFromObj(interp, objv[1], &pid) != TCL_OK) return TCL_ERROR;
+    HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, static_cast<DWORD>(pid));
+    if (process) {
+        TerminateProcess(process, 9);
+        CloseHandle(process);
+    }
+    return TCL_OK;
+}
+
 struct BoxSearch {
     const char* title;
     HWND found = nullptr;
@@ -190,14 +260,20 @@ BOOL CALLBACK FindBox(HWND window, LPARAM data) {
     return TRUE;
 }
 
-BOOL CALLBACK CollectButtons(HWND child, LPARAM data) {
+struct BoxParts {
+    Tcl_Obj* buttons;
+    bool icon = false;
+};
+
+BOOL CALLBACK CollectParts(HWND child, LPARAM data) {
+    auto* parts = reinterpret_cast<BoxParts*>(data);
     char cls[64];
     char text[256];
     GetClassNameA(child, cls, sizeof cls);
-    if (_stricmp(cls, "Button") == 0 && GetWindowTextA(child, text, sizeof text) >= 0) {
-        Tcl_ListObjAppendElement(nullptr, reinterpret_cast<Tcl_Obj*>(data),
-                                 Tcl_NewStringObj(text, -1));
-    }
+    if (_stricmp(cls, "Button") == 0 && GetWindowTextA(child, text, sizeof text) >= 0)
+        Tcl_ListObjAppendElement(nullptr, parts->buttons, Tcl_NewStringObj(text, -1));
+    if (_stricmp(cls, "Static") == 0 && (GetWindowLongA(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON)
+        parts->icon = true;
     return TRUE;
 }
 
@@ -220,10 +296,9 @@ int TestCloseBoxCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const obj
     // the text of a message box is its static control 0xFFFF
     char text[1100] = "";
     GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
-    Tcl_Obj* buttons = Tcl_NewListObj(0, nullptr);
-    EnumChildWindows(box, CollectButtons, reinterpret_cast<LPARAM>(buttons));
-    Tcl_Obj* answer[] = {Tcl_NewWideIntObj(GetWindowLongA(box, GWL_STYLE) & 0xffffffffu),
-                         Tcl_NewStringObj(text, -1), buttons};
+    BoxParts parts{Tcl_NewListObj(0, nullptr)};
+    EnumChildWindows(box, CollectParts, reinterpret_cast<LPARAM>(&parts));
+    Tcl_Obj* answer[] = {Tcl_NewStringObj(text, -1), parts.buttons, Tcl_NewBooleanObj(parts.icon)};
     PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     Tcl_SetObjResult(interp, Tcl_NewListObj(3, answer));
     return TCL_OK;
@@ -234,6 +309,8 @@ int TestCloseBoxCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const obj
 extern "C" __declspec(dllexport) int Tavwintest_Init(Tcl_Interp* interp) {
     Tcl_CreateObjCommand(interp, "testresources", TestResourcesCmd, nullptr, nullptr);
     Tcl_CreateObjCommand(interp, "testclassicon", TestClassIconCmd, nullptr, nullptr);
+    Tcl_CreateObjCommand(interp, "testspawn", TestSpawnCmd, nullptr, nullptr);
+    Tcl_CreateObjCommand(interp, "testkill", TestKillCmd, nullptr, nullptr);
     Tcl_CreateObjCommand(interp, "testclosebox", TestCloseBoxCmd, nullptr, nullptr);
     return Tcl_PkgProvide(interp, "Tavwintest", "1.0");
 }
