@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <ostream>
@@ -187,12 +193,32 @@ TEST_P(Registry, LimitsRefuseBeforeCounting) {
     EXPECT_THROW(new (static_cast<CAdmin*>(nullptr)) Item, InternalErrorException);
 }
 
+#if defined(TAV_ASSERTS) && !defined(_WIN32)
+// Runs f in a child process; true when the child ends by abort (a broken
+// invariant), false when it returns. (Windows has no fork: there a death
+// test runs the program again up to f.)
+template <typename F>
+bool AbortsInChild(F f) {
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        f();
+        _exit(0);
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid) return false;
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT;
+}
+#endif
+
 TEST_P(Registry, ReferencesAndRecords) {
     CAdmin* a = Fresh();
     Item* x = new (a) Item;
     // a count below 0 is a fault: the test builds abort, a release build stays at 0
-#ifdef TAV_ASSERTS
+#if defined(TAV_ASSERTS) && defined(_WIN32)
     EXPECT_DEATH(x->DecRef(), "invariant broken");
+#elif defined(TAV_ASSERTS)
+    EXPECT_TRUE(AbortsInChild([x] { x->DecRef(); }));
 #else
     x->DecRef();
 #endif

@@ -127,9 +127,8 @@ int TestResourcesCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const ob
             auto* header = reinterpret_cast<const GroupIconHeader*>(group);
             auto* entries = reinterpret_cast<const GroupIconEntry*>(header + 1);
             Tcl_Obj* images = Tcl_NewListObj(0, nullptr);
-            for (WORD i = 0; i < header->count &&
-                             sizeof *header + (i + 1) * sizeof *entries <= bytes;
-                 i++) {
+            for (WORD i = 0;
+                 i < header->count && sizeof *header + (i + 1) * sizeof *entries <= bytes; i++) {
                 const GroupIconEntry& e = entries[i];
                 Tcl_Obj* image[] = {Tcl_NewIntObj(e.width ? e.width : 256),
                                     Tcl_NewIntObj(e.height ? e.height : 256),
@@ -138,14 +137,16 @@ int TestResourcesCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const ob
             }
             put("icon", images);
         }
-        const char* manifest = ResourceBytes(module, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(24), &bytes);
+        const char* manifest =
+            ResourceBytes(module, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(24), &bytes);
         if (manifest) {
             std::string text(manifest, bytes);
             const std::string key = "requestedExecutionLevel level=\"";
             size_t at = text.find(key);
             if (at != std::string::npos) {
                 at += key.size();
-                put("level", Tcl_NewStringObj(text.substr(at, text.find('"', at) - at).c_str(), -1));
+                put("level",
+                    Tcl_NewStringObj(text.substr(at, text.find('"', at) - at).c_str(), -1));
             }
         }
         FreeLibrary(module);
@@ -202,8 +203,8 @@ int TestSpawnCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]
     start.hStdError = out;
     PROCESS_INFORMATION process{};
     std::string line = Tcl_GetString(objv[1]);
-    BOOL started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                  nullptr, &start, &process);
+    BOOL started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                                  &start, &process);
     CloseHandle(out);
     CloseHandle(in);
     if (!started) {
