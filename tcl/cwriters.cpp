@@ -257,8 +257,10 @@ void AppendBranchPar(Tcl_Interp* interp, CObject* object, Tcl_Obj* list);
 void AppendClockPar(Tcl_Interp* interp, CObject* object, Tcl_Obj* list) {
     CClock* clock = static_cast<CClock*>(object);
     AppendShiftPar(interp, clock, list);
-    if (const int next = clock->GetNextIndex(); next != 0)
-        Par(interp, clock, list, {Word("next"), Tcl_NewIntObj(next)});
+    // the position a load's recalculation takes back to the same next tick
+    const int next = clock->GetRestartIndex();
+    if (next < 0) CannotSave(clock, "its last tick is at the model time");
+    if (next != 0) Par(interp, clock, list, {Word("next"), Tcl_NewIntObj(next)});
     if (clock->GetTrigger()) Par(interp, clock, list, {Word("trigger"), Tcl_NewIntObj(1)});
 }
 
