@@ -432,9 +432,11 @@ void AppendStationPar(Tcl_Interp* interp, CObject* object, Tcl_Obj* list) {
             Tcl_Obj* setupName = Referenced(s, ss->GetSetup(),
                                             "station setup " + std::to_string(i) + " has no setup");
             Par(interp, s, list, {Word("setup"), Word("append"), setupName});
+            // a signed date: -1 as -1; the largest date as its digits, which
+            // the setter takes back (Inf would read as -1)
             if (ss->GetSetupDate() != 0)
                 Par(interp, s, list,
-                    {Word("setup"), Index(i), Word("date"), time2tclObj(ss->GetSetupDate())});
+                    {Word("setup"), Index(i), Word("date"), Tcl_NewWideIntObj(ss->GetSetupDate())});
             if (ss->GetState())
                 Par(interp, s, list, {Word("setup"), Index(i), Word("state"), ss->GetState()});
             if (ss->GetCount() > 0)
@@ -489,13 +491,18 @@ void AppendStationPar(Tcl_Interp* interp, CObject* object, Tcl_Obj* list) {
     if (n > 0) Par(interp, s, list, {Word("cval"), Word("exit"), exits.get()});
 
     CStationMonitor* monitor = s->GetMonitor();
-    // a load opens periods at the model time when it places jobs; the last
-    // period's line brings back their number
+    // Periods dated 0 are written where a load needs them: setting a period
+    // adds those before it with the date before them, so 0 after 0; the
+    // place lines open the first period at the model time; and the last
+    // brings back their number, unless that first period is all.
     const int periods = monitor->GetLength();
-    for (int k = 1; k <= periods; ++k)
-        if (monitor->GetDate(k) != 0 || Watch != 0 || k == periods)
+    for (int k = 1; k <= periods; ++k) {
+        const bool needed = (k == 1 && holding && Watch != 0) ||
+                            (k == periods && !(periods == 1 && holding && Watch == 0));
+        if (monitor->GetDate(k) != 0 || needed)
             Par(interp, s, list,
                 {Word("cval"), Index(k), Word("date"), time2tclObj(monitor->GetDate(k))});
+    }
 }
 
 // The target of a step: a machine, queue, branch or technology.
