@@ -1,0 +1,180 @@
+# The user's manual as the doc tests read it: its pages, their fenced code
+# blocks, and the words their code shows.
+#
+# A fenced block's info string says what it is:
+#   tcl            runs in a fresh interpreter of the test shell
+#   tcl continue   runs in the interpreter of the page's previous runnable block
+#   tcl norun      shown only
+#   output         what the runnable block right above it (only blank lines
+#                  between) prints
+#   text           usage lines and fragments
+
+set docDir [file join $::env(TAV_SOURCE_DIR) doc]
+
+set docInfoStrings {tcl {tcl continue} {tcl norun} output text}
+
+# The pages of doc/ as paths relative to it, the guide first.
+proc docPages {} {
+    set pages {}
+    foreach pattern {*.md reference/*.md} {
+        foreach f [lsort [glob -nocomplain -directory $::docDir $pattern]] {
+            lappend pages [string range $f [string length $::docDir/] end]
+        }
+    }
+    return $pages
+}
+
+proc readPage {page} {
+    set f [open [file join $::docDir $page]]
+    fconfigure $f -encoding utf-8
+    set text [read $f]
+    close $f
+    return $text
+}
+
+# The fenced blocks of a page's text, in order: dicts of info (the info
+# string, blanks collapsed), text, first (line of the opening fence) and last
+# (line of the closing fence). An unclosed block runs to the end.
+proc fencedBlocks {text} {
+    set blocks {}
+    set open 0
+    set n 0
+    foreach line [split $text \n] {
+        incr n
+        if {!$open} {
+            if {[regexp {^( *)(```+|~~~+)\s*(.*?)\s*$} $line -> indent fence info]} {
+                set open 1
+                set block [dict create info [regsub -all {\s+} $info " "] first $n]
+                set body {}
+            }
+            continue
+        }
+        set c [string index $fence 0]
+        if {[regexp "^ *(\\$c{[string length $fence],})\\s*\$" $line]} {
+            set open 0
+            dict set block text [join $body \n]
+            dict set block last $n
+            lappend blocks $block
+            continue
+        }
+        # the opening fence's indentation is not part of the code
+        regsub "^ {0,[string length $indent]}" $line {} line
+        lappend body $line
+    }
+    if {$open} {
+        dict set block text [join $body \n]
+        dict set block last $n
+        lappend blocks $block
+    }
+    return $blocks
+}
+
+# The runnable examples of a page's text, each a dict of line (its opening
+# fence), continue (1 for `tcl continue`), script, and output (the expected
+# text) when an output block follows it. Faults of the blocks' layout go to
+# the variable named by faultsVar, one line each.
+proc pageExamples {text faultsVar} {
+    upvar 1 $faultsVar faults
+    set faults {}
+    set lines [split $text \n]
+    set examples {}
+    set previous {}
+    foreach block [fencedBlocks $text] {
+        set info [dict get $block info]
+        set at [dict get $block first]
+        if {$info ni $::docInfoStrings} {
+            lappend faults "line $at: info string \"$info\" is none of: [join $::docInfoStrings {, }]"
+        }
+        switch -- $info {
+            tcl - {tcl continue} {
+                if {$info eq "tcl continue" && ![llength $examples]} {
+                    lappend faults "line $at: `tcl continue` with no runnable block before it"
+                }
+                lappend examples [dict create line $at continue [expr {$info ne "tcl"}] \
+                                      script [dict get $block text]]
+            }
+            output {
+                # only blank lines between the runnable block and its output
+                set follows [expr {$previous ne {} && [dict get $previous info] in {tcl {tcl continue}}}]
+                if {$follows} {
+                    set between [lrange $lines [dict get $previous last] [expr {$at - 2}]]
+                    set follows [expr {[string trim [join $between ""]] eq ""}]
+                }
+                if {!$follows} {
+                    lappend faults "line $at: output block not directly after a runnable block"
+                } else {
+                    set example [lindex $examples end]
+                    dict set example output [dict get $block text]
+                    lset examples end $example
+                }
+            }
+        }
+        set previous $block
+    }
+    return $examples
+}
+
+# Text compared as output: trailing blanks of each line and trailing empty
+# lines dropped.
+proc normalOutput {text} {
+    set lines {}
+    foreach line [split $text \n] {lappend lines [string trimright $line " \t\r"]}
+    while {[llength $lines] && [lindex $lines end] eq ""} {set lines [lrange $lines 0 end-1]}
+    join $lines \n
+}
+
+# The words a page shows as code: the tokens of its inline code spans and of
+# its fenced blocks, split at blanks and at Tcl's and usage lines' syntax
+# characters. Returns a dict with the words as keys.
+proc codeWords {text} {
+    set code {}
+    foreach block [fencedBlocks $text] {lappend code [dict get $block text]}
+    # inline spans outside the fenced blocks: blank out the blocks first
+    set prose {}
+    set inBlock 0
+    foreach line [split $text \n] {
+        if {[regexp {^ *(```|~~~)} $line]} {
+            set inBlock [expr {!$inBlock}]
+            continue
+        }
+        if {!$inBlock} {lappend prose $line}
+    }
+    foreach span [inlineSpans [join $prose \n]] {lappend code $span}
+    set words [dict create]
+    foreach piece $code {
+        foreach word [split $piece " \t\n\{\}\[\]\"\$;,()?|'<>=`"] {
+            if {$word ne ""} {dict set words $word 1}
+        }
+    }
+    return $words
+}
+
+# The contents of the inline code spans of text: a run of backticks opens a
+# span that the next run of the same length closes.
+proc inlineSpans {text} {
+    set spans {}
+    set at 0
+    while {[regexp -start $at -indices {`+} $text run]} {
+        lassign $run from to
+        set ticks [string range $text $from $to]
+        set n [string length $ticks]
+        # the closing run: exactly as long as the opening one
+        set search [expr {$to + 1}]
+        set end -1
+        while {[regexp -start $search -indices {`+} $text close]} {
+            lassign $close cfrom cto
+            if {$cto - $cfrom + 1 == $n} {
+                set end $cfrom
+                break
+            }
+            set search [expr {$cto + 1}]
+        }
+        if {$end < 0} {
+            set at [expr {$to + 1}]
+            continue
+        }
+        lappend spans [string range $text [expr {$to + 1}] [expr {$end - 1}]]
+        set at [expr {$end + $n}]
+    }
+    return $spans
+}
