@@ -13,13 +13,16 @@ set docDir [file join $::env(TAV_SOURCE_DIR) doc]
 
 set docInfoStrings {tcl {tcl continue} {tcl norun} output text}
 
-# The pages of doc/ as paths relative to it, the guide first.
-proc docPages {} {
+# The pages of doc/ and of its folders, as paths relative to it: each
+# folder's own pages before those of its subfolders.
+proc docPages {{dir ""}} {
+    set here [file join $::docDir $dir]
     set pages {}
-    foreach pattern {*.md reference/*.md} {
-        foreach f [lsort [glob -nocomplain -directory $::docDir $pattern]] {
-            lappend pages [string range $f [string length $::docDir/] end]
-        }
+    foreach f [lsort [glob -nocomplain -types f -directory $here *.md]] {
+        lappend pages [string trimleft [file join $dir [file tail $f]] /]
+    }
+    foreach d [lsort [glob -nocomplain -types d -directory $here *]] {
+        lappend pages {*}[docPages [string trimleft [file join $dir [file tail $d]] /]]
     }
     return $pages
 }
