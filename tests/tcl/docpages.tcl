@@ -181,3 +181,88 @@ proc inlineSpans {text} {
     }
     return $spans
 }
+
+# The text of a page outside its fenced blocks, where links and headings are
+# read: the text of its inline code spans stays when spans is "keep" (a
+# heading shows code), else it goes too.
+proc proseText {text {spans drop}} {
+    set prose {}
+    set inBlock 0
+    foreach line [split $text \n] {
+        if {[regexp {^ *(```|~~~)} $line]} {
+            set inBlock [expr {!$inBlock}]
+            lappend prose ""
+            continue
+        }
+        lappend prose [expr {$inBlock ? "" : $line}]
+    }
+    set prose [join $prose \n]
+    foreach span [lsort -unique [inlineSpans $prose]] {
+        set keep [expr {$spans eq "keep" ? $span : ""}]
+        set prose [string map [list "``$span``" $keep "`$span`" $keep] $prose]
+    }
+    return $prose
+}
+
+# The anchors of a page's headings, as the usual Markdown renderers make them:
+# lower case, punctuation dropped, blanks as hyphens; a repeated anchor gets
+# -1, -2, ...
+proc headingAnchors {text} {
+    set anchors {}
+    set seen [dict create]
+    foreach line [split [proseText $text keep] \n] {
+        if {![regexp {^#{1,6}\s+(.*?)\s*#*\s*$} $line -> title]} continue
+        set anchor [string tolower $title]
+        regsub -all {[^[:alnum:] _-]} $anchor {} anchor
+        set anchor [string map {" " -} $anchor]
+        if {[dict exists $seen $anchor]} {
+            dict incr seen $anchor
+            lappend anchors $anchor-[expr {[dict get $seen $anchor] - 1}]
+        } else {
+            dict set seen $anchor 1
+            lappend anchors $anchor
+        }
+    }
+    return $anchors
+}
+
+# The targets of a page's links that lead to a file of the project (not to
+# a web address or a mail), in the order they appear.
+proc localLinks {text} {
+    set targets {}
+    foreach {-> target} [regexp -all -inline {\]\(([^)\s]*)(?:\s+"[^"]*")?\)} [proseText $text]] {
+        if {[regexp {^[a-z]+:} $target]} continue
+        lappend targets $target
+    }
+    return $targets
+}
+
+# The faults of the links of the file at path (absolute): a link to a file
+# that is not there, or to an anchor that none of its target's headings makes.
+proc linkFaults {path} {
+    set f [open $path]
+    fconfigure $f -encoding utf-8
+    set text [read $f]
+    close $f
+    set faults {}
+    foreach target [localLinks $text] {
+        set file [lindex [split $target #] 0]
+        set anchor [string range $target [string length $file]+1 end]
+        set to [expr {$file eq "" ? $path : [file normalize [file join [file dirname $path] $file]]}]
+        if {![file exists $to]} {
+            lappend faults "$target: no such file"
+            continue
+        }
+        if {$anchor eq ""} continue
+        if {[file extension $to] ne ".md"} {
+            lappend faults "$target: an anchor in a file that is no page"
+            continue
+        }
+        set f [open $to]
+        fconfigure $f -encoding utf-8
+        set anchors [headingAnchors [read $f]]
+        close $f
+        if {$anchor ni $anchors} {lappend faults "$target: no such heading"}
+    }
+    return $faults
+}
