@@ -215,9 +215,11 @@ void CBranch::VerifyActiveProb() {
     if (type_ == BtRandom && activeDir_ && activeDir_->GetProb() == 0.0) IncActiveDir(nullptr);
 }
 
-CStep* CBranch::Operate(int i) {
+CStep* CBranch::Operate(int i, CDir** dir) {
+    if (dir) *dir = nullptr;
     if (i != 0) SetActiveDir(i);
     if (!activeDir_ && !IncActiveDir(nullptr)) return nullptr;
+    if (dir) *dir = activeDir_;
     CStep* result = GetActiveStep();
     IncActiveDir(nullptr);
     return result;

@@ -725,8 +725,19 @@ bool CJob::ResolveBranches(CStack* stack) {
         for (const CObject* b : met)
             if (b == target) return false;
         met.push_back(target);
-        CStep* step = static_cast<CBranch*>(target)->Operate(0);
-        CPass* pass = step ? CTech::Pass(step->GetTech(), step, GetSpec()) : nullptr;
+        auto* branch = static_cast<CBranch*>(target);
+        CDir* dir = nullptr;
+        CStep* step = branch->Operate(0, &dir);
+        if (!step) return false;
+        // A direction into a technology keeps its own level on the stack, as
+        // a transfer through it does: its pass bounds the joins and its
+        // return flag decides whether the route goes on after the branch.
+        if (step != dir) {
+            CPass* dirPass = CTech::Pass(branch, dir, GetSpec());
+            if (!dirPass) return false;
+            stack->Push(dirPass);
+        }
+        CPass* pass = CTech::Pass(step->GetTech(), step, GetSpec());
         if (!pass) return false;
         stack->Push(pass);
     }

@@ -253,8 +253,9 @@ class TAV_API CJob : public CObject {
 
   private:
     // Pushes the directions that the branches at the top of stack hand out
-    // until a target is no branch; false when a branch hands out nothing or
-    // comes back.
+    // (for a direction into a technology, its own pass and then the pass of
+    // the step it enters) until a target is no branch; false when a branch
+    // hands out nothing or comes back.
     bool ResolveBranches(CStack* stack);
     // Makes the suffix folds of every stay from the last one back; the
     // stays are read in the current epoch already, so reading them again
