@@ -102,18 +102,14 @@ void CStation::MarkEndDirty() {
     Kind(IsMachine()).dirty.emplace_back(this);
 }
 
-void CStation::EndChanged(CStationJob* sj) {
-    CStation* s = sj ? sj->GetStation() : nullptr;
-    if (s && sj->GetList() == &s->jobs_) s->EndChanged();
-}
-
 void CStation::EndAdvanced(long long dt) {
     advancedWatch += static_cast<uint64_t>(dt);
 }
 
 void CStation::EndMarkAll() {
     for (CAdmin* admin : {MachineAdmin, QueueAdmin})
-        for (CObject* o = admin->First(); o; o = o->Next()) static_cast<CStation*>(o)->EndChanged();
+        for (CObject* o = admin->First(); o; o = o->Next())
+            Mark(Change::Phase, static_cast<CStation*>(o));
 }
 
 void CStation::EndForget(NextEndKind& kind) {
@@ -190,6 +186,21 @@ bool CStation::EndMatches(long long r, CStationJob* sj, EventType type) const {
     const NextEndSlot& e = nextEnd_;
     if (r < 0) return !e.dated;
     return e.dated && e.date == Watch + r && e.sj.Get() == sj && e.type == type;
+}
+
+bool CStation::EndKeptHolds() const {
+    const NextEndSlot& e = nextEnd_;
+    // asked again at the next ready stage before it is read
+    if (e.dirty || e.overflow || downList_.IsMarked() ||
+        advancedWatch != static_cast<uint64_t>(Watch))
+        return true;
+    if (e.dated && (e.date < Watch || !e.sj.IsAlive())) return true;
+    CStationJob* sj = nullptr;
+    EventType type = EvNone;
+    bool own = false;
+    const long long r = NextRest(&sj, &type, &own);
+    if (!EndMatches(r, sj, type)) return false;
+    return r >= 0 || own == e.ownOnly;
 }
 
 bool CStation::NextEndEarliest(bool machines, CStation** station, CStationJob** sj, EventType* type,

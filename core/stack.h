@@ -27,18 +27,6 @@
 
 namespace tav {
 
-namespace stack_detail {
-TAV_API extern uint64_t routeEpoch;
-}
-
-// Something a next-pass walk reads outside its stack changed: a pass's
-// return or skip flag, the order or number of a spec's passes, the kind of
-// a step, a pass that ends, or the pass of an entry standing in a stack.
-// Every kept next pass is asked again.
-inline void RouteChanged() {
-    ++stack_detail::routeEpoch;
-}
-
 class CPass;
 class CStep;
 class CStationJob;
@@ -198,8 +186,7 @@ class TAV_API CStack : public CObject {
     // the routes (RouteChanged) and the model (every command and handler
     // walk) are unchanged.
     CPass* NextPassKept(int* reads = nullptr) {
-        if (nextKnown_ && nextRoute_ == stack_detail::routeEpoch &&
-            nextModel_ == transmemo_detail::epoch) {
+        if (nextKnown_ && nextRoute_ == RouteEpoch() && nextModel_ == ModelEpoch()) {
             if (!nextPass_ || next_.IsAlive()) {
                 if (reads) *reads = nextReads_;
                 return KeptChecked(nextPass_);
@@ -231,6 +218,10 @@ class TAV_API CStack : public CObject {
     CStackEntry::RestJoins JoinRest() const {
         return First() ? First()->JoinRest() : CStackEntry::RestJoins();
     }
+
+    // The kept next pass, while it answers, is what the walk finds now (the
+    // end-of-step check, kept.h).
+    bool KeptHolds();
 
     CObject* GetParent() const { return parent_; }
     void PutParent(CObject* parent) { parent_ = parent; }

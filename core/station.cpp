@@ -175,6 +175,49 @@ void CStation::JoinFilters() {
     }
 }
 
+bool CStation::FiltersHold() const {
+    // a marked down list answers from caches that its recalculation may change
+    if (downList_.IsMarked()) return true;
+    for (int i = 0; i < SfCount; ++i) {
+        const auto f = static_cast<ScanFilter>(i);
+        if (MayAnswer(f) && !InFilter(f)) return false;
+        const FilterSet& set = OwnFilter(f);
+        const FilterKey key = f == SfTransfer ? transferKey_ : OwnKey(f);
+        const std::size_t at = set.After(key);
+        const bool listed = at > 0 && set[at - 1].first == key && set[at - 1].second == this;
+        if (listed != InFilter(f)) return false;
+    }
+    return true;
+}
+
+bool CStation::QuietHolds() const {
+    return !quiet_ || MayBeQuiet();
+}
+
+bool CStation::CountsHold() const {
+    uint32_t counts[2][2] = {{0, 0}, {0, 0}};
+    uint32_t supplied[2][2] = {{0, 0}, {0, 0}};
+    uint32_t ready[2] = {0, 0};
+    uint32_t last = 0;
+    for (CStationJob* sj = jobs_.ListFirst(); sj; sj = sj->NextRight()) {
+        const int b = sj->GetBasicState();
+        const int p = sj->GetProcessState();
+        ++counts[b][p];
+        if (JobSupplied(sj)) {
+            ++supplied[b][p];
+            if (sj->IsReady()) ++ready[b];
+        }
+        if (!sj->NextPass()) ++last;
+    }
+    for (int b = 0; b < 2; ++b) {
+        if (ready[b] != readyCounts_[b]) return false;
+        for (int p = 0; p < 2; ++p)
+            if (counts[b][p] != counts_[b][p] || supplied[b][p] != suppliedCounts_[b][p])
+                return false;
+    }
+    return last == lastPassCount_;
+}
+
 void CStation::Reordering() {
     if (BeforeReorder) BeforeReorder();
 }
@@ -305,7 +348,7 @@ void CStation::PutInput(InputStrategy input) {
     LeaveFilter(SfTransfer);
     input_ = input;
     if (!isPreferred()) OrderAdmin();
-    Touch();
+    Mark(Change::Counts, this);
 }
 
 void CStation::setPreferred(bool flag) {
@@ -320,7 +363,7 @@ void CStation::setPreferred(bool flag) {
         RemoveFrom(PreferredList());
         OrderAdmin();
     }
-    Touch();
+    Mark(Change::Counts, this);
 }
 
 bool CStation::isPreferred() const {
@@ -330,15 +373,13 @@ bool CStation::isPreferred() const {
 // ---- accessors ----
 
 void CStation::PutSpace(double space) {
-    Wake();
-    transferMemo_.Touched();
+    Mark(Change::Loads, this);
     // any negative or infinite value means unlimited; NaN is no space either
     space_ = space >= 0 && std::isfinite(space) ? space : -1.0;
 }
 
 void CStation::PutSpaceUnit(SpaceType unit) {
-    Wake();
-    transferMemo_.Touched();
+    Mark(Change::Loads, this);
     if (unit == spaceUnit_) return;
     spaceUnit_ = unit;
     RecalcLoad();
@@ -367,7 +408,7 @@ void CStation::PutBlocking(bool flag) {
 }
 
 void CStation::PutKill(bool flag) {
-    transferMemo_.Touched();
+    Mark(Change::Checks, this);
     kill_ = flag;
     if (flag)
         AddTo(KillingList());
@@ -392,8 +433,8 @@ void CStation::PutBlockState(bool flag) {
             monitor_.Dates().StartBusy();
     }
     blockState_ = flag;
-    StayStatesChanged();
-    Touch();
+    Mark(Change::StayStates);
+    Mark(Change::Counts, this);
     if (flag)
         AddTo(BlockedList());
     else
@@ -425,20 +466,18 @@ void CStation::PutBlockState(bool flag) {
 
 void CStation::ExchangeJobs(CStationJob* a, CStationJob* b) {
     if (!a || !b) throw NullpointerException("ExchangeJobs", __LINE__);
-    transferMemo_.Touched();
+    Mark(Change::Order, this);
     jobs_.ListExchangeElements(a, b);
-    EndChanged();
 }
 
 void CStation::MoveJob(int from, int to) {
     const int n = jobs_.ListLength();
     if (from < 1 || from > n || to < 1 || to > n) throw IndexOutOfRangeException(1, n);
     if (from == to) return;
-    transferMemo_.Touched();
+    Mark(Change::Order, this);
     CStationJob* sj = jobs_.ListRemove(from);
     if (!sj) throw NullpointerException("MoveJob", __LINE__);
     jobs_.ListInsert(sj, to);
-    EndChanged();
 }
 
 void CStation::MoveJob(CStationJob* a, CStationJob* b) {
@@ -471,8 +510,7 @@ CStationLoad* CStation::OnLoadEntry(const char* name) {
 }
 
 void CStation::InitLoad() {
-    Wake();
-    transferMemo_.Touched();
+    Mark(Change::Loads, this);
     for (auto& row : counts_) row[0] = row[1] = 0;
     readyCounts_[0] = readyCounts_[1] = 0;
     for (auto& row : suppliedCounts_) row[0] = row[1] = 0;
@@ -553,13 +591,12 @@ void CStation::RecalcLoad(CStationJob* sj) {
         BusyDates(sj);
     else
         RecalcUnsupplied(sj);
-    Touch();
+    Mark(Change::Counts, this);
     job->LogMonitorState();
 }
 
 void CStation::RecountLoads(const CStationJob* except) {
-    Wake();
-    transferMemo_.Touched();
+    Mark(Change::Loads, this);
     total_.ClearFinite();
     for (auto& row : loads_) row[0].ClearFinite(), row[1].ClearFinite();
     // the loads held by parallel downs are recounted with the rest
@@ -961,15 +998,13 @@ double CStation::LoadOf(const CStationJob* sj) const {
 }
 
 void CStation::AddLoadSums(int b, int p, double load) {
-    Wake();
-    transferMemo_.Touched();
+    Mark(Change::Loads, this);
     total_.Add(load);
     loads_[b][p].Add(load);
 }
 
 bool CStation::SubLoadSums(int b, int p, double load, CHashEntry* entry) {
-    Wake();
-    transferMemo_.Touched();
+    Mark(Change::Loads, this);
     bool trusted = total_.Sub(load);
     trusted = loads_[b][p].Sub(load) && trusted;
     if (entry)
@@ -979,7 +1014,7 @@ bool CStation::SubLoadSums(int b, int p, double load, CHashEntry* entry) {
 
 // Steps 1a to 1d of IncBusy for a supplied job.
 void CStation::AddSupplied(CStationJob* sj, const char* name) {
-    Touch();
+    Mark(Change::Counts, this);
     CStationJobCont* c = sj->GetJobCont();
     const int b = sj->GetBasicState();
     const int p = sj->GetProcessState();
@@ -1027,7 +1062,7 @@ void CStation::BusyDates(CStationJob* sj) {
 }
 
 bool CStation::RemoveSupplied(CStationJob* sj) {
-    Touch();
+    Mark(Change::Counts, this);
     CStationJobCont* c = sj->GetJobCont();
     const int b = sj->GetBasicState();
     const int p = sj->GetProcessState();
@@ -1044,7 +1079,7 @@ bool CStation::RemoveSupplied(CStationJob* sj) {
 
 void CStation::IncBusy(CStationJob* sj, const char* name) {
     if (!sj) return;
-    Touch();
+    Mark(Change::Counts, this);
     const int b = sj->GetBasicState();
     const int p = sj->GetProcessState();
     if (JobSupplied(sj))
@@ -1057,7 +1092,7 @@ void CStation::IncBusy(CStationJob* sj, const char* name) {
 
 void CStation::DecBusy(CStationJob* sj) {
     if (!sj) return;
-    Touch();
+    Mark(Change::Counts, this);
     CJob* job = sj->GetJob();
     if (job) job->LogMonitorState();
     const int b = sj->GetBasicState();
@@ -1076,12 +1111,12 @@ void CStation::DecBusy(CStationJob* sj) {
 }
 
 void CStation::IncReady(CStationJob* sj) {
-    Touch();
+    Mark(Change::Counts, this);
     if (sj && JobSupplied(sj)) ++readyCounts_[sj->GetBasicState()];
 }
 
 void CStation::DecReady(CStationJob* sj) {
-    Touch();
+    Mark(Change::Counts, this);
     if (sj && JobSupplied(sj)) Dec(readyCounts_[sj->GetBasicState()]);
 }
 
@@ -1111,8 +1146,7 @@ CStationJob* CStation::NextUnsuppliedJob(CStationJob* after) const {
 
 void CStation::ChangeLoad(CStationJob* sj) {
     if (!sj) return;
-    Wake();
-    transferMemo_.Touched();
+    Mark(Change::Loads, this);
     CStationJobCont* c = sj->GetJobCont();
     const bool counted = sj->IsPlaced() && sj->GetStation() == this && JobSupplied(sj);
     const double before = LoadOf(sj);
@@ -1140,21 +1174,21 @@ void CStation::RecalcLastPassCount() {
     for (CStationJob* sj = jobs_.ListFirst(); sj; sj = sj->NextRight())
         if (!sj->NextPass()) ++n;
     lastPassCount_ = n;
-    Touch();
+    Mark(Change::Counts, this);
 }
 
 void CStation::DecLastPass(CStationJob* sj) {
-    Touch();
+    Mark(Change::Counts, this);
     if (sj && !sj->NextPass()) Dec(lastPassCount_);
 }
 
 void CStation::IncLastPass(CStationJob* sj) {
-    Touch();
+    Mark(Change::Counts, this);
     if (sj && !sj->NextPass()) ++lastPassCount_;
 }
 
 void CStation::IncParallel(int delta) {
-    Touch();
+    Mark(Change::Counts, this);
     if (delta > 0)
         parallelCount_ += static_cast<uint32_t>(delta);
     else
@@ -1191,7 +1225,7 @@ CStationJob* CStation::Link(CStationJob* sj, EnterType type) {
     CStationJobCont* c = sj->GetJobCont();
     CJob* job = sj->GetJob();
     jobs_.ListAppend(sj);
-    Touch();
+    Mark(Change::Counts, this);
     c->placed_ = true;
     sj->linkType_ = LinkPlaced;
     c->station_ = this;
@@ -1266,7 +1300,7 @@ CStationJob* CStation::Release(CStationJob* sj, LeaveType type) {
     jobs_.ListRemoveElement(sj);
     DropUnsupplied(sj);
     DropPassedOver(sj);
-    Touch();
+    Mark(Change::Counts, this);
     if (job) job->RemoveStation(sj);
     if (type == LeaveKilled)
         LogSingleEvent(EvKill, this, sj, nullptr);
@@ -1303,10 +1337,12 @@ void CStation::Clear() {
 }
 
 void CStation::PlaceEntered(CStationJob* sj) {
-    transferMemo_.Touched();
     const int n = jobs_.ListLength();
-    if (!sj || sj->GetList() != &jobs_ || n <= 1 || input_ == IsNormal) return;
-    EndChanged();
+    if (!sj || sj->GetList() != &jobs_ || n <= 1 || input_ == IsNormal) {
+        Mark(Change::Checks, this);
+        return;
+    }
+    Mark(Change::Order, this);
     if (input_ == IsInvers) {
         jobs_.ListRemoveElement(sj);
         jobs_.ListInsert(sj, 1);
@@ -1329,10 +1365,12 @@ void CStation::PlaceEntered(CStationJob* sj) {
 }
 
 void CStation::SortJobs() {
-    transferMemo_.Touched();
     const int n = jobs_.ListLength();
-    if (n <= 1 || input_ == IsNormal) return;
-    EndChanged();
+    if (n <= 1 || input_ == IsNormal) {
+        Mark(Change::Checks, this);
+        return;
+    }
+    Mark(Change::Order, this);
     if (input_ == IsInvers) {
         jobs_.ListInverse();
         return;
@@ -1742,10 +1780,10 @@ void CStation::SetRestTimes(CStationJob* sj) {
             if (CDistrib* d = distributions_[StochOffset]) v = ClipRest(d->Modify(1.0) + v);
         t = static_cast<int>(v);
     }
-    const uint64_t epoch = transmemo_detail::epoch;
+    const uint64_t epoch = ModelEpoch();
     sj->PutRest(t);
     // a handler run by the busy change may have changed the route
-    sj->PutRestForward(epoch == transmemo_detail::epoch || !stack
+    sj->PutRestForward(epoch == ModelEpoch() || !stack
                            ? joins.forward
                            : stack->JoinInt(-1, &CPass::GetForwardTime, -1));
     sj->PutNextSplit();

@@ -250,8 +250,6 @@ class TAV_API CStation : public CObject {
     void DownTriggered(CStationJob* sj, DownTriggerType trigger) {
         if (downList_.Length() != 0) downList_.Triggered(this, sj, trigger);
     }
-    // The scan filters take the station back.
-    void DownTouch() { Touch(); }
     // The station joins the scheduled list of its kind (once).
     void Schedule() { AddTo(ScheduledList()); }
     // It leaves that list.
@@ -500,13 +498,8 @@ class TAV_API CStation : public CObject {
     long long GetRest() const { return NextRest(nullptr, nullptr, nullptr); }
 
     // ---- the cached next phase end (nextend.cpp) ----
-    // A change that may move what NextRest answers marks the station: the
-    // next ready stage asks it again.
-    void EndChanged() {
-        if (!nextEnd_.dirty) MarkEndDirty();
-    }
-    // The same for the station holding sj in its job list.
-    static void EndChanged(CStationJob* sj);
+    // A change that may move what NextRest answers (Change::Phase and the
+    // wider changes) marks the station: the next ready stage asks it again.
     // Watch moved by dt through the time advance, which ran the rests down.
     static void EndAdvanced(long long dt);
     // The ready stage over one kind: the earliest cached phase end (station
@@ -633,6 +626,23 @@ class TAV_API CStation : public CObject {
     // The last transfer walk, kept while nothing it read changed.
     CTransferMemo& TransferMemo() { return transferMemo_; }
 
+    // ---- the kept answers, against a fresh computation (kept.h) ----
+    // Each is true when the station's kept answer agrees with what a fresh
+    // computation gives now, or when it will be asked again before it is
+    // read; none changes anything.
+    // The filters hold the station wherever it may answer, under its key.
+    bool FiltersHold() const;
+    // A quiet station may be quiet.
+    bool QuietHolds() const;
+    // The counts of stays by state, the ready counts and the last-pass count.
+    bool CountsHold() const;
+    // The next phase end (nextend.cpp).
+    bool EndKeptHolds() const;
+    // The unsupplied set (unsupplied.cpp).
+    bool UnsuppliedHolds() const;
+    // The passed-over stays and their count.
+    bool PassedOverHolds() const;
+
   protected:
     CStation();
     // Joins the stations the advance walks; once the kind is set.
@@ -698,12 +708,38 @@ class TAV_API CStation : public CObject {
     bool NoSuppliedRest() const;
     // The phase-end walk of NextRest finds no stay.
     bool RestWalkEmpty() const;
-    // A count read by a scan filter changed: the station joins its filters.
-    void Touch() {
-        Wake();
-        EndChanged();
-        transferMemo_.Touched();
-        if ((filterBits_ | FiltersNotWanted()) != kAllFilters) JoinFilters();
+    // What the station keeps follows a change at it (see kept.h): a count
+    // read by a scan makes it join its filters again.
+    friend void Mark(Change what, CStation* at);
+    void Marked(Change what) {
+        switch (what) {
+            case Change::Counts:
+                Wake();
+                EndChanged();
+                transferMemo_.Touched();
+                if ((filterBits_ | FiltersNotWanted()) != kAllFilters) JoinFilters();
+                break;
+            case Change::Loads:
+                Wake();
+                transferMemo_.Touched();
+                break;
+            case Change::Checks:
+                transferMemo_.Touched();
+                break;
+            case Change::Order:
+                transferMemo_.Touched();
+                EndChanged();
+                break;
+            case Change::Phase:
+                EndChanged();
+                break;
+            default:
+                tav::Mark(what);
+                break;
+        }
+    }
+    void EndChanged() {
+        if (!nextEnd_.dirty) MarkEndDirty();
     }
     // The filters the station stays out of until its next Touch: those whose
     // scan would answer nothing, where only a change that touches makes it
@@ -793,6 +829,13 @@ class TAV_API CStation : public CObject {
     NextEndSlot nextEnd_;
     CTransferMemo transferMemo_;
 };
+
+inline void Mark(Change what, CStation* at) {
+    if (at)
+        at->Marked(what);
+    else
+        Mark(what);
+}
 
 inline CStation* CStationJob::GetStation() const {
     const unsigned t = CObject::GetObjType(cont_.station_);

@@ -10,10 +10,6 @@
 
 namespace tav {
 
-namespace transmemo_detail {
-uint64_t epoch = 1;
-}
-
 namespace {
 bool checkMemo = true;
 }  // namespace
@@ -43,7 +39,7 @@ TransferMemoWalk::TransferMemoWalk(CStation* station, bool fromHead, bool keyed,
     // a leave check handler's calls are seen: such a station keeps its walk
     if (CConstraintList::Length(station->GetConstraintList(ShLeaveCheck)) != 0) return;
     recording_ = true;
-    epoch_ = transmemo_detail::epoch;
+    epoch_ = ModelEpoch();
     serial_ = memo_->serial_;
 }
 
@@ -154,7 +150,7 @@ TransferMemoWalk::~TransferMemoWalk() {
 #endif
     if (!recording_ || !complete_) return;
     CTransferMemo& m = *memo_;
-    if (transmemo_detail::epoch != epoch_ || m.serial_ != serial_) return;
+    if (ModelEpoch() != epoch_ || m.serial_ != serial_) return;
     m.valid_ = true;
     m.pending_ = pending_ && *pending_;
     m.epochSeen_ = epoch_;

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "def.h"
+#include "kept.h"
 #include "object.h"
 
 namespace tav {
@@ -33,15 +34,6 @@ class CPass;
 class CStation;
 class CStationDown;
 class CStationJob;
-
-namespace transmemo_detail {
-TAV_API extern uint64_t epoch;
-}
-
-// Anything may have changed: every remembered walk is asked again.
-inline void TransferEpochBump() {
-    ++transmemo_detail::epoch;
-}
 
 // Whether a remembered answer is checked against the walk it stands for
 // (builds with invariant checks only; on there by default). Off, the test

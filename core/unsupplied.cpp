@@ -37,12 +37,12 @@ void CStation::NoteUnsupplied(CStationJob* sj) {
     c->unsuppliedMulti_ = multi;
     if (multi) ++unsuppliedMulti_;
     unsupplied_.insert({{date, c->unsuppliedSeq_}, sj});
-    Touch();
+    Mark(Change::Counts, this);
 }
 
 void CStation::RecalcUnsupplied(CStationJob* sj) {
     NoteUnsupplied(sj);
-    Touch();
+    Mark(Change::Counts, this);
 }
 
 void CStation::NotePassedOver(CStationJob* sj) {
@@ -69,7 +69,7 @@ void CStation::DropPassedOver(CStationJob* sj) {
     TAV_ASSERT(s->passedOver_ > 0);
     if (s->passedOver_ > 0) --s->passedOver_;
     // a walk under way stops jumping
-    s->transferMemo_.Touched();
+    Mark(Change::Checks, s);
 }
 
 CStationJob* CStation::PassOverTarget(int index, int asked, int* trailing, int* k) {
@@ -109,6 +109,40 @@ void CStation::PassOverChecked([[maybe_unused]] CStationJob* sj,
         if (e->passedOver_ == this) ++n;
     TAV_ASSERT(n == passedOver_);
 #endif
+}
+
+bool CStation::UnsuppliedHolds() const {
+    uint32_t multi = 0;
+    for (const auto& [key, sj] : unsupplied_) {
+        const CStationJobCont* c = sj->GetJobCont();
+        if (c->unsuppliedSeq_ != key.second || c->unsuppliedDate_ != key.first) return false;
+        if (sj->GetList() != &jobs_) return false;
+        // a job supplied since stays until the supply stage meets it
+        const CJob* job = sj->GetJob();
+        if (job && !job->IsSupplied() && job->GetFBT() != key.first) return false;
+        if (c->unsuppliedMulti_) ++multi;
+    }
+    if (multi != unsuppliedMulti_) return false;
+    for (CStationJob* sj = jobs_.ListFirst(); sj; sj = sj->NextRight()) {
+        const CJob* job = sj->GetJob();
+        if (job && !job->IsSupplied() && job->GetFBT() >= 0 && sj->IsPlaced() &&
+            sj->GetJobCont()->unsuppliedSeq_ == 0)
+            return false;
+    }
+    return true;
+}
+
+bool CStation::PassedOverHolds() const {
+    uint32_t n = 0;
+    for (CStationJob* sj = jobs_.ListFirst(); sj; sj = sj->NextRight()) {
+        if (sj->passedOver_ != this) continue;
+        ++n;
+        const CJob* job = sj->GetJob();
+        if (sj->GetLastTransferStatus() != TsJobSupply || !job || job->IsSupplied() ||
+            job->GetSysEnterDate() >= 0)
+            return false;
+    }
+    return n == passedOver_;
 }
 
 bool CStation::SupplyIsPlain() const {

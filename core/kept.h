@@ -1,0 +1,107 @@
+// The kernel's kept answers: what the scan and the states remember between
+// steps instead of asking again, who owns each, what marks it, and what
+// checks it. Every change that may make a kept answer wrong reaches it
+// through Mark, with the reason below; the owners only read their marks.
+//
+// | kept answer              | owner (unit)              | marked by                        | checked by                          |
+// |--------------------------|---------------------------|----------------------------------|-------------------------------------|
+// | scan filters             | CStation (station.cpp)    | Counts (the station joins again; | each stage (FilterHolds, small      |
+// |                          |                           | a walk that finds nothing drops) | models); the end-of-step check      |
+// | remembered transfer walk | CStation (transmemo.cpp)  | Counts, Loads, Checks, Order at  | at use, beside the walk             |
+// |                          |                           | the station and at its targets;  | (SetTransferMemoCheck)              |
+// |                          |                           | Anything                         |                                     |
+// | next phase ends          | CStation (nextend.cpp)    | Counts, Order, Phase; Watch set  | each ready stage (small models);    |
+// |                          |                           | otherwise than by the advance    | the end-of-step check               |
+// | quiet stations           | CStation (station.cpp)    | none: Wake catches up before any | the end-of-step check               |
+// |                          |                           | change or read of the station    |                                     |
+// | passed-over counts       | CStation (unsupplied.cpp) | the walk; a supply, a stay that  | at each jump; the end-of-step check |
+// |                          |                           | leaves or goes                   |                                     |
+// | unsupplied set           | CStation (unsupplied.cpp) | a change of a job's supply,      | the supply stage (dates); the       |
+// |                          |                           | earliest start or place          | end-of-step check                   |
+// | ready counts, last-pass  | CStation (station.cpp)    | kept as the stays change         | the end-of-step check               |
+// | count                    |                           | (each change also marks Counts)  |                                     |
+// | kept next passes         | CStack (stack.cpp)        | the stack's own entries; Routes, | at every read (test builds); the    |
+// |                          |                           | Anything                         | end-of-step check                   |
+// | kept folds (job states)  | CJob (job.cpp)            | the job's stays (DropFold,       | the end-of-step check               |
+// |                          |                           | DropSuffix); StayStates          |                                     |
+// | down list caches         | CStationDownList          | every change of a down marks the | recalculated before the next lookup |
+// |                          | (stdown.cpp)              | list (DownReset)                 |                                     |
+//
+// The end-of-step check (CheckKeptAnswers, builds with invariant checks)
+// compares every kept answer of a station with a fresh computation. Over a
+// size it checks a share of the stations at each step, in turn, so that a
+// large model is checked in full over a number of steps instead of never.
+#ifndef TAV_KEPT_H
+#define TAV_KEPT_H
+
+#include <cstdint>
+
+#include "def.h"
+
+namespace tav {
+
+class CStation;
+class CStationJob;
+
+// Why a kept answer may no longer hold.
+enum class Change : uint8_t {
+    // model-wide
+    Anything,    // a command or a handler walk: anything may have changed
+    Routes,      // a route that next-pass walks read outside the stacks
+    StayStates,  // a station's downs or block, which the stays' states read
+    // at a station
+    Counts,  // a count its scans read: stays, phases, splits, downs, block
+    Loads,   // its loads or space, which entry checks read
+    Checks,  // what its checks read besides the loads: an option, a stay the
+             // transfer walk passes over
+    Order,   // the order of its stays
+    Phase,   // a phase or rest of one of its stays
+};
+
+namespace kept_detail {
+TAV_API extern uint64_t modelEpoch;
+TAV_API extern uint64_t routeEpoch;
+TAV_API extern uint64_t stayStatesEpoch;
+}  // namespace kept_detail
+
+// The counts of the model-wide changes: a kept answer made at one count
+// holds while it stands.
+inline uint64_t ModelEpoch() {
+    return kept_detail::modelEpoch;
+}
+inline uint64_t RouteEpoch() {
+    return kept_detail::routeEpoch;
+}
+inline uint64_t StayStatesEpoch() {
+    return kept_detail::stayStatesEpoch;
+}
+
+// The marking entry point. A model-wide change takes no station; a change
+// at a station marks what that station keeps (defined in station.h); a
+// phase of a stay marks the station that holds it in its list.
+inline void Mark(Change what) {
+    switch (what) {
+        case Change::Anything:
+            ++kept_detail::modelEpoch;
+            break;
+        case Change::Routes:
+            ++kept_detail::routeEpoch;
+            break;
+        case Change::StayStates:
+            ++kept_detail::stayStatesEpoch;
+            break;
+        default:
+            break;
+    }
+}
+inline void Mark(Change what, CStation* at);
+TAV_API void Mark(Change what, CStationJob* stay);
+
+// Builds with invariant checks: every kept answer of the stations checked
+// at this step agrees with a fresh computation (an assertion fails
+// otherwise). Changes nothing. Run at the end of every step.
+TAV_API void CheckKeptAnswers();
+
+}  // namespace tav
+
+#endif
