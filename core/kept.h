@@ -3,29 +3,34 @@
 // checks it. Every change that may make a kept answer wrong reaches it
 // through Mark, with the reason below; the owners only read their marks.
 //
-// | kept answer              | owner (unit)              | marked by                        | checked by                          |
+// | kept answer              | owner (unit)              | marked by                        |
+// checked by                          |
 // |--------------------------|---------------------------|----------------------------------|-------------------------------------|
-// | scan filters             | CStation (station.cpp)    | Counts (the station joins again; | each stage (FilterHolds, small      |
-// |                          |                           | a walk that finds nothing drops) | models); the end-of-step check      |
-// | remembered transfer walk | CStation (transmemo.cpp)  | Counts, Loads, Checks, Order at  | at use, beside the walk             |
-// |                          |                           | the station and at its targets;  | (SetTransferMemoCheck)              |
-// |                          |                           | Anything                         |                                     |
-// | next phase ends          | CStation (nextend.cpp)    | Counts, Order, Phase; Watch set  | each ready stage (small models);    |
-// |                          |                           | otherwise than by the advance    | the end-of-step check               |
-// | quiet stations           | CStation (station.cpp)    | none: Wake catches up before any | the end-of-step check               |
-// |                          |                           | change or read of the station    |                                     |
-// | passed-over counts       | CStation (unsupplied.cpp) | the walk; a supply, a stay that  | at each jump; the end-of-step check |
-// |                          |                           | leaves or goes                   |                                     |
-// | unsupplied set           | CStation (unsupplied.cpp) | a change of a job's supply,      | the supply stage (dates); the       |
-// |                          |                           | earliest start or place          | end-of-step check                   |
-// | ready counts, last-pass  | CStation (station.cpp)    | kept as the stays change         | the end-of-step check               |
-// | count                    |                           | (each change also marks Counts)  |                                     |
-// | kept next passes         | CStack (stack.cpp)        | the stack's own entries; Routes, | at every read (test builds); the    |
-// |                          |                           | Anything                         | end-of-step check                   |
-// | kept folds (job states)  | CJob (job.cpp)            | the job's stays (DropFold,       | the end-of-step check               |
-// |                          |                           | DropSuffix); StayStates          |                                     |
-// | down list caches         | CStationDownList          | every change of a down marks the | recalculated before the next lookup |
-// |                          | (stdown.cpp)              | list (DownReset)                 |                                     |
+// | scan filters             | CStation (station.cpp)    | Counts (the station joins again; | each
+// stage (FilterHolds, small      | |                          |                           | a walk
+// that finds nothing drops) | models); the end-of-step check      | | remembered transfer walk |
+// CStation (transmemo.cpp)  | Counts, Loads, Checks, Order at  | at use, beside the walk | | | |
+// the station and at its targets;  | (SetTransferMemoCheck)              | | | | Anything | | |
+// next phase ends          | CStation (nextend.cpp)    | Counts, Order, Phase; Watch set  | each
+// ready stage (small models);    | |                          |                           |
+// otherwise than by the advance    | the end-of-step check               | | quiet stations |
+// CStation (station.cpp)    | none: Wake catches up before any | the end-of-step check | | | |
+// change or read of the station    |                                     | | passed-over counts |
+// CStation (unsupplied.cpp) | the walk; a supply, a stay that  | at each jump; the end-of-step
+// check | |                          |                           | leaves or goes | | | unsupplied
+// set           | CStation (unsupplied.cpp) | a change of a job's supply,      | the supply stage
+// (dates); the       | |                          |                           | earliest start or
+// place          | end-of-step check                   | | ready counts, last-pass  | CStation
+// (station.cpp)    | kept as the stays change         | the end-of-step check               | |
+// count                    |                           | (each change also marks Counts)  | | |
+// kept next passes         | CStack (stack.cpp)        | the stack's own entries; Routes, | at
+// every read (test builds); the    | |                          |                           |
+// Anything                         | end-of-step check                   | | kept folds (job
+// states)  | CJob (job.cpp)            | the job's stays (DropFold,       | the end-of-step check |
+// |                          |                           | DropSuffix); StayStates          | | |
+// down list caches         | CStationDownList          | every change of a down marks the |
+// recalculated before the next lookup | |                          | (stdown.cpp)              |
+// list (DownReset)                 |                                     |
 //
 // The end-of-step check (CheckKeptAnswers, builds with invariant checks)
 // compares every kept answer of a station with a fresh computation. Over a

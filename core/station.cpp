@@ -1842,36 +1842,19 @@ CStationJob* CStation::NextTransferableJob(CStationJob* after, CDate* date, bool
         if (pending && d->GetDate() >= 0) *pending = true;
         return nullptr;
     }
+    // The walk below, in the order above, is the whole answer; three
+    // shortcuts give the same answer and leave the same statuses without
+    // asking: the last walk remembered (transmemo.h), the stays passed over
+    // (passover.h), and a stay whose kept status stands.
     TransferMemoWalk memo(this, !after, heldKey != nullptr, pending);
     if (memo.Holds()) return nullptr;
+    PassOverWalk over(this, !after, heldKey != nullptr);
     // Handlers may reorder or grow the list while the walk runs: it examines
     // no more candidates than the list held when it began, so it always ends.
     int whole = jobs_.ListLength();
     int& left = budget ? *budget : whole;
-    // A walk from the head without a held key jumps over the stays it would
-    // pass over unasked once the others left stand at the end of the list,
-    // counting as it goes (index: sj's place from the head; asked: the stays
-    // before sj not passed over), while nothing else changes the station.
-    // With none passed over yet, only stays this walk met are marked.
-    bool jumps = !after && !heldKey && passedOver_ != 0;
-    const uint64_t serial = transferMemo_.Serial();
-    int index = 0;
-    int asked = 0;
-    int trailing = -1;
     while (sj && left > 0) {
-        if (jumps && sj->passedOver_ == this && transferMemo_.Serial() == serial) {
-            int k = 0;
-            CStationJob* to = PassOverTarget(index, asked, &trailing, &k);
-            if (k > 0 && k <= left && (output_ < 0 || examined_ + k <= output_)) {
-                PassOverChecked(sj, to, k);
-                jumps = false;
-                left -= k;
-                examined_ += k;
-                index += k;
-                sj = to;
-                continue;
-            }
-        }
+        if (over.Jump(&sj, &left, &memo, pending)) continue;
         --left;
         if (output_ >= 0 && examined_ >= output_) {
             memo.Complete();
@@ -1884,11 +1867,7 @@ CStationJob* CStation::NextTransferableJob(CStationJob* after, CDate* date, bool
         // A stay whose last check found its job unsupplied, still so, checks
         // the same again and changes nothing.
         if (sj->GetLastTransferStatus() == TsJobSupply && !JobSupplied(sj)) {
-            if (sj->passedOver_ != this) NotePassedOver(sj);
-            if (jumps) {
-                if (sj->passedOver_ != this) ++asked;
-                ++index;
-            }
+            over.Asked(sj, true, nullptr);
             ++examined_;
             sj = sj->NextRight();
             continue;
@@ -1906,13 +1885,9 @@ CStationJob* CStation::NextTransferableJob(CStationJob* after, CDate* date, bool
             s = sj->CheckTransfer(date, &p, limit, TsAble);
         }
         sj->setLastTransferStatus(s);
-        if (s == TsJobSupply || sj->passedOver_) NotePassedOver(sj);
-        if (jumps) {
-            if (sj->passedOver_ != this) ++asked;
-            ++index;
-        }
         ++examined_;
         if (s == TsAble) {
+            over.Asked(sj, false, nextRead);
             memo.Found();
             if (pending) *pending = true;
             return sj;
@@ -1934,6 +1909,7 @@ CStationJob* CStation::NextTransferableJob(CStationJob* after, CDate* date, bool
                 retested = true;
         }
         memo.Refused(sj, s, checked && !retested, nextRead);
+        over.Asked(sj, !checked || retested, nextRead);
         if (p && pending) *pending = true;
         sj = next.GetAs<CStationJob>();
         if (sj && sj->GetList() != &jobs_) return nullptr;

@@ -38,6 +38,7 @@
 #include "nodepool.h"
 #include "nextend.h"
 #include "object.h"
+#include "passover.h"
 #include "shift.h"
 #include "statmon.h"
 #include "stdown.h"
@@ -750,15 +751,15 @@ class TAV_API CStation : public CObject {
         return bits;
     }
     void JoinFilters();
-    // Where a walk at a passed-over stay at index (asked: the stays before it
-    // not passed over) jumps to: null for the end, else the first of the
-    // other stays when they stand at the end; *k: the stays jumped over (0:
-    // no jump). *trailing: the stays not passed over at the end, counted once
-    // per walk (-1: not yet).
-    CStationJob* PassOverTarget(int index, int asked, int* trailing, int* k);
-    // Builds with invariant checks: the k stays from sj on, up to to, are
-    // passed over by the walk, and the count holds.
-    void PassOverChecked(CStationJob* sj, const CStationJob* to, int k);
+    // ---- stays waiting on a target (passover.cpp) ----
+    friend class PassOverWalk;
+    // The target sj waits on, when its last status, a refusal there that the
+    // pre-test gave (pretested) reading next (null: its next pass), marks
+    // it; *load: what it needs there (space refusals). Null otherwise.
+    CStation* WaitTarget(CStationJob* sj, bool pretested, CPass* next, double* load) const;
+    // sj's wait mark follows its last status; false when a new group of
+    // waiting stays began (the old marks are void).
+    bool NoteWaiting(CStationJob* sj, bool pretested, CPass* next);
     FilterSet& OwnFilter(ScanFilter f) const;
     FilterKey OwnKey(ScanFilter f) const;
     static void Reordering();
@@ -818,6 +819,8 @@ class TAV_API CStation : public CObject {
     static inline uint64_t unsuppliedSeq = 0;
     // the stays of jobs_ passed over by the transfer walk (NotePassedOver)
     uint32_t passedOver_ = 0;
+    // the stays of jobs_ waiting on one target (NoteWaiting)
+    CTargetWait wait_;
     uint32_t splitCount_ = 0;
     CDate checkDate_;
     CList<CSwitch> onOffList_;

@@ -92,6 +92,13 @@ class TransferMemoWalk {
     void Refused(CStationJob* sj, int status, bool checked, CPass* next) {
         if (recording_) Note(sj, status, checked, next);
     }
+    // The walk passed over stays refused at target with status (TsSpace or
+    // TsToDown), which Refused would note one by one alike.
+    void WaitedOn(CStation* target, int status) {
+        if (recording_)
+            recording_ = AddTarget(target, status == TsSpace ? CTransferMemo::Target::BySpace
+                                                             : CTransferMemo::Target::ByDown);
+    }
     // Still noting what the walk reads.
     bool Recording() const { return recording_; }
     // The walk returns a candidate.
