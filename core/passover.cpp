@@ -36,18 +36,21 @@ void CStation::NotePassedOver(CStationJob* sj) {
     }
 }
 
+void CStation::DropWaiting(CStationJob* sj) {
+    if (!sj || sj->waitMark_ == 0) return;
+    CStation* w = sj->GetStation();
+    if (w && w->wait_.mark == sj->waitMark_) {
+        TAV_ASSERT(w->wait_.count > 0);
+        if (w->wait_.count > 0) --w->wait_.count;
+        // a walk under way stops jumping
+        Mark(Change::Checks, w);
+    }
+    sj->waitMark_ = 0;
+}
+
 void CStation::DropPassedOver(CStationJob* sj) {
     if (!sj) return;
-    if (sj->waitMark_ != 0) {
-        CStation* w = sj->GetStation();
-        if (w && w->wait_.mark == sj->waitMark_) {
-            TAV_ASSERT(w->wait_.count > 0);
-            if (w->wait_.count > 0) --w->wait_.count;
-            // a walk under way stops jumping
-            Mark(Change::Checks, w);
-        }
-        sj->waitMark_ = 0;
-    }
+    DropWaiting(sj);
     CStation* s = sj->passedOver_;
     if (!s) return;
     sj->passedOver_ = nullptr;
@@ -71,7 +74,8 @@ CStation* CStation::WaitTarget(CStationJob* sj, bool pretested, CPass* next, dou
     const unsigned type = CObject::GetObjType(target);
     if (type != OtMachine && type != OtQueue) return nullptr;
     auto* t = static_cast<CStation*>(target);
-    if (t == this || CConstraintList::Length(t->GetConstraintList(ShEnterCheck)) != 0) return nullptr;
+    if (t == this || CConstraintList::Length(t->GetConstraintList(ShEnterCheck)) != 0)
+        return nullptr;
     *load = 0.0;
     if (status == TsSpace) {
         if (t->kill_ || t->space_ < 0) return nullptr;
@@ -200,8 +204,8 @@ bool PassOverWalk::Jump(CStationJob** at, int* left, TransferMemoWalk* memo, boo
     if (!jumps_ || !Over(sj) || s->transferMemo_.Serial() != serial_) return false;
     const CTargetWait& w = s->wait_;
     CStation* t = waits_ ? w.target.GetAs<CStation>() : nullptr;
-    // a handler of a check on the way changed the target
-    if (waits_ && (!t || t->transferMemo_.Serial() != targetSerial_)) return false;
+    // a handler of a check on the way changed the target, or marked its downs
+    if (waits_ && (!TargetRefuses() || t->transferMemo_.Serial() != targetSerial_)) return false;
     int k = 0;
     CStationJob* to = Target(&k);
     if (k <= 0 || k > *left || (s->output_ >= 0 && s->examined_ + k > s->output_)) return false;

@@ -1147,6 +1147,8 @@ CStationJob* CStation::NextUnsuppliedJob(CStationJob* after) const {
 void CStation::ChangeLoad(CStationJob* sj) {
     if (!sj) return;
     Mark(Change::Loads, this);
+    // what it needs at the target it waits on changed
+    DropWaiting(sj);
     CStationJobCont* c = sj->GetJobCont();
     const bool counted = sj->IsPlaced() && sj->GetStation() == this && JobSupplied(sj);
     const double before = LoadOf(sj);

@@ -412,6 +412,8 @@ class TAV_API CStation : public CObject {
     // reading its status; supply and leaving drop it.
     void NotePassedOver(CStationJob* sj);
     static void DropPassedOver(CStationJob* sj);
+    // sj waits on a target no more (passover.cpp).
+    static void DropWaiting(CStationJob* sj);
     // Whether a supply check here is a plain function of the model: no supply
     // check handler, no unsupplied job with stays elsewhere, no claim held,
     // no down list to recalculate (which may run handlers).
