@@ -3,34 +3,44 @@
 // checks it. Every change that may make a kept answer wrong reaches it
 // through Mark, with the reason below; the owners only read their marks.
 //
-// | kept answer              | owner (unit)              | marked by                        |
-// checked by                          |
-// |--------------------------|---------------------------|----------------------------------|-------------------------------------|
-// | scan filters             | CStation (station.cpp)    | Counts (the station joins again; | each
-// stage (FilterHolds, small      | |                          |                           | a walk
-// that finds nothing drops) | models); the end-of-step check      | | remembered transfer walk |
-// CStation (transmemo.cpp)  | Counts, Loads, Checks, Order at  | at use, beside the walk | | | |
-// the station and at its targets;  | (SetTransferMemoCheck)              | | | | Anything | | |
-// next phase ends          | CStation (nextend.cpp)    | Counts, Order, Phase; Watch set  | each
-// ready stage (small models);    | |                          |                           |
-// otherwise than by the advance    | the end-of-step check               | | quiet stations |
-// CStation (station.cpp)    | none: Wake catches up before any | the end-of-step check | | | |
-// change or read of the station    |                                     | | passed-over counts |
-// CStation (unsupplied.cpp) | the walk; a supply, a stay that  | at each jump; the end-of-step
-// check | |                          |                           | leaves or goes | | | unsupplied
-// set           | CStation (unsupplied.cpp) | a change of a job's supply,      | the supply stage
-// (dates); the       | |                          |                           | earliest start or
-// place          | end-of-step check                   | | ready counts, last-pass  | CStation
-// (station.cpp)    | kept as the stays change         | the end-of-step check               | |
-// count                    |                           | (each change also marks Counts)  | | |
-// kept next passes         | CStack (stack.cpp)        | the stack's own entries; Routes, | at
-// every read (test builds); the    | |                          |                           |
-// Anything                         | end-of-step check                   | | kept folds (job
-// states)  | CJob (job.cpp)            | the job's stays (DropFold,       | the end-of-step check |
-// |                          |                           | DropSuffix); StayStates          | | |
-// down list caches         | CStationDownList          | every change of a down marks the |
-// recalculated before the next lookup | |                          | (stdown.cpp)              |
-// list (DownReset)                 |                                     |
+// Each kept answer, its owner (and unit), what marks it, and what checks it:
+//
+// scan filters                  CStation (station.cpp)
+//   marked by  Counts: the station joins again; a walk that finds nothing
+//              lets it go
+//   checked    at each stage (FilterHolds, small models); end of step
+// remembered transfer walk      CStation (transmemo.cpp)
+//   marked by  Counts, Loads, Checks, Order at the station and at its
+//              targets; Anything
+//   checked    at use, beside the walk (SetTransferMemoCheck)
+// next phase ends               CStation (nextend.cpp)
+//   marked by  Counts, Order, Phase; Watch set otherwise than by the advance
+//   checked    at each ready stage (small models); end of step
+// quiet stations                CStation (station.cpp)
+//   marked by  none: Wake catches up before any change or read of the station
+//   checked    end of step
+// passed-over stays             CStation (passover.cpp)
+//   marked by  the walk; a supply, a stay that leaves or goes
+//   checked    at each jump, stay by stay; end of step
+// stays waiting on a target     CStation (passover.cpp)
+//   marked by  the walk; a stay that leaves, goes or changes its load;
+//              Anything, Routes (the group is void at once)
+//   checked    at each jump, each stay against its pre-test; end of step
+// unsupplied set                CStation (unsupplied.cpp)
+//   marked by  a change of a job's supply, earliest start or place
+//   checked    the supply stage (dates); end of step
+// ready counts, last-pass count CStation (station.cpp)
+//   marked by  kept as the stays change (each change also marks Counts)
+//   checked    end of step
+// kept next passes              CStack (stack.cpp)
+//   marked by  the stack's own entries; Routes, Anything
+//   checked    at every read (test builds); end of step
+// kept folds (job states)       CJob (job.cpp)
+//   marked by  the job's stays (DropFold, DropSuffix); StayStates
+//   checked    end of step
+// down list caches              CStationDownList (stdown.cpp)
+//   marked by  every change of a down marks the list (DownReset)
+//   checked    recalculated before the next lookup
 //
 // The end-of-step check (CheckKeptAnswers, builds with invariant checks)
 // compares every kept answer of a station with a fresh computation. Over a
