@@ -306,6 +306,9 @@ class TAV_API CStationJob : public CObject, public CListEntry<CStationJob> {
     // The full amount that can be split: -1 for split kind none, else the
     // quantity (kind quantity) or the size; refresh reads the kind anew.
     double GetFullSplit(int refresh);
+    // The kind the split setters count in: that of the nearest split step
+    // along the route, quantity without one; the kind held stays.
+    SplitMergeType GetRouteSplitKind() const;
     // Keeps the station's count of pending splits right: a placed station
     // job with a split rest of 0 or more and a part is counted once.
     void RegisterSplit();
@@ -343,8 +346,13 @@ class TAV_API CStationJob : public CObject, public CListEntry<CStationJob> {
     // handlers could start another).
     bool TurnBusyEnd();
     void TurnReady(bool on);
-    // Takes the station job off its station and deletes it; the job.
+    // A user's removal: takes the station job off its station, runs the
+    // station's leave after handlers on the released stay and deletes it;
+    // the job, or null when it was not placed. A failing handler's error is
+    // thrown once the stay is gone.
     CJob* UnPlace();
+    // The same without a handler (undoing a placement that failed).
+    CJob* UnPlaceQuietly();
     // Releases it from its station (leave event); the station job survives.
     CStationJob* Release();
     void UpdateParallelDown(bool recurse);

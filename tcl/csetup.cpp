@@ -438,17 +438,17 @@ namespace {
 const char* const kStationSetupWords[] = {"append", "length", "clear", "operator", nullptr};
 enum StationSetupWord { SsAppend, SsLength, SsClear, SsOperator };
 
-const char* const kElementWords[] = {"index", "setup", "remove",   "state",    "insetup", "rest",
-                                     "date",  "count", "refcount", "required", nullptr};
+const char* const kElementWords[] = {"index", "setup",  "state",    "insetup",  "rest", "date",
+                                     "count", "remove", "refcount", "required", nullptr};
 enum ElementWord {
     EwIndex,
     EwSetup,
-    EwRemove,
     EwState,
     EwInSetup,
     EwRest,
     EwDate,
     EwCount,
+    EwRemove,
     EwRefcount,
     EwRequired
 };
@@ -553,8 +553,8 @@ int StationSetupCmd(CStation* station, Tcl_Interp* interp, int objc, Tcl_Obj* co
     }
 }
 
-// ... index | setup ?SETUP? | remove | state ?STATE? | insetup | rest |
-//     date ?TIME? | count ?INT? | refcount | required ?state?
+// ... index | setup ?SETUP? | state ?STATE? | insetup | rest | date ?TIME? |
+//     count ?INT? | remove | refcount | required ?state?
 // The words of one station setup from objv[start] on; alone: its setup's
 // command.
 int StationSetupElementCmd(CStationSetup* ss, CUsedSetup* used, Tcl_Interp* interp, int start,
@@ -586,12 +586,6 @@ int StationSetupElementCmd(CStationSetup* ss, CUsedSetup* used, Tcl_Interp* inte
                 ss->PutSetup(static_cast<CSetup*>(setup));
             }
             Tcl_SetObjResult(interp, SetupName(ss->GetSetup()));
-            return TCL_OK;
-        case EwRemove:
-            exactly1();
-            RefuseInHandlers("setup remove");
-            list->RemoveSetup(ss);
-            Tcl_SetObjResult(interp, Tcl_NewIntObj(list->Length()));
             return TCL_OK;
         case EwState:
             if (n > 2) ThrowUsage(start + 1, "?value?");
@@ -626,6 +620,12 @@ int StationSetupElementCmd(CStationSetup* ss, CUsedSetup* used, Tcl_Interp* inte
                 ss->PutCount(count);
             }
             Tcl_SetObjResult(interp, Tcl_NewIntObj(ss->GetCount()));
+            return TCL_OK;
+        case EwRemove:
+            exactly1();
+            RefuseInHandlers("setup remove");
+            list->RemoveSetup(ss);
+            Tcl_SetObjResult(interp, Tcl_NewIntObj(list->Length()));
             return TCL_OK;
         case EwRefcount:
             exactly1();
@@ -679,26 +679,6 @@ int StationJobSetupsCmd(CStationJob* sj, Tcl_Interp* interp, int objc, Tcl_Obj* 
 
 namespace {
 
-// Pushes a call frame of the namespace (not a procedure's) and pops it on
-// every path.
-class Frame {
-  public:
-    Frame(Tcl_Interp* interp, Tcl_Namespace* ns) : interp_(interp) {
-        pushed_ = Tcl_PushCallFrame(interp, &frame_, ns, 0) == TCL_OK;
-    }
-    ~Frame() {
-        if (pushed_) Tcl_PopCallFrame(interp_);
-    }
-    Frame(const Frame&) = delete;
-    Frame& operator=(const Frame&) = delete;
-    bool IsPushed() const { return pushed_; }
-
-  private:
-    Tcl_Interp* interp_;
-    Tcl_CallFrame frame_;
-    bool pushed_ = false;
-};
-
 const char* Text(const TclObjPtr& value) {
     return value ? Tcl_GetString(value.get()) : nullptr;
 }
@@ -744,7 +724,7 @@ TclObjPtr CSetup::GetContextObj(CStationJob* sj, CStationSetup*) {
             // the caller's result stays as it was
             Tcl_InterpState state = Tcl_SaveInterpState(interp, TCL_OK);
             {
-                Frame frame(interp, ns);
+                NamespaceFrame frame(interp, ns);
                 if (frame.IsPushed() && Tcl_EvalObjEx(interp, script.get(), 0) == TCL_OK)
                     value = Tcl_GetObjResult(interp);
             }
