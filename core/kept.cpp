@@ -51,6 +51,7 @@ int CheckStation(CStation* s) {
     TAV_ASSERT(s->EndKeptHolds());
     TAV_ASSERT(s->UnsuppliedHolds());
     TAV_ASSERT(s->PassedOverHolds());
+    TAV_ASSERT(s->ParkHolds());
     int cost = 1;
     for (CStationJob* sj = s->FirstJob(); sj; sj = sj->NextRight(), ++cost) {
         if (CStack* stack = sj->GetStack()) TAV_ASSERT(stack->KeptHolds());

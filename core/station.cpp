@@ -157,10 +157,11 @@ void CStation::LeaveFilter(ScanFilter f) {
     filterBits_ &= static_cast<uint8_t>(~(1u << f));
 }
 
-void CStation::LeaveFilterAt(ScanFilter f, FilterSet& set, std::size_t i) {
-    TAV_ASSERT(InFilter(f) && &set == &OwnFilter(f) && i < set.size() && set[i].second == this);
-    set.EraseAt(i);
+CStation::FilterSet::const_iterator CStation::LeaveFilterAt(ScanFilter f, FilterSet& set,
+                                                            FilterSet::const_iterator it) {
+    TAV_ASSERT(InFilter(f) && &set == &OwnFilter(f) && it != set.end() && it->second == this);
     filterBits_ &= static_cast<uint8_t>(~(1u << f));
+    return set.EraseAt(it);
 }
 
 void CStation::JoinFilters() {
@@ -180,11 +181,10 @@ bool CStation::FiltersHold() const {
     if (downList_.IsMarked()) return true;
     for (int i = 0; i < SfCount; ++i) {
         const auto f = static_cast<ScanFilter>(i);
-        if (MayAnswer(f) && !InFilter(f)) return false;
+        if (MayAnswer(f) && !InFilter(f) && !(f == SfTransfer && parked_)) return false;
         const FilterSet& set = OwnFilter(f);
-        const FilterKey key = f == SfTransfer ? transferKey_ : OwnKey(f);
-        const std::size_t at = set.After(key);
-        const bool listed = at > 0 && set[at - 1].first == key && set[at - 1].second == this;
+        const auto at = set.Find(f == SfTransfer ? transferKey_ : OwnKey(f));
+        const bool listed = at != set.end() && at->second == this;
         if (listed != InFilter(f)) return false;
     }
     return true;
@@ -275,6 +275,7 @@ void CStation::CleanUp() {
     Deactivate();
     Reordering();
     for (int f = 0; f < SfCount; ++f) LeaveFilter(static_cast<ScanFilter>(f));
+    ForgetParking();
     RemoveFrom(ScheduledList());
     RemoveFrom(BlockedList());
     RemoveFrom(BlockableList());

@@ -565,47 +565,47 @@ class TAV_API CStation : public CObject {
     // nothing. A change of downs that sets Down1stReadyOnly must Touch.
     enum ScanFilter { SfReady, SfSupply, SfTransfer, SfSplit, SfCount };
     using FilterKey = std::pair<uint64_t, uint64_t>;
-    // Stations by ascending key; few, and joining and leaving often: a
-    // sorted vector, each joining station put in its place. A walk keeps its
-    // position while the set is unchanged, else finds its place again by key.
+    // Stations by ascending key (each key once), joining and leaving often,
+    // up to every station of a wide model: a tree whose nodes are kept for
+    // the next. A walk keeps its place while the set is unchanged, else finds
+    // it again by key.
     class FilterSet {
       public:
         using Entry = std::pair<FilterKey, CStation*>;
-        using const_iterator = std::vector<Entry>::const_iterator;
+        struct ByKey {
+            using is_transparent = void;
+            bool operator()(const Entry& a, const Entry& b) const { return a.first < b.first; }
+            bool operator()(const Entry& a, const FilterKey& k) const { return a.first < k; }
+            bool operator()(const FilterKey& k, const Entry& b) const { return k < b.first; }
+        };
+        using Set = std::set<Entry, ByKey, CNodePool<Entry>>;
+        using const_iterator = Set::const_iterator;
         const_iterator begin() const { return entries_.begin(); }
         const_iterator end() const { return entries_.end(); }
         std::size_t size() const { return entries_.size(); }
-        const Entry& operator[](std::size_t i) const { return entries_[i]; }
         // Counts every change of the entries.
         uint64_t Changes() const { return changes_; }
-        // The position of the first entry after key.
-        std::size_t After(const FilterKey& key) const {
-            return static_cast<std::size_t>(
-                std::upper_bound(entries_.begin(), entries_.end(), key,
-                                 [](const FilterKey& k, const Entry& e) { return k < e.first; }) -
-                entries_.begin());
-        }
+        // The first entry after key.
+        const_iterator After(const FilterKey& key) const { return entries_.upper_bound(key); }
+        // The entry of key (end when none).
+        const_iterator Find(const FilterKey& key) const { return entries_.find(key); }
         void insert(const FilterKey& key, CStation* s) {
-            entries_.insert(Lower(key), Entry(key, s));
-            ++changes_;
+            if (entries_.emplace(key, s).second) ++changes_;
         }
         void erase(const FilterKey& key) {
-            auto it = Lower(key);
-            if (it == entries_.end() || it->first != key) return;
+            const auto it = entries_.find(key);
+            if (it == entries_.end()) return;
             entries_.erase(it);
             ++changes_;
         }
-        void EraseAt(std::size_t i) {
-            entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(i));
+        // Erases the entry at it; the next entry.
+        const_iterator EraseAt(const_iterator it) {
             ++changes_;
+            return entries_.erase(it);
         }
 
       private:
-        std::vector<Entry>::iterator Lower(const FilterKey& key) {
-            return std::lower_bound(entries_.begin(), entries_.end(), key,
-                                    [](const Entry& e, const FilterKey& k) { return e.first < k; });
-        }
-        std::vector<Entry> entries_;
+        Set entries_;
         uint64_t changes_ = 0;
     };
     // The filter of a registry's kind, or for SfTransfer of the list walked.
@@ -622,12 +622,37 @@ class TAV_API CStation : public CObject {
     // nothing.
     bool MayAnswer(ScanFilter f) const;
     void LeaveFilter(ScanFilter f);
-    // A walk of set, the station's filter f, found it at position i and lets
-    // it go.
-    void LeaveFilterAt(ScanFilter f, FilterSet& set, std::size_t i);
+    // A walk of set, the station's filter f, found it at it and lets it go;
+    // the next entry.
+    FilterSet::const_iterator LeaveFilterAt(ScanFilter f, FilterSet& set,
+                                            FilterSet::const_iterator it);
     bool InFilter(ScanFilter f) const { return (filterBits_ >> f) & 1u; }
     // The last transfer walk, kept while nothing it read changed.
     CTransferMemo& TransferMemo() { return transferMemo_; }
+
+    // ---- transfer walks kept out of the scan (transpark.cpp) ----
+    // A station whose walk from the head found nothing and left nothing
+    // pending, while its remembered walk answers so, is parked: it leaves
+    // the transfer filter, and the transfer stages pass it over as the
+    // remembered walk would answer, until something that walk read changes.
+    // A change at the station or at a target it read unparks it (Mark),
+    // as a command or handler walk, or a change of any down or block,
+    // unparks every station (the epochs, read at each station a transfer
+    // stage asks).
+    // The walk just made from the head found nothing, pending nothing.
+    void ParkTransfer();
+    bool IsParked() const { return parked_; }
+    // Every parked station goes back when an epoch moved since they parked.
+    static void ParkedCheck();
+    // A parked station of list's filter comes before s in the same group of
+    // input strategy: the group began there (s does not begin it).
+    static bool ParkedBefore(const TavList<CStation>* list, const CStation* s);
+    // Builds with invariant checks, beside the remembered walks' check: the
+    // parked stations of list's filter, asked, find nothing and leave every
+    // status as it stood.
+    static void ParkedChecked(const TavList<CStation>* list);
+    // A parked station still answers nothing (the end-of-step check).
+    bool ParkHolds() const;
 
     // ---- the kept answers, against a fresh computation (kept.h) ----
     // Each is true when the station's kept answer agrees with what a fresh
@@ -715,6 +740,10 @@ class TAV_API CStation : public CObject {
     // read by a scan makes it join its filters again.
     friend void Mark(Change what, CStation* at);
     void Marked(Change what) {
+        if (what != Change::Phase) {
+            if (parked_) Unpark();
+            if (!watchers_.empty()) WakeWatchers();
+        }
         switch (what) {
             case Change::Counts:
                 Wake();
@@ -744,6 +773,13 @@ class TAV_API CStation : public CObject {
     void EndChanged() {
         if (!nextEnd_.dirty) MarkEndDirty();
     }
+    // Back in the transfer filter (transpark.cpp).
+    void Unpark();
+    // The stations parked on what this station's state answers go back.
+    void WakeWatchers();
+    // The station goes: it is no longer parked, and those parked on it go
+    // back.
+    void ForgetParking();
     // The filters the station stays out of until its next Touch: those whose
     // scan would answer nothing, where only a change that touches makes it
     // answer (no split registered, no unsupplied stay noted).
@@ -823,6 +859,18 @@ class TAV_API CStation : public CObject {
     uint32_t passedOver_ = 0;
     // the stays of jobs_ waiting on one target (NoteWaiting)
     CTargetWait wait_;
+    // Parked (ParkTransfer): out of the transfer filter under this key.
+    bool parked_ = false;
+    FilterKey parkKey_ = {};
+    // The stations parked on this one's state, and how many times they were
+    // woken; the targets this one registered with, at which wake.
+    std::vector<ObjRef> watchers_;
+    uint64_t wakes_ = 0;
+    struct Watched {
+        ObjRef target;
+        uint64_t wakes;
+    };
+    Watched watched_[CTransferMemo::kTargets] = {};
     uint32_t splitCount_ = 0;
     CDate checkDate_;
     CList<CSwitch> onOffList_;
