@@ -13,6 +13,12 @@
 //   marked by  Counts, Loads, Checks, Order at the station and at its
 //              targets; Anything
 //   checked    at use, beside the walk (SetTransferMemoCheck)
+// parked transfer walks         CStation (transpark.cpp)
+//   marked by  any reason but Phase at the station or at a target its
+//              remembered walk read; Anything, StayStates (at the next
+//              station a transfer stage asks)
+//   checked    after each transfer stage, each parked station asked
+//              (SetTransferMemoCheck); end of step
 // next phase ends               CStation (nextend.cpp)
 //   marked by  Counts, Order, Phase; Watch set otherwise than by the advance
 //   checked    at each ready stage (small models); end of step

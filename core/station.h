@@ -780,6 +780,8 @@ class TAV_API CStation : public CObject {
     // The station goes: it is no longer parked, and those parked on it go
     // back.
     void ForgetParking();
+    // s parked on this station's state.
+    void AddWatcher(CStation* s);
     // The filters the station stays out of until its next Touch: those whose
     // scan would answer nothing, where only a change that touches makes it
     // answer (no split registered, no unsupplied stay noted).
@@ -865,6 +867,8 @@ class TAV_API CStation : public CObject {
     // The stations parked on this one's state, and how many times they were
     // woken; the targets this one registered with, at which wake.
     std::vector<ObjRef> watchers_;
+    // the size at which watchers_ drops its gone and repeated entries
+    std::size_t watchersBound_ = 16;
     uint64_t wakes_ = 0;
     struct Watched {
         ObjRef target;

@@ -15,6 +15,7 @@
 // a block, also the recalculation a marked list waits for). The epochs are
 // read at every station a transfer stage asks, so a change made by a
 // handler halfway through a stage unparks the stations after it in time.
+#include <algorithm>
 #include <set>
 #include <utility>
 #include <vector>
@@ -34,9 +35,7 @@ using ParkedSet = std::set<ParkedEntry, std::less<ParkedEntry>, CNodePool<Parked
 
 // The parked stations of each transfer filter by their keys: [queues][preferred].
 ParkedSet parkedSets[2][2];
-// Every parked station (some may have gone back since), and the epochs they
-// parked under.
-std::vector<ObjRef> parkedAll;
+// The epochs the parked stations parked under.
 uint64_t parkModel = 0;
 uint64_t parkStates = 0;
 
@@ -56,10 +55,12 @@ void CStation::ParkedCheck() {
     if (parkModel == ModelEpoch() && parkStates == StayStatesEpoch()) return;
     parkModel = ModelEpoch();
     parkStates = StayStatesEpoch();
-    // unparking joins filters, which parks nothing: the list stands
-    for (const ObjRef& ref : parkedAll)
-        if (CStation* s = ref.GetAs<CStation>()) s->Unpark();
-    parkedAll.clear();
+    // unparking leaves the sets; joining filters parks nothing
+    std::vector<CStation*> parked;
+    for (auto& byKind : parkedSets)
+        for (ParkedSet& set : byKind)
+            for (const auto& entry : set) parked.push_back(entry.second);
+    for (CStation* s : parked) s->Unpark();
 }
 
 void CStation::ParkTransfer() {
@@ -70,16 +71,30 @@ void CStation::ParkTransfer() {
     for (int i = 0; i < transferMemo_.TargetCount(); ++i) {
         CStation* t = transferMemo_.TargetAt(i);
         bool listed = false;
-        for (const Watched& w : watched_) listed = listed || (w.target.Get() == t && w.wakes == t->wakes_);
+        for (const Watched& w : watched_)
+            listed = listed || (w.target.Get() == t && w.wakes == t->wakes_);
         if (listed) continue;
         watched_[i] = {ObjRef(t), t->wakes_};
-        t->watchers_.emplace_back(this);
+        t->AddWatcher(this);
     }
     parkKey_ = transferKey_;
     LeaveFilter(SfTransfer);
     parked_ = true;
     ParkedOf(this, preferredSeq_ != 0).insert({parkKey_, this});
-    parkedAll.emplace_back(this);
+}
+
+void CStation::AddWatcher(CStation* s) {
+    watchers_.emplace_back(s);
+    if (watchers_.size() < watchersBound_) return;
+    // a station whose targets change while this one stays as it was
+    // registers again: the gone and the repeated go, so the list stays
+    // within the stations
+    std::erase_if(watchers_, [](const ObjRef& r) { return !r.Get(); });
+    const auto byAddress = [](const ObjRef& a, const ObjRef& b) { return a.Get() < b.Get(); };
+    const auto same = [](const ObjRef& a, const ObjRef& b) { return a.Get() == b.Get(); };
+    std::sort(watchers_.begin(), watchers_.end(), byAddress);
+    watchers_.erase(std::unique(watchers_.begin(), watchers_.end(), same), watchers_.end());
+    watchersBound_ = 2 * watchers_.size() + 16;
 }
 
 void CStation::Unpark() {
