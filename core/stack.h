@@ -183,7 +183,7 @@ class TAV_API CStack : public CObject {
     // NextPass(nullptr) of a stack with entries; reads (when given) gets the
     // number of entries the walk read, so that NextPass(&i) from i = -1
     // leaves -1 - reads in i. The answer is kept while the stack's entries,
-    // the routes (RouteChanged) and the model (every command and handler
+    // the routes (Change::Routes) and the model (every command and handler
     // walk) are unchanged.
     CPass* NextPassKept(int* reads = nullptr) {
         if (nextKnown_ && nextRoute_ == RouteEpoch() && nextModel_ == ModelEpoch()) {
