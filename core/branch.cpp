@@ -292,7 +292,7 @@ CTmpStep::CTmpStep(CBranch* tech) : CDir(tech) {
 void CTmpStep::ConvertToDir(bool flag) {
     PutObjType(OtDir);
     // the passes of the step now end their routes
-    RouteChanged();
+    Mark(Change::Routes);
     PutDirStep(nullptr);
     CTech* tech = GetTech();
     if (!flag || !tech) return;
