@@ -10,7 +10,25 @@
 #include <cstdlib>
 
 // Symbols are hidden by default; only the cross-library API carries TAV_API.
+// On Windows the engine is one DLL (tav), which exports the API and whose
+// users import it.
+#if defined(_WIN32)
+#ifdef TAV_BUILDING_DLL
+#define TAV_API __declspec(dllexport)
+#else
+#define TAV_API __declspec(dllimport)
+#endif
+#else
 #define TAV_API __attribute__((visibility("default")))
+#endif
+// A class template whose instantiations share their static members between
+// the engine's libraries. On Windows there is one DLL and nothing to share:
+// each module instantiates its own.
+#if defined(_WIN32)
+#define TAV_TEMPLATE_API
+#else
+#define TAV_TEMPLATE_API TAV_API
+#endif
 
 // An invariant whose breach the release build survives (it clamps or ignores)
 // but the test builds must see: with TAV_ASSERTS defined (the CMake option of

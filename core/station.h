@@ -368,7 +368,7 @@ class TAV_API CStation : public CObject {
     // The merged parts that nothing references any more lose their commands,
     // once no transfer is under way; every transfer holds a MergeHold.
     static void KillMergedParts() noexcept;
-    struct MergeHold {
+    struct TAV_API MergeHold {
         MergeHold();
         ~MergeHold();
         MergeHold(const MergeHold&) = delete;

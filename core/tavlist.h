@@ -95,7 +95,7 @@ const char* ListTypeName() {
 
 // A node. Exported so that both libraries share one pool per type.
 template <typename T>
-class TAV_API ListEntry {
+class TAV_TEMPLATE_API ListEntry {
   public:
     explicit ListEntry(T* element) : element_(element) {}
     ListEntry(const ListEntry&) = delete;

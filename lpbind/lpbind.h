@@ -12,7 +12,11 @@
 // header only: the one owner of kept Tcl values; links nothing of the engine
 #include "../core/tclobjptr.h"
 
+#ifdef _WIN32
+#define LPBIND_EXPORT __declspec(dllexport)
+#else
 #define LPBIND_EXPORT __attribute__((visibility("default")))
+#endif
 
 namespace lpbind {
 

@@ -2,6 +2,9 @@
 // initialised in its interpreter.
 #include <clocale>
 #include <tcl.h>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include "shell.h"
 
@@ -24,6 +27,10 @@ int AppInit(Tcl_Interp* interp) {
 
 int main(int argc, char** argv) {
     setlocale(LC_ALL, "C");
+#ifdef _WIN32
+    // the raw command line by the Windows rules, not the C library's split
+    tav::SplitCommandLine(GetCommandLineA(), &argc, &argv);
+#endif
     tav::EnsureProgramName(argc, argv, "tavcon");
     // sets the encodings and the library path before the interpreter exists
     Tcl_FindExecutable(argv[0]);

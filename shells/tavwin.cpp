@@ -1,12 +1,17 @@
 // tavwin: the windowing shell. Tk's main loop with its console window and the
 // engine initialised in its interpreter; a fatal error ends the process with
-// its message and exit code 1.
+// its message and exit code 1 (on Windows in a message box).
 #include <clocale>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <tcl.h>
 #include <tk.h>
+#ifdef _WIN32
+#include <windows.h>
+#include <tkPlatDecls.h>
+#endif
 
 #include "ccommon.h"
 #include "shell.h"
@@ -14,9 +19,36 @@
 namespace tav {
 namespace {
 
+// The interpreter given to AppInit, for tavicon.
+Tcl_Interp* shellInterp = nullptr;
+
+#ifdef _WIN32
+// The program's own module, whose resources hold the icon.
+HINSTANCE shellModule = nullptr;
+
+constexpr const char* kBoxTitle = "Error in TavWin";
+constexpr UINT kBoxStyle = MB_ICONERROR | MB_OK | MB_TASKMODAL | MB_SETFOREGROUND;
+
+// Shows the fatal message in its box. A test build run with
+// TAV_TEST_MESSAGEBOX=stderr writes the box's style, title and text on
+// standard error instead, since nobody is there to close it.
+void ShowFatal(const char* message) {
+#ifdef TAV_TEST_HOOKS
+    const char* test = getenv("TAV_TEST_MESSAGEBOX");
+    if (test && strcmp(test, "stderr") == 0) {
+        fprintf(stderr, "messagebox 0x%x {%s}\n%s\n", kBoxStyle, kBoxTitle, message);
+        fflush(stderr);
+        return;
+    }
+#endif
+    MessageBoxA(nullptr, message, kBoxTitle, kBoxStyle);
+}
+#endif
+
 // ShellPanic --
-//   Tcl's panic procedure of the shell: reports the message, cut to 1023
-//   characters, on standard error as "Error in TavWin: <message>".
+//   Tcl's panic procedure of the shell: shows the message, cut to 1023
+//   characters, in a message box titled "Error in TavWin" on Windows, and on
+//   standard error as "Error in TavWin: <message>" elsewhere.
 // Results:
 //   Does not return; the process ends with exit code 1.
 [[noreturn]] void ShellPanic(const char* format, ...) {
@@ -25,21 +57,46 @@ namespace {
     va_start(args, format);
     vsnprintf(message, sizeof message, format, args);
     va_end(args);
+#ifdef _WIN32
+    MessageBeep(MB_ICONWARNING);
+    ShowFatal(message);
+    ExitProcess(1);
+#else
     fprintf(stderr, "Error in TavWin: %s\n", message);
     fflush(stderr);
     std::_Exit(1);
+#endif
 }
 
+#ifdef _WIN32
+// Makes the icon "IDI_ICON" of the program's resources the class icon of the
+// wrapper window of the top-level window path; silent when either is missing.
+void SetWindowIcon(const char* path) {
+    Tk_Window main = Tk_MainWindow(shellInterp);
+    Tk_Window window = main ? Tk_NameToWindow(shellInterp, path, main) : nullptr;
+    if (!window || !Tk_WindowId(window)) return;
+    // the Tk window of a top level lies inside its wrapper, which holds the icon
+    HWND wrapper = GetAncestor(Tk_GetHWND(Tk_WindowId(window)), GA_ROOT);
+    HICON icon = LoadIconA(shellModule, "IDI_ICON");
+    if (wrapper && icon) SetClassLongPtrA(wrapper, GCLP_HICON, reinterpret_cast<LONG_PTR>(icon));
+}
+#endif
+
 // tavicon --
-//   Runs once, at the first mapping of the main window: removes its <Map>
-//   binding and deletes itself under the name it was called by. The program
-//   carries no icon resource here, so the window keeps the icon Tk gives it.
-//   Its arguments are ignored.
+//   Runs once, at the first mapping of the main window: sets the window's
+//   icon from the program's resources (Windows; elsewhere the window keeps
+//   the icon Tk gives it), removes its <Map> binding and deletes itself
+//   under the name it was called by. Its arguments are ignored.
 // Results:
 //   TCL_OK with an empty result; nothing it meets is an error.
 // Side effects:
 //   The binding of "." for <Map> and the command are gone.
-int IconCmd(ClientData, Tcl_Interp* interp, int, Tcl_Obj* const objv[]) {
+int IconCmd(ClientData path, Tcl_Interp* interp, int, Tcl_Obj* const objv[]) {
+#ifdef _WIN32
+    SetWindowIcon(static_cast<const char*>(path));
+#else
+    (void)path;
+#endif
     Tcl_Eval(interp, "bind . <Map> {}");
     Tcl_DeleteCommand(interp, Tcl_GetString(objv[0]));
     Tcl_ResetResult(interp);
@@ -57,11 +114,13 @@ int IconCmd(ClientData, Tcl_Interp* interp, int, Tcl_Obj* const objv[]) {
 // Results:
 //   TCL_OK; a failing step ends the program through ShellPanic.
 int AppInit(Tcl_Interp* interp) {
+    shellInterp = interp;
     if (Tcl_Init(interp) == TCL_ERROR) failWith(interp);
     if (Tk_Init(interp) == TCL_ERROR) failWith(interp);
     if (Tav_Init(interp) == TCL_ERROR) failWith(interp);
     if (Tk_CreateConsoleWindow(interp) == TCL_ERROR) failWith(interp);
-    Tcl_CreateObjCommand(interp, "tavicon", Guarded<IconCmd>, nullptr, nullptr);
+    static char mainWindow[] = ".";
+    Tcl_CreateObjCommand(interp, "tavicon", Guarded<IconCmd>, mainWindow, nullptr);
     Tcl_Eval(interp, "bind . <Map> tavicon");
     Tcl_ResetResult(interp);
     return TCL_OK;
@@ -70,6 +129,21 @@ int AppInit(Tcl_Interp* interp) {
 }  // namespace
 }  // namespace tav
 
+#ifdef _WIN32
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+    Tcl_SetPanicProc(tav::ShellPanic);
+    setlocale(LC_ALL, "C");
+    int argc = 0;
+    char** argv = nullptr;
+    tav::SplitCommandLine(GetCommandLineA(), &argc, &argv);
+    tav::EnsureProgramName(argc, argv, "tavwin");
+    tav::shellModule = instance;
+    Tcl_FindExecutable(nullptr);
+    Tcl_Interp* interp = Tcl_CreateInterp();
+    Tk_MainEx(argc, argv, tav::AppInit, interp);
+    return 1;
+}
+#else
 int main(int argc, char** argv) {
     Tcl_SetPanicProc(tav::ShellPanic);
     setlocale(LC_ALL, "C");
@@ -79,3 +153,4 @@ int main(int argc, char** argv) {
     Tk_MainEx(argc, argv, tav::AppInit, interp);
     return 1;
 }
+#endif

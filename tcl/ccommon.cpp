@@ -1,6 +1,6 @@
 #include "ccommon.h"
 
-#include <tclInt.h>
+#include "tclprivate.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -64,6 +64,10 @@ const char* FormatMsg(const char* fmt, ...) {
 
 Tcl_Interp* GetInterp() {
     return TavInterp;
+}
+
+bool is_space(int c) {
+    return c == ' ' || (c >= 9 && c <= 13);
 }
 
 unsigned long long DeferredErrors = 0;

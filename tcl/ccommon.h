@@ -179,9 +179,7 @@ class TAV_API NamespaceFrame {
 };
 
 // True for tab, line feed, vertical tab, form feed, carriage return and blank.
-inline bool is_space(int c) {
-    return c == ' ' || (c >= 9 && c <= 13);
-}
+TAV_API bool is_space(int c);
 
 }  // namespace tav
 

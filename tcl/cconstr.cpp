@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include <tclInt.h>
+#include "tclprivate.h"
 
 #include <string>
 

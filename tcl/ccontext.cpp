@@ -2,7 +2,7 @@
 
 #include "cbranch.h"
 
-#include <tclInt.h>
+#include "tclprivate.h"
 
 #include <climits>
 #include <cstring>

@@ -3,7 +3,7 @@
 // cost objects of the model reset.
 #include "ccost.h"
 
-#include <tclInt.h>
+#include "tclprivate.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,7 +6,7 @@
 #include "station.h"
 #include "tech.h"
 #include "tclobjptr.h"
-#include <tclInt.h>
+#include "tclprivate.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,6 +1,6 @@
 #include "cmethod.h"
 
-#include <tclInt.h>
+#include "tclprivate.h"
 
 #include <memory>
 #include <new>

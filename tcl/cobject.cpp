@@ -1,6 +1,6 @@
 #include "cobject.h"
 
-#include <tclInt.h>
+#include "tclprivate.h"
 
 #include <algorithm>
 #include <charconv>

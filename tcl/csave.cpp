@@ -1,6 +1,6 @@
 #include "csave.h"
 
-#include <tclInt.h>
+#include "tclprivate.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,6 +1,6 @@
 #include "csearch.h"
 
-#include <tclInt.h>
+#include "tclprivate.h"
 
 #include "ccommon.h"
 #include "cobject.h"

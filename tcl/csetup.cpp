@@ -2,7 +2,7 @@
 // station's `setup` words and the kernel's readers of a setup's Tcl values.
 #include "csetup.h"
 
-#include <tclInt.h>
+#include "tclprivate.h"
 
 #include <climits>
 #include <cstring>

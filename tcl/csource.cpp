@@ -1,7 +1,7 @@
 // The `src` class command, the source object command and the sample words.
 #include "csource.h"
 
-#include <tclInt.h>
+#include "tclprivate.h"
 
 #include <string>
 

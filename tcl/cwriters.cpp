@@ -1,6 +1,6 @@
 #include "cwriters.h"
 
-#include <tclInt.h>
+#include "tclprivate.h"
 
 #include <algorithm>
 #include <cmath>

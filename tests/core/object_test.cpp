@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <csignal>
 #include <cstdio>
@@ -191,9 +193,10 @@ TEST_P(Registry, LimitsRefuseBeforeCounting) {
     EXPECT_THROW(new (static_cast<CAdmin*>(nullptr)) Item, InternalErrorException);
 }
 
-#ifdef TAV_ASSERTS
+#if defined(TAV_ASSERTS) && !defined(_WIN32)
 // Runs f in a child process; true when the child ends by abort (a broken
-// invariant), false when it returns.
+// invariant), false when it returns. (Windows has no fork: there a death
+// test runs the program again up to f.)
 template <typename F>
 bool AbortsInChild(F f) {
     std::fflush(nullptr);
@@ -212,7 +215,9 @@ TEST_P(Registry, ReferencesAndRecords) {
     CAdmin* a = Fresh();
     Item* x = new (a) Item;
     // a count below 0 is a fault: the test builds abort, a release build stays at 0
-#ifdef TAV_ASSERTS
+#if defined(TAV_ASSERTS) && defined(_WIN32)
+    EXPECT_DEATH(x->DecRef(), "invariant broken");
+#elif defined(TAV_ASSERTS)
     EXPECT_TRUE(AbortsInChild([x] { x->DecRef(); }));
 #else
     x->DecRef();

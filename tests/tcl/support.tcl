@@ -6,6 +6,11 @@ namespace import -force ::tcltest::*
 
 package require Tav
 
+# The engine's library that `load` takes: tavtcl (which brings tavcore), on
+# Windows the joined library tav.
+set tavLibrary [file join $::env(TAV_BUILD_DIR) lib tav3.4 \
+    [expr {$tcl_platform(platform) eq "windows" ? "tav" : "libtavtcl"}][info sharedlibextension]]
+
 # Runs a script in a fresh tclsh with the package path of this run; returns
 # {exitcode stdout stderr}.
 proc childTclsh {script {args {}}} {
@@ -17,6 +22,24 @@ proc childTclsh {script {args {}}} {
     }
     file delete $f
     list $code $out
+}
+
+# How the engine's files end their lines: as Tcl's channels do by default,
+# with CR LF on Windows. Tests that read a file back to the byte take that
+# line end off and keep every other CR.
+set fileLineEnd [expr {$tcl_platform(platform) eq "windows" ? "crlf" : "lf"}]
+
+# A file name as the engine gives it back after Tcl's file-name translation
+# (on Windows with backslashes).
+proc native {path} {
+    file nativename $path
+}
+
+# Tcl's own message for a text that is no integer, as the engine passes it on
+# (Tcl on Windows quotes only the first 50 characters of the text).
+proc intError {text} {
+    catch {string repeat x $text} message
+    return $message
 }
 
 # Call at the end of every test file.
