@@ -294,12 +294,37 @@ void AppendStayDates(Tcl_Interp* interp, CJob* job, Tcl_Obj* list) {
         Par(interp, job, list, {Word("date"), Word("lbusy"), time2tclObj(saved.lbusy)});
     if (saved.leave != -1)
         Par(interp, job, list, {Word("date"), Word("leave"), time2tclObj(saved.leave)});
+    else if (saved.enter >= 0 && !job->HasUnfinished(nullptr))
+        // the place lines end a job that has nothing left to do; this one
+        // has not left
+        Par(interp, job, list, {Word("date"), Word("leave"), time2tclObj(-1)});
+}
+
+// The phase that the rest lines of a load leave a stay in, with its name: a
+// setup rest gives the setup phase, a busy rest the busy phase of the route.
+StationJobState RestPhase(CStationJob* sj, const char** name) {
+    *name = nullptr;
+    if (sj->GetRestSetup() != 0) return SjSetup;
+    if (sj->GetRest() == 0) return SjReady;
+    CStack* stack = sj->GetStack();
+    CPass* pass = stack ? stack->JoinId(SjBusy) : nullptr;
+    if (!pass) return SjBusy;
+    const StationJobState type = pass->GetBusyType(name);
+    if (type != SjBusyType) *name = nullptr;
+    return type;
 }
 
 // The lines of one stay, from its place line on.
 void AppendStationJob(Tcl_Interp* interp, CStation* s, CStationJob* sj, int i, Tcl_Obj* list) {
     CJob* job = sj->GetJob();
     Tcl_Obj* jobName = Referenced(s, job, "station job " + std::to_string(i) + " has no job");
+    // the state a changeover goes to came from its setups' sources, which a
+    // load does not evaluate again: no line carries it
+    if (sj->IsInSetup() && sj->GetSetups()->RequiredCount() > 0)
+        CannotSave(s, "station job " + std::to_string(i) + " is in a changeover");
+    // a split stop is the outcome of a split event, which no line enacts
+    if (sj->IsSplitStopped())
+        CannotSave(s, "station job " + std::to_string(i) + " has its split stopped");
     TclObjPtr place = Line({jobName, Word("place")});
     if (job->countStations() > 1) {
         const int k = job->FindJobCont(sj);
@@ -330,14 +355,23 @@ void AppendStationJob(Tcl_Interp* interp, CStation* s, CStationJob* sj, int i, T
     if (sj->GetRest() != 0) {
         line({Word("rest"), Word("busy"), time2tclObj(sj->GetRest())});
         notReady = true;
-    } else if (sj->IsBusy() != SjReady) {
-        // a named phase writes its name, which the word takes back
-        const char* name = sj->GetBusyName();
+    }
+    // a named phase writes its name, which the word takes back; with a busy
+    // rest only when the rest lines give another phase
+    const char* name = sj->GetBusyName();
+    const char* restName = nullptr;
+    const StationJobState restPhase = RestPhase(sj, &restName);
+    const bool samePhase =
+        sj->IsBusy() == restPhase &&
+        (restPhase != SjBusyType || (name && restName && strcmp(name, restName) == 0));
+    if (sj->IsBusy() != SjReady && (sj->GetRest() == 0 || !samePhase)) {
         line({Word("state"), Word("busy"), Word(name ? name : "")});
         notReady = true;
     }
     if (sj->GetTime() != 0) line({Word("time"), time2tclObj(sj->GetTime())});
-    if (sj->GetRestForward() >= 0)
+    // the word sets a forward rest only outside the ready phase, where it
+    // counts
+    if (sj->GetRestForward() >= 0 && sj->IsBusy() != SjReady)
         line({Word("rest"), Word("forward"), time2tclObj(sj->GetRestForward())});
     if (sj->GetQuantity() != sj->GetStandardQuantity())
         line({Word("quantity"), Tcl_NewDoubleObj(sj->GetQuantity())});
@@ -743,6 +777,11 @@ void AppendSetupPar(Tcl_Interp* interp, CObject* object, Tcl_Obj* list) {
     const char* phase = nullptr;
     if (setup->GetNeed()->GetBusyType(&phase) != SjSetup)
         Par(interp, setup, list, {Word("state"), Word(phase ? phase : "")});
+}
+
+// A setup that joins a group while its old group is in use takes the old
+// group's limits along: the limits follow every group line.
+void AppendSetupLimits(Tcl_Interp* interp, CSetup* setup, Tcl_Obj* list) {
     if (!SavedGroupTable().insert(setup->GetGroupName()).second) return;
     if (CSetupEntry* group = setup->GetGroup())
         for (CSetupEntry* limit = group->First()->First(); limit; limit = limit->NextRight())
@@ -853,7 +892,8 @@ const FileClass* const kParameterFileTail[] = {&kTechs,   &kBranches, &kNets,   
 // name and namespace lines and parameter lines.
 void WriteSection(Tcl_Interp* interp, const FileClass& cls, Tcl_Obj* list) {
     if (cls.properties) writeDefaultProperties(interp, nullptr, *cls.word, list, cls.properties());
-    for (const ObjRef& ref : Saved(*cls.admin)) {
+    const std::vector<ObjRef> saved = Saved(*cls.admin);
+    for (const ObjRef& ref : saved) {
         CObject* o = Live(ref);
         if (!o) continue;
         if (cls.properties) {
@@ -863,7 +903,11 @@ void WriteSection(Tcl_Interp* interp, const FileClass& cls, Tcl_Obj* list) {
         SaveObjProperties(o, interp, nullptr, list);
         if (cls.parameters && (o = Live(ref))) cls.parameters(interp, o, list);
     }
-    if (&cls == &kSetups) SavedGroupsClear();
+    if (&cls == &kSetups) {
+        for (const ObjRef& ref : saved)
+            if (CObject* o = Live(ref)) AppendSetupLimits(interp, static_cast<CSetup*>(o), list);
+        SavedGroupsClear();
+    }
 }
 
 bool HasCarriageReturn(const char* s, int length) {
