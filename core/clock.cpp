@@ -33,12 +33,28 @@ PropertyManager<CClock>& CClock::getPropManager() {
 
 void CClock::PutNextIndex(int i) {
     next_ = ObjRef(GetSwitches()->ListElement(i));
+    // the switch chosen decides alone
     recalc_ = true;
+    dueAt_ = -1;
 }
 
 int CClock::GetNextIndex() {
     Refresh();
     return GetSwitches()->ListIndex(next_.GetAs<CSwitch>());
+}
+
+int CClock::GetRestartIndex() {
+    const int i = GetNextIndex();
+    CList<CSwitch>* list = GetSwitches();
+    const CSwitch* last = list->ListLast();
+    if (i == 0) return last && !last->IsInf() && last->GetDate() >= Watch ? -1 : 0;
+    if (i > 1 && cycleLength_ > 0 && next_.Get() == last && Occurrence() == Watch) return 1;
+    return i;
+}
+
+void CClock::Mark() {
+    if (!recalc_ && lastTick_ != Watch && Occurrence() == Watch) dueAt_ = Watch;
+    recalc_ = true;
 }
 
 long long CClock::GetNextClock() {
@@ -83,6 +99,8 @@ void CClock::Advance() {
 // W's position in the cycle, walked to from the switch held (or the first).
 void CClock::Recalc() {
     const long long w = Watch;
+    const bool due = dueAt_ == w;
+    dueAt_ = -1;
     CList<CSwitch>* list = GetSwitches();
     CSwitch* next = next_.GetAs<CSwitch>();
     if (!next || next->GetList() != list) next = list->ListFirst();
@@ -107,10 +125,11 @@ void CClock::Recalc() {
         cycleCount_ = 0;
         next = first;
     } else {
-        // left over every switch at or after the position (one dated at the
-        // position ticks there), then right over those before it
+        // left over every switch after the position, then right over those
+        // before it: of the switches dated at the position, the one held and
+        // those after it tick there, those before it have ticked
         while (next->NextLeft() &&
-               (next->NextLeft()->IsInf() || next->NextLeft()->GetDate() >= position_))
+               (next->NextLeft()->IsInf() || next->NextLeft()->GetDate() > position_))
             next = next->NextLeft();
         while (next && !next->IsInf() && next->GetDate() < position_) next = next->NextRight();
     }
@@ -118,6 +137,11 @@ void CClock::Recalc() {
     // the clock ticked at this very time: its next tick lies later
     if (lastTick_ >= 0 && lastTick_ == w) {
         for (long long d = Occurrence(); d >= 0 && d <= w; d = Occurrence()) Advance();
+    } else if (due && cycleLength_ > 0 && cycleCount_ > 0 && position_ == f &&
+               next == list->ListLast()) {
+        // a tick due now at the end of a cycle stays due: the last switch
+        // falls on the first one's instant in the next cycle
+        next_ = ObjRef(first);
     }
 }
 

@@ -10,9 +10,11 @@
 //
 // The next switch is cached with the cycle count; an edit, `next` or `watch`
 // marks the clock, and the next question recalculates from the model time.
-// A recalculation at the model time of the clock's last tick answers the
-// first occurrence after that time, so a clock edited at its tick does not
-// tick again at that instant.
+// The switch held is where the walk starts: of the switches dated at the
+// model time, it and those after it tick then. A recalculation at the model
+// time of the clock's last tick answers the first occurrence after that
+// time, so a clock edited at its tick does not tick again at that instant;
+// one edited at that instant before its tick keeps the tick.
 #ifndef TAV_CLOCK_H
 #define TAV_CLOCK_H
 
@@ -46,13 +48,21 @@ class TAV_API CClock : public CShift {
     void PutNextIndex(int i);
     // After recalculation: the position of the next switch, 0 when none.
     int GetNextIndex();
+    // The position that `PutNextIndex` and a recalculation at the model time
+    // take back to the same next tick: GetNextIndex, but the first switch
+    // for a tick due now at the last switch of a cycle (from there the walk
+    // reads the next cycle's). 0 when there is no next tick and a
+    // recalculation finds none either; -1 when no position gives that: the
+    // last switch ticked at the model time, where every walk ends.
+    int GetRestartIndex();
     // After recalculation: the date of the next tick, -1 when none.
     long long GetNextClock();
-    void ResetRorRecalc() { recalc_ = true; }
+    void ResetRorRecalc() { Mark(); }
     // `watch` moved the model time: recalculate, and forget the last tick.
     void ResetForWatch() {
         recalc_ = true;
         lastTick_ = -1;
+        dueAt_ = -1;
     }
     // The tick at Watch. When a station monitor would refuse the snapshot
     // (its last period starts later), throws its message before anything
@@ -76,9 +86,12 @@ class TAV_API CClock : public CShift {
     static void DoClock(CClock* c);
 
   protected:
-    void SwitchesChanged() override { recalc_ = true; }
+    void SwitchesChanged() override { Mark(); }
 
   private:
+    // Marks the clock for recalculation after an edit, noting a tick due
+    // now that has not happened.
+    void Mark();
     void Recalc();
     // Recalculates when marked, or when the next tick lies before the model
     // time.
@@ -95,6 +108,8 @@ class TAV_API CClock : public CShift {
     long long position_ = 0;
     bool recalc_ = true;
     long long lastTick_ = -1;
+    // the model time at which an edit found the next tick due, -1 when none
+    long long dueAt_ = -1;
 };
 
 // Marks every clock for recalculation (the model time was set).

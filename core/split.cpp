@@ -190,6 +190,10 @@ double CStationJob::GetFullSplit(int refresh) {
     return FullOf(cont_.splitKind_, cont_.quantity_, cont_.size_);
 }
 
+SplitMergeType CStationJob::GetRouteSplitKind() const {
+    return KindOf(SplitStep(cont_.stack_));
+}
+
 void CStationJob::RegisterSplit() {
     CStation* s = cont_.placed_ ? GetStation() : nullptr;
     // only a stay in its station's list is counted there

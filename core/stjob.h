@@ -306,6 +306,9 @@ class TAV_API CStationJob : public CObject, public CListEntry<CStationJob> {
     // The full amount that can be split: -1 for split kind none, else the
     // quantity (kind quantity) or the size; refresh reads the kind anew.
     double GetFullSplit(int refresh);
+    // The kind the split setters count in: that of the nearest split step
+    // along the route, quantity without one; the kind held stays.
+    SplitMergeType GetRouteSplitKind() const;
     // Keeps the station's count of pending splits right: a placed station
     // job with a split rest of 0 or more and a part is counted once.
     void RegisterSplit();

@@ -198,6 +198,15 @@ void ThrowKeepResult() {
     throw "";
 }
 
+NamespaceFrame::NamespaceFrame(Tcl_Interp* interp, Tcl_Namespace* ns) : interp_(interp) {
+    pushed_ = Tcl_PushCallFrame(interp, &frame_, ns, 0) == TCL_OK;
+}
+
+void NamespaceFrame::Pop() {
+    if (pushed_) Tcl_PopCallFrame(interp_);
+    pushed_ = false;
+}
+
 int LookupWord(Tcl_Interp* interp, Tcl_Obj* word, const char* const* table, const char* entity) {
     int index = 0;
     CheckTcl(Tcl_GetIndexFromObj(interp, word, table, entity, 0, &index));

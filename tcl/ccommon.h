@@ -160,6 +160,23 @@ inline int CheckTcl(int code) {
     return code;
 }
 
+// Pushes a call frame of the namespace (not a procedure's) and pops it on
+// every path.
+class TAV_API NamespaceFrame {
+  public:
+    NamespaceFrame(Tcl_Interp* interp, Tcl_Namespace* ns);
+    ~NamespaceFrame() { Pop(); }
+    NamespaceFrame(const NamespaceFrame&) = delete;
+    NamespaceFrame& operator=(const NamespaceFrame&) = delete;
+    bool IsPushed() const { return pushed_; }
+    void Pop();
+
+  private:
+    Tcl_Interp* interp_;
+    Tcl_CallFrame frame_;
+    bool pushed_ = false;
+};
+
 // True for tab, line feed, vertical tab, form feed, carriage return and blank.
 inline bool is_space(int c) {
     return c == ' ' || (c >= 9 && c <= 13);

@@ -166,27 +166,6 @@ int ConstraintCmd(CObject* object, ConstraintType type, CConstraintList** list, 
 
 namespace {
 
-// Pushes a call frame of the namespace and pops it on every path.
-class NamespaceFrame {
-  public:
-    NamespaceFrame(Tcl_Interp* interp, Tcl_Namespace* ns) : interp_(interp) {
-        pushed_ = Tcl_PushCallFrame(interp, &frame_, ns, 0) == TCL_OK;
-    }
-    ~NamespaceFrame() { Pop(); }
-    NamespaceFrame(const NamespaceFrame&) = delete;
-    NamespaceFrame& operator=(const NamespaceFrame&) = delete;
-    bool IsPushed() const { return pushed_; }
-    void Pop() {
-        if (pushed_) Tcl_PopCallFrame(interp_);
-        pushed_ = false;
-    }
-
-  private:
-    Tcl_Interp* interp_;
-    Tcl_CallFrame frame_;
-    bool pushed_ = false;
-};
-
 // The text stored on a handler that ended with code.
 std::string FailureText(Tcl_Interp* interp, int code) {
     if (code == TCL_ERROR) {

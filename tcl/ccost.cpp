@@ -969,6 +969,9 @@ void Init_Cost(Tcl_Interp* interp) {
         Counter() { costCounter = kStandardCounter; }
         ~Counter() { costCounter = 1; }
     } counter;
+    // global commands, whatever namespace the reset (a load, `init`) is
+    // called from: model files name them so
+    const NamespaceFrame global(interp, Tcl_GetGlobalNamespace(interp));
     for (const StandardCost& s : kStandardCosts) {
         auto* cost = new CCost;
         cost->PutType(s.type);

@@ -184,13 +184,16 @@ TclObjPtr DirectoryOf(Tcl_Obj* path) {
     return TclObjPtr(Tcl_FSJoinPath(parts.get(), n - 1));
 }
 
-// An existing file that a save could not replace or delete.
-void CheckReplaceable(Tcl_Obj* path) {
+// An existing file that a save could not replace or delete; a target that
+// is a directory fails as opening it fails.
+void CheckReplaceable(Tcl_Obj* path, bool target) {
     Tcl_StatBuf* buf = Tcl_AllocStatBuf();
     bool exists = Exists(path, buf);
     bool directory = exists && S_ISDIR(Tcl_GetModeFromStat(buf));
     ckfree(reinterpret_cast<char*>(buf));
     if (!exists) return;
+    if (directory && target)
+        ThrowMessage("couldn't open \"%s\": %s", Tcl_GetString(path), Tcl_ErrnoMsg(EISDIR));
     TclObjPtr dir = DirectoryOf(path);
     if (directory || Tcl_FSAccess(dir.get(), W_OK) != 0)
         ThrowMessage("%s: access denied", Tcl_GetString(path));
@@ -437,8 +440,15 @@ bool ModelLoading() {
 
 int CommitFiles(Tcl_Interp* interp, const std::vector<PendingFile>& files,
                 const std::vector<TclObjPtr>& stale) {
-    for (const PendingFile& file : files) CheckReplaceable(file.target.get());
-    for (const TclObjPtr& path : stale) CheckReplaceable(path.get());
+    // a name Tcl cannot translate (an unknown user after "~") fails with
+    // Tcl's own message, as opening it would
+    for (const PendingFile& file : files) {
+        Tcl_DString ds;
+        if (!Tcl_TranslateFileName(interp, Tcl_GetString(file.target.get()), &ds)) return TCL_ERROR;
+        Tcl_DStringFree(&ds);
+    }
+    for (const PendingFile& file : files) CheckReplaceable(file.target.get(), true);
+    for (const TclObjPtr& path : stale) CheckReplaceable(path.get(), false);
     std::vector<TclObjPtr> temps;
     auto dropTemps = [&temps]() {
         for (const TclObjPtr& temp : temps) Tcl_FSDeleteFile(temp.get());

@@ -679,26 +679,6 @@ int StationJobSetupsCmd(CStationJob* sj, Tcl_Interp* interp, int objc, Tcl_Obj* 
 
 namespace {
 
-// Pushes a call frame of the namespace (not a procedure's) and pops it on
-// every path.
-class Frame {
-  public:
-    Frame(Tcl_Interp* interp, Tcl_Namespace* ns) : interp_(interp) {
-        pushed_ = Tcl_PushCallFrame(interp, &frame_, ns, 0) == TCL_OK;
-    }
-    ~Frame() {
-        if (pushed_) Tcl_PopCallFrame(interp_);
-    }
-    Frame(const Frame&) = delete;
-    Frame& operator=(const Frame&) = delete;
-    bool IsPushed() const { return pushed_; }
-
-  private:
-    Tcl_Interp* interp_;
-    Tcl_CallFrame frame_;
-    bool pushed_ = false;
-};
-
 const char* Text(const TclObjPtr& value) {
     return value ? Tcl_GetString(value.get()) : nullptr;
 }
@@ -744,7 +724,7 @@ TclObjPtr CSetup::GetContextObj(CStationJob* sj, CStationSetup*) {
             // the caller's result stays as it was
             Tcl_InterpState state = Tcl_SaveInterpState(interp, TCL_OK);
             {
-                Frame frame(interp, ns);
+                NamespaceFrame frame(interp, ns);
                 if (frame.IsPushed() && Tcl_EvalObjEx(interp, script.get(), 0) == TCL_OK)
                     value = Tcl_GetObjResult(interp);
             }

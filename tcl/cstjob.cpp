@@ -19,14 +19,13 @@
 
 namespace tav {
 
-namespace {
-
-// The pass of step ix of tech for a job of that spec; null when none.
 CPass* PassFor(CTech* tech, int ix, const CJob* job) {
     if (!tech) return nullptr;
     const int spec = tech->GetSpecIndex(job ? job->GetSpec() : "0");
     return spec ? tech->GetPass(spec, ix) : nullptr;
 }
+
+namespace {
 
 // {techCmd stepIndex} of an entry: its pass, else the step it last held.
 void EntryPair(const CStackEntry* e, TclObjPtr* tech, int* index) {

@@ -31,6 +31,9 @@ TAV_API int StackCmd(CObject* owner, CStack* stack, Tcl_Interp* interp, int objc
 // Reads the text form into a new stack for job (null: spec "0"); *out is
 // null for an empty text or on error.
 TAV_API int tcl_GetStackFromObj(Tcl_Interp* interp, Tcl_Obj* text, CStack** out, CJob* job);
+// The pass of step ix of tech for a job (null: spec "0") of its spec, as a
+// pair {tech ix} of the text form reads; null when none.
+TAV_API CPass* PassFor(CTech* tech, int ix, const CJob* job);
 // A new Tcl value with the text form of stack (empty for null).
 TAV_API Tcl_Obj* stack2Obj(CStack* stack);
 // The same form for the check stack of a tentative station job.

@@ -3,6 +3,7 @@
 #include <tclInt.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <unordered_set>
@@ -141,6 +142,41 @@ Tcl_Obj* Referenced(CObject* owner, CObject* target, const std::string& what) {
     return name;
 }
 
+// A route stack's text (`place -stack`, `sample <i> stack`) names each
+// entry's technology and step, and a load finds there the pass of the job's
+// spec: every entry needs a technology with its command and that pass.
+void CheckRoute(CObject* owner, CStack* stack, const CJob* job, const std::string& what) {
+    for (CStackEntry* e = stack->First(); e; e = e->NextRight()) {
+        CPass* pass = e->GetPass();
+        CStep* step = pass ? pass->GetStep() : e->GetStep();
+        CTech* tech = step ? step->GetTech() : nullptr;
+        if (!tech || !SavedName(tech)) CannotSave(owner, what + " has no technology in its route");
+        if (!pass || PassFor(tech, tech->GetStepIndex(step), job) != pass)
+            CannotSave(owner, what + " has a route that spec \"" + std::string(job->GetSpec()) +
+                                  "\" does not give");
+    }
+}
+
+// What a job's own split value decides after a load: whether a stay whose
+// split amount it equals may leave, and what a parent entering by a merge
+// counts. No line sets it: a save fails while a stay or a part that can
+// still move (and merge) reads it.
+bool SplitValueRead(CJob* job) {
+    const double value = job->getSplitValue();
+    if (value != 0) {
+        for (CStationJob* sj = job->FirstStation(); sj; sj = job->NextStation(sj))
+            if (sj->GetSplitted() != 0 && sj->GetSplitted() == value) return true;
+    }
+    for (CJobChildCont* link = job->GetNextChild(nullptr, true); link;
+         link = job->GetNextChild(link, true)) {
+        if (value == 0 && link->GetSplitKind() == SmNone) continue;
+        CJob* part = link->GetChildJob();
+        for (CStationJob* sj = CJob::FirstStation(part); sj; sj = part->NextStation(sj))
+            if (sj->NextPass()) return true;
+    }
+    return false;
+}
+
 // The job dates as written. A moved model time (`watch`, `start`) leaves
 // dates that no order of lines sets again; they are written as the nearest
 // dates the lines accept: no busy or leave date without an enter date, no
@@ -163,6 +199,7 @@ struct SavedJobDates {
 
 void AppendJobPar(Tcl_Interp* interp, CObject* object, Tcl_Obj* list) {
     CJob* job = static_cast<CJob*>(object);
+    if (SplitValueRead(job)) CannotSave(job, "its split is in progress");
     if (strcmp(job->GetSpec(), "0") != 0)
         Par(interp, job, list, {Word("spec"), Word(job->GetSpec())});
     if (job->GetPriority() != 0)
@@ -257,8 +294,10 @@ void AppendBranchPar(Tcl_Interp* interp, CObject* object, Tcl_Obj* list);
 void AppendClockPar(Tcl_Interp* interp, CObject* object, Tcl_Obj* list) {
     CClock* clock = static_cast<CClock*>(object);
     AppendShiftPar(interp, clock, list);
-    if (const int next = clock->GetNextIndex(); next != 0)
-        Par(interp, clock, list, {Word("next"), Tcl_NewIntObj(next)});
+    // the position a load's recalculation takes back to the same next tick
+    const int next = clock->GetRestartIndex();
+    if (next < 0) CannotSave(clock, "its last tick is at the model time");
+    if (next != 0) Par(interp, clock, list, {Word("next"), Tcl_NewIntObj(next)});
     if (clock->GetTrigger()) Par(interp, clock, list, {Word("trigger"), Tcl_NewIntObj(1)});
 }
 
@@ -340,6 +379,7 @@ void AppendStationJob(Tcl_Interp* interp, CStation* s, CStationJob* sj, int i, T
         Tcl_ListObjAppendElement(nullptr, place.get(), GetObjectCmdObj(s));
     }
     if (CStack* stack = sj->GetStack(); stack && stack->Length() > 0) {
+        CheckRoute(s, stack, job, "station job " + std::to_string(i));
         Tcl_ListObjAppendElement(nullptr, place.get(), Word("-stack"));
         Tcl_ListObjAppendElement(nullptr, place.get(), stack2Obj(stack));
     }
@@ -373,12 +413,38 @@ void AppendStationJob(Tcl_Interp* interp, CStation* s, CStationJob* sj, int i, T
     // counts
     if (sj->GetRestForward() >= 0 && sj->IsBusy() != SjReady)
         line({Word("rest"), Word("forward"), time2tclObj(sj->GetRestForward())});
-    if (sj->GetQuantity() != sj->GetStandardQuantity())
+    // The split lines take amounts within the stay's quantity or size, as
+    // the unit of the route's split step counts; amounts beyond it (the
+    // job's quantity lowered after the split was planned) are set under a
+    // quantity or size that holds them, then the stay's own is set.
+    const double splitted = sj->GetSplitted();
+    const double split = sj->GetSplitQuan();
+    const bool splitting = splitted != 0 || split != 0;
+    const SplitMergeType unit = splitting ? sj->GetRouteSplitKind() : SmNone;
+    if (splitting && unit == SmNone)
+        CannotSave(s,
+                   "station job " + std::to_string(i) + " has split amounts without a split unit");
+    const char* through = nullptr;
+    double room = splitted + split;
+    if (splitting) {
+        const double full = unit == SmQuantity ? sj->GetQuantity() : sj->GetSize();
+        if (splitted > full || split > full - splitted) {
+            through = unit == SmQuantity ? "quantity" : "size";
+            // the setter subtracts: rounding must leave the split its room
+            for (int k = 0; k < 64 && room - splitted < split; ++k)
+                room = std::nextafter(room, HUGE_VAL);
+        }
+    }
+    if (through) line({Word(through), Tcl_NewDoubleObj(room)});
+    if (sj->GetQuantity() != sj->GetStandardQuantity() && !(through && unit == SmQuantity))
         line({Word("quantity"), Tcl_NewDoubleObj(sj->GetQuantity())});
-    if (sj->GetSize() != sj->GetStandardSize())
+    if (sj->GetSize() != sj->GetStandardSize() && !(through && unit == SmSize))
         line({Word("size"), Tcl_NewDoubleObj(sj->GetSize())});
-    if (sj->GetSplitted() != 0) line({Word("splitted"), Tcl_NewDoubleObj(sj->GetSplitted())});
-    if (sj->GetSplitQuan() != 0) line({Word("split"), Tcl_NewDoubleObj(sj->GetSplitQuan())});
+    if (splitted != 0) line({Word("splitted"), Tcl_NewDoubleObj(splitted)});
+    if (split != 0) line({Word("split"), Tcl_NewDoubleObj(split)});
+    if (through)
+        line({Word(through),
+              Tcl_NewDoubleObj(unit == SmQuantity ? sj->GetQuantity() : sj->GetSize())});
     if (sj->GetRestSplit() >= 0)
         line({Word("rest"), Word("split"), time2tclObj(sj->GetRestSplit())});
     if (sj->IsReady() != !notReady)
@@ -464,9 +530,11 @@ void AppendStationPar(Tcl_Interp* interp, CObject* object, Tcl_Obj* list) {
             Tcl_Obj* setupName = Referenced(s, ss->GetSetup(),
                                             "station setup " + std::to_string(i) + " has no setup");
             Par(interp, s, list, {Word("setup"), Word("append"), setupName});
+            // a signed date: -1 as -1; the largest date as its digits, which
+            // the setter takes back (Inf would read as -1)
             if (ss->GetSetupDate() != 0)
                 Par(interp, s, list,
-                    {Word("setup"), Index(i), Word("date"), time2tclObj(ss->GetSetupDate())});
+                    {Word("setup"), Index(i), Word("date"), Tcl_NewWideIntObj(ss->GetSetupDate())});
             if (ss->GetState())
                 Par(interp, s, list, {Word("setup"), Index(i), Word("state"), ss->GetState()});
             if (ss->GetCount() > 0)
@@ -521,13 +589,18 @@ void AppendStationPar(Tcl_Interp* interp, CObject* object, Tcl_Obj* list) {
     if (n > 0) Par(interp, s, list, {Word("cval"), Word("exit"), exits.get()});
 
     CStationMonitor* monitor = s->GetMonitor();
-    // a load opens periods at the model time when it places jobs; the last
-    // period's line brings back their number
+    // Periods dated 0 are written where a load needs them: setting a period
+    // adds those before it with the date before them, so 0 after 0; the
+    // place lines open the first period at the model time; and the last
+    // brings back their number, unless that first period is all.
     const int periods = monitor->GetLength();
-    for (int k = 1; k <= periods; ++k)
-        if (monitor->GetDate(k) != 0 || Watch != 0 || k == periods)
+    for (int k = 1; k <= periods; ++k) {
+        const bool needed = (k == 1 && holding && Watch != 0) ||
+                            (k == periods && !(periods == 1 && holding && Watch == 0));
+        if (monitor->GetDate(k) != 0 || needed)
             Par(interp, s, list,
                 {Word("cval"), Index(k), Word("date"), time2tclObj(monitor->GetDate(k))});
+    }
 }
 
 // The target of a step: a machine, queue, branch or technology.
@@ -719,8 +792,10 @@ void AppendSourcePar(Tcl_Interp* interp, CObject* object, Tcl_Obj* list) {
         Par(interp, src, list, {Word("sample"), Word("append"), job});
         TclObjPtr index(Tcl_NewIntObj(++i));
         CStack* stack = sample->GetStack();
-        if (stack && stack->Length() > 0)
+        if (stack && stack->Length() > 0) {
+            CheckRoute(src, stack, sample->GetJob(), "sample " + std::to_string(i));
             Par(interp, src, list, {Word("sample"), index.get(), Word("stack"), stack2Obj(stack)});
+        }
         if (sample->GetTimer().Get() != 0)
             Par(interp, src, list,
                 {Word("sample"), index.get(), Word("rest"), sample->GetTimer().GetHeldObj().get()});

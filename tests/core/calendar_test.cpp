@@ -487,8 +487,8 @@ struct WalkCase {
 
 TEST_F(CalendarTest, ClockWalkFromEveryStart) {
     const WalkCase cases[] = {
-        {150, 3, 2, 200}, {150, 1, 2, 200}, {150, 0, 2, 200}, {100, 3, 1, 100},
-        {100, 2, 1, 100}, {300, 1, 3, 300}, {301, 2, 0, -1},  {0, 3, 1, 100},
+        {150, 3, 2, 200}, {150, 1, 2, 200}, {150, 0, 2, 200}, {100, 3, 2, 200}, {100, 2, 2, 200},
+        {100, 1, 1, 100}, {100, 0, 1, 100}, {300, 1, 3, 300}, {301, 2, 0, -1},  {0, 3, 1, 100},
     };
     for (const WalkCase& c : cases) {
         SCOPED_TRACE("watch " + std::to_string(c.watch) + " start " + std::to_string(c.start));
@@ -522,6 +522,33 @@ TEST_F(CalendarTest, CyclicClockRecalc) {
     auto* copy = new CClock(k);
     EXPECT_TRUE(copy->IsMarked());
     EXPECT_EQ(copy->GetNextClock(), 10800);
+    Watch = 0;
+}
+
+// At the end of a cycle the last switch and the next cycle's first fall on
+// one instant: a tick due there stays due when the clock is edited before
+// it, and its restart position is the first switch.
+TEST_F(CalendarTest, CyclicClockTickDueAtCycleEnd) {
+    auto* k = new CClock;
+    k->addSwitch(0);
+    k->addSwitch(100);
+    k->setCycle(true);
+    Watch = 50;
+    EXPECT_EQ(k->GetNextClock(), 100);
+    Watch = 100;
+    EXPECT_EQ(k->GetNextIndex(), 2);
+    EXPECT_EQ(k->GetRestartIndex(), 1);
+    // an edit before the tick keeps it
+    k->PutSwitchDate(2, 100);
+    EXPECT_EQ(k->GetNextClock(), 100);
+    // the position chosen decides alone: the last switch reads as the next
+    // cycle's, the first as due now
+    k->PutNextIndex(2);
+    EXPECT_EQ(k->GetNextClock(), 200);
+    EXPECT_EQ(k->GetRestartIndex(), 2);
+    k->PutNextIndex(1);
+    EXPECT_EQ(k->GetNextClock(), 100);
+    delete k;
     Watch = 0;
 }
 
