@@ -199,6 +199,11 @@ struct SavedJobDates {
 
 void AppendJobPar(Tcl_Interp* interp, CObject* object, Tcl_Obj* list) {
     CJob* job = static_cast<CJob*>(object);
+    // a supplied job gets a first busy date when a stay of it turns busy,
+    // also at a load; one whose enter date was set since has none
+    if (job->GetSysEnterDate() >= 0 && job->GetFirstBusyDate() < 0)
+        for (CStationJob* sj = job->FirstStation(); sj; sj = job->NextStation(sj))
+            if (sj->IsBusy() != SjReady) CannotSave(job, "it is busy without a first busy date");
     if (SplitValueRead(job)) CannotSave(job, "its split is in progress");
     if (strcmp(job->GetSpec(), "0") != 0)
         Par(interp, job, list, {Word("spec"), Word(job->GetSpec())});
@@ -364,6 +369,17 @@ void AppendStationJob(Tcl_Interp* interp, CStation* s, CStationJob* sj, int i, T
     // a split stop is the outcome of a split event, which no line enacts
     if (sj->IsSplitStopped())
         CannotSave(s, "station job " + std::to_string(i) + " has its split stopped");
+    // the state busy word takes the kernel's phase words as those phases: a
+    // busy phase named so (a changeover's phase keeps no name) has no line
+    if (sj->IsBusy() == SjBusyType) {
+        const char* name = sj->GetBusyName();
+        if (!name || busystringToBusystate(name) != SjBusyType)
+            CannotSave(s, "station job " + std::to_string(i) + " is in an unnamed busy phase");
+        // the word names the phase of a stay of a supplied job only
+        if (*name && !job->IsSupplied())
+            CannotSave(s, "station job " + std::to_string(i) + " is in a named phase of a job " +
+                              "not supplied");
+    }
     TclObjPtr place = Line({jobName, Word("place")});
     if (job->countStations() > 1) {
         const int k = job->FindJobCont(sj);
