@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <unordered_set>
 #include "distrib.h"
 #include "krnlup.h"
 #include "property.h"
@@ -358,34 +359,43 @@ std::string Named(CObject* o) {
 int CTmpTech::CheckConvert(CTech* receiver, CObject* target) {
     if (!receiver || !Converting(receiver)) return 0;
     // Walked targets are technologies (converted on the way) and converted
-    // branches; the path holds the objects the walk is inside.
+    // branches; the path holds the objects the walk is inside. The objects
+    // walked form no ring (every route added among them passed this check),
+    // so the walk can lead back only to the receiver, and only when a step
+    // targets it: otherwise sealed objects are not entered.
+    const bool mayReturn = receiver->RefCount() > 0;
     struct Frame {
         CTech* tech;
         CStep* next;
     };
     std::vector<Frame> path;
-    std::vector<const CObject*> done;
+    std::unordered_set<const CObject*> inside;
+    std::unordered_set<const CObject*> done;
     std::vector<CTmpTech*> convert;
+    std::vector<CTmpTech*> walked;
     auto enter = [&](CObject* t) {
         CTmpTech* tech = Convertible(t);
-        const bool walked = tech || (CObject::GetObjType(t) == OtBranch && Converting(t));
-        if (!walked) return;
-        for (const Frame& f : path)
-            if (f.tech == t)
-                throw std::invalid_argument("cannot convert: " + Named(path.back().tech) +
-                                            " leads back to " + Named(t));
-        for (const CObject* d : done)
-            if (d == t) return;
-        done.push_back(t);
+        const bool walks = tech || (CObject::GetObjType(t) == OtBranch && Converting(t));
+        if (!walks) return;
+        if (inside.count(t))
+            throw std::invalid_argument("cannot convert: " + Named(path.back().tech) +
+                                        " leads back to " + Named(t));
+        auto* own = tech ? tech : dynamic_cast<CTmpTech*>(t);
+        if (own && own->sealed_ && !mayReturn) return;
+        if (!done.insert(t).second) return;
         if (tech) convert.push_back(tech);
+        if (own) walked.push_back(own);
         auto* as = static_cast<CTech*>(t);
         path.push_back({as, as->FirstStep()});
+        inside.insert(t);
     };
     path.push_back({receiver, nullptr});
+    inside.insert(receiver);
     enter(target);
     while (path.size() > 1) {
         Frame& f = path.back();
         if (!f.next) {
+            inside.erase(f.tech);
             path.pop_back();
             continue;
         }
@@ -394,6 +404,7 @@ int CTmpTech::CheckConvert(CTech* receiver, CObject* target) {
         if (t) enter(t);
     }
     for (CTmpTech* t : convert) t->ConvertToBranch();
+    for (CTmpTech* t : walked) t->sealed_ = true;
     return 0;
 }
 

@@ -254,6 +254,15 @@ class TAV_API CTmpTech : public CBranch {
     // Makes this technology a load branch taking all directions, each
     // returning after its pass; nothing when already a branch.
     void ConvertToBranch();
+
+  private:
+    // Kept by CheckConvert: every object a conversion walk passed through
+    // leads to no technology any more (each was converted on the way). Only
+    // checked step targets add routes to a walked object, and each such
+    // target is converted when it is reached, so the flag stays true; a
+    // later walk need not enter this object again unless it looks for a way
+    // back to its receiver. A branch made by `convert` alone starts false.
+    bool sealed_ = false;
 };
 
 }  // namespace tav

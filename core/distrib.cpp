@@ -2,10 +2,18 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <string>
+
+#ifdef _WIN32
+#include <process.h>
+#else
+#include <unistd.h>
+#endif
 
 #include "property.h"
 #include "tavexceptions.h"
@@ -667,6 +675,27 @@ CDistrib* Random01 = nullptr;
 
 namespace {
 bool first = false;  // the C library generator is seeded
+
+// The process's seed: the wall clock's second, mixed with its sub-second
+// part and the process id, so that processes started together (replications
+// run side by side) draw differently.
+unsigned ProcessSeed() {
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(now).count();
+#ifdef _WIN32
+    const auto pid = static_cast<uint64_t>(_getpid());
+#else
+    const auto pid = static_cast<uint64_t>(getpid());
+#endif
+    uint64_t x = static_cast<uint64_t>(std::time(nullptr));
+    x ^= static_cast<uint64_t>(nanos) + 0x9e3779b97f4a7c15ULL + (x << 6) + (x >> 2);
+    x ^= pid * 0xbf58476d1ce4e5b9ULL;
+    // a finaliser spreads every input bit over the result
+    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
+    x ^= x >> 31;
+    return static_cast<unsigned>(x ^ (x >> 32));
+}
 }  // namespace
 
 CDistrib::CDistrib() : CDistrib(1) {}
@@ -693,7 +722,7 @@ PropertyManager<CDistrib>& CDistrib::getPropManager() {
 
 void CDistrib::Init(int seedFactor) {
     if (!first) {
-        std::srand(static_cast<unsigned>(std::time(nullptr)));
+        std::srand(ProcessSeed());
         first = true;
     }
     state_ = RandomState(static_cast<uint32_t>(std::rand()) * static_cast<uint32_t>(seedFactor));

@@ -155,7 +155,8 @@ class TAV_API CDistrib : public CObject {
     static PropertyManager<CDistrib>& getPropManager();
 
     // Seeds the generator: rand() times the factor, brought into 1..2^31-2.
-    // The C library generator is seeded from the clock on the first call.
+    // The C library generator is seeded once per process, on the first call,
+    // from the clock and the process id.
     void Init(int seedFactor);
     int32_t GetState() const { return state_; }
     // Sets the generator state, brought into 1..2^31-2 like a seed.

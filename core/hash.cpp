@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <functional>
 #include <new>
+#include <queue>
 #include <stdexcept>
 
 #include "krnlup.h"
@@ -115,7 +117,14 @@ CHashEntry* CHashTable::Create(const void* key, int* isNew) {
     e->owned_ = true;
     e->keyKind_ = keyKind_;
     e->level_ = e->pattern_ ? 1 : 0;
-    if (e->pattern_) levelsDirty_ = true;
+    if (e->pattern_ && levelsComputed_) {
+        try {
+            fresh_.push_back(e);
+        } catch (...) {
+            Release(e);
+            throw;
+        }
+    }
     Link(e, Index(key));
     if (isNew) *isNew = 1;
     return e;
@@ -158,8 +167,8 @@ void CHashTable::Grow() {
         }
     }
     if (old != staticBuckets_) delete[] old;
-    // bucket order decides ties between patterns
-    levelsDirty_ = true;
+    // bucket order decides ties between patterns; the levels stay
+    orderDirty_ = true;
 }
 
 void CHashTable::Unlink(CHashEntry* entry) {
@@ -170,7 +179,21 @@ void CHashTable::Unlink(CHashEntry* entry) {
     entry->bucket_ = nullptr;
     entry->table_ = nullptr;
     --entryCount_;
-    if (entry->pattern_) levelsDirty_ = true;
+    if (!entry->pattern_ || !levelsComputed_) return;
+    std::vector<CHashEntry*>& list = entry->ranked_ ? patterns_ : fresh_;
+    auto it = std::find(list.begin(), list.end(), entry);
+    if (it != list.end()) list.erase(it);
+    if (!entry->ranked_) return;
+    entry->ranked_ = false;
+    try {
+        gone_.push_back({static_cast<const char*>(entry->key_), entry->level_});
+    } catch (...) {
+        // no memory for the note: the next search ranks every pattern anew
+        levelsComputed_ = false;
+        patterns_.clear();
+        fresh_.clear();
+        gone_.clear();
+    }
 }
 
 void CHashTable::Release(CHashEntry* entry) {
@@ -218,9 +241,12 @@ void CHashTable::Clear() {
     }
     entryCount_ = 0;
     levelsComputed_ = false;
-    levelsDirty_ = false;
+    orderDirty_ = false;
+    groups_ = false;
     highestLevel_ = 0;
     patterns_.clear();
+    fresh_.clear();
+    gone_.clear();
 }
 
 // Ranks the patterns. A pattern P is more general than Q when P matches Q's
@@ -229,13 +255,17 @@ void CHashTable::Clear() {
 // every pattern it is more general than.
 void CHashTable::RankPatterns() {
     levelsComputed_ = true;
-    levelsDirty_ = false;
+    orderDirty_ = false;
+    groups_ = false;
     patterns_.clear();
+    fresh_.clear();
+    gone_.clear();
     highestLevel_ = 0;
     if (keyKind_ != HashStringKeys) return;
     for (CHashEntry* e = NextHashEntry(nullptr); e; e = NextHashEntry(e)) {
         if (e->pattern_) {
             e->level_ = 1;
+            e->ranked_ = true;
             patterns_.push_back(e);
         } else {
             e->level_ = 0;
@@ -306,6 +336,7 @@ void CHashTable::RankPatterns() {
                 group[w] = g;
                 members.push_back(w);
             } while (w != v);
+            if (members.size() > 1) groups_ = true;
             int level = 1;
             for (size_t a : members)
                 for (size_t b = 0; b < m; ++b)
@@ -321,15 +352,157 @@ void CHashTable::RankPatterns() {
     highestLevel_ = patterns_.back()->level_;
 }
 
+namespace {
+
+// Patterns due for levelling, lowest level first.
+struct Due {
+    int level;
+    CHashEntry* entry;
+};
+struct LaterDue {
+    bool operator()(const Due& a, const Due& b) const {
+        if (a.level != b.level) return a.level > b.level;
+        return std::less<CHashEntry*>()(b.entry, a.entry);
+    }
+};
+using DueQueue = std::priority_queue<Due, std::vector<Due>, LaterDue>;
+
+}  // namespace
+
+// After the first ranking, a change levels only what it touches, when the
+// next search asks: a deleted pattern lowers the patterns above it that stood
+// on it, a new one is levelled against the ranked ones and raises those above
+// it. Both keep the full ranking's answer as long as no patterns share a
+// level (the relation then has no ring); a new pattern that could close a
+// ring, or a table that holds one, is ranked in full.
+void CHashTable::UpdateLevels() {
+    if (Ranked()) return;
+    try {
+        if (!levelsComputed_ || groups_) {
+            RankPatterns();
+            return;
+        }
+        LowerAfterDeletions();
+        for (CHashEntry* e : fresh_) {
+            if (!LevelNew(e)) {
+                RankPatterns();
+                return;
+            }
+        }
+        fresh_.clear();
+        OrderPatterns();
+    } catch (...) {
+        // the next search starts from scratch
+        levelsComputed_ = false;
+        patterns_.clear();
+        fresh_.clear();
+        gone_.clear();
+        throw;
+    }
+}
+
+// Lowers the patterns that stood one level above a deleted pattern they
+// matched, and those above them in turn. Patterns are taken by rising old
+// level, so every pattern below one is final when that one is levelled.
+void CHashTable::LowerAfterDeletions() {
+    if (gone_.empty()) return;
+    DueQueue due;
+    for (const Gone& g : gone_)
+        for (CHashEntry* r : patterns_)
+            if (r->level_ == g.level + 1 && Matches(g.key.c_str(), r->key_))
+                due.push({r->level_, r});
+    gone_.clear();
+    CHashEntry* last = nullptr;
+    while (!due.empty()) {
+        CHashEntry* x = due.top().entry;
+        due.pop();
+        // a pattern due through several of its lower ones comes once
+        if (x == last) continue;
+        last = x;
+        int level = 1;
+        for (CHashEntry* c : patterns_)
+            if (c != x && c->level_ >= level && Matches(c->key_, x->key_)) level = c->level_ + 1;
+        if (level >= x->level_) continue;
+        const int old = x->level_;
+        x->level_ = level;
+        for (CHashEntry* p : patterns_)
+            if (p != x && p->level_ == old + 1 && Matches(x->key_, p->key_))
+                due.push({p->level_, p});
+    }
+}
+
+// Levels a new pattern against the ranked ones and raises the patterns above
+// it. False when the pattern matches one that matches it, or could sit on a
+// ring of patterns: the caller then ranks every pattern.
+bool CHashTable::LevelNew(CHashEntry* e) {
+    int level = 1;
+    int below = 0;        // highest level of a pattern e is more general than
+    int above = INT_MAX;  // lowest level of a pattern more general than e
+    std::vector<CHashEntry*> up;
+    for (CHashEntry* r : patterns_) {
+        const bool over = Matches(r->key_, e->key_);
+        const bool under = Matches(e->key_, r->key_);
+        if (over && under) return false;
+        if (over) {
+            below = std::max(below, r->level_);
+            level = std::max(level, r->level_ + 1);
+        } else if (under) {
+            above = std::min(above, r->level_);
+            up.push_back(r);
+        }
+    }
+    // a pattern below e that stands above one above e may lead up to it
+    if (!up.empty() && below > above) return false;
+    patterns_.push_back(e);
+    e->ranked_ = true;
+    e->level_ = level;
+    // In a relation without rings no level exceeds the number of patterns:
+    // one that would means a ring after all, and the full ranking decides.
+    const int limit = static_cast<int>(std::min<size_t>(patterns_.size(), INT_MAX));
+    DueQueue due;
+    auto raise = [&](CHashEntry* p, int to) {
+        if (p->level_ >= to) return true;
+        if (to > limit) return false;
+        p->level_ = to;
+        due.push({to, p});
+        return true;
+    };
+    for (CHashEntry* r : up)
+        if (!raise(r, level + 1)) return false;
+    while (!due.empty()) {
+        const auto [at, x] = due.top();
+        due.pop();
+        // raised again since it was queued
+        if (x->level_ != at) continue;
+        for (CHashEntry* p : patterns_)
+            if (p != x && p->level_ <= at && Matches(x->key_, p->key_) && !raise(p, at + 1))
+                return false;
+    }
+    return true;
+}
+
+// The ranked patterns in search order: by level, then bucket order.
+void CHashTable::OrderPatterns() {
+    patterns_.clear();
+    ForEachEntry([this](CHashEntry* e) {
+        if (e->pattern_ && e->ranked_) patterns_.push_back(e);
+    });
+    std::stable_sort(
+        patterns_.begin(), patterns_.end(),
+        [](const CHashEntry* a, const CHashEntry* b) { return a->level_ < b->level_; });
+    highestLevel_ = patterns_.empty() ? 0 : patterns_.back()->level_;
+    orderDirty_ = false;
+}
+
 int CHashTable::LevelOf(const CHashEntry* entry) {
     if (!entry || entry->table_ != this) return 0;
     if (!entry->pattern_) return 0;
-    if (!Ranked()) RankPatterns();
+    UpdateLevels();
     return entry->level_;
 }
 
 int CHashTable::HighestLevel() {
-    if (!Ranked()) RankPatterns();
+    UpdateLevels();
     return highestLevel_;
 }
 
@@ -342,7 +515,7 @@ CHashEntry* CHashTable::FindMatch(const void* key, int* level) {
     }
     if (keyKind_ != HashStringKeys || !key) return nullptr;
     const int from = std::max(1, level ? *level : 1);
-    if (!Ranked()) RankPatterns();
+    UpdateLevels();
     auto first = std::lower_bound(patterns_.begin(), patterns_.end(), from,
                                   [](const CHashEntry* e, int l) { return e->level_ < l; });
     for (auto it = first; it != patterns_.end(); ++it) {

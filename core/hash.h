@@ -6,6 +6,7 @@
 #define TAV_HASH_H
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "def.h"
@@ -49,7 +50,8 @@ class TAV_API CHashEntry {
     int valueKind_ = 0;
     int keyKind_ = 0;
     bool pattern_ = false;
-    bool owned_ = false;  // allocated by the table
+    bool owned_ = false;   // allocated by the table
+    bool ranked_ = false;  // a pattern with its level computed
 };
 
 class TAV_API CHashTable {
@@ -106,8 +108,16 @@ class TAV_API CHashTable {
     void Grow();
     void Unlink(CHashEntry* entry);
     void Release(CHashEntry* entry);
+    // Full ranking of every pattern; the first pattern search makes it.
     void RankPatterns();
-    bool Ranked() const { return levelsComputed_ && !levelsDirty_; }
+    // Brings the levels up to date after keys came or went (see hash.cpp).
+    void UpdateLevels();
+    void LowerAfterDeletions();
+    bool LevelNew(CHashEntry* entry);
+    void OrderPatterns();
+    bool Ranked() const {
+        return levelsComputed_ && !orderDirty_ && fresh_.empty() && gone_.empty();
+    }
 
     CHashEntry** buckets_ = staticBuckets_;
     CHashEntry* staticBuckets_[4] = {nullptr, nullptr, nullptr, nullptr};
@@ -119,9 +129,21 @@ class TAV_API CHashTable {
     int keyKind_;
     int highestLevel_ = 0;
     bool levelsComputed_ = false;
-    bool levelsDirty_ = false;
-    // pattern entries by level, then bucket order; valid while ranked
+    // patterns_ is to be sorted again (growth moved the buckets, levels moved)
+    bool orderDirty_ = false;
+    // the last full ranking found patterns that reach each other and share
+    // a level: changes then rank anew
+    bool groups_ = false;
+    // the ranked patterns; by level, then bucket order, while ranked
     std::vector<CHashEntry*> patterns_;
+    // patterns created since the levels were computed, not levelled yet
+    std::vector<CHashEntry*> fresh_;
+    // ranked patterns deleted since: key text and level
+    struct Gone {
+        std::string key;
+        int level;
+    };
+    std::vector<Gone> gone_;
 };
 
 }  // namespace tav

@@ -789,12 +789,6 @@ CStationJob* CJob::Place(CStack* stack, CStation* station, int position, bool ch
     return sj;
 }
 
-bool CJob::UnPlace() {
-    while (CStationJob* sj = FirstStation())
-        if (!sj->UnPlace()) return false;
-    return true;
-}
-
 // ---- family ----
 
 CJobChildCont* CJob::PutParent(CJob* parent) {

@@ -192,7 +192,10 @@ class TAV_API CJob : public CObject {
     TransferStatus CheckEnter(CStack* stack, CStation* station, CDate* date, bool* pending);
     // The station job used for the checks of this job, made on first use.
     CStationJob* GetCheckLink();
-    // Takes the job off its stations; false when one could not be removed.
+    // Takes the job off the stations it stands at now (UnPlace of each
+    // stay); false when one could not be removed. Stays that leave handlers
+    // make meanwhile remain. A failing handler's error is thrown once every
+    // stay is off.
     bool UnPlace();
 
     // ---- family ----

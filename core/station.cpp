@@ -1277,7 +1277,8 @@ CStationJob* CStation::Release(CStationJob* sj, LeaveType type) {
     if (!sj->NextPass()) Dec(lastPassCount_);
     if (type == LeaveNormal) DownTriggered(sj, DtLeave);
     DownTriggered(jobs_.ListFirst(), DtReady1st);
-    // A quiet removal (unplace, clear, destruction) runs no script.
+    // A removal runs no script here: destruction and the reset are quiet, and
+    // a user's unplace runs the leave handlers itself once the stay is out.
     if (type != LeaveMerged && type != LeaveRemoved)
         CConstraintList::Check(handlers_[ShLeaveAfter], sj, nullptr);
     return sj;

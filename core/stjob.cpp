@@ -456,12 +456,6 @@ void CStationJob::TurnReady(bool on) {
     }
 }
 
-CJob* CStationJob::UnPlace() {
-    CStation* s = GetStation();
-    if (!s || !cont_.placed_) return nullptr;
-    return s->Unlink(this, LeaveRemoved);
-}
-
 CStationJob* CStationJob::Release() {
     CStation* s = GetStation();
     if (!s) throw NullpointerException("Release", __LINE__);

@@ -346,8 +346,13 @@ class TAV_API CStationJob : public CObject, public CListEntry<CStationJob> {
     // handlers could start another).
     bool TurnBusyEnd();
     void TurnReady(bool on);
-    // Takes the station job off its station and deletes it; the job.
+    // A user's removal: takes the station job off its station, runs the
+    // station's leave after handlers on the released stay and deletes it;
+    // the job, or null when it was not placed. A failing handler's error is
+    // thrown once the stay is gone.
     CJob* UnPlace();
+    // The same without a handler (undoing a placement that failed).
+    CJob* UnPlaceQuietly();
     // Releases it from its station (leave event); the station job survives.
     CStationJob* Release();
     void UpdateParallelDown(bool recurse);

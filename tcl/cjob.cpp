@@ -667,7 +667,7 @@ int JobPlace(CJob* job, PlaceMode mode, Tcl_Interp* interp, int objc, Tcl_Obj* c
         if (sj && sj->GetJob() != job) continue;
         if (!sj) {
             for (const ObjRef& r : made)
-                if (auto* m = r.GetAs<CStationJob>()) m->UnPlace();
+                if (auto* m = r.GetAs<CStationJob>()) m->UnPlaceQuietly();
             CObject* target = s;
             if (!target) target = routeTarget;
             TclObjPtr name(GetFullCmdObj(target));

@@ -438,17 +438,17 @@ namespace {
 const char* const kStationSetupWords[] = {"append", "length", "clear", "operator", nullptr};
 enum StationSetupWord { SsAppend, SsLength, SsClear, SsOperator };
 
-const char* const kElementWords[] = {"index", "setup", "remove",   "state",    "insetup", "rest",
-                                     "date",  "count", "refcount", "required", nullptr};
+const char* const kElementWords[] = {"index", "setup",  "state",    "insetup",  "rest", "date",
+                                     "count", "remove", "refcount", "required", nullptr};
 enum ElementWord {
     EwIndex,
     EwSetup,
-    EwRemove,
     EwState,
     EwInSetup,
     EwRest,
     EwDate,
     EwCount,
+    EwRemove,
     EwRefcount,
     EwRequired
 };
@@ -553,8 +553,8 @@ int StationSetupCmd(CStation* station, Tcl_Interp* interp, int objc, Tcl_Obj* co
     }
 }
 
-// ... index | setup ?SETUP? | remove | state ?STATE? | insetup | rest |
-//     date ?TIME? | count ?INT? | refcount | required ?state?
+// ... index | setup ?SETUP? | state ?STATE? | insetup | rest | date ?TIME? |
+//     count ?INT? | remove | refcount | required ?state?
 // The words of one station setup from objv[start] on; alone: its setup's
 // command.
 int StationSetupElementCmd(CStationSetup* ss, CUsedSetup* used, Tcl_Interp* interp, int start,
@@ -586,12 +586,6 @@ int StationSetupElementCmd(CStationSetup* ss, CUsedSetup* used, Tcl_Interp* inte
                 ss->PutSetup(static_cast<CSetup*>(setup));
             }
             Tcl_SetObjResult(interp, SetupName(ss->GetSetup()));
-            return TCL_OK;
-        case EwRemove:
-            exactly1();
-            RefuseInHandlers("setup remove");
-            list->RemoveSetup(ss);
-            Tcl_SetObjResult(interp, Tcl_NewIntObj(list->Length()));
             return TCL_OK;
         case EwState:
             if (n > 2) ThrowUsage(start + 1, "?value?");
@@ -626,6 +620,12 @@ int StationSetupElementCmd(CStationSetup* ss, CUsedSetup* used, Tcl_Interp* inte
                 ss->PutCount(count);
             }
             Tcl_SetObjResult(interp, Tcl_NewIntObj(ss->GetCount()));
+            return TCL_OK;
+        case EwRemove:
+            exactly1();
+            RefuseInHandlers("setup remove");
+            list->RemoveSetup(ss);
+            Tcl_SetObjResult(interp, Tcl_NewIntObj(list->Length()));
             return TCL_OK;
         case EwRefcount:
             exactly1();

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <map>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "hash.h"
+#include "krnlup.h"
 #include "tavexceptions.h"
 
 namespace {
@@ -327,6 +329,79 @@ TEST(HashTable, ClearForgetsLevels) {
     Fill(t, {"b*"});
     EXPECT_EQ(t.HighestLevel(), 1);
     EXPECT_EQ(Match(t, "bcd"), "b*");
+}
+
+// Keys that come and go after the first search are levelled one by one: the
+// levels and every lookup must be those of a full ranking of the same keys.
+// Random tables: over a small alphabet of wildcards (rings of escapes,
+// patterns that match each other), and of letters with one star each (chains
+// and trees, levelled without a full ranking).
+TEST(HashTable, ChangedTableAnswersAsAFullRanking) {
+    const std::vector<std::string> tokens = {"a", "b", "a", "*", "?", "[ab]", "\\*", "**"};
+    const std::vector<std::string> probes = {"",    "a",   "b",   "ab",   "ba", "aab",
+                                             "*",   "a*",  "?b",  "[ab]", "\\", "abab",
+                                             "bbb", "a?*", "cab", "abc"};
+    for (unsigned seed = 1; seed <= 60; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 random(seed);
+        auto pick = [&](size_t n) { return static_cast<size_t>(random() % n); };
+        auto makeKey = [&] {
+            std::string key;
+            if (seed % 3 == 0) {
+                for (size_t n = 1 + pick(4); n > 0; --n) key += tokens[pick(tokens.size())];
+            } else {
+                for (size_t n = pick(4); n > 0; --n) key += "abc"[pick(3)];
+                if (pick(5) != 0) key.insert(pick(key.size() + 1), 1, '*');
+                if (key.empty()) key = "a";
+            }
+            return key;
+        };
+        CHashTable t;
+        std::set<std::string> keys;
+        for (int op = 0; op < 150; ++op) {
+            if (keys.empty() || pick(3) != 0) {
+                const std::string key = makeKey();
+                t.Create(key.c_str());
+                keys.insert(key);
+            } else {
+                auto it = keys.begin();
+                std::advance(it, static_cast<long>(pick(keys.size())));
+                t.DeleteEntry(t.Find(it->c_str()));
+                keys.erase(it);
+            }
+            // several changes may come before a search
+            if (pick(3) == 0) continue;
+            CHashTable fresh;
+            for (const std::string& k : keys) fresh.Create(k.c_str());
+            std::map<std::string, int> levels;
+            for (const std::string& k : keys) {
+                levels[k] = Level(fresh, k);
+                ASSERT_EQ(Level(t, k), levels[k]) << k << " after op " << op;
+            }
+            ASSERT_EQ(t.HighestLevel(), fresh.HighestLevel()) << "after op " << op;
+            // the lookup answers: the first match in this table's bucket
+            // order of the lowest level not below the one asked
+            std::vector<std::string> names = probes;
+            names.insert(names.end(), keys.begin(), keys.end());
+            for (const std::string& name : names) {
+                for (int from = 0; from <= fresh.HighestLevel() + 1; ++from) {
+                    std::string expected = "-";
+                    if (from <= 0 && keys.count(name)) expected = name;
+                    for (int l = std::max(1, from); expected == "-" && l <= fresh.HighestLevel();
+                         ++l)
+                        for (CHashEntry* e = t.NextHashEntry(nullptr); e; e = t.NextHashEntry(e))
+                            if (e->KeyIsPattern() && levels[e->GetKey()] == l &&
+                                StringMatch(name.c_str(), e->GetKey(), 0)) {
+                                expected = e->GetKey();
+                                break;
+                            }
+                    int level = from;
+                    ASSERT_EQ(Match(t, name, &level), expected)
+                        << name << " from " << from << " after op " << op;
+                }
+            }
+        }
+    }
 }
 
 TEST(HashTable, ManyPatternsStayQuick) {
