@@ -204,11 +204,15 @@ void CJob::Supply() {
     monitor_.Dates()->PutSysEnter(Watch);
     // Every stay held now counts the job as supplied, also after a failing
     // after supply handler, whose error comes last; stays its handlers add
-    // were counted when they were made.
+    // were counted when they were made. Every stay is supplied before the
+    // first handler runs: a handler changing the job's size or supply finds
+    // each stay counted as the job's supply says.
     CSmallVec<ObjRef, 4> stays;
     for (CStationJobCont* c = stations_.ListFirst(); c; c = c->NextRight()) {
-        CStation::DropPassedOver(c->GetStationJob());
-        stays.PushBack(ObjRef(c->GetStationJob()));
+        CStationJob* sj = c->GetStationJob();
+        CStation::DropPassedOver(sj);
+        stays.PushBack(ObjRef(sj));
+        if (CStation* s = sj->GetStation()) s->SupplyShare(sj);
     }
     std::exception_ptr failure;
     for (const ObjRef& ref : stays) {
@@ -216,7 +220,7 @@ void CJob::Supply() {
         CStation* s = sj ? sj->GetStation() : nullptr;
         if (!s) continue;
         try {
-            s->SupplyJob(sj);
+            s->SupplyAfter(sj);
         } catch (...) {
             if (!failure) failure = std::current_exception();
         }

@@ -217,6 +217,12 @@ class TAV_API CJob : public CObject {
 
     double getSplitValue() const { return splitValue_; }
     void setSplitValue(double v) { splitValue_ = v; }
+    // From its first part split off until its last part merged back: one of
+    // the stays of a job that split is held by its split (parts still to
+    // split off there, or to merge back at a merge stay), parts it split off
+    // have not merged back, or it is such a part itself. (Defined with the
+    // splitting.)
+    bool HasSplitInProgress() const;
     void setParentSplitValue(double v) { parentSplitValue_ = v; }
     // The ancestor can be a stay of another job of the family: kept by
     // identity, it reads null once that stay is gone.

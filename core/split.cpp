@@ -1,6 +1,6 @@
-// Job splitting and merging: the split plan of a station job, the station's
-// search for the next split, the split itself, the split stop, and the merge
-// of the split parts back into their parent.
+// Job splitting and merging: the split plan of a station job, whether a job
+// is in a split, the station's search for the next split, the split itself,
+// the split stop, and the merge of the split parts back into their parent.
 //
 // A stay plans one part at a time (PutNextSplit): its amount (the split
 // quantity, a size or a quantity by the split kind) and the time until it
@@ -241,6 +241,25 @@ void CStationJob::PutSplitStopp(bool stop) {
     if (s) s->IncBusy(this, nullptr);
     // at a blocked station the job reads blocked all along
     if (GetJobState() != before) LogSingleEvent(stop ? EvBlock : EvUnblock, s, this, nullptr);
+}
+
+// ---- the job's side ----
+
+bool CJob::HasSplitInProgress() const {
+    // a link made by a split, whose part has not merged back
+    auto part = [](const CJobChildCont* l) {
+        return l && l->IsAlive() && l->GetSplitKind() != SmNone && l->GetChildJob();
+    };
+    if (part(parent_)) return true;
+    for (const CJobChildCont* l = children_.ListFirst(); l; l = l->NextRight())
+        if (part(l)) return true;
+    // a job that never split holds a stay by a splitted value set by hand
+    if (splitValue_ == 0) return false;
+    for (const CStationJobCont* c = stations_.ListFirst(); c; c = c->NextRight()) {
+        const double splitted = c->GetStationJob()->GetSplitted();
+        if (splitted != 0 && splitted != splitValue_) return true;
+    }
+    return false;
 }
 
 // ---- the station's side ----

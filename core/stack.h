@@ -39,6 +39,11 @@ inline void RouteChanged() {
     ++stack_detail::routeEpoch;
 }
 
+// Moves with every RouteChanged: unchanged, no next pass has changed.
+inline uint64_t RouteEpoch() {
+    return stack_detail::routeEpoch;
+}
+
 class CPass;
 class CStep;
 class CStationJob;

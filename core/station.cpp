@@ -1085,12 +1085,16 @@ void CStation::DecReady(CStationJob* sj) {
     if (sj && JobSupplied(sj)) Dec(readyCounts_[sj->GetBasicState()]);
 }
 
-void CStation::SupplyJob(CStationJob* sj) {
+void CStation::SupplyShare(CStationJob* sj) {
     if (!sj || sj->GetStation() != this || !sj->IsPlaced()) return;
     DropUnsupplied(sj);
     AddSupplied(sj, sj->IsBusy() == SjBusyType ? sj->GetBusyName() : nullptr);
     sj->GetJob()->LogMonitorState();
     LogSingleEvent(EvSupply, this, sj, nullptr);
+}
+
+void CStation::SupplyAfter(CStationJob* sj) {
+    if (!sj || sj->GetStation() != this || !sj->IsPlaced()) return;
     CConstraintList::Check(handlers_[ShSupplyAfter], sj, nullptr);
 }
 

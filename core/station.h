@@ -385,8 +385,12 @@ class TAV_API CStation : public CObject {
     void DecBusy(CStationJob* sj);
     void IncReady(CStationJob* sj);
     void DecReady(CStationJob* sj);
-    // The supplied share of sj moves in or out; counts stay.
-    void SupplyJob(CStationJob* sj);
+    // The supplied share of sj moves in or out; counts stay. A supply takes
+    // the share in and logs the supply (SupplyShare), then runs the after
+    // handlers (SupplyAfter): a job supplied at several stays is supplied at
+    // each before any handler runs.
+    void SupplyShare(CStationJob* sj);
+    void SupplyAfter(CStationJob* sj);
     // 1 for a null station, 2 for a station job of another station, else 0.
     int UnSupplyJob(CStationJob* sj);
     // sj's supply may have changed (its job, its earliest start, its place):

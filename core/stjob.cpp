@@ -26,6 +26,10 @@ int ClampInt(long long v) {
     return static_cast<int>(v);
 }
 
+// How often a transfer check checks the route again after its entry checks'
+// handlers changed it; past that it refuses as a handler does.
+constexpr int kRouteRechecks = 3;
+
 }  // namespace
 
 // ---- place record ----
@@ -966,28 +970,57 @@ TransferStatus CStationJob::CheckTransferSteps(CDate* date, bool* downFlag, long
     }
     if (R == TsWait && PredecessorCanLeave()) return TsWait;
     if (status == TsAble && HasLivingChild()) return R;
-    if (!cont_.stack_ || !cont_.stack_->First()) return R;
-    int index = -1;
-    CPass* next = NextPass(&index);
-    if (!next) return R;
-    if (cont_.parallelCount_ != 0 && status != TsSplitCheck) {
-        int inside = 0;
-        for (CStackEntry* e = cont_.stack_->First(); e && !e->IsParallel(); e = e->NextRight())
-            ++inside;
-        if (index < -1 - inside && !IsParallelReady()) return R;
+    // The leave check found a next pass before its handlers ran: a handler
+    // that ended the route leaves the job standing at its last pass, as a
+    // route ended before the check does (it never leaves into nothing).
+    auto routeEnded = [&] {
+        if (R != TsAble) return R;
+        canLeave_ = false;
+        return TsLast;
+    };
+    if (!cont_.stack_ || !cont_.stack_->First()) return routeEnded();
+    // The entry checks' handlers may change the route (skip, remove, move or
+    // disable steps, the job's spec): a check whose next pass is then another
+    // one, or disabled, drops its records and checks the route as it stands,
+    // a few times at most, so that the transfer never takes a pass the route
+    // no longer leads to.
+    const int keep = cont_.checked_.Length();
+    const long long from = date ? date->Get() : 0;
+    for (int tries = 0;; ++tries) {
+        int index = -1;
+        CPass* next = NextPass(&index);
+        if (!next) return routeEnded();
+        if (cont_.parallelCount_ != 0 && status != TsSplitCheck) {
+            int inside = 0;
+            for (CStackEntry* e = cont_.stack_->First(); e && !e->IsParallel(); e = e->NextRight())
+                ++inside;
+            if (index < -1 - inside && !IsParallelReady()) return R;
+        }
+        if (status == TsAble && SequenceSuccessorExists()) return R;
+        if (R == TsWait) canLeave_ = true;
+        bool entered = false;
+        CPass* const checked = next;
+        const uint64_t route = RouteEpoch();
+        CObject* target = next->GetStation();
+        if (IsStationType(target)) {
+            E = static_cast<CStation*>(target)->CheckEnter(this, next, nullptr, date,
+                                                           cmd ? -1 : limit, &entered);
+        } else if (CObject::GetObjType(target) == OtBranch) {
+            E = static_cast<CBranch*>(target)->CheckEnter(this, &next, nullptr, date,
+                                                          cmd ? -1 : limit, &entered, cmd);
+        }
+        if (entered && downFlag) *downFlag = true;
+        if (E != TsAble || !cont_.stack_ || !cont_.stack_->First()) break;
+        if (checked->GetEnable()) {
+            if (RouteEpoch() == route) break;
+            int now = -1;
+            if (NextPass(&now) == checked && now == index) break;
+        }
+        CheckRollback(keep);
+        if (date) date->Put(from);
+        if (downFlag) *downFlag = false;
+        if (tries == kRouteRechecks) return TsConstraint;
     }
-    if (status == TsAble && SequenceSuccessorExists()) return R;
-    if (R == TsWait) canLeave_ = true;
-    bool entered = false;
-    CObject* target = next->GetStation();
-    if (IsStationType(target)) {
-        E = static_cast<CStation*>(target)->CheckEnter(this, next, nullptr, date, cmd ? -1 : limit,
-                                                       &entered);
-    } else if (CObject::GetObjType(target) == OtBranch) {
-        E = static_cast<CBranch*>(target)->CheckEnter(this, &next, nullptr, date, cmd ? -1 : limit,
-                                                      &entered, cmd);
-    }
-    if (entered && downFlag) *downFlag = true;
     if (!cmd) CheckRollback(E);
     if (E != TsAble) {
         if (R != TsAble) return E;

@@ -333,12 +333,14 @@ int JobDate(CJob* job, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
 
 // $job size|quantity ?VALUE?
 // A number of 0 or more; the stations holding the job recount its load.
-// An infinite quantity is refused (it would multiply processing times).
+// An infinite quantity is refused (it would multiply processing times), and
+// so is any change while the job is being split.
 int JobSpace(CJob* job, int word, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     CheckArity(objc, 2, 3, 2, word == JwSize ? "?space?" : "?quantity?");
     if (objc == 3) {
         double v = 0;
         CheckTcl(tclObj2Space(interp, objv[2], &v, SPACE_FRACTION));
+        RefuseWhileSplit(job, word == JwSize ? "size" : "quantity");
         if (word == JwSize) {
             job->PutSize(v);
         } else {
@@ -705,6 +707,12 @@ int JobUnplace(CJob* job, Tcl_Interp* interp, int objc) {
 }
 
 }  // namespace
+
+void RefuseWhileSplit(const CJob* job, const char* word) {
+    if (ModelLoading() && !KernelBusy()) return;
+    if (job && job->HasSplitInProgress())
+        ThrowMessage("%s cannot be changed while the job is being split", word);
+}
 
 // $job ?option ...?
 // The shared object words, then the job's own.

@@ -30,6 +30,11 @@ TAV_API int GetStationList(Tcl_Interp* interp, CJob* job, int from, int to);
 // The full command names of the jobs at exactly n stations (n < 0: at one or more).
 TAV_API int Job_Placed(Tcl_Interp* interp, int n);
 TAV_API int Job_CountPlace(Tcl_Interp* interp, int n);
+// Throws "WORD cannot be changed while the job is being split" while the
+// job's split is in progress (CJob::HasSplitInProgress): a hand edit of what
+// the split and its merge count would close the merge early or never. A load
+// restores them all the same.
+TAV_API void RefuseWhileSplit(const CJob* job, const char* word);
 // `$tech pass I next OPTION JOB`: a look-ahead figure of step for a job.
 TAV_API int StepNextCmd(CStep* step, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]);
 

@@ -8,6 +8,7 @@
 #include "ccommon.h"
 #include "cconv.h"
 #include "cdate.h"
+#include "cjob.h"
 #include "cobject.h"
 #include "csearch.h"
 #include "csetup.h"
@@ -351,11 +352,17 @@ int SjRest(CStationJob* sj, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
 // ... size|quantity|split|splitted ?VALUE?
 // size and quantity move the station's load with them; split plans the next
 // part and splitted sets what was split off, both within what can be split.
+// While the job is being split only split changes: the others are what the
+// split and its merge count.
 int SjSpace(CStationJob* sj, int word, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     CheckArity(objc, 4, 5, 4, "?size?");
     if (objc == 5) {
         double v = 0;
         CheckTcl(tclObj2Space(interp, objv[4], &v, SPACE_FRACTION));
+        if (word != SwSplit)
+            RefuseWhileSplit(sj->GetJob(), word == SwSize       ? "size"
+                                           : word == SwQuantity ? "quantity"
+                                                                : "splitted");
         switch (word) {
             case SwSize:
                 sj->PutSize(v);

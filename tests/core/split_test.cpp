@@ -435,8 +435,9 @@ TEST_F(Splitting, ASplitMakesAChildAndAMergeTakesItBack) {
     }
     CStation::KillMergedParts();
     EXPECT_EQ(Eval("info commands job1"), "");
-    // the second merges into the same stay; splitted never goes below 0
-    Eval("qm job 2 splitted 2");
+    // the second merges into the same stay; splitted never goes below 0 (set
+    // here directly: the stay's word refuses it while the job is being split)
+    into->PutSplitted(2.0);
     EXPECT_EQ(qm->MergeJob(qm->GetJobContIndex(1)), into);
     EXPECT_EQ(into->GetSplitted(), 0.0);
     EXPECT_EQ(Eval("qm job"), "J");

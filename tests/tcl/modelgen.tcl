@@ -239,7 +239,7 @@ proc modelOp {depth} {
     set s [aStation]
     set t [aTech]
     set j [aJob]
-    switch [r 101] {
+    switch [r 103] {
         0 { return [pick [makeStation $s]] }
         1 { return [pick [makeTech $t]] }
         2 { return [pick [makeJob $j]] }
@@ -338,6 +338,8 @@ proc modelOp {depth} {
         96 { return [list model save ms {*}[pick {{} -all -object {-procedures {}} -parameter}]] }
         97 { return [list model load ms {*}[pick {{} -all -object -parameter -log}]] }
         98 - 99 { return [branchOp] }
+        100 { return [routeEditOp $j] }
+        101 { return [splitEditOp] }
         default { return [list $j place $t 1] }
     }
 }
@@ -433,7 +435,7 @@ proc eventOp {} {
 proc handlerScript {depth} {
     set ops {}
     for {set i [expr {1 + [r 2]}]} {$i > 0} {incr i -1} {
-        switch [r 4] {
+        switch [r 5] {
             0 { lappend ops [pick {{context job unplace} {context stjob stack {}} {context stjob transf}
                     {context stjob stack pop} {context stjob stack clear}
                     {[context job] station 1 stack pop} {[context job] station 1 stack clear}
@@ -450,10 +452,79 @@ proc handlerScript {depth} {
                     {[context station] append t1} {[context station] remove 1}
                     {[context station] active 1} {[context station] type random}
                     {[context tech] pass append [context station]}}] }
+            1 { lappend ops [pick [pick [list $::routeEdits $::splitEdits]]] }
             default { lappend ops [modelOp [expr {$depth + 1}]] }
         }
     }
     return [join $ops \n]
+}
+
+# Edits of the route of the stay a handler runs for, from its step on: the
+# later steps skipped, removed, exchanged, moved or disabled, the job's spec
+# matching none of the technology's.
+set routeEdits {
+    {set t [context tech]; for {set i [context stjob pass]} {$i <= [$t pass length]} {incr i} {$t pass $i skip 1}}
+    {set t [context tech]; for {set i [$t pass length]} {$i > [context stjob pass]} {incr i -1} {$t pass $i remove}}
+    {set t [context tech]; $t pass exchange [context stjob pass] [$t pass length]}
+    {set t [context tech]; $t pass exchange [expr {[context stjob pass] + 1}] [$t pass length]}
+    {set t [context tech]; $t pass move [context stjob pass] [$t pass length]}
+    {[context tech] pass [expr {[context stjob pass] + 1}] enable 0}
+    {[context job] spec none}
+}
+# Edits of what a split and its merge count, at times while the job (or its
+# parent) is being split.
+set splitEdits {
+    {context stjob splitted 0} {context stjob splitted 1} {context stjob split 0}
+    {context stjob split 2} {context stjob quantity 3} {context stjob size 0.5}
+    {[context job] quantity 2} {[context job] quantity 5} {[context job] size 2}
+    {context stjob rest split 0}
+}
+
+# A leave check at the stations of job j, or an entry check of the
+# technology of its first stay, that edits the route of the stay it checks;
+# then a few steps.
+proc routeEditOp {j} {
+    set cond "\[catch {[pick $::routeEdits]}\] || [pick {1 1 0}]"
+    if {[r 2]} {
+        set on "\[$j station\]"
+        set event leave
+    } else {
+        set on "\[list \[$j station 1 tech\]\]"
+        set event enter
+    }
+    # a procedure of its own: handlers that run the same operation while it
+    # steps would share its variables at global level
+    string map [list @ON@ $on @EVENT@ $event @COND@ [list $cond]] {apply {{} {
+        foreach o @ON@ {
+            catch {$o check @EVENT@ id h1}
+            catch {$o check @EVENT@ id h1 condition @COND@}
+        }
+        step; step; step
+    }}}
+}
+
+# Steps (a few at most) until some stay is being split (its splitted value
+# not 0), then a split edit of each such stay, of its job and of the job's
+# parts.
+proc splitEditOp {} {
+    set edit [pick {{splitted 0} {splitted 1} {split 0} {split 2} {quantity 3} {size 0.5}}]
+    set jobEdit [pick {{quantity 2} {quantity 5} {size 2}}]
+    string map [list @EDIT@ $edit @JOBEDIT@ $jobEdit] {apply {{} {
+        for {set n 0} {$n < 20} {incr n} {
+            set found 0
+            foreach s [concat [machine used] [queue used]] {
+                for {set i 1} {$i <= [$s length]} {incr i} {
+                    if {[$s job $i splitted] == 0} continue
+                    set found 1
+                    catch {$s job $i @EDIT@}
+                    set j [lindex [$s job] $i-1]
+                    foreach p [concat $j [$j children]] { catch {$p @JOBEDIT@} }
+                }
+            }
+            if {$found} break
+            step
+        }
+    }}}
 }
 
 # A check or after handler of a station or technology.
@@ -475,6 +546,11 @@ proc handlerOp {depth} {
         set kind [pick {check after after}]
         set event [expr {$kind eq "check" ? [pick {enter leave supply insetup}]
                          : [pick {enter leave ready forward block unblock supply insetup setup}]}]
+    }
+    # a leave or entry check editing the route of the stay under transfer, or
+    # a handler changing what a split counts, alone
+    if {[r 2] == 0} {
+        set script [pick [expr {$kind eq "check" ? $::routeEdits : $::splitEdits}]]
     }
     # a check supply handler placing its job runs once per stay of the job at
     # every scan: the stays double with each step (the model's own growth)
