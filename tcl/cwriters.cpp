@@ -181,7 +181,9 @@ bool SplitValueRead(CJob* job) {
 // dates that no order of lines sets again; they are written as the nearest
 // dates the lines accept: no busy or leave date without an enter date, no
 // last busy date after the leave date, an esd after the enter date not
-// after the model time.
+// after the model time. A supply event run by hand before the esd leaves a
+// supplied job with an esd after the model time, or none (Inf): it is
+// written as the model time, which the place lines supply at.
 struct SavedJobDates {
     long long esd, enter, fbusy, lbusy, leave;
 
@@ -194,6 +196,7 @@ struct SavedJobDates {
         if (enter < 0) fbusy = lbusy = leave = -1;
         if (leave >= 0 && lbusy > leave) lbusy = -1;
         if (enter >= 0 && esd > enter && esd > Watch) esd = Watch;
+        if (esd < 0 && job->IsSupplied()) esd = Watch;
     }
 };
 
