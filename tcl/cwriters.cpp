@@ -408,18 +408,29 @@ void AppendStationJob(Tcl_Interp* interp, CStation* s, CStationJob* sj, int i, T
         for (Tcl_Obj* w : words) Tcl_ListObjAppendElement(nullptr, l.get(), w);
         WriteObjLine(interp, l.get(), nullptr, list);
     };
-    if (sj->GetRestSetup() != 0)
-        line({Word("rest"), Word("setup"), time2tclObj(sj->GetRestSetup())});
-    bool notReady = false;
-    if (sj->GetRest() != 0) {
-        line({Word("rest"), Word("busy"), time2tclObj(sj->GetRest())});
-        notReady = true;
-    }
-    // a named phase writes its name, which the word takes back; with a busy
-    // rest only when the rest lines give another phase
     const char* name = sj->GetBusyName();
     const char* restName = nullptr;
     const StationJobState restPhase = RestPhase(sj, &restName);
+    bool notReady = false;
+    if (sj->IsBusy() == SjReady && restPhase != SjReady) {
+        // turned ready by hand with its rests kept. The ready word keeps a
+        // setup rest; a busy rest set after it stays one while a setup rest
+        // was set (one of 0 is set back after).
+        const int restSetup = sj->GetRestSetup();
+        line({Word("rest"), Word("setup"), time2tclObj(restSetup != 0 ? restSetup : 1)});
+        line({Word("state"), Word("busy"), Word(BusyString[SjReady])});
+        if (sj->GetRest() != 0) line({Word("rest"), Word("busy"), time2tclObj(sj->GetRest())});
+        if (restSetup == 0) line({Word("rest"), Word("setup"), time2tclObj(0)});
+    } else {
+        if (sj->GetRestSetup() != 0)
+            line({Word("rest"), Word("setup"), time2tclObj(sj->GetRestSetup())});
+        if (sj->GetRest() != 0) {
+            line({Word("rest"), Word("busy"), time2tclObj(sj->GetRest())});
+            notReady = true;
+        }
+    }
+    // a named phase writes its name, which the word takes back; with a busy
+    // rest only when the rest lines give another phase
     const bool samePhase =
         sj->IsBusy() == restPhase &&
         (restPhase != SjBusyType || (name && restName && strcmp(name, restName) == 0));
