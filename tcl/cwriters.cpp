@@ -372,6 +372,13 @@ void AppendStationJob(Tcl_Interp* interp, CStation* s, CStationJob* sj, int i, T
     // a split stop is the outcome of a split event, which no line enacts
     if (sj->IsSplitStopped())
         CannotSave(s, "station job " + std::to_string(i) + " has its split stopped");
+    // stays placed together are tied by their place line alone (their route
+    // ties them anew at a load): a down that holds one through such a tie
+    // has no line
+    if (CStack* stack = sj->GetStack();
+        sj->GetParallelDown() && stack && stack->First() && stack->First()->IsParallel())
+        CannotSave(s, "station job " + std::to_string(i) + " is held by the down of a stay " +
+                          "placed with it");
     // the state busy word takes the kernel's phase words as those phases: a
     // busy phase named so (a changeover's phase keeps no name) has no line
     if (sj->IsBusy() == SjBusyType) {
