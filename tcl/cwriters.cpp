@@ -304,7 +304,8 @@ void AppendClockPar(Tcl_Interp* interp, CObject* object, Tcl_Obj* list) {
     AppendShiftPar(interp, clock, list);
     // the position a load's recalculation takes back to the same next tick
     const int next = clock->GetRestartIndex();
-    if (next < 0) CannotSave(clock, "its last tick is at the model time");
+    if (next == -1) CannotSave(clock, "its last tick is at the model time");
+    if (next < 0) CannotSave(clock, "it has more ticks due at the model time than a load gives");
     if (next != 0) Par(interp, clock, list, {Word("next"), Tcl_NewIntObj(next)});
     if (clock->GetTrigger()) Par(interp, clock, list, {Word("trigger"), Tcl_NewIntObj(1)});
 }
