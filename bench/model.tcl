@@ -1,6 +1,7 @@
 # Model benchmark: how fast the kernel runs a line of stations.
 #
-#   tclsh bench/model.tcl ?-model W1|W2|W3|W4|N1|S1|W1C|W1S|W2D|W3D|W2B? ?-feed tcl|source?
+#   tclsh bench/model.tcl ?-model W1|W2|W3|W4|N1|S1|W1C|W1S|W2D|W3D|W2B|backlog?
+#                         ?-feed tcl|source?
 #                         ?-jobs N? ?-machines K? ?-log 0|2? ?-methods K?
 #                         ?-sink keep|kill? ?-waiting N? ?-idle N?
 #
@@ -25,6 +26,11 @@
 # W2B: a first queue feeding a load branch over K machines (default 10), each
 # direction a technology of one step back out, then the final queue.
 # W1C: W1 with a clock that takes a statistics snapshot every hour.
+# backlog: N jobs placed at time 0 at the first queue of a line of K machines
+# (default 1), each machine behind its own queue, 1 s per job at each, then
+# the final queue; the feed does not apply (every job is placed before the
+# run, feed=placed), so the cost of a long queue in front of a busy machine
+# shows.
 # W1S: W1 with every job (quantity 10) split into ten parts at the machine;
 # the parts pass a queue and merge back into their job at a later one, from
 # which the job goes on to the final queue.
@@ -77,9 +83,10 @@ set arguments $argv
 set argv {}
 package require Tav
 
-set usage "usage: tclsh model.tcl ?-model W1|W2|W3|W4|N1|S1|W1C|W1S|W2D|W3D|W2B? ?-feed tcl|source?\
+set usage "usage: tclsh model.tcl ?-model W1|W2|W3|W4|N1|S1|W1C|W1S|W2D|W3D|W2B|backlog?\
+    ?-feed tcl|source?\
     ?-jobs N? ?-machines K? ?-log 0|2? ?-methods K? ?-sink keep|kill? ?-waiting N? ?-idle N?"
-set options {-model W1 -feed tcl -jobs 100000 -machines 10 -log 0 -methods 0 -sink keep
+set options {-model W1 -feed tcl -jobs 100000 -machines {} -log 0 -methods 0 -sink keep
     -waiting 1 -idle 1000}
 foreach {option value} $arguments {
     if {![dict exists $options $option]} {
@@ -98,7 +105,10 @@ if {$feed ni {tcl source} || $sink ni {keep kill} || ![string is integer -strict
     exit 1
 }
 set jobs ${-jobs}
-set machines [expr {$model in {W2 W4 W2D W2B} ? ${-machines} : 1}]
+# a line of 10 machines unless given; a backlog waits before one
+if {${-machines} eq ""} {set -machines [expr {$model eq "BACKLOG" ? 1 : 10}]}
+set machines [expr {$model in {W2 W4 W2D W2B BACKLOG} ? ${-machines} : 1}]
+if {$model eq "BACKLOG"} {set feed placed}
 
 # Memory figures of the process in kilobytes (VmHWM: the peak resident
 # memory; VmRSS: the resident memory now); 0 where /proc is missing.
@@ -121,6 +131,12 @@ for {set i 1} {$i <= $machines} {incr i} {
     machine create m$i
     if {$model eq "W4"} {
         m$i distrib busy offset {exponential 12}
+        continue
+    }
+    if {$model eq "BACKLOG"} {
+        route pass append q$i
+        route pass append m$i
+        route pass [route pass length] time 1
         continue
     }
     m$i distrib busy offset {exponential 8}
@@ -240,7 +256,24 @@ if {$model eq "W1S"} {
     q2 after enter id parts condition {incr ::parts}
 }
 
-if {$feed eq "source"} {
+if {$feed eq "placed"} {
+    for {set i 1} {$i <= $jobs} {incr i} {
+        job create job$i
+        job$i place route 1
+    }
+    set buildSeconds [expr {([clock microseconds] - $buildStart) / 1e6}]
+
+    set rssBefore [memKb VmRSS]
+    set runStart [clock microseconds]
+    tav
+    set wallSeconds [expr {([clock microseconds] - $runStart) / 1e6}]
+    set rssAfter [memKb VmRSS]
+
+    foreach job [final job] {
+        incr ::done
+        set ::flowSum [expr {$::flowSum + [$job station 1 date enter] - [$job date enter]}]
+    }
+} elseif {$feed eq "source"} {
     job create proto
     if {$model eq "W1S"} {proto quantity 10}
     src create feed

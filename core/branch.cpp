@@ -215,9 +215,11 @@ void CBranch::VerifyActiveProb() {
     if (type_ == BtRandom && activeDir_ && activeDir_->GetProb() == 0.0) IncActiveDir(nullptr);
 }
 
-CStep* CBranch::Operate(int i) {
+CStep* CBranch::Operate(int i, CDir** dir) {
+    if (dir) *dir = nullptr;
     if (i != 0) SetActiveDir(i);
     if (!activeDir_ && !IncActiveDir(nullptr)) return nullptr;
+    if (dir) *dir = activeDir_;
     CStep* result = GetActiveStep();
     IncActiveDir(nullptr);
     return result;
@@ -290,7 +292,7 @@ CTmpStep::CTmpStep(CBranch* tech) : CDir(tech) {
 void CTmpStep::ConvertToDir(bool flag) {
     PutObjType(OtDir);
     // the passes of the step now end their routes
-    RouteChanged();
+    Mark(Change::Routes);
     PutDirStep(nullptr);
     CTech* tech = GetTech();
     if (!flag || !tech) return;

@@ -135,7 +135,8 @@ class TAV_API CBranch : public CTech {
     void VerifyActiveProb();
     // Hands out a direction for a placement without check: i != 0 makes
     // direction i active first; returns the active step, then moves on.
-    CStep* Operate(int i);
+    // dir, when given, receives the direction handed out.
+    CStep* Operate(int i, CDir** dir = nullptr);
     int CountConditional() const;
     int CountFix() const;
 

@@ -240,7 +240,8 @@ long long DateAfter(long long w, long long r) {
         if (s->GetObjType() != kind || !s->InFilter(f)) return false;
     for (CObject* o = CAdmin::First(admin); o; o = o->Next()) {
         auto* s = static_cast<CStation*>(o);
-        if (s->MayAnswer(f) && !s->InFilter(f)) return false;
+        if (s->MayAnswer(f) && !s->InFilter(f) && !(f == CStation::SfTransfer && s->IsParked()))
+            return false;
     }
     return true;
 }
@@ -251,21 +252,20 @@ long long DateAfter(long long w, long long r) {
 // filter is unchanged, else finds it again by the key of the last station.
 struct FilterCursor {
     CStation* Next(CStation::ScanFilter f) {
-        std::size_t i = 0;
-        if (started) i = placed && set->Changes() == changes ? pos + 1 : set->After(key);
+        auto it = set->begin();
+        if (started) it = placed && set->Changes() == changes ? std::next(pos) : set->After(key);
         started = true;
         placed = false;
-        while (i < set->size()) {
-            const auto& [k, s] = (*set)[i];
+        while (it != set->end()) {
+            const auto& [k, s] = *it;
             key = k;
             if (s->MayAnswer(f)) {
                 placed = true;
-                pos = i;
+                pos = it;
                 changes = set->Changes();
                 return s;
             }
-            // the next entry takes its place
-            s->LeaveFilterAt(f, *set, i);
+            it = s->LeaveFilterAt(f, *set, it);
         }
         return nullptr;
     }
@@ -274,7 +274,7 @@ struct FilterCursor {
     bool started = false;
     // pos holds the last station answered while the filter has not changed
     bool placed = false;
-    std::size_t pos = 0;
+    CStation::FilterSet::const_iterator pos;
     uint64_t changes = 0;
     CStation::FilterKey key;
 };
@@ -327,7 +327,7 @@ class RegistryWalk {
     CStation* s = nullptr;
     for (ListIteraor<CStation> li(*list); li.iterate(&s);) {
         if (!s->InFilter(CStation::SfTransfer)) {
-            if (s->MayAnswer(CStation::SfTransfer)) return false;
+            if (s->MayAnswer(CStation::SfTransfer) && !s->IsParked()) return false;
             continue;
         }
         if (it == set.end() || it->second != s) return false;
@@ -365,6 +365,9 @@ class TransferWalk {
     TransferWalk& operator=(const TransferWalk&) = delete;
 
     CStation* Next() {
+        // a handler of the last station asked moved an epoch: the parked
+        // stations go back, and those after it are asked
+        CStation::ParkedCheck();
         if (filtered_ && !saved_) return NextFiltered();
         while (pos_ < full_.size()) {
             CStation* s = full_[pos_++].GetAs<CStation>();
@@ -480,8 +483,10 @@ CEvent* CEvent::Scanner() {
         ScanReady(QueueAdmin, &pending);
         if (done()) return;
         pending |= ScanPreferredTransfer(CStation::PreferredMachines);
+        CStation::ParkedChecked(CStation::PreferredMachines);
         if (done()) return;
         pending |= ScanTransfer(CStation::MachineList);
+        CStation::ParkedChecked(CStation::MachineList);
         if (done()) return;
         ScanTurnoff(CStation::ScheduledMachines);
         if (done()) return;
@@ -490,8 +495,10 @@ CEvent* CEvent::Scanner() {
         ScanSupply(QueueAdmin, &pending);
         if (done()) return;
         pending |= ScanPreferredTransfer(CStation::PreferredQueues);
+        CStation::ParkedChecked(CStation::PreferredQueues);
         if (done()) return;
         pending |= ScanTransfer(CStation::QueueList);
+        CStation::ParkedChecked(CStation::QueueList);
         if (done()) return;
         ScanBlock(CStation::BlockableMachines);
         if (done()) return;
@@ -822,7 +829,8 @@ bool CEvent::ScanTransfer(TavList<CStation>* list) {
         if (s->GetInput() > group) {
             if (pending && type_ == EvTransf && HeldAt(w)) break;
             group = s->GetInput();
-            newGroup = true;
+            // a parked station passed over began the group
+            newGroup = !CStation::ParkedBefore(list, s);
             claimedInGroup = false;
         }
         const bool keyed = !newGroup && type_ == EvTransf && HeldAt(w);
@@ -835,6 +843,7 @@ bool CEvent::ScanTransfer(TavList<CStation>* list) {
         CStationJob* j =
             s->NextTransferableJob(nullptr, &d, &own, limit, keyed ? &heldKey : nullptr, &budget);
         if (own) pending = true;
+        if (!j && !own) s->ParkTransfer();
         while (j) {
             pending = true;
             int v = 0;
@@ -887,6 +896,7 @@ bool CEvent::ScanPreferredTransfer(TavList<CStation>* list) {
         int budget = s->GetJobList()->ListLength();
         CStationJob* j = s->NextTransferableJob(nullptr, &d, &own, -1, nullptr, &budget);
         if (own) pending = true;
+        if (!j && !own) s->ParkTransfer();
         while (j) {
             pending = true;
             int v = 0;

@@ -129,7 +129,7 @@ void CJob::PutQuantity(double x) {
 void CJob::PutEnable(bool flag) {
     enable_ = flag;
     for (CStationJobCont* c = stations_.ListFirst(); c; c = c->NextRight())
-        CStation::EndChanged(c->GetStationJob());
+        Mark(Change::Phase, c->GetStationJob());
 }
 
 void CJob::PutFBT(long long d) {
@@ -422,6 +422,42 @@ JobState CJob::FoldState(CStationJob** out) const {
     }
     if (out) *out = held.sj;
     return held.state;
+}
+
+JobState CJob::PlainState(CStationJob** out) const {
+    if (out) *out = nullptr;
+    if (!IsSupplied() || HasLeaved()) return JsNone;
+    Held held;
+    bool final = false;
+    for (CStationJobCont* c = stations_.ListFirst(); c && !final; c = c->NextRight())
+        final = held.Offer(c->GetStationJob()->GetJobState(), c->GetStationJob());
+    for (CJobChildCont* l = children_.ListFirst(); l && !final; l = l->NextRight()) {
+        if (!l->child_) continue;
+        CStationJob* csj = nullptr;
+        const JobState s = l->child_->PlainState(&csj);
+        final = held.Offer(s, csj);
+    }
+    if (out) *out = held.sj;
+    return held.state;
+}
+
+bool CJob::ReadsMarkedDowns() const {
+    for (CStationJobCont* c = stations_.ListFirst(); c; c = c->NextRight()) {
+        CStation* s = c->GetStationJob()->GetStation();
+        if (s && s->DownList()->IsMarked()) return true;
+    }
+    for (CJobChildCont* l = children_.ListFirst(); l; l = l->NextRight())
+        if (l->child_ && l->child_->ReadsMarkedDowns()) return true;
+    return false;
+}
+
+bool CJob::FoldHolds() const {
+    if (ReadsMarkedDowns()) return true;
+    CStationJob* kept = nullptr;
+    CStationJob* plain = nullptr;
+    const JobState a = StateOf(&kept);
+    const JobState b = PlainState(&plain);
+    return a == b && kept == plain;
 }
 
 void CJob::BuildSuffix() const {
@@ -725,8 +761,19 @@ bool CJob::ResolveBranches(CStack* stack) {
         for (const CObject* b : met)
             if (b == target) return false;
         met.push_back(target);
-        CStep* step = static_cast<CBranch*>(target)->Operate(0);
-        CPass* pass = step ? CTech::Pass(step->GetTech(), step, GetSpec()) : nullptr;
+        auto* branch = static_cast<CBranch*>(target);
+        CDir* dir = nullptr;
+        CStep* step = branch->Operate(0, &dir);
+        if (!step) return false;
+        // A direction into a technology keeps its own level on the stack, as
+        // a transfer through it does: its pass bounds the joins and its
+        // return flag decides whether the route goes on after the branch.
+        if (step != dir) {
+            CPass* dirPass = CTech::Pass(branch, dir, GetSpec());
+            if (!dirPass) return false;
+            stack->Push(dirPass);
+        }
+        CPass* pass = CTech::Pass(step->GetTech(), step, GetSpec());
         if (!pass) return false;
         stack->Push(pass);
     }

@@ -148,6 +148,10 @@ class TAV_API CJob : public CObject {
     // change (StayStatesEpoch).
     JobState GetJobState(CStationJob** out) const;
     JobState GetState() const { return GetJobState(nullptr); }
+    // The state as the kept folds give it is the state a walk of every stay
+    // and child gives (the end-of-step check, kept.h); true where reading a
+    // stay would recalculate a marked down list.
+    bool FoldHolds() const;
     // The folds kept from the stay from on are no longer good.
     void DropFold(CStationJobCont* from) const;
     // A stay also keeps the fold that starts with itself as held over the
@@ -254,8 +258,9 @@ class TAV_API CJob : public CObject {
 
   private:
     // Pushes the directions that the branches at the top of stack hand out
-    // until a target is no branch; false when a branch hands out nothing or
-    // comes back.
+    // (for a direction into a technology, its own pass and then the pass of
+    // the step it enters) until a target is no branch; false when a branch
+    // hands out nothing or comes back.
     bool ResolveBranches(CStack* stack);
     // Makes the suffix folds of every stay from the last one back; the
     // stays are read in the current epoch already, so reading them again
@@ -263,6 +268,11 @@ class TAV_API CJob : public CObject {
     void BuildSuffix() const;
     // GetJobState of a supplied job that has not left, by walking its stays.
     JobState FoldState(CStationJob** out) const;
+    // GetJobState by a walk of every stay and child, keeping nothing.
+    JobState PlainState(CStationJob** out) const;
+    // Whether a stay of the job or of a child stands at a station whose down
+    // list awaits recalculation.
+    bool ReadsMarkedDowns() const;
     JobState StateOf(CStationJob** out) const;
     // The stay c leaves the list: the suffix folds before it go.
     void SuffixRemove(CStationJobCont* c);

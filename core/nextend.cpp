@@ -19,10 +19,12 @@
 // station with downs whose list awaits recalculation (the walk recalculates
 // it, which may log, in registry order), and a date beyond the last one.
 #include <algorithm>
+#include <set>
 #include <vector>
 
 #include "event.h"
 #include "job.h"
+#include "nodepool.h"
 #include "station.h"
 #include "stjob.h"
 
@@ -30,25 +32,23 @@ namespace tav {
 
 using EndKey = std::pair<long long, uint64_t>;
 
-// The dated stations by ascending key: as many as have a phase end to come,
-// joining and leaving at every phase: a sorted vector.
+// The dated stations by ascending key: as many as have a phase end to come
+// (in a wide model, most of its machines), joining and leaving at every
+// phase: a tree, whose nodes are kept for the next.
 class EndOrder {
   public:
     using Entry = std::pair<EndKey, CStation*>;
     bool empty() const { return entries_.empty(); }
-    CStation* front() const { return entries_.front().second; }
-    void insert(const EndKey& key, CStation* s) { entries_.insert(Lower(key), Entry(key, s)); }
+    CStation* front() const { return entries_.begin()->second; }
+    void insert(const EndKey& key, CStation* s) { entries_.emplace(key, s); }
     void erase(const EndKey& key) {
-        auto it = Lower(key);
+        // the keys are unique: the station breaks no tie
+        auto it = entries_.lower_bound(Entry(key, nullptr));
         if (it != entries_.end() && it->first == key) entries_.erase(it);
     }
 
   private:
-    std::vector<Entry>::iterator Lower(const EndKey& key) {
-        return std::lower_bound(entries_.begin(), entries_.end(), key,
-                                [](const Entry& e, const EndKey& k) { return e.first < k; });
-    }
-    std::vector<Entry> entries_;
+    std::set<Entry, std::less<Entry>, CNodePool<Entry>> entries_;
 };
 
 struct NextEndKind {
@@ -102,18 +102,14 @@ void CStation::MarkEndDirty() {
     Kind(IsMachine()).dirty.emplace_back(this);
 }
 
-void CStation::EndChanged(CStationJob* sj) {
-    CStation* s = sj ? sj->GetStation() : nullptr;
-    if (s && sj->GetList() == &s->jobs_) s->EndChanged();
-}
-
 void CStation::EndAdvanced(long long dt) {
     advancedWatch += static_cast<uint64_t>(dt);
 }
 
 void CStation::EndMarkAll() {
     for (CAdmin* admin : {MachineAdmin, QueueAdmin})
-        for (CObject* o = admin->First(); o; o = o->Next()) static_cast<CStation*>(o)->EndChanged();
+        for (CObject* o = admin->First(); o; o = o->Next())
+            Mark(Change::Phase, static_cast<CStation*>(o));
 }
 
 void CStation::EndForget(NextEndKind& kind) {
@@ -190,6 +186,21 @@ bool CStation::EndMatches(long long r, CStationJob* sj, EventType type) const {
     const NextEndSlot& e = nextEnd_;
     if (r < 0) return !e.dated;
     return e.dated && e.date == Watch + r && e.sj.Get() == sj && e.type == type;
+}
+
+bool CStation::EndKeptHolds() const {
+    const NextEndSlot& e = nextEnd_;
+    // asked again at the next ready stage before it is read
+    if (e.dirty || e.overflow || downList_.IsMarked() ||
+        advancedWatch != static_cast<uint64_t>(Watch))
+        return true;
+    if (e.dated && (e.date < Watch || !e.sj.IsAlive())) return true;
+    CStationJob* sj = nullptr;
+    EventType type = EvNone;
+    bool own = false;
+    const long long r = NextRest(&sj, &type, &own);
+    if (!EndMatches(r, sj, type)) return false;
+    return r >= 0 || own == e.ownOnly;
 }
 
 bool CStation::NextEndEarliest(bool machines, CStation** station, CStationJob** sj, EventType* type,

@@ -422,7 +422,7 @@ void CSource::OrderUpdate(CSample* s) {
 }
 
 bool CSource::Plain() {
-    const std::uint64_t epoch = transmemo_detail::epoch;
+    const std::uint64_t epoch = ModelEpoch();
     if (plainKnown_ && plainEpoch_ == epoch) return plain_;
     plainKnown_ = true;
     plainEpoch_ = epoch;

@@ -272,7 +272,7 @@ void CStation::IncSplit(int n) {
     } else {
         splitCount_ += static_cast<uint32_t>(n);
     }
-    Touch();
+    Mark(Change::Counts, this);
 }
 
 CStation::MergeHold::MergeHold() {

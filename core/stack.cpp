@@ -9,10 +9,6 @@
 
 namespace tav {
 
-namespace stack_detail {
-uint64_t routeEpoch = 1;
-}
-
 // ---- entries ----
 
 CStackEntry::CStackEntry(CPass* pass) {
@@ -28,7 +24,7 @@ CStackEntry::~CStackEntry() {
 
 void CStackEntry::SetPass(CPass* pass) {
     // an entry in a stack: the stack's next pass may change
-    if (GetList()) RouteChanged();
+    if (GetList()) Mark(Change::Routes);
     // The old pass and technology may have ended: only live ones lose a reference.
     CObject::DecRef(pass_.Get());
     CObject::DecRef(tech_.Get());
@@ -362,10 +358,17 @@ CPass* CStack::NextPassKeep(int* reads) {
     nextPass_ = pass;
     next_ = ObjRef(pass);
     nextReads_ = -1 - index;
-    nextRoute_ = stack_detail::routeEpoch;
-    nextModel_ = transmemo_detail::epoch;
+    nextRoute_ = RouteEpoch();
+    nextModel_ = ModelEpoch();
     nextKnown_ = true;
     return pass;
+}
+
+bool CStack::KeptHolds() {
+    if (!nextKnown_ || nextRoute_ != RouteEpoch() || nextModel_ != ModelEpoch()) return true;
+    if (nextPass_ && !next_.IsAlive()) return true;
+    int index = -1;
+    return NextPass(&index) == nextPass_ && -1 - index == nextReads_;
 }
 
 #ifdef TAV_ASSERTS

@@ -27,23 +27,6 @@
 
 namespace tav {
 
-namespace stack_detail {
-TAV_API extern uint64_t routeEpoch;
-}
-
-// Something a next-pass walk reads outside its stack changed: a pass's
-// return or skip flag, the order or number of a spec's passes, the kind of
-// a step, a pass that ends, or the pass of an entry standing in a stack.
-// Every kept next pass is asked again.
-inline void RouteChanged() {
-    ++stack_detail::routeEpoch;
-}
-
-// Moves with every RouteChanged: unchanged, no next pass has changed.
-inline uint64_t RouteEpoch() {
-    return stack_detail::routeEpoch;
-}
-
 class CPass;
 class CStep;
 class CStationJob;
@@ -200,11 +183,10 @@ class TAV_API CStack : public CObject {
     // NextPass(nullptr) of a stack with entries; reads (when given) gets the
     // number of entries the walk read, so that NextPass(&i) from i = -1
     // leaves -1 - reads in i. The answer is kept while the stack's entries,
-    // the routes (RouteChanged) and the model (every command and handler
+    // the routes (Change::Routes) and the model (every command and handler
     // walk) are unchanged.
     CPass* NextPassKept(int* reads = nullptr) {
-        if (nextKnown_ && nextRoute_ == stack_detail::routeEpoch &&
-            nextModel_ == transmemo_detail::epoch) {
+        if (nextKnown_ && nextRoute_ == RouteEpoch() && nextModel_ == ModelEpoch()) {
             if (!nextPass_ || next_.IsAlive()) {
                 if (reads) *reads = nextReads_;
                 return KeptChecked(nextPass_);
@@ -236,6 +218,10 @@ class TAV_API CStack : public CObject {
     CStackEntry::RestJoins JoinRest() const {
         return First() ? First()->JoinRest() : CStackEntry::RestJoins();
     }
+
+    // The kept next pass, while it answers, is what the walk finds now (the
+    // end-of-step check, kept.h).
+    bool KeptHolds();
 
     CObject* GetParent() const { return parent_; }
     void PutParent(CObject* parent) { parent_ = parent; }

@@ -157,10 +157,11 @@ void CStation::LeaveFilter(ScanFilter f) {
     filterBits_ &= static_cast<uint8_t>(~(1u << f));
 }
 
-void CStation::LeaveFilterAt(ScanFilter f, FilterSet& set, std::size_t i) {
-    TAV_ASSERT(InFilter(f) && &set == &OwnFilter(f) && i < set.size() && set[i].second == this);
-    set.EraseAt(i);
+CStation::FilterSet::const_iterator CStation::LeaveFilterAt(ScanFilter f, FilterSet& set,
+                                                            FilterSet::const_iterator it) {
+    TAV_ASSERT(InFilter(f) && &set == &OwnFilter(f) && it != set.end() && it->second == this);
     filterBits_ &= static_cast<uint8_t>(~(1u << f));
+    return set.EraseAt(it);
 }
 
 void CStation::JoinFilters() {
@@ -173,6 +174,48 @@ void CStation::JoinFilters() {
         OwnFilter(f).insert(key, this);
         filterBits_ |= static_cast<uint8_t>(1u << f);
     }
+}
+
+bool CStation::FiltersHold() const {
+    // a marked down list answers from caches that its recalculation may change
+    if (downList_.IsMarked()) return true;
+    for (int i = 0; i < SfCount; ++i) {
+        const auto f = static_cast<ScanFilter>(i);
+        if (MayAnswer(f) && !InFilter(f) && !(f == SfTransfer && parked_)) return false;
+        const FilterSet& set = OwnFilter(f);
+        const auto at = set.Find(f == SfTransfer ? transferKey_ : OwnKey(f));
+        const bool listed = at != set.end() && at->second == this;
+        if (listed != InFilter(f)) return false;
+    }
+    return true;
+}
+
+bool CStation::QuietHolds() const {
+    return !quiet_ || MayBeQuiet();
+}
+
+bool CStation::CountsHold() const {
+    uint32_t counts[2][2] = {{0, 0}, {0, 0}};
+    uint32_t supplied[2][2] = {{0, 0}, {0, 0}};
+    uint32_t ready[2] = {0, 0};
+    uint32_t last = 0;
+    for (CStationJob* sj = jobs_.ListFirst(); sj; sj = sj->NextRight()) {
+        const int b = sj->GetBasicState();
+        const int p = sj->GetProcessState();
+        ++counts[b][p];
+        if (JobSupplied(sj)) {
+            ++supplied[b][p];
+            if (sj->IsReady()) ++ready[b];
+        }
+        if (!sj->NextPass()) ++last;
+    }
+    for (int b = 0; b < 2; ++b) {
+        if (ready[b] != readyCounts_[b]) return false;
+        for (int p = 0; p < 2; ++p)
+            if (counts[b][p] != counts_[b][p] || supplied[b][p] != suppliedCounts_[b][p])
+                return false;
+    }
+    return last == lastPassCount_;
 }
 
 void CStation::Reordering() {
@@ -232,6 +275,7 @@ void CStation::CleanUp() {
     Deactivate();
     Reordering();
     for (int f = 0; f < SfCount; ++f) LeaveFilter(static_cast<ScanFilter>(f));
+    ForgetParking();
     RemoveFrom(ScheduledList());
     RemoveFrom(BlockedList());
     RemoveFrom(BlockableList());
@@ -305,7 +349,7 @@ void CStation::PutInput(InputStrategy input) {
     LeaveFilter(SfTransfer);
     input_ = input;
     if (!isPreferred()) OrderAdmin();
-    Touch();
+    Mark(Change::Counts, this);
 }
 
 void CStation::setPreferred(bool flag) {
@@ -320,7 +364,7 @@ void CStation::setPreferred(bool flag) {
         RemoveFrom(PreferredList());
         OrderAdmin();
     }
-    Touch();
+    Mark(Change::Counts, this);
 }
 
 bool CStation::isPreferred() const {
@@ -330,15 +374,13 @@ bool CStation::isPreferred() const {
 // ---- accessors ----
 
 void CStation::PutSpace(double space) {
-    Wake();
-    transferMemo_.Touched();
+    Mark(Change::Loads, this);
     // any negative or infinite value means unlimited; NaN is no space either
     space_ = space >= 0 && std::isfinite(space) ? space : -1.0;
 }
 
 void CStation::PutSpaceUnit(SpaceType unit) {
-    Wake();
-    transferMemo_.Touched();
+    Mark(Change::Loads, this);
     if (unit == spaceUnit_) return;
     spaceUnit_ = unit;
     RecalcLoad();
@@ -367,7 +409,7 @@ void CStation::PutBlocking(bool flag) {
 }
 
 void CStation::PutKill(bool flag) {
-    transferMemo_.Touched();
+    Mark(Change::Checks, this);
     kill_ = flag;
     if (flag)
         AddTo(KillingList());
@@ -392,8 +434,8 @@ void CStation::PutBlockState(bool flag) {
             monitor_.Dates().StartBusy();
     }
     blockState_ = flag;
-    StayStatesChanged();
-    Touch();
+    Mark(Change::StayStates);
+    Mark(Change::Counts, this);
     if (flag)
         AddTo(BlockedList());
     else
@@ -425,20 +467,18 @@ void CStation::PutBlockState(bool flag) {
 
 void CStation::ExchangeJobs(CStationJob* a, CStationJob* b) {
     if (!a || !b) throw NullpointerException("ExchangeJobs", __LINE__);
-    transferMemo_.Touched();
+    Mark(Change::Order, this);
     jobs_.ListExchangeElements(a, b);
-    EndChanged();
 }
 
 void CStation::MoveJob(int from, int to) {
     const int n = jobs_.ListLength();
     if (from < 1 || from > n || to < 1 || to > n) throw IndexOutOfRangeException(1, n);
     if (from == to) return;
-    transferMemo_.Touched();
+    Mark(Change::Order, this);
     CStationJob* sj = jobs_.ListRemove(from);
     if (!sj) throw NullpointerException("MoveJob", __LINE__);
     jobs_.ListInsert(sj, to);
-    EndChanged();
 }
 
 void CStation::MoveJob(CStationJob* a, CStationJob* b) {
@@ -471,8 +511,7 @@ CStationLoad* CStation::OnLoadEntry(const char* name) {
 }
 
 void CStation::InitLoad() {
-    Wake();
-    transferMemo_.Touched();
+    Mark(Change::Loads, this);
     for (auto& row : counts_) row[0] = row[1] = 0;
     readyCounts_[0] = readyCounts_[1] = 0;
     for (auto& row : suppliedCounts_) row[0] = row[1] = 0;
@@ -553,13 +592,12 @@ void CStation::RecalcLoad(CStationJob* sj) {
         BusyDates(sj);
     else
         RecalcUnsupplied(sj);
-    Touch();
+    Mark(Change::Counts, this);
     job->LogMonitorState();
 }
 
 void CStation::RecountLoads(const CStationJob* except) {
-    Wake();
-    transferMemo_.Touched();
+    Mark(Change::Loads, this);
     total_.ClearFinite();
     for (auto& row : loads_) row[0].ClearFinite(), row[1].ClearFinite();
     // the loads held by parallel downs are recounted with the rest
@@ -961,15 +999,13 @@ double CStation::LoadOf(const CStationJob* sj) const {
 }
 
 void CStation::AddLoadSums(int b, int p, double load) {
-    Wake();
-    transferMemo_.Touched();
+    Mark(Change::Loads, this);
     total_.Add(load);
     loads_[b][p].Add(load);
 }
 
 bool CStation::SubLoadSums(int b, int p, double load, CHashEntry* entry) {
-    Wake();
-    transferMemo_.Touched();
+    Mark(Change::Loads, this);
     bool trusted = total_.Sub(load);
     trusted = loads_[b][p].Sub(load) && trusted;
     if (entry)
@@ -979,7 +1015,7 @@ bool CStation::SubLoadSums(int b, int p, double load, CHashEntry* entry) {
 
 // Steps 1a to 1d of IncBusy for a supplied job.
 void CStation::AddSupplied(CStationJob* sj, const char* name) {
-    Touch();
+    Mark(Change::Counts, this);
     CStationJobCont* c = sj->GetJobCont();
     const int b = sj->GetBasicState();
     const int p = sj->GetProcessState();
@@ -1027,7 +1063,7 @@ void CStation::BusyDates(CStationJob* sj) {
 }
 
 bool CStation::RemoveSupplied(CStationJob* sj) {
-    Touch();
+    Mark(Change::Counts, this);
     CStationJobCont* c = sj->GetJobCont();
     const int b = sj->GetBasicState();
     const int p = sj->GetProcessState();
@@ -1044,7 +1080,7 @@ bool CStation::RemoveSupplied(CStationJob* sj) {
 
 void CStation::IncBusy(CStationJob* sj, const char* name) {
     if (!sj) return;
-    Touch();
+    Mark(Change::Counts, this);
     const int b = sj->GetBasicState();
     const int p = sj->GetProcessState();
     if (JobSupplied(sj))
@@ -1057,7 +1093,7 @@ void CStation::IncBusy(CStationJob* sj, const char* name) {
 
 void CStation::DecBusy(CStationJob* sj) {
     if (!sj) return;
-    Touch();
+    Mark(Change::Counts, this);
     CJob* job = sj->GetJob();
     if (job) job->LogMonitorState();
     const int b = sj->GetBasicState();
@@ -1076,12 +1112,12 @@ void CStation::DecBusy(CStationJob* sj) {
 }
 
 void CStation::IncReady(CStationJob* sj) {
-    Touch();
+    Mark(Change::Counts, this);
     if (sj && JobSupplied(sj)) ++readyCounts_[sj->GetBasicState()];
 }
 
 void CStation::DecReady(CStationJob* sj) {
-    Touch();
+    Mark(Change::Counts, this);
     if (sj && JobSupplied(sj)) Dec(readyCounts_[sj->GetBasicState()]);
 }
 
@@ -1115,8 +1151,9 @@ CStationJob* CStation::NextUnsuppliedJob(CStationJob* after) const {
 
 void CStation::ChangeLoad(CStationJob* sj) {
     if (!sj) return;
-    Wake();
-    transferMemo_.Touched();
+    Mark(Change::Loads, this);
+    // what it needs at the target it waits on changed
+    DropWaiting(sj);
     CStationJobCont* c = sj->GetJobCont();
     const bool counted = sj->IsPlaced() && sj->GetStation() == this && JobSupplied(sj);
     const double before = LoadOf(sj);
@@ -1144,21 +1181,21 @@ void CStation::RecalcLastPassCount() {
     for (CStationJob* sj = jobs_.ListFirst(); sj; sj = sj->NextRight())
         if (!sj->NextPass()) ++n;
     lastPassCount_ = n;
-    Touch();
+    Mark(Change::Counts, this);
 }
 
 void CStation::DecLastPass(CStationJob* sj) {
-    Touch();
+    Mark(Change::Counts, this);
     if (sj && !sj->NextPass()) Dec(lastPassCount_);
 }
 
 void CStation::IncLastPass(CStationJob* sj) {
-    Touch();
+    Mark(Change::Counts, this);
     if (sj && !sj->NextPass()) ++lastPassCount_;
 }
 
 void CStation::IncParallel(int delta) {
-    Touch();
+    Mark(Change::Counts, this);
     if (delta > 0)
         parallelCount_ += static_cast<uint32_t>(delta);
     else
@@ -1195,7 +1232,7 @@ CStationJob* CStation::Link(CStationJob* sj, EnterType type) {
     CStationJobCont* c = sj->GetJobCont();
     CJob* job = sj->GetJob();
     jobs_.ListAppend(sj);
-    Touch();
+    Mark(Change::Counts, this);
     c->placed_ = true;
     sj->linkType_ = LinkPlaced;
     c->station_ = this;
@@ -1271,7 +1308,7 @@ CStationJob* CStation::Release(CStationJob* sj, LeaveType type) {
     jobs_.ListRemoveElement(sj);
     DropUnsupplied(sj);
     DropPassedOver(sj);
-    Touch();
+    Mark(Change::Counts, this);
     if (job) job->RemoveStation(sj);
     if (type == LeaveKilled)
         LogSingleEvent(EvKill, this, sj, nullptr);
@@ -1309,10 +1346,12 @@ void CStation::Clear() {
 }
 
 void CStation::PlaceEntered(CStationJob* sj) {
-    transferMemo_.Touched();
     const int n = jobs_.ListLength();
-    if (!sj || sj->GetList() != &jobs_ || n <= 1 || input_ == IsNormal) return;
-    EndChanged();
+    if (!sj || sj->GetList() != &jobs_ || n <= 1 || input_ == IsNormal) {
+        Mark(Change::Checks, this);
+        return;
+    }
+    Mark(Change::Order, this);
     if (input_ == IsInvers) {
         jobs_.ListRemoveElement(sj);
         jobs_.ListInsert(sj, 1);
@@ -1335,10 +1374,12 @@ void CStation::PlaceEntered(CStationJob* sj) {
 }
 
 void CStation::SortJobs() {
-    transferMemo_.Touched();
     const int n = jobs_.ListLength();
-    if (n <= 1 || input_ == IsNormal) return;
-    EndChanged();
+    if (n <= 1 || input_ == IsNormal) {
+        Mark(Change::Checks, this);
+        return;
+    }
+    Mark(Change::Order, this);
     if (input_ == IsInvers) {
         jobs_.ListInverse();
         return;
@@ -1748,10 +1789,10 @@ void CStation::SetRestTimes(CStationJob* sj) {
             if (CDistrib* d = distributions_[StochOffset]) v = ClipRest(d->Modify(1.0) + v);
         t = static_cast<int>(v);
     }
-    const uint64_t epoch = transmemo_detail::epoch;
+    const uint64_t epoch = ModelEpoch();
     sj->PutRest(t);
     // a handler run by the busy change may have changed the route
-    sj->PutRestForward(epoch == transmemo_detail::epoch || !stack
+    sj->PutRestForward(epoch == ModelEpoch() || !stack
                            ? joins.forward
                            : stack->JoinInt(-1, &CPass::GetForwardTime, -1));
     sj->PutNextSplit();
@@ -1810,36 +1851,19 @@ CStationJob* CStation::NextTransferableJob(CStationJob* after, CDate* date, bool
         if (pending && d->GetDate() >= 0) *pending = true;
         return nullptr;
     }
+    // The walk below, in the order above, is the whole answer; three
+    // shortcuts give the same answer and leave the same statuses without
+    // asking: the last walk remembered (transmemo.h), the stays passed over
+    // (passover.h), and a stay whose kept status stands.
     TransferMemoWalk memo(this, !after, heldKey != nullptr, pending);
     if (memo.Holds()) return nullptr;
+    PassOverWalk over(this, !after, heldKey != nullptr);
     // Handlers may reorder or grow the list while the walk runs: it examines
     // no more candidates than the list held when it began, so it always ends.
     int whole = jobs_.ListLength();
     int& left = budget ? *budget : whole;
-    // A walk from the head without a held key jumps over the stays it would
-    // pass over unasked once the others left stand at the end of the list,
-    // counting as it goes (index: sj's place from the head; asked: the stays
-    // before sj not passed over), while nothing else changes the station.
-    // With none passed over yet, only stays this walk met are marked.
-    bool jumps = !after && !heldKey && passedOver_ != 0;
-    const uint64_t serial = transferMemo_.Serial();
-    int index = 0;
-    int asked = 0;
-    int trailing = -1;
     while (sj && left > 0) {
-        if (jumps && sj->passedOver_ == this && transferMemo_.Serial() == serial) {
-            int k = 0;
-            CStationJob* to = PassOverTarget(index, asked, &trailing, &k);
-            if (k > 0 && k <= left && (output_ < 0 || examined_ + k <= output_)) {
-                PassOverChecked(sj, to, k);
-                jumps = false;
-                left -= k;
-                examined_ += k;
-                index += k;
-                sj = to;
-                continue;
-            }
-        }
+        if (over.Jump(&sj, &left, &memo, pending)) continue;
         --left;
         if (output_ >= 0 && examined_ >= output_) {
             memo.Complete();
@@ -1852,11 +1876,7 @@ CStationJob* CStation::NextTransferableJob(CStationJob* after, CDate* date, bool
         // A stay whose last check found its job unsupplied, still so, checks
         // the same again and changes nothing.
         if (sj->GetLastTransferStatus() == TsJobSupply && !JobSupplied(sj)) {
-            if (sj->passedOver_ != this) NotePassedOver(sj);
-            if (jumps) {
-                if (sj->passedOver_ != this) ++asked;
-                ++index;
-            }
+            over.Asked(sj, true, nullptr);
             ++examined_;
             sj = sj->NextRight();
             continue;
@@ -1874,13 +1894,9 @@ CStationJob* CStation::NextTransferableJob(CStationJob* after, CDate* date, bool
             s = sj->CheckTransfer(date, &p, limit, TsAble);
         }
         sj->setLastTransferStatus(s);
-        if (s == TsJobSupply || sj->passedOver_) NotePassedOver(sj);
-        if (jumps) {
-            if (sj->passedOver_ != this) ++asked;
-            ++index;
-        }
         ++examined_;
         if (s == TsAble) {
+            over.Asked(sj, false, nextRead);
             memo.Found();
             if (pending) *pending = true;
             return sj;
@@ -1902,6 +1918,7 @@ CStationJob* CStation::NextTransferableJob(CStationJob* after, CDate* date, bool
                 retested = true;
         }
         memo.Refused(sj, s, checked && !retested, nextRead);
+        over.Asked(sj, !checked || retested, nextRead);
         if (p && pending) *pending = true;
         sj = next.GetAs<CStationJob>();
         if (sj && sj->GetList() != &jobs_) return nullptr;

@@ -38,6 +38,7 @@
 #include "nodepool.h"
 #include "nextend.h"
 #include "object.h"
+#include "passover.h"
 #include "shift.h"
 #include "statmon.h"
 #include "stdown.h"
@@ -250,8 +251,6 @@ class TAV_API CStation : public CObject {
     void DownTriggered(CStationJob* sj, DownTriggerType trigger) {
         if (downList_.Length() != 0) downList_.Triggered(this, sj, trigger);
     }
-    // The scan filters take the station back.
-    void DownTouch() { Touch(); }
     // The station joins the scheduled list of its kind (once).
     void Schedule() { AddTo(ScheduledList()); }
     // It leaves that list.
@@ -417,6 +416,8 @@ class TAV_API CStation : public CObject {
     // reading its status; supply and leaving drop it.
     void NotePassedOver(CStationJob* sj);
     static void DropPassedOver(CStationJob* sj);
+    // sj waits on a target no more (passover.cpp).
+    static void DropWaiting(CStationJob* sj);
     // Whether a supply check here is a plain function of the model: no supply
     // check handler, no unsupplied job with stays elsewhere, no claim held,
     // no down list to recalculate (which may run handlers).
@@ -504,13 +505,8 @@ class TAV_API CStation : public CObject {
     long long GetRest() const { return NextRest(nullptr, nullptr, nullptr); }
 
     // ---- the cached next phase end (nextend.cpp) ----
-    // A change that may move what NextRest answers marks the station: the
-    // next ready stage asks it again.
-    void EndChanged() {
-        if (!nextEnd_.dirty) MarkEndDirty();
-    }
-    // The same for the station holding sj in its job list.
-    static void EndChanged(CStationJob* sj);
+    // A change that may move what NextRest answers (Change::Phase and the
+    // wider changes) marks the station: the next ready stage asks it again.
     // Watch moved by dt through the time advance, which ran the rests down.
     static void EndAdvanced(long long dt);
     // The ready stage over one kind: the earliest cached phase end (station
@@ -573,47 +569,47 @@ class TAV_API CStation : public CObject {
     // nothing. A change of downs that sets Down1stReadyOnly must Touch.
     enum ScanFilter { SfReady, SfSupply, SfTransfer, SfSplit, SfCount };
     using FilterKey = std::pair<uint64_t, uint64_t>;
-    // Stations by ascending key; few, and joining and leaving often: a
-    // sorted vector, each joining station put in its place. A walk keeps its
-    // position while the set is unchanged, else finds its place again by key.
+    // Stations by ascending key (each key once), joining and leaving often,
+    // up to every station of a wide model: a tree whose nodes are kept for
+    // the next. A walk keeps its place while the set is unchanged, else finds
+    // it again by key.
     class FilterSet {
       public:
         using Entry = std::pair<FilterKey, CStation*>;
-        using const_iterator = std::vector<Entry>::const_iterator;
+        struct ByKey {
+            using is_transparent = void;
+            bool operator()(const Entry& a, const Entry& b) const { return a.first < b.first; }
+            bool operator()(const Entry& a, const FilterKey& k) const { return a.first < k; }
+            bool operator()(const FilterKey& k, const Entry& b) const { return k < b.first; }
+        };
+        using Set = std::set<Entry, ByKey, CNodePool<Entry>>;
+        using const_iterator = Set::const_iterator;
         const_iterator begin() const { return entries_.begin(); }
         const_iterator end() const { return entries_.end(); }
         std::size_t size() const { return entries_.size(); }
-        const Entry& operator[](std::size_t i) const { return entries_[i]; }
         // Counts every change of the entries.
         uint64_t Changes() const { return changes_; }
-        // The position of the first entry after key.
-        std::size_t After(const FilterKey& key) const {
-            return static_cast<std::size_t>(
-                std::upper_bound(entries_.begin(), entries_.end(), key,
-                                 [](const FilterKey& k, const Entry& e) { return k < e.first; }) -
-                entries_.begin());
-        }
+        // The first entry after key.
+        const_iterator After(const FilterKey& key) const { return entries_.upper_bound(key); }
+        // The entry of key (end when none).
+        const_iterator Find(const FilterKey& key) const { return entries_.find(key); }
         void insert(const FilterKey& key, CStation* s) {
-            entries_.insert(Lower(key), Entry(key, s));
-            ++changes_;
+            if (entries_.emplace(key, s).second) ++changes_;
         }
         void erase(const FilterKey& key) {
-            auto it = Lower(key);
-            if (it == entries_.end() || it->first != key) return;
+            const auto it = entries_.find(key);
+            if (it == entries_.end()) return;
             entries_.erase(it);
             ++changes_;
         }
-        void EraseAt(std::size_t i) {
-            entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(i));
+        // Erases the entry at it; the next entry.
+        const_iterator EraseAt(const_iterator it) {
             ++changes_;
+            return entries_.erase(it);
         }
 
       private:
-        std::vector<Entry>::iterator Lower(const FilterKey& key) {
-            return std::lower_bound(entries_.begin(), entries_.end(), key,
-                                    [](const Entry& e, const FilterKey& k) { return e.first < k; });
-        }
-        std::vector<Entry> entries_;
+        Set entries_;
         uint64_t changes_ = 0;
     };
     // The filter of a registry's kind, or for SfTransfer of the list walked.
@@ -630,12 +626,54 @@ class TAV_API CStation : public CObject {
     // nothing.
     bool MayAnswer(ScanFilter f) const;
     void LeaveFilter(ScanFilter f);
-    // A walk of set, the station's filter f, found it at position i and lets
-    // it go.
-    void LeaveFilterAt(ScanFilter f, FilterSet& set, std::size_t i);
+    // A walk of set, the station's filter f, found it at it and lets it go;
+    // the next entry.
+    FilterSet::const_iterator LeaveFilterAt(ScanFilter f, FilterSet& set,
+                                            FilterSet::const_iterator it);
     bool InFilter(ScanFilter f) const { return (filterBits_ >> f) & 1u; }
     // The last transfer walk, kept while nothing it read changed.
     CTransferMemo& TransferMemo() { return transferMemo_; }
+
+    // ---- transfer walks kept out of the scan (transpark.cpp) ----
+    // A station whose walk from the head found nothing and left nothing
+    // pending, while its remembered walk answers so, is parked: it leaves
+    // the transfer filter, and the transfer stages pass it over as the
+    // remembered walk would answer, until something that walk read changes.
+    // A change at the station or at a target it read unparks it (Mark),
+    // as a command or handler walk, or a change of any down or block,
+    // unparks every station (the epochs, read at each station a transfer
+    // stage asks).
+    // The walk just made from the head found nothing, pending nothing.
+    void ParkTransfer();
+    bool IsParked() const { return parked_; }
+    // Every parked station goes back when an epoch moved since they parked.
+    static void ParkedCheck();
+    // A parked station of list's filter comes before s in the same group of
+    // input strategy: the group began there (s does not begin it).
+    static bool ParkedBefore(const TavList<CStation>* list, const CStation* s);
+    // Builds with invariant checks, beside the remembered walks' check: the
+    // parked stations of list's filter, asked, find nothing and leave every
+    // status as it stood.
+    static void ParkedChecked(const TavList<CStation>* list);
+    // A parked station still answers nothing (the end-of-step check).
+    bool ParkHolds() const;
+
+    // ---- the kept answers, against a fresh computation (kept.h) ----
+    // Each is true when the station's kept answer agrees with what a fresh
+    // computation gives now, or when it will be asked again before it is
+    // read; none changes anything.
+    // The filters hold the station wherever it may answer, under its key.
+    bool FiltersHold() const;
+    // A quiet station may be quiet.
+    bool QuietHolds() const;
+    // The counts of stays by state, the ready counts and the last-pass count.
+    bool CountsHold() const;
+    // The next phase end (nextend.cpp).
+    bool EndKeptHolds() const;
+    // The unsupplied set (unsupplied.cpp).
+    bool UnsuppliedHolds() const;
+    // The passed-over stays and their count.
+    bool PassedOverHolds() const;
 
   protected:
     CStation();
@@ -702,13 +740,52 @@ class TAV_API CStation : public CObject {
     bool NoSuppliedRest() const;
     // The phase-end walk of NextRest finds no stay.
     bool RestWalkEmpty() const;
-    // A count read by a scan filter changed: the station joins its filters.
-    void Touch() {
-        Wake();
-        EndChanged();
-        transferMemo_.Touched();
-        if ((filterBits_ | FiltersNotWanted()) != kAllFilters) JoinFilters();
+    // What the station keeps follows a change at it (see kept.h): a count
+    // read by a scan makes it join its filters again.
+    friend void Mark(Change what, CStation* at);
+    void Marked(Change what) {
+        if (what != Change::Phase) {
+            if (parked_) Unpark();
+            if (!watchers_.empty()) WakeWatchers();
+        }
+        switch (what) {
+            case Change::Counts:
+                Wake();
+                EndChanged();
+                transferMemo_.Touched();
+                if ((filterBits_ | FiltersNotWanted()) != kAllFilters) JoinFilters();
+                break;
+            case Change::Loads:
+                Wake();
+                transferMemo_.Touched();
+                break;
+            case Change::Checks:
+                transferMemo_.Touched();
+                break;
+            case Change::Order:
+                transferMemo_.Touched();
+                EndChanged();
+                break;
+            case Change::Phase:
+                EndChanged();
+                break;
+            default:
+                tav::Mark(what);
+                break;
+        }
     }
+    void EndChanged() {
+        if (!nextEnd_.dirty) MarkEndDirty();
+    }
+    // Back in the transfer filter (transpark.cpp).
+    void Unpark();
+    // The stations parked on what this station's state answers go back.
+    void WakeWatchers();
+    // The station goes: it is no longer parked, and those parked on it go
+    // back.
+    void ForgetParking();
+    // s parked on this station's state.
+    void AddWatcher(CStation* s);
     // The filters the station stays out of until its next Touch: those whose
     // scan would answer nothing, where only a change that touches makes it
     // answer (no split registered, no unsupplied stay noted).
@@ -718,15 +795,15 @@ class TAV_API CStation : public CObject {
         return bits;
     }
     void JoinFilters();
-    // Where a walk at a passed-over stay at index (asked: the stays before it
-    // not passed over) jumps to: null for the end, else the first of the
-    // other stays when they stand at the end; *k: the stays jumped over (0:
-    // no jump). *trailing: the stays not passed over at the end, counted once
-    // per walk (-1: not yet).
-    CStationJob* PassOverTarget(int index, int asked, int* trailing, int* k);
-    // Builds with invariant checks: the k stays from sj on, up to to, are
-    // passed over by the walk, and the count holds.
-    void PassOverChecked(CStationJob* sj, const CStationJob* to, int k);
+    // ---- stays waiting on a target (passover.cpp) ----
+    friend class PassOverWalk;
+    // The target sj waits on, when its last status, a refusal there that the
+    // pre-test gave (pretested) reading next (null: its next pass), marks
+    // it; *load: what it needs there (space refusals). Null otherwise.
+    CStation* WaitTarget(CStationJob* sj, bool pretested, CPass* next, double* load) const;
+    // sj's wait mark follows its last status; false when a new group of
+    // waiting stays began (the old marks are void).
+    bool NoteWaiting(CStationJob* sj, bool pretested, CPass* next);
     FilterSet& OwnFilter(ScanFilter f) const;
     FilterKey OwnKey(ScanFilter f) const;
     static void Reordering();
@@ -786,6 +863,22 @@ class TAV_API CStation : public CObject {
     static inline uint64_t unsuppliedSeq = 0;
     // the stays of jobs_ passed over by the transfer walk (NotePassedOver)
     uint32_t passedOver_ = 0;
+    // the stays of jobs_ waiting on one target (NoteWaiting)
+    CTargetWait wait_;
+    // Parked (ParkTransfer): out of the transfer filter under this key.
+    bool parked_ = false;
+    FilterKey parkKey_ = {};
+    // The stations parked on this one's state, and how many times they were
+    // woken; the targets this one registered with, at which wake.
+    std::vector<ObjRef> watchers_;
+    // the size at which watchers_ drops its gone and repeated entries
+    std::size_t watchersBound_ = 16;
+    uint64_t wakes_ = 0;
+    struct Watched {
+        ObjRef target;
+        uint64_t wakes;
+    };
+    Watched watched_[CTransferMemo::kTargets] = {};
     uint32_t splitCount_ = 0;
     CDate checkDate_;
     CList<CSwitch> onOffList_;
@@ -797,6 +890,13 @@ class TAV_API CStation : public CObject {
     NextEndSlot nextEnd_;
     CTransferMemo transferMemo_;
 };
+
+inline void Mark(Change what, CStation* at) {
+    if (at)
+        at->Marked(what);
+    else
+        Mark(what);
+}
 
 inline CStation* CStationJob::GetStation() const {
     const unsigned t = CObject::GetObjType(cont_.station_);

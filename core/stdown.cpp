@@ -18,10 +18,6 @@
 
 namespace tav {
 
-namespace staystate_detail {
-uint64_t epoch = 0;
-}
-
 namespace {
 
 // Watch plus a rest; -1 for a negative rest or a date beyond 64 bits.
@@ -67,7 +63,7 @@ void CStationDown::DropHolder(CStationJob* sj) {
 }
 
 void CStationDown::Mark() {
-    StayStatesChanged();
+    tav::Mark(Change::StayStates);
     if (station_) station_->DownReset();
 }
 
@@ -193,16 +189,16 @@ void CStationDownList::Restore(CStation* station) {
         if (down && t == DtReady1st && !ready1st_ && first_ == d) ready1st_ = d;
     }
     marked_ = false;
-    StayStatesChanged();
+    tav::Mark(Change::StayStates);
     output_ = FirstDown(DlOutput);
     if (!station) return;
-    if (oldFirst != first_ || oldReady != ready1st_) station->DownTouch();
+    if (oldFirst != first_ || oldReady != ready1st_) tav::Mark(Change::Counts, station);
     if (oldFirst != first_) {
         station->DownChange(oldFirst, first_);
     } else if (oldOutput != output_) {
         // behind an unchanged first down, the output lock turned: the
         // partners holding it, or that would, look again
-        station->DownTouch();
+        tav::Mark(Change::Counts, station);
         for (CStationJob* sj = station->FirstJob(); sj; sj = sj->NextRight())
             sj->UpdateParallelDown(true);
     }
@@ -226,11 +222,11 @@ void CStationDownList::Triggered(CStation* station, CStationJob* sj, DownTrigger
         }
     }
     marked_ = true;
-    StayStatesChanged();
+    tav::Mark(Change::StayStates);
 }
 
 void CStationDownList::Forget(CStationDown* d) {
-    StayStatesChanged();
+    tav::Mark(Change::StayStates);
     if (nextTurn_ == d) nextTurn_ = nullptr;
     if (nextScheduled_ == d) nextScheduled_ = nullptr;
     if (first_ == d) first_ = nullptr;
@@ -253,7 +249,7 @@ CStationDown* CStation::DownAdd(const char* name) {
     d->SetStation(this);
     DownReset();
     // a down may make the ready stage pending here
-    Touch();
+    Mark(Change::Counts, this);
     return d;
 }
 

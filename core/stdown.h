@@ -14,21 +14,10 @@
 #include "date.h"
 #include "def.h"
 #include "hashlist.h"
+#include "kept.h"
 #include "shift.h"
 
 namespace tav {
-
-// Counts the changes of what a stay's state reads from its station (its
-// downs, its block): a job's folded state stands while the count does.
-namespace staystate_detail {
-TAV_API extern uint64_t epoch;
-}
-inline void StayStatesChanged() {
-    ++staystate_detail::epoch;
-}
-inline uint64_t StayStatesEpoch() {
-    return staystate_detail::epoch;
-}
 
 class CDistrib;
 class CPlan;
@@ -120,7 +109,7 @@ class TAV_API CStationDownList : public CHashList<CStationDown> {
     bool IsMarked() const { return marked_; }
     void Mark() {
         marked_ = true;
-        StayStatesChanged();
+        tav::Mark(Change::StayStates);
     }
     bool Empty() const { return Length() == 0; }
 

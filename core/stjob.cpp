@@ -358,7 +358,7 @@ StationJobState PassBusyType(const CStack* stack, const char** name) {
 void CStationJob::PutRest(int t) {
     cont_.time_ = t;
     cont_.busyRest_ = t;
-    CStation::EndChanged(this);
+    Mark(Change::Phase, this);
     if (t == 0) return;
     const char* name = nullptr;
     const StationJobState type = PassBusyType(cont_.stack_, &name);
@@ -367,7 +367,7 @@ void CStationJob::PutRest(int t) {
 
 void CStationJob::PutRestSetup(int t) {
     cont_.setupRest_ = t;
-    CStation::EndChanged(this);
+    Mark(Change::Phase, this);
     if (t == 0) return;
     if (!cont_.inSetup_) TurnBusy(cont_.usedSetups_.SetupPhase(), nullptr);
     cont_.inSetup_ = true;
@@ -421,7 +421,7 @@ bool CStationJob::TurnBusyEnd() {
     bool ended = false;
     if (cont_.setupRest_ == 0 && cont_.inSetup_) {
         cont_.inSetup_ = false;
-        CStation::EndChanged(this);
+        Mark(Change::Phase, this);
         // judged here: a "setup" after handler may start another phase
         ended = true;
         CSetupList::EndSetups(this);
@@ -441,7 +441,7 @@ bool CStationJob::TurnBusyEnd() {
 void CStationJob::PutRestForward(int t) {
     if (cont_.processState_ <= SjReady) return;
     cont_.forwardRest_ = t;
-    CStation::EndChanged(this);
+    Mark(Change::Phase, this);
     if (t > 0) TurnReady(false);
 }
 

@@ -492,6 +492,10 @@ class TAV_API CStationJob : public CObject, public CListEntry<CStationJob> {
     // check there found the job unsupplied, and the job was never supplied
     // since (null: none).
     CStation* passedOver_ = nullptr;
+    // The group of stays waiting on one target that this stay belongs to at
+    // its station (CTargetWait::mark; 0: none).
+    uint64_t waitMark_ = 0;
+    friend class PassOverWalk;
 };
 
 inline CPass* CStationJob::NextPass() const {

@@ -169,7 +169,7 @@ CPass::CPass(bool returnFlag) : return_(returnFlag), need_(true, false, -2.0, -2
 }
 
 CPass::~CPass() {
-    RouteChanged();
+    Mark(Change::Routes);
 }
 
 PropertyManager<CPass>& CPass::getPropManager() {
@@ -182,13 +182,13 @@ CSpec* CPass::GetSpec() const {
 
 void CPass::PutReturn(bool flag) {
     return_ = flag;
-    RouteChanged();
+    Mark(Change::Routes);
     if (step_) step_->RecalcLastPassCount();
 }
 
 void CPass::PutSkip(bool flag) {
     skip_ = flag;
-    RouteChanged();
+    Mark(Change::Routes);
     if (step_) step_->RecalcLastPassCount();
 }
 
@@ -199,7 +199,7 @@ void CPass::CopyTo(CPass* other) const {
     other->return_ = return_;
     other->skip_ = skip_;
     other->hold_ = hold_;
-    RouteChanged();
+    Mark(Change::Routes);
 }
 
 CPass* CPass::RightPass() {
@@ -222,7 +222,7 @@ CSpec::~CSpec() {
 void CSpec::CleanUp() {
     // every pass leaves its registry before the first record goes
     for (CPass* p = ListFirst(); p; p = p->NextRight()) p->Retire();
-    RouteChanged();
+    Mark(Change::Routes);
     while (CPass* p = ListRemove(1)) delete p;
 }
 
@@ -272,7 +272,7 @@ void CTech::CleanUp() {
         for (CPass* p = spec->ListFirst(); p; p = p->NextRight()) p->Retire();
     }
     for (CStep* step = steps_.ListFirst(); step; step = step->NextRight()) step->Retire();
-    RouteChanged();
+    Mark(Change::Routes);
     while (CSpec* spec = specs_.ListFirst()) delete spec;
     while (CStep* step = steps_.ListRemove(1)) delete step;
     if (onStacks) StationRecalcLastPassCount(nullptr);
@@ -317,7 +317,7 @@ void CTech::InsertStep(CObject* target, int position) {
         spec->ListInsert(passes[k++], position);
     step.Keep();
     passes.Keep();
-    RouteChanged();
+    Mark(Change::Routes);
 
     if (s != LastStep())
         s->RecalcLastPassCount();
@@ -337,7 +337,7 @@ void CTech::ExchangeStep(int i, int j) {
     if (i < 1 || i > count || j < 1 || j > count) throw IndexOutOfRangeException(1, count);
     steps_.ListExchange(i, j);
     for (CSpec* spec = FirstSpec(); spec; spec = spec->NextRight()) spec->ListExchange(i, j);
-    RouteChanged();
+    Mark(Change::Routes);
     GetStep(i)->RecalcLastPassCount();
     GetStep(j)->RecalcLastPassCount();
 }
@@ -354,7 +354,7 @@ void CTech::MoveStep(int i, int j) {
         CPass* p = spec->ListRemove(i);
         spec->ListInsert(p, j);
     }
-    RouteChanged();
+    Mark(Change::Routes);
     GetStep(i)->RecalcLastPassCount();
     GetStep(j)->RecalcLastPassCount();
 }
@@ -369,7 +369,7 @@ bool CTech::RemoveStep(int i) {
     std::vector<CPass*> passes;
     for (CSpec* spec = FirstSpec(); spec; spec = spec->NextRight())
         if (CPass* p = spec->ListRemove(i)) passes.push_back(p);
-    RouteChanged();
+    Mark(Change::Routes);
     for (CPass* p : passes) delete p;
     StepUnlinked(step);
     if (CStep* last = LastStep()) last->RecalcLastPassCount();

@@ -10,10 +10,6 @@
 
 namespace tav {
 
-namespace transmemo_detail {
-uint64_t epoch = 1;
-}
-
 namespace {
 bool checkMemo = true;
 }  // namespace
@@ -29,12 +25,36 @@ bool TransferMemoCheck() {
 // The target's free space has not grown since the refusal t noted: the
 // space pre-test, (space - load) - loads, refuses again (the difference
 // only falls as the space falls and the loads rise).
-bool TransferMemoWalk::SpaceNotGrown(const CStation* s, const CTransferMemo::Target& t) {
+bool CTransferMemo::SpaceNotGrown(const CStation* s, const Target& t) {
     if (s->GetKill() || static_cast<int>(s->GetSpaceUnit()) != t.unit) return false;
     const double space = s->GetSpace();
     if (!(space >= 0 && space <= t.space)) return false;
     if (s->GetInfiniteLoads() > 0) return true;
     return t.infinite == 0 && s->GetFiniteLoad() >= t.finite;
+}
+
+bool CTransferMemo::Stands(uint64_t epoch) const {
+    if (!valid_ || epochSeen_ != epoch || serialSeen_ != serial_) return false;
+    for (int i = 0; i < count_; ++i) {
+        const Target& t = targets_[i];
+        CStation* s = t.station.GetAs<CStation>();
+        if (!s) return false;
+        if (t.by == Target::BySerial && s->TransferMemo().serial_ != t.serial) return false;
+        if (t.by == Target::BySpace && !SpaceNotGrown(s, t)) return false;
+        // a marked down list is recalculated by the pre-test, which may log
+        if (s->DownList()->IsMarked()) return false;
+        const CStationDown* d = s->DownFirstDown(DlInput);
+        if (d != t.down || (d && d->GetDate() != t.downDate)) return false;
+    }
+    return true;
+}
+
+bool CTransferMemo::AnswersNothing() const {
+    return !pending_ && Stands(ModelEpoch());
+}
+
+CStation* CTransferMemo::TargetAt(int i) const {
+    return i >= 0 && i < count_ ? targets_[i].station.GetAs<CStation>() : nullptr;
 }
 
 TransferMemoWalk::TransferMemoWalk(CStation* station, bool fromHead, bool keyed, bool* pending)
@@ -43,30 +63,17 @@ TransferMemoWalk::TransferMemoWalk(CStation* station, bool fromHead, bool keyed,
     // a leave check handler's calls are seen: such a station keeps its walk
     if (CConstraintList::Length(station->GetConstraintList(ShLeaveCheck)) != 0) return;
     recording_ = true;
-    epoch_ = transmemo_detail::epoch;
+    epoch_ = ModelEpoch();
     serial_ = memo_->serial_;
 }
 
 bool TransferMemoWalk::Holds() {
     CTransferMemo& m = *memo_;
     const auto answers = [&] {
-        if (!recording_ || !m.valid_ || m.epochSeen_ != epoch_ || m.serialSeen_ != serial_)
-            return false;
+        if (!recording_ || m.serialSeen_ != serial_) return false;
         // a held key ends the walk early, where it clears the pending flag
         if (keyed_ && m.pending_) return false;
-        for (int i = 0; i < m.count_; ++i) {
-            const CTransferMemo::Target& t = m.targets_[i];
-            CStation* s = t.station.GetAs<CStation>();
-            if (!s) return false;
-            if (t.by == CTransferMemo::Target::BySerial && s->TransferMemo().serial_ != t.serial)
-                return false;
-            if (t.by == CTransferMemo::Target::BySpace && !SpaceNotGrown(s, t)) return false;
-            // a marked down list is recalculated by the pre-test, which may log
-            if (s->DownList()->IsMarked()) return false;
-            const CStationDown* d = s->DownFirstDown(DlInput);
-            if (d != t.down || (d && d->GetDate() != t.downDate)) return false;
-        }
-        return true;
+        return m.Stands(epoch_);
     };
     if (!answers()) {
         // The walk runs and sets the stays' last statuses, which the next
@@ -154,7 +161,7 @@ TransferMemoWalk::~TransferMemoWalk() {
 #endif
     if (!recording_ || !complete_) return;
     CTransferMemo& m = *memo_;
-    if (transmemo_detail::epoch != epoch_ || m.serial_ != serial_) return;
+    if (ModelEpoch() != epoch_ || m.serial_ != serial_) return;
     m.valid_ = true;
     m.pending_ = pending_ && *pending_;
     m.epochSeen_ = epoch_;

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "def.h"
+#include "kept.h"
 #include "object.h"
 
 namespace tav {
@@ -33,15 +34,6 @@ class CPass;
 class CStation;
 class CStationDown;
 class CStationJob;
-
-namespace transmemo_detail {
-TAV_API extern uint64_t epoch;
-}
-
-// Anything may have changed: every remembered walk is asked again.
-inline void TransferEpochBump() {
-    ++transmemo_detail::epoch;
-}
 
 // Whether a remembered answer is checked against the walk it stands for
 // (builds with invariant checks only; on there by default). Off, the test
@@ -52,12 +44,25 @@ TAV_API bool TransferMemoCheck();
 // A station's remembered walk and its serial.
 class CTransferMemo {
   public:
+    // the targets one memo keeps at most (a queue before one machine has one)
+    static constexpr int kTargets = 4;
+
     // The station changed.
     void Touched() { ++serial_; }
     uint64_t Serial() const { return serial_; }
+    // The memo answers now, with a pending flag that is clear: what its walk
+    // read stands as it was (asks no target to recalculate its downs).
+    bool AnswersNothing() const;
+    // The targets its walk read.
+    int TargetCount() const { return count_; }
+    CStation* TargetAt(int i) const;
 
   private:
     friend class TransferMemoWalk;
+    // What the walk read stands: the station and each target as noted.
+    bool Stands(uint64_t epoch) const;
+    struct Target;
+    static bool SpaceNotGrown(const CStation* s, const Target& t);
     struct Target {
         ObjRef station;
         uint64_t serial;
@@ -71,8 +76,6 @@ class CTransferMemo {
         double finite;
         uint32_t infinite;
     };
-    // the targets one memo keeps at most (a queue before one machine has one)
-    static constexpr int kTargets = 4;
     uint64_t serial_ = 1;
     bool valid_ = false;
     bool pending_ = false;
@@ -100,6 +103,13 @@ class TransferMemoWalk {
     void Refused(CStationJob* sj, int status, bool checked, CPass* next) {
         if (recording_) Note(sj, status, checked, next);
     }
+    // The walk passed over stays refused at target with status (TsSpace or
+    // TsToDown), which Refused would note one by one alike.
+    void WaitedOn(CStation* target, int status) {
+        if (recording_)
+            recording_ = AddTarget(target, status == TsSpace ? CTransferMemo::Target::BySpace
+                                                             : CTransferMemo::Target::ByDown);
+    }
     // Still noting what the walk reads.
     bool Recording() const { return recording_; }
     // The walk returns a candidate.
@@ -113,7 +123,6 @@ class TransferMemoWalk {
   private:
     void Note(CStationJob* sj, int status, bool checked, CPass* next);
     bool AddTarget(CStation* target, CTransferMemo::Target::By by);
-    static bool SpaceNotGrown(const CStation* s, const CTransferMemo::Target& t);
 
     CStation* station_;
     CTransferMemo* memo_;

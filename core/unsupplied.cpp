@@ -37,78 +37,33 @@ void CStation::NoteUnsupplied(CStationJob* sj) {
     c->unsuppliedMulti_ = multi;
     if (multi) ++unsuppliedMulti_;
     unsupplied_.insert({{date, c->unsuppliedSeq_}, sj});
-    Touch();
+    Mark(Change::Counts, this);
 }
 
 void CStation::RecalcUnsupplied(CStationJob* sj) {
     NoteUnsupplied(sj);
-    Touch();
+    Mark(Change::Counts, this);
 }
 
-void CStation::NotePassedOver(CStationJob* sj) {
-    CJob* job = sj->GetJob();
-    const bool over = sj->GetLastTransferStatus() == TsJobSupply && job &&
-                      job->GetSysEnterDate() < 0 && sj->GetList() == &jobs_;
-    if (over) {
-        if (sj->passedOver_ == this) return;
-        DropPassedOver(sj);
-        sj->passedOver_ = this;
-        ++passedOver_;
-    } else if (sj->passedOver_ == this) {
-        // the walk's own change: it reads the count as it goes
-        sj->passedOver_ = nullptr;
-        TAV_ASSERT(passedOver_ > 0);
-        if (passedOver_ > 0) --passedOver_;
+bool CStation::UnsuppliedHolds() const {
+    uint32_t multi = 0;
+    for (const auto& [key, sj] : unsupplied_) {
+        const CStationJobCont* c = sj->GetJobCont();
+        if (c->unsuppliedSeq_ != key.second || c->unsuppliedDate_ != key.first) return false;
+        if (sj->GetList() != &jobs_) return false;
+        // a job supplied since stays until the supply stage meets it
+        const CJob* job = sj->GetJob();
+        if (job && !job->IsSupplied() && job->GetFBT() != key.first) return false;
+        if (c->unsuppliedMulti_) ++multi;
     }
-}
-
-void CStation::DropPassedOver(CStationJob* sj) {
-    CStation* s = sj ? sj->passedOver_ : nullptr;
-    if (!s) return;
-    sj->passedOver_ = nullptr;
-    TAV_ASSERT(s->passedOver_ > 0);
-    if (s->passedOver_ > 0) --s->passedOver_;
-    // a walk under way stops jumping
-    s->transferMemo_.Touched();
-}
-
-CStationJob* CStation::PassOverTarget(int index, int asked, int* trailing, int* k) {
-    *k = 0;
-    const int rest = jobs_.ListLength() - index;
-    const int others = rest - (static_cast<int>(passedOver_) - (index - asked));
-    if (others <= 0) {
-        *k = others == 0 ? rest : 0;
-        return nullptr;
+    if (multi != unsuppliedMulti_) return false;
+    for (CStationJob* sj = jobs_.ListFirst(); sj; sj = sj->NextRight()) {
+        const CJob* job = sj->GetJob();
+        if (job && !job->IsSupplied() && job->GetFBT() >= 0 && sj->IsPlaced() &&
+            sj->GetJobCont()->unsuppliedSeq_ == 0)
+            return false;
     }
-    // counting the tail costs no more than the jump saves
-    if (*trailing < 0) {
-        if (others > rest - others) return nullptr;
-        int n = 0;
-        for (CStationJob* e = jobs_.ListLast(); e && e->passedOver_ != this && n < others;
-             e = e->NextLeft())
-            ++n;
-        *trailing = n;
-    }
-    if (*trailing != others) return nullptr;
-    CStationJob* to = jobs_.ListLast();
-    for (int i = 1; i < others; ++i) to = to->NextLeft();
-    *k = rest - others;
-    return to;
-}
-
-void CStation::PassOverChecked([[maybe_unused]] CStationJob* sj,
-                               [[maybe_unused]] const CStationJob* to, [[maybe_unused]] int k) {
-#ifdef TAV_ASSERTS
-    for (; k > 0; --k, sj = sj->NextRight()) {
-        TAV_ASSERT(sj && sj->passedOver_ == this && sj->GetList() == &jobs_);
-        TAV_ASSERT(sj->GetLastTransferStatus() == TsJobSupply && !CJob::IsSupplied(sj->GetJob()));
-    }
-    TAV_ASSERT(sj == to);
-    uint32_t n = 0;
-    for (CStationJob* e = jobs_.ListFirst(); e; e = e->NextRight())
-        if (e->passedOver_ == this) ++n;
-    TAV_ASSERT(n == passedOver_);
-#endif
+    return true;
 }
 
 bool CStation::SupplyIsPlain() const {

@@ -124,7 +124,7 @@ void RunDeferred() noexcept {
     // a command called from a handler is not the outermost one
     if (DeferredQueue().empty() || HandlersRunning()) return;
     // the objects that go may be read by remembered transfer walks
-    TransferEpochBump();
+    Mark(Change::Anything);
     Tcl_Interp* interp = GetInterp();
     Tcl_InterpState state = interp ? Tcl_SaveInterpState(interp, TCL_OK) : nullptr;
     // a delete procedure may run scripts that defer again: walk a copy
@@ -147,7 +147,7 @@ bool DeferDestruction(Tcl_CmdDeleteProc* proc, ClientData object) {
     if (!HandlersRunning() || !object) return false;
     auto* o = static_cast<CObject*>(object);
     // remembered walks may have read the object, which the kernel now passes over
-    TransferEpochBump();
+    Mark(Change::Anything);
     o->MarkEnding();
     DeferredQueue().push_back({proc, ObjRef(o)});
     return true;

@@ -6,7 +6,7 @@
 #include <tcl.h>
 #include "def.h"
 #include "tavexceptions.h"
-#include "transmemo.h"
+#include "kept.h"
 #include "keywords.def"
 
 namespace tav {
@@ -87,7 +87,8 @@ struct GuardDepth {
 
 // Whether a command's words only read: nothing a remembered transfer walk
 // read changes (scripts it runs are commands of their own). Exact words
-// only; an abbreviation counts as a change.
+// only; an abbreviation counts as a change. Each word says so by its flags
+// in its command's word table (cobject.h: WfReads, WfOwn).
 using ReadOnlyWords = bool (*)(int objc, Tcl_Obj* const objv[]);
 // Whether a command changes only objects that no remembered walk reads (a
 // job at no station), or what it changes notes itself (a station's stays);
@@ -111,7 +112,7 @@ int Guarded(ClientData cd, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) 
     bool forget = !kKernelRun;
     if constexpr (kReads != nullptr) forget = forget && !kReads(objc, objv);
     if constexpr (kKeeps != nullptr) forget = forget && !kKeeps(cd, objc, objv);
-    if (forget) TransferEpochBump();
+    if (forget) Mark(Change::Anything);
     int code;
     {
         detail::GuardDepth depth;
@@ -121,7 +122,7 @@ int Guarded(ClientData cd, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) 
             code = handleExceptions(interp, objv, objc);
         }
     }
-    if (forget) TransferEpochBump();
+    if (forget) Mark(Change::Anything);
     if (DeferredErrors != mark) code = EndDeferred(interp, code, mark, reported);
     return code;
 }

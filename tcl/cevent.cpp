@@ -248,9 +248,22 @@ enum EventWord {
     EwPrint,
     EwEnd
 };
-constexpr const char* kEventOwnWords[] = {
-    "date", "delta",  "type",   "execute", "executed",  "executable", "job",  "tech",
-    "pass", "totech", "topass", "station", "tostation", "tojob",      "print"};
+// WfReads: without a value the word reads the event.
+constexpr WordEntry kEventOwnWords[] = {{"date", WfReads},
+                                        {"delta", WfReads},
+                                        {"type", WfReads},
+                                        "execute",
+                                        {"executed", WfReads},
+                                        "executable",
+                                        {"job", WfReads},
+                                        {"tech", WfReads},
+                                        {"pass", WfReads},
+                                        {"totech", WfReads},
+                                        {"topass", WfReads},
+                                        {"station", WfReads},
+                                        {"tostation", WfReads},
+                                        {"tojob", WfReads},
+                                        "print"};
 constexpr auto kEventWords = JoinWords(kSharedObjectWords, kEventOwnWords);
 static_assert(kEventWords.size() == EwEnd);
 
@@ -496,10 +509,7 @@ void Init_Event(Tcl_Interp* interp) {
 namespace {
 // lastev WORD: the current event's values, read.
 bool LastEventReads(int objc, Tcl_Obj* const objv[]) {
-    static const char* const kWords[] = {"type",  "date",      "delta",  "executed", "job",
-                                         "tech",  "pass",      "totech", "topass",   "station",
-                                         "tojob", "tostation", nullptr};
-    return objc == 2 && WordIs(objc, objv, 1, kWords);
+    return objc == 2 && (kEventWords.FlagsOf(objc, objv, 1) & WfReads);
 }
 }  // namespace
 

@@ -43,6 +43,54 @@ PropertyStore& JobStore() {
     return CJob::getPropManager();
 }
 
+// ---- the object command's words ----
+
+enum JobWord {
+    JwState = OwShared,
+    JwCtime,
+    JwDate,
+    JwSize,
+    JwPriority,
+    JwQuantity,
+    JwEnable,
+    JwSpec,
+    JwTag,
+    JwTech,
+    JwStation,
+    JwPass,
+    JwCheck,
+    JwEnter,
+    JwPlace,
+    JwUnplace,
+    JwSample,
+    JwChildren,
+    JwParent,
+    JwProperty
+};
+// WfOwn: the word changes only the job itself (`place` links it in through
+// the kernel, which notes the station's change).
+constexpr WordEntry kJobOwnWords[] = {"state",
+                                      "ctime",
+                                      {"date", WfOwn},
+                                      {"size", WfOwn},
+                                      {"priority", WfOwn},
+                                      {"quantity", WfOwn},
+                                      {"enable", WfOwn},
+                                      {"spec", WfOwn},
+                                      {"tag", WfOwn},
+                                      "tech",
+                                      "station",
+                                      "pass",
+                                      "check",
+                                      "enter",
+                                      {"place", WfOwn},
+                                      "unplace",
+                                      "sample",
+                                      "children",
+                                      "parent",
+                                      "property"};
+constexpr auto kJobWords = JoinWords(kSharedObjectWords, kJobOwnWords);
+
 // ---- what the commands change ----
 
 // A job at no station, without parent and children: no remembered transfer
@@ -52,13 +100,9 @@ bool Unread(const CJob* job) {
            !job->GetNextChild(nullptr, false);
 }
 
-// Words that change only the job itself; `place` links it in through the
-// kernel, which notes the station's change.
-const char* const kOwnWords[] = {"date", "priority", "quantity", "size", "enable",
-                                 "spec", "tag",      "place",    nullptr};
-
+// A word that changes only the job itself, of a job no walk reads.
 bool JobKeepsMemo(ClientData cd, int objc, Tcl_Obj* const objv[]) {
-    return Unread(static_cast<const CJob*>(cd)) && WordIs(objc, objv, 1, kOwnWords);
+    return Unread(static_cast<const CJob*>(cd)) && (kJobWords.FlagsOf(objc, objv, 1) & WfOwn);
 }
 
 // A new job stands nowhere.
@@ -108,34 +152,6 @@ int Create_Job(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) 
 }
 
 // ---- object command ----
-
-enum JobWord {
-    JwState = OwShared,
-    JwCtime,
-    JwDate,
-    JwSize,
-    JwPriority,
-    JwQuantity,
-    JwEnable,
-    JwSpec,
-    JwTag,
-    JwTech,
-    JwStation,
-    JwPass,
-    JwCheck,
-    JwEnter,
-    JwPlace,
-    JwUnplace,
-    JwSample,
-    JwChildren,
-    JwParent,
-    JwProperty
-};
-constexpr const char* kJobOwnWords[] = {"state",    "ctime",  "date",     "size",   "priority",
-                                        "quantity", "enable", "spec",     "tag",    "tech",
-                                        "station",  "pass",   "check",    "enter",  "place",
-                                        "unplace",  "sample", "children", "parent", "property"};
-constexpr auto kJobWords = JoinWords(kSharedObjectWords, kJobOwnWords);
 
 const char* const kStateWords[] = {"forward", "busy",  "ready",   "down",   "block",
                                    "enter",   "leave", "station", "sample", nullptr};

@@ -674,9 +674,18 @@ int CLog::LogInitialState() {
 
 namespace {
 
-const char* const kLogWords[] = {"objtype", "length", "clear",  "level",  "control",
-                                 "last",    "append", "insert", "remove", "machine",
-                                 "queue",   "info",   nullptr};
+constexpr auto kLogWords = Words({{"objtype", WfReads},
+                                  {"length", WfReads},
+                                  "clear",
+                                  "level",
+                                  "control",
+                                  "last",
+                                  "append",
+                                  "insert",
+                                  "remove",
+                                  "machine",
+                                  "queue",
+                                  "info"});
 enum LogWord {
     LwObjtype,
     LwLength,
@@ -994,14 +1003,13 @@ int LogCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     }
 }
 
-// log length, log objtype and the field-list reads: queries and the index
+// The words that only read, and the field-list reads: queries and the index
 // form without values (a where condition's commands are commands of their
 // own). `log fieldList index values` sets fields.
 bool LogReads(int objc, Tcl_Obj* const objv[]) {
-    static const char* const kWords[] = {"length", "objtype", nullptr};
     static const char* const kQuery[] = {"-distinct", "where", nullptr};
     if (objc < 2) return false;
-    if (WordIs(objc, objv, 1, kWords)) return true;
+    if (kLogWords.FlagsOf(objc, objv, 1) & WfReads) return true;
     int word = 0;
     if (Tcl_GetIndexFromObj(nullptr, objv[1], kLogWords, "option", 0, &word) == TCL_OK)
         return false;

@@ -8,6 +8,7 @@
 #include <tcl.h>
 
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -206,14 +207,51 @@ TAV_API int PutObjectName(CObject* object, Tcl_Obj* value);
 
 // ---- word tables ----
 
-// A null-ended word table as Tcl_GetIndexFromObj takes it; size() counts the
-// words without the null entry.
+// What a word does to the kernel's kept answers (kept.h), as the command
+// wrapper reads it before the command runs. A word without flags may change
+// anything: every kept answer is asked again, so a new word is safe as it
+// stands.
+enum WordFlag : unsigned char {
+    WfReads = 1,  // only reads (for some words: only without a value)
+    WfOwn = 2,    // changes only its own object
+};
+// A word of a table and its flags; a plain string is a word without flags.
+struct WordEntry {
+    const char* name;
+    unsigned char flags = 0;
+    constexpr WordEntry(const char* n, unsigned char f = 0) : name(n), flags(f) {}
+};
+
+// A null-ended word table as Tcl_GetIndexFromObj takes it, with each word's
+// flags; size() counts the words without the null entry.
 template <std::size_t N>
 struct WordTable {
     const char* words[N + 1];
+    unsigned char flags[N + 1];
     constexpr operator const char* const*() const { return words; }
     static constexpr std::size_t size() { return N; }
+    // The flags of objv[index] when it is exactly one of the words (an
+    // abbreviation has none).
+    unsigned FlagsOf(int objc, Tcl_Obj* const objv[], int index) const {
+        if (index >= objc) return 0;
+        const char* word = Tcl_GetString(objv[index]);
+        for (std::size_t i = 0; i < N; ++i)
+            if (*words[i] == *word && std::strcmp(words[i], word) == 0) return flags[i];
+        return 0;
+    }
 };
+
+// A table of words alone.
+template <std::size_t M>
+constexpr WordTable<M> Words(const WordEntry (&own)[M]) {
+    WordTable<M> table{};
+    for (std::size_t i = 0; i < M; ++i) {
+        table.words[i] = own[i].name;
+        table.flags[i] = own[i].flags;
+    }
+    table.words[M] = nullptr;
+    return table;
+}
 
 // The shared words of a class or object command followed by the class's own,
 // joined at compile time so that the shared words are written once. The own
@@ -227,12 +265,27 @@ constexpr WordTable<S + M> JoinWords(const char* const (&shared)[S], const char*
     table.words[S + M] = nullptr;
     return table;
 }
+// The same, own words with flags.
+template <std::size_t S, std::size_t M>
+constexpr WordTable<S + M> JoinWords(const char* const (&shared)[S], const WordEntry (&own)[M]) {
+    WordTable<S + M> table{};
+    for (std::size_t i = 0; i < S; ++i) table.words[i] = shared[i];
+    for (std::size_t i = 0; i < M; ++i) {
+        table.words[S + i] = own[i].name;
+        table.flags[S + i] = own[i].flags;
+    }
+    table.words[S + M] = nullptr;
+    return table;
+}
 // A table that extends another (a class whose words begin with another
 // class's).
 template <std::size_t S, std::size_t M>
 constexpr WordTable<S + M> JoinWords(const WordTable<S>& shared, const char* const (&own)[M]) {
     WordTable<S + M> table{};
-    for (std::size_t i = 0; i < S; ++i) table.words[i] = shared.words[i];
+    for (std::size_t i = 0; i < S; ++i) {
+        table.words[i] = shared.words[i];
+        table.flags[i] = shared.flags[i];
+    }
     for (std::size_t i = 0; i < M; ++i) table.words[S + i] = own[i];
     table.words[S + M] = nullptr;
     return table;

@@ -177,10 +177,34 @@ PropertyStore& StochProperties() {
 
 int StochCmd(ClientData cd, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]);
 
-// $d calc and $d dice draw: no station reads a generator's state.
+constexpr auto kStochWords = JoinWords(kSharedObjectWords, {"type",
+                                                            "par",
+                                                            "parameter",
+                                                            "pars",
+                                                            "parameters",
+                                                            "default",
+                                                            "length",
+                                                            // no station reads a generator's state
+                                                            {"calc", WfReads},
+                                                            {"dice", WfReads},
+                                                            "property"});
+enum StochWord {
+    SwType = OwShared,
+    SwPar,
+    SwParameter,
+    SwPars,
+    SwParameters,
+    SwDefault,
+    SwLength,
+    SwCalc,
+    SwDice,
+    SwProperty,
+    SwEnd
+};
+static_assert(kStochWords.size() == SwEnd);
+
 bool StochReads(int objc, Tcl_Obj* const objv[]) {
-    static const char* const kWords[] = {"calc", "dice", nullptr};
-    return WordIs(objc, objv, 1, kWords);
+    return kStochWords.FlagsOf(objc, objv, 1) & WfReads;
 }
 
 constexpr Tcl_ObjCmdProc* kStochProc = Guarded<StochCmd, false, StochReads>;
@@ -304,24 +328,6 @@ int Create_Stoch(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]
 }
 
 // ---- the object command ----
-
-constexpr auto kStochWords =
-    JoinWords(kSharedObjectWords, {"type", "par", "parameter", "pars", "parameters", "default",
-                                   "length", "calc", "dice", "property"});
-enum StochWord {
-    SwType = OwShared,
-    SwPar,
-    SwParameter,
-    SwPars,
-    SwParameters,
-    SwDefault,
-    SwLength,
-    SwCalc,
-    SwDice,
-    SwProperty,
-    SwEnd
-};
-static_assert(kStochWords.size() == SwEnd);
 
 // The parameters held as the result (empty when none).
 int ParListResult(Tcl_Interp* interp, const CDistrib* d) {

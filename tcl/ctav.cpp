@@ -211,6 +211,7 @@ void EventStep(Tcl_Interp* interp, CTclEvent* e) {
         ChecksRollback rollback(e);
         ExecuteEvent(e);
     }
+    CheckKeptAnswers();
     if (evType != EvStop) return;
     if (testMode == ModeDebug) {
         RunMethodConditions(interp, evType);

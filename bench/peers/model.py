@@ -1,14 +1,16 @@
 #!/usr/bin/python3
-"""The benchmark's W1, W2 and W4 as SimPy 3 models, for bench/compare.
+"""The benchmark's W1, W2, W4 and backlog as SimPy 3 models, for bench/compare.
 
-    /usr/bin/python3 bench/peers/model.py ?-model W1|W2|W4? ?-jobs N? ?-machines K?
+    /usr/bin/python3 bench/peers/model.py ?-model W1|W2|W4|backlog? ?-jobs N? ?-machines K?
 
 The same queues as bench/model.tcl with its source feed: N jobs arrive with
 exponential interarrival times of mean 10 s; every machine serves one job at
 a time, first in, first out, with exponential service times of mean 8 s (W4:
 12 s), all truncated to whole seconds. W1: one machine; W2: K machines in
 series (default 10); W4: K machines (default 10), each job visiting 5 of
-them in a random order. Finished jobs leave the model.
+them in a random order. backlog: all N jobs arrive at time 0 before a line
+of K machines (default 1), 1 s per job at each. Finished jobs leave the
+model.
 
 Prints key=value lines: model, feed (peer), jobs, end_time, mean_flow,
 events (the processes' steps: one per arrival and one per service), build_s,
@@ -23,7 +25,7 @@ import simpy
 
 
 def main(argv):
-    options = {"-model": "W1", "-jobs": "100000", "-machines": "10"}
+    options = {"-model": "W1", "-jobs": "100000", "-machines": ""}
     if len(argv) % 2:
         usage()
     for option, value in zip(argv[::2], argv[1::2]):
@@ -31,10 +33,12 @@ def main(argv):
             usage()
         options[option] = value
     model = options["-model"].upper()
-    if model not in ("W1", "W2", "W4"):
+    if model not in ("W1", "W2", "W4", "BACKLOG"):
         usage()
     jobs = int(options["-jobs"])
-    machines = int(options["-machines"]) if model in ("W2", "W4") else 1
+    if not options["-machines"]:
+        options["-machines"] = "1" if model == "BACKLOG" else "10"
+    machines = int(options["-machines"]) if model in ("W2", "W4", "BACKLOG") else 1
 
     build_start = time.perf_counter()
     rng = random.Random(26)
@@ -43,12 +47,17 @@ def main(argv):
     mean_service = 12.0 if model == "W4" else 8.0
     stats = {"done": 0, "flow": 0.0, "events": 0}
 
+    def service():
+        if model == "BACKLOG":
+            return 1
+        return int(rng.expovariate(1.0 / mean_service))
+
     def job(route):
         enter = env.now
         for i in route:
             with stations[i].request() as request:
                 yield request
-                yield env.timeout(int(rng.expovariate(1.0 / mean_service)))
+                yield env.timeout(service())
                 stats["events"] += 1
         stats["done"] += 1
         stats["flow"] += env.now - enter
@@ -61,7 +70,13 @@ def main(argv):
             stats["events"] += 1
             yield env.timeout(int(rng.expovariate(0.1)))
 
-    env.process(arrivals())
+    if model == "BACKLOG":
+        every = list(range(machines))
+        for _ in range(jobs):
+            env.process(job(every))
+            stats["events"] += 1
+    else:
+        env.process(arrivals())
     build_s = time.perf_counter() - build_start
     run_start = time.perf_counter()
     env.run()
@@ -81,7 +96,7 @@ def main(argv):
 
 
 def usage():
-    sys.stderr.write("usage: model.py ?-model W1|W2|W4? ?-jobs N? ?-machines K?\n")
+    sys.stderr.write("usage: model.py ?-model W1|W2|W4|backlog? ?-jobs N? ?-machines K?\n")
     sys.exit(1)
 
 

@@ -504,6 +504,67 @@ TEST_F(CheckTest, NextTransferableJobOutputAndResume) {
     a->CheckRollback(TsError);
 }
 
+// Stays refused at a full or down target are passed over while it refuses
+// them all alike: the answers, statuses and pending flags are those of the
+// walk that asks each (test builds pre-test every stay passed over).
+TEST_F(CheckTest, NextTransferableJobPassesOverWaitingStays) {
+    CQueue* q = Queue();
+    CMachine* m = Machine();
+    m->PutSpace(3);
+    CTech* t = Tech({q, m});
+    CTech* at = Tech({m});
+    std::vector<CStationJob*> waiting;
+    for (double size : {2.0, 2.0, 2.0, 1.0}) {
+        waiting.push_back(Placed(P(t, 1)));
+        waiting.back()->GetJob()->PutSize(size);
+    }
+    CStationJob* big = Placed(P(at, 1));
+    big->GetJob()->PutSize(3);
+    CDate d;
+    bool pending = true;
+    auto walk = [&] { return q->NextTransferableJob(nullptr, &d, &pending, -1, nullptr); };
+    auto statuses = [&] {
+        std::vector<TransferStatus> all;
+        for (CStationJob* sj : waiting) all.push_back(sj->GetLastTransferStatus());
+        return all;
+    };
+    const std::vector<TransferStatus> full(4, TsSpace);
+    // full: every stay refused, once asked and then passed over
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(walk(), nullptr);
+        EXPECT_FALSE(pending);
+        EXPECT_EQ(statuses(), full);
+    }
+    // room for the least of them: the walk asks again and finds it
+    big->GetJob()->PutSize(2);
+    EXPECT_EQ(walk(), waiting[3]);
+    waiting[3]->CheckRollback(TsError);
+    EXPECT_EQ(walk(), waiting[3]);
+    waiting[3]->CheckRollback(TsError);
+    // full again, then down with an input lock: refused for the down, and
+    // pending while the down has a next turn
+    big->GetJob()->PutSize(3);
+    EXPECT_EQ(walk(), nullptr);
+    CStationDown* down = m->DownAdd("d");
+    down->PutLock(DlInput);
+    down->PutDate(40);
+    down->PutDown(true);
+    const std::vector<TransferStatus> downed(4, TsToDown);
+    for (bool turns : {true, true, false, false}) {
+        SCOPED_TRACE(turns);
+        down->PutDate(turns ? 40 : -1);
+        EXPECT_EQ(walk(), nullptr);
+        EXPECT_EQ(pending, turns);
+        EXPECT_EQ(statuses(), downed);
+    }
+    // up again, with room for one stay of two
+    down->PutDown(false);
+    big->GetJob()->PutSize(1);
+    EXPECT_EQ(walk(), waiting[0]);
+    waiting[0]->CheckRollback(TsError);
+}
+
 TEST_F(CheckTest, CandidatesNotReturnedKeepNoRecords) {
     CMachine* m = Machine();
     m->PutSpace(2);

@@ -533,13 +533,17 @@ TEST(FilterSetTest, AgainstModel) {
                 changed = model.erase(key) != 0;
                 set.erase(key);
                 break;
-            default:
+            default: {
                 if (model.empty()) break;
-                const std::size_t i = set.After(key) % set.size();
-                model.erase(set[i].first);
-                set.EraseAt(i);
+                auto at = set.After(key);
+                if (at == set.end()) at = set.begin();
+                model.erase(at->first);
+                const auto next = model.upper_bound(at->first);
+                const auto left = set.EraseAt(at);
+                EXPECT_EQ(left == set.end() ? model.end() : model.find(left->first), next);
                 changed = true;
                 break;
+            }
         }
         EXPECT_EQ(set.Changes(), before + (changed ? 1 : 0));
         ASSERT_EQ(set.size(), model.size());
@@ -551,7 +555,9 @@ TEST(FilterSetTest, AgainstModel) {
         }
         const CStation::FilterKey probe = randomKey();
         const auto after = model.upper_bound(probe);
-        ASSERT_EQ(set.After(probe), static_cast<std::size_t>(std::distance(model.begin(), after)));
+        const auto found = set.After(probe);
+        ASSERT_EQ(std::distance(set.begin(), found), std::distance(model.begin(), after));
+        EXPECT_EQ(set.Find(probe) != set.end(), model.count(probe) != 0);
     }
 }
 

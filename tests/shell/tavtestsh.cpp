@@ -153,8 +153,7 @@ int TestTransferEpochCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* cons
         Tcl_WrongNumArgs(interp, 1, objv, "");
         return TCL_ERROR;
     }
-    Tcl_SetObjResult(interp,
-                     Tcl_NewWideIntObj(static_cast<Tcl_WideInt>(tav::transmemo_detail::epoch)));
+    Tcl_SetObjResult(interp, Tcl_NewWideIntObj(static_cast<Tcl_WideInt>(tav::ModelEpoch())));
     return TCL_OK;
 }
 

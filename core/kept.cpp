@@ -1,0 +1,82 @@
+// The marking entry point's counters and the end-of-step check of the kept
+// answers (kept.h).
+#include "kept.h"
+
+#include "job.h"
+#include "object.h"
+#include "stack.h"
+#include "station.h"
+#include "stjob.h"
+
+namespace tav {
+
+namespace kept_detail {
+uint64_t modelEpoch = 1;
+uint64_t routeEpoch = 1;
+uint64_t stayStatesEpoch = 0;
+}  // namespace kept_detail
+
+void Mark(Change what, CStationJob* stay) {
+    CStation* s = stay ? stay->GetStation() : nullptr;
+    if (s && stay->GetList() == s->GetJobList()) Mark(what, s);
+}
+
+#ifdef TAV_ASSERTS
+namespace {
+
+// The stations and stays one step checks at most: a model within it is
+// checked whole at every step, a larger one a share at a time.
+constexpr int kCheckBudget = 3000;
+
+// The next station to check: stations are checked newest first, machines,
+// then queues, from where the last step stopped.
+ObjRef nextToCheck;
+
+CObject* FirstStation() {
+    if (CObject* o = CAdmin::First(MachineAdmin)) return o;
+    return CAdmin::First(QueueAdmin);
+}
+
+CObject* NextStation(CObject* o) {
+    if (CObject* next = o->Next()) return next;
+    if (CObject::GetObjType(o) == OtMachine) return CAdmin::First(QueueAdmin);
+    return nullptr;
+}
+
+// A station's kept answers and those of its stays, stacks and jobs; the cost.
+int CheckStation(CStation* s) {
+    TAV_ASSERT(s->FiltersHold());
+    TAV_ASSERT(s->QuietHolds());
+    TAV_ASSERT(s->CountsHold());
+    TAV_ASSERT(s->EndKeptHolds());
+    TAV_ASSERT(s->UnsuppliedHolds());
+    TAV_ASSERT(s->PassedOverHolds());
+    TAV_ASSERT(s->ParkHolds());
+    int cost = 1;
+    for (CStationJob* sj = s->FirstJob(); sj; sj = sj->NextRight(), ++cost) {
+        if (CStack* stack = sj->GetStack()) TAV_ASSERT(stack->KeptHolds());
+        if (CJob* job = sj->GetJob()) TAV_ASSERT(job->FoldHolds());
+    }
+    return cost;
+}
+
+}  // namespace
+
+void CheckKeptAnswers() {
+    CObject* start = nextToCheck.Get();
+    if (!start) start = FirstStation();
+    CObject* o = start;
+    int spent = 0;
+    while (o && spent < kCheckBudget) {
+        spent += CheckStation(static_cast<CStation*>(o));
+        o = NextStation(o);
+        if (!o) o = FirstStation();
+        if (o == start) break;
+    }
+    nextToCheck = ObjRef(o);
+}
+#else
+void CheckKeptAnswers() {}
+#endif
+
+}  // namespace tav

@@ -1,0 +1,128 @@
+// The kernel's kept answers: what the scan and the states remember between
+// steps instead of asking again, who owns each, what marks it, and what
+// checks it. Every change that may make a kept answer wrong reaches it
+// through Mark, with the reason below; the owners only read their marks.
+//
+// Each kept answer, its owner (and unit), what marks it, and what checks it:
+//
+// scan filters                  CStation (station.cpp)
+//   marked by  Counts: the station joins again; a walk that finds nothing
+//              lets it go
+//   checked    at each stage (FilterHolds, small models); end of step
+// remembered transfer walk      CStation (transmemo.cpp)
+//   marked by  Counts, Loads, Checks, Order at the station and at its
+//              targets; Anything
+//   checked    at use, beside the walk (SetTransferMemoCheck)
+// parked transfer walks         CStation (transpark.cpp)
+//   marked by  any reason but Phase at the station or at a target its
+//              remembered walk read; Anything, StayStates (at the next
+//              station a transfer stage asks)
+//   checked    after each transfer stage, each parked station asked
+//              (SetTransferMemoCheck); end of step
+// next phase ends               CStation (nextend.cpp)
+//   marked by  Counts, Order, Phase; Watch set otherwise than by the advance
+//   checked    at each ready stage (small models); end of step
+// quiet stations                CStation (station.cpp)
+//   marked by  none: Wake catches up before any change or read of the station
+//   checked    end of step
+// passed-over stays             CStation (passover.cpp)
+//   marked by  the walk; a supply, a stay that leaves or goes
+//   checked    at each jump, stay by stay; end of step
+// stays waiting on a target     CStation (passover.cpp)
+//   marked by  the walk; a stay that leaves, goes or changes its load;
+//              Anything, Routes (the group is void at once)
+//   checked    at each jump, each stay against its pre-test; end of step
+// unsupplied set                CStation (unsupplied.cpp)
+//   marked by  a change of a job's supply, earliest start or place
+//   checked    the supply stage (dates); end of step
+// ready counts, last-pass count CStation (station.cpp)
+//   marked by  kept as the stays change (each change also marks Counts)
+//   checked    end of step
+// kept next passes              CStack (stack.cpp)
+//   marked by  the stack's own entries; Routes, Anything
+//   checked    at every read (test builds); end of step
+// kept folds (job states)       CJob (job.cpp)
+//   marked by  the job's stays (DropFold, DropSuffix); StayStates
+//   checked    end of step
+// down list caches              CStationDownList (stdown.cpp)
+//   marked by  every change of a down marks the list (DownReset)
+//   checked    recalculated before the next lookup
+//
+// The end-of-step check (CheckKeptAnswers, builds with invariant checks)
+// compares every kept answer of a station with a fresh computation. Over a
+// size it checks a share of the stations at each step, in turn, so that a
+// large model is checked in full over a number of steps instead of never.
+#ifndef TAV_KEPT_H
+#define TAV_KEPT_H
+
+#include <cstdint>
+
+#include "def.h"
+
+namespace tav {
+
+class CStation;
+class CStationJob;
+
+// Why a kept answer may no longer hold.
+enum class Change : uint8_t {
+    // model-wide
+    Anything,    // a command or a handler walk: anything may have changed
+    Routes,      // a route that next-pass walks read outside the stacks
+    StayStates,  // a station's downs or block, which the stays' states read
+    // at a station
+    Counts,  // a count its scans read: stays, phases, splits, downs, block
+    Loads,   // its loads or space, which entry checks read
+    Checks,  // what its checks read besides the loads: an option, a stay the
+             // transfer walk passes over
+    Order,   // the order of its stays
+    Phase,   // a phase or rest of one of its stays
+};
+
+namespace kept_detail {
+TAV_API extern uint64_t modelEpoch;
+TAV_API extern uint64_t routeEpoch;
+TAV_API extern uint64_t stayStatesEpoch;
+}  // namespace kept_detail
+
+// The counts of the model-wide changes: a kept answer made at one count
+// holds while it stands.
+inline uint64_t ModelEpoch() {
+    return kept_detail::modelEpoch;
+}
+inline uint64_t RouteEpoch() {
+    return kept_detail::routeEpoch;
+}
+inline uint64_t StayStatesEpoch() {
+    return kept_detail::stayStatesEpoch;
+}
+
+// The marking entry point. A model-wide change takes no station; a change
+// at a station marks what that station keeps (defined in station.h); a
+// phase of a stay marks the station that holds it in its list.
+inline void Mark(Change what) {
+    switch (what) {
+        case Change::Anything:
+            ++kept_detail::modelEpoch;
+            break;
+        case Change::Routes:
+            ++kept_detail::routeEpoch;
+            break;
+        case Change::StayStates:
+            ++kept_detail::stayStatesEpoch;
+            break;
+        default:
+            break;
+    }
+}
+inline void Mark(Change what, CStation* at);
+TAV_API void Mark(Change what, CStationJob* stay);
+
+// Builds with invariant checks: every kept answer of the stations checked
+// at this step agrees with a fresh computation (an assertion fails
+// otherwise). Changes nothing. Run at the end of every step.
+TAV_API void CheckKeptAnswers();
+
+}  // namespace tav
+
+#endif
