@@ -49,7 +49,31 @@ int CClock::GetRestartIndex() {
     const CSwitch* last = list->ListLast();
     if (i == 0) return last && !last->IsInf() && last->GetDate() >= Watch ? -1 : 0;
     if (i > 1 && cycleLength_ > 0 && next_.Get() == last && Occurrence() == Watch) return 1;
+    // a tick due now before the last switch of a cycle that ends now: the
+    // walk reads the model time as the next cycle's first switch
+    if (i > 1 && cycleLength_ > 0 && Occurrence() == Watch && RestartOccurrence(i) != Watch)
+        return -2;
     return i;
+}
+
+long long CClock::RestartOccurrence(int i) {
+    const ObjRef next = next_;
+    const long long length = cycleLength_, count = cycleCount_, position = position_;
+    const long long lastTick = lastTick_, dueAt = dueAt_;
+    const bool recalc = recalc_;
+    // as a loaded clock: no tick yet
+    lastTick_ = -1;
+    PutNextIndex(i);
+    Refresh();
+    const long long at = Occurrence();
+    next_ = next;
+    cycleLength_ = length;
+    cycleCount_ = count;
+    position_ = position;
+    lastTick_ = lastTick;
+    dueAt_ = dueAt;
+    recalc_ = recalc;
+    return at;
 }
 
 void CClock::Mark() {

@@ -53,7 +53,8 @@ class TAV_API CClock : public CShift {
     // for a tick due now at the last switch of a cycle (from there the walk
     // reads the next cycle's). 0 when there is no next tick and a
     // recalculation finds none either; -1 when no position gives that: the
-    // last switch ticked at the model time, where every walk ends.
+    // last switch ticked at the model time, where every walk ends; -2 when
+    // the tick due now comes before the last switch of a cycle ending now.
     int GetRestartIndex();
     // After recalculation: the date of the next tick, -1 when none.
     long long GetNextClock();
@@ -100,6 +101,10 @@ class TAV_API CClock : public CShift {
     long long Occurrence() const;
     // The switch after the next one, wrapping into the next cycle.
     void Advance();
+
+    // The next tick a recalculation at the model time finds from switch i,
+    // as for a loaded clock; the clock is left as it was.
+    long long RestartOccurrence(int i);
 
     bool trigger_ = false;
     ObjRef next_;

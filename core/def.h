@@ -227,7 +227,8 @@ enum EnterType {
     EnterTransfer = 1,
     EnterCreated = 2,
     EnterMerged = 3,
-    EnterReturned = 4  // back to the station just left, phase and dates kept
+    EnterReturned = 4,  // back to the station just left, phase and dates kept
+    EnterRestored = 5   // placed by a load: its lines give the phase, nothing is evaluated
 };
 enum LeaveType { LeaveRemoved = 0, LeaveNormal = 1, LeaveKilled = 2, LeaveMerged = 3 };
 enum LinkType { LinkTentative = 0, LinkPlaced = 1 };

@@ -779,7 +779,8 @@ bool CJob::ResolveBranches(CStack* stack) {
     }
 }
 
-CStationJob* CJob::Place(CStack* stack, CStation* station, int position, bool check) {
+CStationJob* CJob::Place(CStack* stack, CStation* station, int position, bool check,
+                         EnterType type) {
     const bool hasRoute = stack && stack->First();
     CObject* target = station;
     CPass* pass = hasRoute ? stack->First()->GetPass() : nullptr;
@@ -794,7 +795,7 @@ CStationJob* CJob::Place(CStack* stack, CStation* station, int position, bool ch
     }
     CStationJob* sj = nullptr;
     if (!check) {
-        sj = static_cast<CStation*>(target)->Link(this, stack, EnterPlaced);
+        sj = static_cast<CStation*>(target)->Link(this, stack, type);
     } else {
         CStationJob* link = GetCheckLink();
         LentRecords outer(link);

@@ -187,8 +187,9 @@ class TAV_API CJob : public CObject {
     // Places the job with the route stack (owned by the call) at station, or
     // at the target of the stack's first pass; null when it cannot be placed.
     // With check, the entry check decides and the job enters by a transfer;
-    // without, it is linked directly.
-    CStationJob* Place(CStack* stack, CStation* station, int position, bool check = false);
+    // without, it is linked directly, as type says (placed or restored).
+    CStationJob* Place(CStack* stack, CStation* station, int position, bool check = false,
+                       EnterType type = EnterPlaced);
     // May the job enter station (or the target of the stack's first pass)
     // with the route stack (kept by the caller)? The records of a successful
     // check stay in the check link for the caller to roll back.

@@ -1260,14 +1260,15 @@ CStationJob* CStation::Link(CStationJob* sj, EnterType type) {
     if (!sj->NextPass()) ++lastPassCount_;
     sj->ScanStack();
     // The stay marks the station setups it uses; a changeover to run shows
-    // its attribute's phase at once.
-    if (setupList_) {
+    // its attribute's phase at once. A restored stay's lines give its phase
+    // and rests: no setup is evaluated for it, so no script runs.
+    if (setupList_ && type != EnterRestored) {
         setupList_->RefSetups(sj);
         if (sj->IsInSetup() && sj->GetList() == &jobs_)
             sj->TurnBusy(sj->GetSetups()->SetupPhase(), nullptr);
     }
     DownTriggered(jobs_.ListFirst(), DtReady1st);
-    if (type == EnterPlaced) LogSingleEvent(EvEnter, this, sj, nullptr);
+    if (type == EnterPlaced || type == EnterRestored) LogSingleEvent(EvEnter, this, sj, nullptr);
     return sj;
 }
 

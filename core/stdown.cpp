@@ -67,14 +67,14 @@ void CStationDown::Mark() {
     if (station_) station_->DownReset();
 }
 
-void CStationDown::PutPlan(CPlan* plan) {
+void CStationDown::PutPlan(CPlan* plan, bool alone) {
     if (plan != plan_) {
         CObject::IncRef(plan);
         CPlan* old = plan_;
         plan_ = plan;
         CObject::DecRef(old);
     }
-    if (plan_) plan_->ResetForTotalRecalc();
+    if (plan_ && !alone) plan_->ResetForTotalRecalc();
     if (plan_)
         Synchronize();
     else {

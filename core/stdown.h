@@ -49,7 +49,9 @@ class TAV_API CStationDown : public CHashListElement<CStationDown> {
     DownTriggerType GetTrigger() const { return trigger_; }
 
     // Takes the plan's state and next turn at Watch (never without a plan).
-    void PutPlan(CPlan* plan);
+    // The plan's other downs take them again too, unless alone (a load,
+    // whose lines restore their states and dates).
+    void PutPlan(CPlan* plan, bool alone = false);
     // Re-applies the plan held; nothing without one.
     void Synchronize();
     void PutMTTF(CDistrib* distrib);

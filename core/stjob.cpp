@@ -373,7 +373,7 @@ void CStationJob::PutRestSetup(int t) {
     cont_.inSetup_ = true;
 }
 
-void CStationJob::TurnBusy(StationJobState s, const char* name) {
+void CStationJob::TurnBusy(StationJobState s, const char* name, bool restored) {
     CStation* station = cont_.placed_ ? GetStation() : nullptr;
     if (s < SjSetup) {
         if (cont_.processState_ <= SjReady) return;
@@ -386,7 +386,7 @@ void CStationJob::TurnBusy(StationJobState s, const char* name) {
         if (station) station->IncBusy(this, name);
         LogSingleEvent(EvReady, station, this, nullptr);
         if (CPass* p = GetPass())
-            if (CStep* step = p->GetStep()) step->IncCredit(cont_.quantity_);
+            if (CStep* step = p->GetStep(); step && !restored) step->IncCredit(cont_.quantity_);
         if (station) {
             station->DownTriggered(this, DtReady);
             station->DownTriggered(this, DtReady1st);

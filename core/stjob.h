@@ -340,7 +340,9 @@ class TAV_API CStationJob : public CObject, public CListEntry<CStationJob> {
     void PutRest(int t);
     void PutRestSetup(int t);
     void PutRestForward(int t);
-    void TurnBusy(StationJobState s, const char* name);
+    // Turning ready counts the stay as done for its step's credit, unless
+    // restored (a load, whose credit lines give the count).
+    void TurnBusy(StationJobState s, const char* name, bool restored = false);
     // Ends the phase whose rest ran out, then runs the ready after
     // handlers; answers whether a setup or busy phase ended (before the
     // handlers could start another).

@@ -677,7 +677,10 @@ int JobPlace(CJob* job, PlaceMode mode, Tcl_Interp* interp, int objc, Tcl_Obj* c
         // every stay a copy of the route; the last one takes the route itself
         CStack* stack = k + 1 < stations.Size() ? CStack::Clone(route.stack)
                                                 : std::exchange(route.stack, nullptr);
-        CStationJob* sj = job->Place(stack, s, position, mode == PmEnter);
+        // a load restores the stay: its lines give its phase and rests
+        const EnterType type =
+            mode == PmPlace && ModelLoading() && !KernelBusy() ? EnterRestored : EnterPlaced;
+        CStationJob* sj = job->Place(stack, s, position, mode == PmEnter, type);
         // merged: the stay is the parent's, and the job stands nowhere new
         if (sj && sj->GetJob() != job) continue;
         if (!sj) {

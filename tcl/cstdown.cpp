@@ -7,8 +7,10 @@
 #include "cconv.h"
 #include "cdate.h"
 #include "cobject.h"
+#include "csave.h"
 #include "csearch.h"
 #include "cstoch.h"
+#include "ctav.h"
 #include "distrib.h"
 #include "object.h"
 #include "plan.h"
@@ -206,7 +208,7 @@ int StationDownCmd(CStation* s, CStationDown* d, Tcl_Interp* interp, int objc,
         case DwPlan:
             if (value) {
                 CPlan* plan = ReadPlan(interp, value);
-                d->PutPlan(plan);
+                d->PutPlan(plan, ModelLoading() && !KernelBusy());
                 s->Schedule();
             }
             Tcl_SetObjResult(interp, PlanObj(d));

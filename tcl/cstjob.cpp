@@ -10,9 +10,11 @@
 #include "cdate.h"
 #include "cjob.h"
 #include "cobject.h"
+#include "csave.h"
 #include "csearch.h"
 #include "csetup.h"
 #include "csource.h"
+#include "ctav.h"
 #include "job.h"
 #include "station.h"
 #include "tclobjptr.h"
@@ -450,7 +452,8 @@ int SjState(CStationJob* sj, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]
             case 0: {
                 StationJobState s = SjReady;
                 tclObj2StationJobState(interp, objv[5], &s);
-                sj->TurnBusy(s, s == SjBusyType ? Tcl_GetString(objv[5]) : nullptr);
+                sj->TurnBusy(s, s == SjBusyType ? Tcl_GetString(objv[5]) : nullptr,
+                             ModelLoading() && !KernelBusy());
                 break;
             }
             case 1: {

@@ -181,7 +181,9 @@ bool SplitValueRead(CJob* job) {
 // dates that no order of lines sets again; they are written as the nearest
 // dates the lines accept: no busy or leave date without an enter date, no
 // last busy date after the leave date, an esd after the enter date not
-// after the model time.
+// after the model time. A supply event run by hand before the esd leaves a
+// supplied job with an esd after the model time, or none (Inf): it is
+// written as the model time, which the place lines supply at.
 struct SavedJobDates {
     long long esd, enter, fbusy, lbusy, leave;
 
@@ -194,11 +196,17 @@ struct SavedJobDates {
         if (enter < 0) fbusy = lbusy = leave = -1;
         if (leave >= 0 && lbusy > leave) lbusy = -1;
         if (enter >= 0 && esd > enter && esd > Watch) esd = Watch;
+        if (esd < 0 && job->IsSupplied()) esd = Watch;
     }
 };
 
 void AppendJobPar(Tcl_Interp* interp, CObject* object, Tcl_Obj* list) {
     CJob* job = static_cast<CJob*>(object);
+    // a supplied job gets a first busy date when a stay of it turns busy,
+    // also at a load; one whose enter date was set since has none
+    if (job->GetSysEnterDate() >= 0 && job->GetFirstBusyDate() < 0)
+        for (CStationJob* sj = job->FirstStation(); sj; sj = job->NextStation(sj))
+            if (sj->IsBusy() != SjReady) CannotSave(job, "it is busy without a first busy date");
     if (SplitValueRead(job)) CannotSave(job, "its split is in progress");
     if (strcmp(job->GetSpec(), "0") != 0)
         Par(interp, job, list, {Word("spec"), Word(job->GetSpec())});
@@ -296,7 +304,8 @@ void AppendClockPar(Tcl_Interp* interp, CObject* object, Tcl_Obj* list) {
     AppendShiftPar(interp, clock, list);
     // the position a load's recalculation takes back to the same next tick
     const int next = clock->GetRestartIndex();
-    if (next < 0) CannotSave(clock, "its last tick is at the model time");
+    if (next == -1) CannotSave(clock, "its last tick is at the model time");
+    if (next < 0) CannotSave(clock, "it has more ticks due at the model time than a load gives");
     if (next != 0) Par(interp, clock, list, {Word("next"), Tcl_NewIntObj(next)});
     if (clock->GetTrigger()) Par(interp, clock, list, {Word("trigger"), Tcl_NewIntObj(1)});
 }
@@ -333,12 +342,55 @@ void AppendStayDates(Tcl_Interp* interp, CJob* job, Tcl_Obj* list) {
         Par(interp, job, list, {Word("date"), Word("lbusy"), time2tclObj(saved.lbusy)});
     if (saved.leave != -1)
         Par(interp, job, list, {Word("date"), Word("leave"), time2tclObj(saved.leave)});
+    else if (saved.enter >= 0 && !job->HasUnfinished(nullptr))
+        // the place lines end a job that has nothing left to do; this one
+        // has not left
+        Par(interp, job, list, {Word("date"), Word("leave"), time2tclObj(-1)});
+}
+
+// The phase that the rest lines of a load leave a stay in, with its name: a
+// setup rest gives the setup phase, a busy rest the busy phase of the route.
+StationJobState RestPhase(CStationJob* sj, const char** name) {
+    *name = nullptr;
+    if (sj->GetRestSetup() != 0) return SjSetup;
+    if (sj->GetRest() == 0) return SjReady;
+    CStack* stack = sj->GetStack();
+    CPass* pass = stack ? stack->JoinId(SjBusy) : nullptr;
+    if (!pass) return SjBusy;
+    const StationJobState type = pass->GetBusyType(name);
+    if (type != SjBusyType) *name = nullptr;
+    return type;
 }
 
 // The lines of one stay, from its place line on.
 void AppendStationJob(Tcl_Interp* interp, CStation* s, CStationJob* sj, int i, Tcl_Obj* list) {
     CJob* job = sj->GetJob();
     Tcl_Obj* jobName = Referenced(s, job, "station job " + std::to_string(i) + " has no job");
+    // the state a changeover goes to came from its setups' sources, which a
+    // load does not evaluate again: no line carries it
+    if (sj->IsInSetup() && sj->GetSetups()->RequiredCount() > 0)
+        CannotSave(s, "station job " + std::to_string(i) + " is in a changeover");
+    // a split stop is the outcome of a split event, which no line enacts
+    if (sj->IsSplitStopped())
+        CannotSave(s, "station job " + std::to_string(i) + " has its split stopped");
+    // stays placed together are tied by their place line alone (their route
+    // ties them anew at a load): a down that holds one through such a tie
+    // has no line
+    if (CStack* stack = sj->GetStack();
+        sj->GetParallelDown() && stack && stack->First() && stack->First()->IsParallel())
+        CannotSave(s, "station job " + std::to_string(i) + " is held by the down of a stay " +
+                          "placed with it");
+    // the state busy word takes the kernel's phase words as those phases: a
+    // busy phase named so (a changeover's phase keeps no name) has no line
+    if (sj->IsBusy() == SjBusyType) {
+        const char* name = sj->GetBusyName();
+        if (!name || busystringToBusystate(name) != SjBusyType)
+            CannotSave(s, "station job " + std::to_string(i) + " is in an unnamed busy phase");
+        // the word names the phase of a stay of a supplied job only
+        if (*name && !job->IsSupplied())
+            CannotSave(s, "station job " + std::to_string(i) + " is in a named phase of a job " +
+                              "not supplied");
+    }
     TclObjPtr place = Line({jobName, Word("place")});
     if (job->countStations() > 1) {
         const int k = job->FindJobCont(sj);
@@ -364,20 +416,40 @@ void AppendStationJob(Tcl_Interp* interp, CStation* s, CStationJob* sj, int i, T
         for (Tcl_Obj* w : words) Tcl_ListObjAppendElement(nullptr, l.get(), w);
         WriteObjLine(interp, l.get(), nullptr, list);
     };
-    if (sj->GetRestSetup() != 0)
-        line({Word("rest"), Word("setup"), time2tclObj(sj->GetRestSetup())});
+    const char* name = sj->GetBusyName();
+    const char* restName = nullptr;
+    const StationJobState restPhase = RestPhase(sj, &restName);
     bool notReady = false;
-    if (sj->GetRest() != 0) {
-        line({Word("rest"), Word("busy"), time2tclObj(sj->GetRest())});
-        notReady = true;
-    } else if (sj->IsBusy() != SjReady) {
-        // a named phase writes its name, which the word takes back
-        const char* name = sj->GetBusyName();
+    if (sj->IsBusy() == SjReady && restPhase != SjReady) {
+        // turned ready by hand with its rests kept. The ready word keeps a
+        // setup rest; a busy rest set after it stays one while a setup rest
+        // was set (one of 0 is set back after).
+        const int restSetup = sj->GetRestSetup();
+        line({Word("rest"), Word("setup"), time2tclObj(restSetup != 0 ? restSetup : 1)});
+        line({Word("state"), Word("busy"), Word(BusyString[SjReady])});
+        if (sj->GetRest() != 0) line({Word("rest"), Word("busy"), time2tclObj(sj->GetRest())});
+        if (restSetup == 0) line({Word("rest"), Word("setup"), time2tclObj(0)});
+    } else {
+        if (sj->GetRestSetup() != 0)
+            line({Word("rest"), Word("setup"), time2tclObj(sj->GetRestSetup())});
+        if (sj->GetRest() != 0) {
+            line({Word("rest"), Word("busy"), time2tclObj(sj->GetRest())});
+            notReady = true;
+        }
+    }
+    // a named phase writes its name, which the word takes back; with a busy
+    // rest only when the rest lines give another phase
+    const bool samePhase =
+        sj->IsBusy() == restPhase &&
+        (restPhase != SjBusyType || (name && restName && strcmp(name, restName) == 0));
+    if (sj->IsBusy() != SjReady && (sj->GetRest() == 0 || !samePhase)) {
         line({Word("state"), Word("busy"), Word(name ? name : "")});
         notReady = true;
     }
     if (sj->GetTime() != 0) line({Word("time"), time2tclObj(sj->GetTime())});
-    if (sj->GetRestForward() >= 0)
+    // the word sets a forward rest only outside the ready phase, where it
+    // counts
+    if (sj->GetRestForward() >= 0 && sj->IsBusy() != SjReady)
         line({Word("rest"), Word("forward"), time2tclObj(sj->GetRestForward())});
     // The split lines take amounts within the stay's quantity or size, as
     // the unit of the route's split step counts; amounts beyond it (the
@@ -818,6 +890,11 @@ void AppendSetupPar(Tcl_Interp* interp, CObject* object, Tcl_Obj* list) {
     const char* phase = nullptr;
     if (setup->GetNeed()->GetBusyType(&phase) != SjSetup)
         Par(interp, setup, list, {Word("state"), Word(phase ? phase : "")});
+}
+
+// A setup that joins a group while its old group is in use takes the old
+// group's limits along: the limits follow every group line.
+void AppendSetupLimits(Tcl_Interp* interp, CSetup* setup, Tcl_Obj* list) {
     if (!SavedGroupTable().insert(setup->GetGroupName()).second) return;
     if (CSetupEntry* group = setup->GetGroup())
         for (CSetupEntry* limit = group->First()->First(); limit; limit = limit->NextRight())
@@ -928,7 +1005,8 @@ const FileClass* const kParameterFileTail[] = {&kTechs,   &kBranches, &kNets,   
 // name and namespace lines and parameter lines.
 void WriteSection(Tcl_Interp* interp, const FileClass& cls, Tcl_Obj* list) {
     if (cls.properties) writeDefaultProperties(interp, nullptr, *cls.word, list, cls.properties());
-    for (const ObjRef& ref : Saved(*cls.admin)) {
+    const std::vector<ObjRef> saved = Saved(*cls.admin);
+    for (const ObjRef& ref : saved) {
         CObject* o = Live(ref);
         if (!o) continue;
         if (cls.properties) {
@@ -938,7 +1016,11 @@ void WriteSection(Tcl_Interp* interp, const FileClass& cls, Tcl_Obj* list) {
         SaveObjProperties(o, interp, nullptr, list);
         if (cls.parameters && (o = Live(ref))) cls.parameters(interp, o, list);
     }
-    if (&cls == &kSetups) SavedGroupsClear();
+    if (&cls == &kSetups) {
+        for (const ObjRef& ref : saved)
+            if (CObject* o = Live(ref)) AppendSetupLimits(interp, static_cast<CSetup*>(o), list);
+        SavedGroupsClear();
+    }
 }
 
 bool HasCarriageReturn(const char* s, int length) {

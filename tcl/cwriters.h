@@ -16,6 +16,7 @@
 namespace tav {
 
 class CLogEvent;
+class CSetup;
 
 // Whether value is set and its text not empty.
 bool HasText(Tcl_Obj* value);
@@ -43,14 +44,16 @@ TAV_API void ModelCreate(Tcl_Interp* interp, Tcl_Obj* list);
 // lines and each object's lines.
 TAV_API void ModelParameter(Tcl_Interp* interp, Tcl_Obj* list);
 // The lines of one source, method, setup or cost that follow its name and
-// namespace lines. The setup writer writes its group's limit lines only
-// when the group is not in the saved-group table yet, and adds it there.
-// A source whose sample's job has no command fails the save (a plain
-// message naming the source).
+// namespace lines. A source whose sample's job has no command fails the
+// save (a plain message naming the source).
 TAV_API void AppendSourcePar(Tcl_Interp* interp, CObject* object, Tcl_Obj* list);
 TAV_API void AppendMethodPar(Tcl_Interp* interp, CObject* object, Tcl_Obj* list);
 TAV_API void AppendSetupPar(Tcl_Interp* interp, CObject* object, Tcl_Obj* list);
 TAV_API void AppendCostPar(Tcl_Interp* interp, CObject* object, Tcl_Obj* list);
+// The limit lines of the setup's group, written after every setup's own
+// lines: only when the group is not in the saved-group table yet, which
+// this adds it to.
+TAV_API void AppendSetupLimits(Tcl_Interp* interp, CSetup* setup, Tcl_Obj* list);
 // Empties the saved-group table. Every save does so when it begins and after
 // its last setup.
 TAV_API void SavedGroupsClear();

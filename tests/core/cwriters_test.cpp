@@ -9,6 +9,7 @@
 #include "cwriters.h"
 #include "engine_fixture.h"
 #include "object.h"
+#include "setup.h"
 #include "tclobjptr.h"
 
 namespace {
@@ -20,7 +21,8 @@ class Writers : public EngineTest {
     // The limit lines that the setup's writer gives now, one per line.
     std::string LimitLines(const char* setup) {
         TclObjPtr list(Tcl_NewListObj(0, nullptr));
-        AppendSetupPar(interp, static_cast<CObject*>(Get_Object(interp, setup)), list.get());
+        auto* object = static_cast<CObject*>(Get_Object(interp, setup));
+        AppendSetupLimits(interp, static_cast<CSetup*>(object), list.get());
         int n = 0;
         Tcl_Obj** lines = nullptr;
         Tcl_ListObjGetElements(nullptr, list.get(), &n, &lines);
