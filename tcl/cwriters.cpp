@@ -488,14 +488,17 @@ void AppendStationJob(Tcl_Interp* interp, CStation* s, CStationJob* sj, int i, T
     if (sj->IsReady() != !notReady)
         line({Word("state"), Word("forward"), Tcl_NewIntObj(sj->IsReady() ? 1 : 0)});
     // the place line of a load enters the job at the model time; an enter
-    // date after it (the model time moved back) is written as the model time
-    const long long enter = std::min(sj->GetEnterDate(), Watch);
+    // date after it (the model time moved back) is written as the model time,
+    // or as the ready date when that is earlier: the setter takes no ready
+    // date before the enter date
+    const long long ready = sj->GetReadyDate();
+    long long enter = std::min(sj->GetEnterDate(), Watch);
+    if (ready >= 0 && ready < enter) enter = ready;
     const bool enterLine = enter != Watch;
     if (enterLine) {
-        Tcl_Obj* given = sj->GetEnterGiven();
+        Tcl_Obj* given = enter == sj->GetEnterDate() ? sj->GetEnterGiven() : nullptr;
         line({Word("date"), Word("enter"), given ? given : time2tclObj(enter)});
     }
-    const long long ready = sj->GetReadyDate();
     if (enterLine || (ready != enter && !(ready < 0 && enter < 0)))
         line({Word("date"), Word("ready"), time2tclObj(ready)});
 }
