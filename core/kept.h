@@ -44,6 +44,12 @@
 // kept folds (job states)       CJob (job.cpp)
 //   marked by  the job's stays (DropFold, DropSuffix); StayStates
 //   checked    end of step
+// last transfer status          CStationJob (stjob.h)
+//   marked by  every check of the stay's move; the pre-check tests only its
+//              obstacle again while that visibly persists
+//   checked    not apart: it is the stay's own state, which the walks of
+//              the memo check set alike; a loaded stay starts without one
+//              (the files carry none)
 // down list caches              CStationDownList (stdown.cpp)
 //   marked by  every change of a down marks the list (DownReset)
 //   checked    recalculated before the next lookup
