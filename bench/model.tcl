@@ -248,6 +248,16 @@ if {$sink eq "kill"} {
     }
 }
 
+# Runs the model, its wall time and memory before and after in the globals
+# the report reads.
+proc timedRun {args} {
+    set ::rssBefore [memKb VmRSS]
+    set runStart [clock microseconds]
+    uplevel #0 $args
+    set ::wallSeconds [expr {([clock microseconds] - $runStart) / 1e6}]
+    set ::rssAfter [memKb VmRSS]
+}
+
 set ::done 0
 set ::flowSum 0
 set ::parts 0
@@ -263,11 +273,7 @@ if {$feed eq "placed"} {
     }
     set buildSeconds [expr {([clock microseconds] - $buildStart) / 1e6}]
 
-    set rssBefore [memKb VmRSS]
-    set runStart [clock microseconds]
-    tav
-    set wallSeconds [expr {([clock microseconds] - $runStart) / 1e6}]
-    set rssAfter [memKb VmRSS]
+    timedRun tav
 
     foreach job [final job] {
         incr ::done
@@ -312,11 +318,7 @@ if {$feed eq "placed"} {
     }
     set buildSeconds [expr {([clock microseconds] - $buildStart) / 1e6}]
 
-    set rssBefore [memKb VmRSS]
-    set runStart [clock microseconds]
-    tav
-    set wallSeconds [expr {([clock microseconds] - $runStart) / 1e6}]
-    set rssAfter [memKb VmRSS]
+    timedRun tav
 
     foreach q $finals {
         foreach job [$q job] {
@@ -411,11 +413,7 @@ if {$feed eq "placed"} {
     arrive.route
     set buildSeconds [expr {([clock microseconds] - $buildStart) / 1e6}]
 
-    set rssBefore [memKb VmRSS]
-    set runStart [clock microseconds]
-    tav -interval 0.005 -script sweep
-    set wallSeconds [expr {([clock microseconds] - $runStart) / 1e6}]
-    set rssAfter [memKb VmRSS]
+    timedRun tav -interval 0.005 -script sweep
 }
 if {$sink eq "kill"} {
     # the killed jobs are counted by the final queues; their flow is not read
