@@ -8,6 +8,7 @@
 #include "branch.h"
 #include "clock.h"
 #include "job.h"
+#include "kept.h"
 #include "krnlup.h"
 #include "source.h"
 #include "stack.h"
@@ -232,6 +233,11 @@ long long DateAfter(long long w, long long r) {
     return w + r;
 }
 
+// The stages walk the filters: on, and no plain scan (kept.h).
+bool Filtered() {
+    return CStation::FiltersOn() && !PlainScan();
+}
+
 // Every station that may answer is in its filter under its key; each of the
 // filter's stations is of the registry's kind.
 [[maybe_unused]] bool FilterHolds(CAdmin* admin, unsigned kind, CStation::ScanFilter f) {
@@ -282,7 +288,7 @@ struct FilterCursor {
 // No station of the registry's kind is in filter f (the filters on): the
 // stage has nothing to ask.
 bool FilterEmpty(CAdmin* admin, CStation::ScanFilter f) {
-    if (!CStation::FiltersOn()) return false;
+    if (!Filtered()) return false;
     const unsigned kind = admin == QueueAdmin ? OtQueue : OtMachine;
     TAV_ASSERT(!SmallModel() || FilterHolds(admin, kind, f));
     return CStation::Filter(f, kind).size() == 0;
@@ -295,7 +301,7 @@ bool FilterEmpty(CAdmin* admin, CStation::ScanFilter f) {
 class RegistryWalk {
   public:
     RegistryWalk(CAdmin* admin, CStation::ScanFilter f)
-        : admin_(admin), filter_(f), filtered_(CStation::FiltersOn()) {
+        : admin_(admin), filter_(f), filtered_(Filtered()) {
         if (!filtered_) return;
         const unsigned kind = admin == QueueAdmin ? OtQueue : OtMachine;
         TAV_ASSERT(!SmallModel() || FilterHolds(admin, kind, f));
@@ -345,7 +351,7 @@ class RegistryWalk {
 class TransferWalk {
   public:
     explicit TransferWalk(TavList<CStation>* list) : list_(list) {
-        filtered_ = CStation::FiltersOn();
+        filtered_ = Filtered();
         if (!filtered_) {
             full_ = Snapshot(list);
             return;
@@ -623,7 +629,7 @@ void CEvent::ScanSplit(CAdmin* admin, bool* pending) {
 }
 
 void CEvent::ScanReady(CAdmin* admin, bool* pending) {
-    if (ScanReadyCached(admin, pending)) return;
+    if (!PlainScan() && ScanReadyCached(admin, pending)) return;
     const long long w = Watch;
     RegistryWalk walk(admin, CStation::SfReady);
     while (CStation* s = walk.Next()) {
@@ -643,7 +649,7 @@ void CEvent::ScanSupply(CAdmin* admin, bool* pending) {
     const long long w = Watch;
     RegistryWalk walk(admin, CStation::SfSupply);
     while (CStation* s = walk.Next()) {
-        if (s->SupplyIsPlain() && ScanSupplyByDate(s, pending)) continue;
+        if (!PlainScan() && s->SupplyIsPlain() && ScanSupplyByDate(s, pending)) continue;
         // supply handlers may place jobs: the stays they add wait for the
         // next scan
         int left = s->GetJobList()->ListLength();

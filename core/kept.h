@@ -62,6 +62,7 @@
 #define TAV_KEPT_H
 
 #include <cstdint>
+#include <vector>
 
 #include "def.h"
 
@@ -86,6 +87,7 @@ enum class Change : uint8_t {
 };
 
 namespace kept_detail {
+TAV_API extern bool plainScan;
 TAV_API extern uint64_t modelEpoch;
 TAV_API extern uint64_t routeEpoch;
 TAV_API extern uint64_t stayStatesEpoch;
@@ -102,6 +104,37 @@ inline uint64_t RouteEpoch() {
 inline uint64_t StayStatesEpoch() {
     return kept_detail::stayStatesEpoch;
 }
+
+// Test builds: the plain scan, in which every shortcut of the scan is off
+// and each stage asks as the plain walk would (plainscan.cpp). Other
+// builds keep the setting and scan as always.
+TAV_API void SetPlainScan(bool on);
+TAV_API bool PlainScanSetting();
+#ifdef TAV_ASSERTS
+inline bool PlainScan() {
+    return kept_detail::plainScan;
+}
+#else
+constexpr bool PlainScan() {
+    return false;
+}
+#endif
+
+// Test builds: while the trace is on, every step ends by noting a digest of
+// every stay's last transfer status, so that two runs of a model can be
+// compared status by status. Other builds note nothing.
+struct StayTraceLine {
+    uint64_t step;
+    long long watch;
+    uint64_t stays;
+    uint64_t digest;
+};
+TAV_API void SetStayTrace(bool on);
+TAV_API bool StayTraceOn();
+// Run at the end of every step.
+TAV_API void TraceStayStatuses();
+// The lines noted since the last call; they are forgotten.
+TAV_API std::vector<StayTraceLine> TakeStayTrace();
 
 // The marking entry point. A model-wide change takes no station; a change
 // at a station marks what that station keeps (defined in station.h); a

@@ -124,7 +124,8 @@ bool CStation::NoteWaiting(CStationJob* sj, bool pretested, CPass* next) {
 // ---- the walk ----
 
 PassOverWalk::PassOverWalk(CStation* station, bool fromHead, bool keyed) : station_(station) {
-    if (!fromHead || keyed) return;
+    // the plain scan asks every stay; the marks follow all the same
+    if (!fromHead || keyed || PlainScan()) return;
     waits_ = TargetRefuses();
     jumps_ = station->passedOver_ != 0 || waits_;
     serial_ = station->transferMemo_.Serial();

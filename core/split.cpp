@@ -21,6 +21,7 @@
 #include "distrib.h"
 #include "event.h"
 #include "job.h"
+#include "kept.h"
 #include "krnlup.h"
 #include "stack.h"
 #include "station.h"
@@ -323,7 +324,7 @@ long long CStation::NextSplit(CStationJob** sjOut, TransferStatus* statusOut, bo
     if (sjOut) *sjOut = nullptr;
     if (statusOut) *statusOut = TsError;
     if (pendingOut) *pendingOut = false;
-    if (!jobs_.ListFirst() || splitCount_ == 0) return -1;
+    if (!jobs_.ListFirst() || (PlainScan() ? RegisteredSplits(this) : splitCount_) == 0) return -1;
     TAV_ASSERT(RegisteredSplits(this) == splitCount_);
     // A down with output lock sets pending from its next turn once downs exist.
     if (DownFirstDown(DlOutput)) return -1;

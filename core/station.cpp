@@ -195,27 +195,14 @@ bool CStation::QuietHolds() const {
 }
 
 bool CStation::CountsHold() const {
-    uint32_t counts[2][2] = {{0, 0}, {0, 0}};
-    uint32_t supplied[2][2] = {{0, 0}, {0, 0}};
-    uint32_t ready[2] = {0, 0};
-    uint32_t last = 0;
-    for (CStationJob* sj = jobs_.ListFirst(); sj; sj = sj->NextRight()) {
-        const int b = sj->GetBasicState();
-        const int p = sj->GetProcessState();
-        ++counts[b][p];
-        if (JobSupplied(sj)) {
-            ++supplied[b][p];
-            if (sj->IsReady()) ++ready[b];
-        }
-        if (!sj->NextPass()) ++last;
-    }
+    const StayCounts c = CountStays();
     for (int b = 0; b < 2; ++b) {
-        if (ready[b] != readyCounts_[b]) return false;
+        if (c.ready[b] != readyCounts_[b]) return false;
         for (int p = 0; p < 2; ++p)
-            if (counts[b][p] != counts_[b][p] || supplied[b][p] != suppliedCounts_[b][p])
+            if (c.all[b][p] != counts_[b][p] || c.supplied[b][p] != suppliedCounts_[b][p])
                 return false;
     }
-    return last == lastPassCount_;
+    return c.last == lastPassCount_;
 }
 
 void CStation::Reordering() {
@@ -730,14 +717,18 @@ long long CStation::NextRest(CStationJob** sjOut, EventType* type, bool* pending
     if (type) *type = EvNone;
     if (pending) *pending = false;
     if (!jobs_.ListFirst() || blockState_) return -1;
-    if (counts_[0][1] == 0 &&
-        readyCounts_[0] + readyCounts_[1] == static_cast<uint32_t>(jobs_.ListLength()))
+    if (PlainScan()) {
+        if (PlainAllReady()) return -1;
+    } else if (counts_[0][1] == 0 &&
+               readyCounts_[0] + readyCounts_[1] == static_cast<uint32_t>(jobs_.ListLength())) {
         return -1;
+    }
     if (CStationDown* d = DownFirstDown(DlOutput)) {
         if (pending && d->GetDate() >= 0) *pending = true;
         return -1;
     }
-    if (NoSuppliedRest()) {
+    // the walk below answers alike
+    if (!PlainScan() && NoSuppliedRest()) {
         TAV_ASSERT(jobs_.ListLength() > 2000 || RestWalkEmpty());
         return -1;
     }
@@ -1143,7 +1134,7 @@ int CStation::UnSupplyJob(CStationJob* sj) {
 }
 
 CStationJob* CStation::NextUnsuppliedJob(CStationJob* after) const {
-    if (unsupplied_.empty()) return nullptr;
+    if (!PlainScan() && unsupplied_.empty()) return nullptr;
     for (CStationJob* sj = after ? after->NextRight() : jobs_.ListFirst(); sj; sj = sj->NextRight())
         if (!JobSupplied(sj)) return sj;
     return nullptr;
@@ -1835,10 +1826,14 @@ CStationJob* CStation::NextTransferableJob(CStationJob* after, CDate* date, bool
     if (pending) *pending = false;
     if (downList_.IsMarked()) DownUpdate();
     const bool ready1st = downList_.Down1stReadyOnly() != nullptr;
-    if (!ready1st && readyCounts_[0] == 0 && readyCounts_[1] == 0) return nullptr;
-    if (!jobs_.ListFirst()) return nullptr;
-    if (lastPassCount_ == static_cast<uint32_t>(jobs_.ListLength()) && parallelCount_ == 0)
-        return nullptr;
+    if (PlainScan()) {
+        if (!PlainMayTransfer(ready1st)) return nullptr;
+    } else {
+        if (!ready1st && readyCounts_[0] == 0 && readyCounts_[1] == 0) return nullptr;
+        if (!jobs_.ListFirst()) return nullptr;
+        if (lastPassCount_ == static_cast<uint32_t>(jobs_.ListLength()) && parallelCount_ == 0)
+            return nullptr;
+    }
     CStationJob* sj = nullptr;
     if (after && after->GetList() == &jobs_) {
         ++examined_;
@@ -1854,7 +1849,8 @@ CStationJob* CStation::NextTransferableJob(CStationJob* after, CDate* date, bool
     // The walk below, in the order above, is the whole answer; three
     // shortcuts give the same answer and leave the same statuses without
     // asking: the last walk remembered (transmemo.h), the stays passed over
-    // (passover.h), and a stay whose kept status stands.
+    // (passover.h), and a stay whose kept status stands. The plain scan
+    // (kept.h) takes none of them.
     TransferMemoWalk memo(this, !after, heldKey != nullptr, pending);
     if (memo.Holds()) return nullptr;
     PassOverWalk over(this, !after, heldKey != nullptr);
@@ -1875,7 +1871,7 @@ CStationJob* CStation::NextTransferableJob(CStationJob* after, CDate* date, bool
         }
         // A stay whose last check found its job unsupplied, still so, checks
         // the same again and changes nothing.
-        if (sj->GetLastTransferStatus() == TsJobSupply && !JobSupplied(sj)) {
+        if (!PlainScan() && sj->GetLastTransferStatus() == TsJobSupply && !JobSupplied(sj)) {
             over.Asked(sj, true, nullptr);
             ++examined_;
             sj = sj->NextRight();

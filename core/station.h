@@ -668,6 +668,23 @@ class TAV_API CStation : public CObject {
     bool QuietHolds() const;
     // The counts of stays by state, the ready counts and the last-pass count.
     bool CountsHold() const;
+
+    // ---- the plain scan (plainscan.cpp) ----
+    // The counts kept below, made afresh from the stays.
+    struct StayCounts {
+        uint32_t all[2][2] = {{0, 0}, {0, 0}};
+        uint32_t supplied[2][2] = {{0, 0}, {0, 0}};
+        uint32_t ready[2] = {0, 0};
+        uint32_t last = 0;
+        uint32_t length = 0;
+    };
+    StayCounts CountStays() const;
+    // The early answers of NextTransferableJob from fresh counts: false
+    // when it answers nothing before asking a stay.
+    bool PlainMayTransfer(bool ready1st) const;
+    // From fresh counts: no stay is in process at basic state 0 and every
+    // stay is supplied and ready (the first early answer of NextRest).
+    bool PlainAllReady() const;
     // The next phase end (nextend.cpp).
     bool EndKeptHolds() const;
     // The unsupplied set (unsupplied.cpp).

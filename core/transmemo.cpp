@@ -59,7 +59,8 @@ CStation* CTransferMemo::TargetAt(int i) const {
 
 TransferMemoWalk::TransferMemoWalk(CStation* station, bool fromHead, bool keyed, bool* pending)
     : station_(station), memo_(&station->TransferMemo()), pending_(pending), keyed_(keyed) {
-    if (!fromHead) return;
+    // the plain scan remembers nothing
+    if (!fromHead || PlainScan()) return;
     // a leave check handler's calls are seen: such a station keeps its walk
     if (CConstraintList::Length(station->GetConstraintList(ShLeaveCheck)) != 0) return;
     recording_ = true;

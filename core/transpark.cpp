@@ -64,7 +64,7 @@ void CStation::ParkedCheck() {
 }
 
 void CStation::ParkTransfer() {
-    if (parked_ || !FiltersOn() || !InFilter(SfTransfer)) return;
+    if (parked_ || !FiltersOn() || PlainScan() || !InFilter(SfTransfer)) return;
     ParkedCheck();
     if (!transferMemo_.AnswersNothing()) return;
     // registered once with each target until it wakes its watchers

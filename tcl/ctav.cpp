@@ -212,6 +212,7 @@ void EventStep(Tcl_Interp* interp, CTclEvent* e) {
         ExecuteEvent(e);
     }
     CheckKeptAnswers();
+    TraceStayStatuses();
     if (evType != EvStop) return;
     if (testMode == ModeDebug) {
         RunMethodConditions(interp, evType);

@@ -23,12 +23,26 @@
 //               whether a remembered transfer walk is checked against the
 //               walk itself (builds with invariant checks; on by default)
 //               or answers alone; answers the setting
+//   testplainscan ?on?
+//               whether the scan runs plain: every shortcut of the scan off,
+//               each stage asking every station and each transfer walk every
+//               stay (builds with invariant checks; off by default); answers
+//               the setting
+//   teststaytrace ?on?
+//               whether every step notes a digest of all stays' last
+//               transfer statuses (builds with invariant checks); setting it
+//               forgets the lines noted; answers the setting
+//   teststaylines
+//               the lines noted since the last call, each {step watch stays
+//               digest}, and forgets them
 #include <tcl.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "distrib.h"
+#include "kept.h"
 #include "object.h"
 #include "station.h"
 #include "transmemo.h"
@@ -146,6 +160,43 @@ int TestMemoCheckCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const ob
         [] { return tav::TransferMemoCheck(); });
 }
 
+// testplainscan ?on?
+// Sets whether the scan runs plain; the result is the setting.
+int TestPlainScanCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    return BooleanSetting(
+        interp, objc, objv, [](bool on) { tav::SetPlainScan(on); },
+        [] { return tav::PlainScanSetting(); });
+}
+
+// teststaytrace ?on?
+// Sets whether the steps note the stays' statuses; the result is the setting.
+int TestStayTraceCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    return BooleanSetting(
+        interp, objc, objv, [](bool on) { tav::SetStayTrace(on); },
+        [] { return tav::StayTraceOn(); });
+}
+
+// teststaylines
+// The lines noted since the last call: {step watch stays digest}, the
+// digest in hexadecimal.
+int TestStayLinesCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    if (objc != 1) {
+        Tcl_WrongNumArgs(interp, 1, objv, "");
+        return TCL_ERROR;
+    }
+    Tcl_Obj* result = Tcl_NewListObj(0, nullptr);
+    for (const tav::StayTraceLine& l : tav::TakeStayTrace()) {
+        char digest[24];
+        std::snprintf(digest, sizeof digest, "%016llx", static_cast<unsigned long long>(l.digest));
+        Tcl_Obj* fields[] = {
+            Tcl_NewWideIntObj(static_cast<Tcl_WideInt>(l.step)), Tcl_NewWideIntObj(l.watch),
+            Tcl_NewWideIntObj(static_cast<Tcl_WideInt>(l.stays)), Tcl_NewStringObj(digest, -1)};
+        Tcl_ListObjAppendElement(nullptr, result, Tcl_NewListObj(4, fields));
+    }
+    Tcl_SetObjResult(interp, result);
+    return TCL_OK;
+}
+
 // testtransferepoch
 // The model epoch that remembered transfer walks are kept under.
 int TestTransferEpochCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
@@ -165,6 +216,9 @@ int AppInit(Tcl_Interp* interp) {
     Tcl_CreateObjCommand(interp, "testscanfilter", TestScanFilterCmd, nullptr, nullptr);
     Tcl_CreateObjCommand(interp, "testfiltersize", TestFilterSizeCmd, nullptr, nullptr);
     Tcl_CreateObjCommand(interp, "testmemocheck", TestMemoCheckCmd, nullptr, nullptr);
+    Tcl_CreateObjCommand(interp, "testplainscan", TestPlainScanCmd, nullptr, nullptr);
+    Tcl_CreateObjCommand(interp, "teststaytrace", TestStayTraceCmd, nullptr, nullptr);
+    Tcl_CreateObjCommand(interp, "teststaylines", TestStayLinesCmd, nullptr, nullptr);
     Tcl_CreateObjCommand(interp, "testtransferepoch", TestTransferEpochCmd, nullptr, nullptr);
     return TCL_OK;
 }
