@@ -181,7 +181,7 @@ int TestStayTraceCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const ob
 // digest in hexadecimal.
 int TestStayLinesCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     if (objc != 1) {
-        Tcl_WrongNumArgs(interp, 1, objv, "");
+        Tcl_WrongNumArgs(interp, 1, objv, nullptr);
         return TCL_ERROR;
     }
     Tcl_Obj* result = Tcl_NewListObj(0, nullptr);
