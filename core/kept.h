@@ -8,36 +8,39 @@
 // scan filters                  CStation (station.cpp)
 //   marked by  Counts: the station joins again; a walk that finds nothing
 //              lets it go
-//   checked    at each stage (FilterHolds, small models); end of step
+//   checked    at each stage (FilterHolds, small models); end of step;
+//              plain scan
 // remembered transfer walk      CStation (transmemo.cpp)
 //   marked by  Counts, Loads, Checks, Order at the station and at its
 //              targets; Anything
-//   checked    at use, beside the walk (SetTransferMemoCheck)
+//   checked    at use, beside the walk (SetTransferMemoCheck); plain scan
 // parked transfer walks         CStation (transpark.cpp)
 //   marked by  any reason but Phase at the station or at a target its
 //              remembered walk read; Anything, StayStates (at the next
 //              station a transfer stage asks)
 //   checked    after each transfer stage, each parked station asked
-//              (SetTransferMemoCheck); end of step
+//              (SetTransferMemoCheck); end of step; plain scan
 // next phase ends               CStation (nextend.cpp)
 //   marked by  Counts, Order, Phase; Watch set otherwise than by the advance
-//   checked    at each ready stage (small models); end of step
+//   checked    at each ready stage (small models); end of step; plain scan
 // quiet stations                CStation (station.cpp)
 //   marked by  none: Wake catches up before any change or read of the station
 //   checked    end of step
 // passed-over stays             CStation (passover.cpp)
 //   marked by  the walk; a supply, a stay that leaves or goes
-//   checked    at each jump, stay by stay; end of step
+//   checked    at each jump, stay by stay; end of step; plain scan
 // stays waiting on a target     CStation (passover.cpp)
 //   marked by  the walk; a stay that leaves, goes or changes its load;
 //              Anything, Routes (the group is void at once)
-//   checked    at each jump, each stay against its pre-test; end of step
+//   checked    at each jump, each stay against its pre-test; end of step;
+//              plain scan
 // unsupplied set                CStation (unsupplied.cpp)
 //   marked by  a change of a job's supply, earliest start or place
-//   checked    the supply stage (dates); end of step
+//   checked    the supply stage (dates); end of step; plain scan
 // ready counts, last-pass count CStation (station.cpp)
 //   marked by  kept as the stays change (each change also marks Counts)
-//   checked    end of step
+//   checked    end of step; plain scan (the transfer walk's and the
+//              ready stage's early answers)
 // kept next passes              CStack (stack.cpp)
 //   marked by  the stack's own entries; Routes, Anything
 //   checked    at every read (test builds); end of step
@@ -49,7 +52,8 @@
 //              obstacle again while that visibly persists
 //   checked    not apart: it is the stay's own state, which the walks of
 //              the memo check set alike; a loaded stay starts without one
-//              (the files carry none)
+//              (the files carry none); its skip of a stay whose job was
+//              and is unsupplied: plain scan
 // down list caches              CStationDownList (stdown.cpp)
 //   marked by  every change of a down marks the list (DownReset)
 //   checked    recalculated before the next lookup
@@ -58,6 +62,14 @@
 // compares every kept answer of a station with a fresh computation. Over a
 // size it checks a share of the stations at each step, in turn, so that a
 // large model is checked in full over a number of steps instead of never.
+//
+// The plain scan (SetPlainScan, builds with invariant checks) runs the scan
+// with none of the answers marked "plain scan" above: every station of each
+// stage asked, every stay of each transfer walk, the counts of the early
+// answers made afresh. A run is deterministic, so a run with it, compared
+// line by line with a run with the shortcuts, checks every claim (one log
+// entry each) and, with the trace of the stays' statuses (SetStayTrace, a
+// digest after each step), every status the walks leave.
 #ifndef TAV_KEPT_H
 #define TAV_KEPT_H
 

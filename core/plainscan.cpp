@@ -5,14 +5,21 @@
 // Under the plain scan the stages ask every station of their registry or
 // list (no filter, no parked station), the ready stage asks each station
 // for its next phase end (no cached ends), the supply stage walks each
-// station's list (no unsupplied set), and each transfer walk asks every
-// stay (no remembered walk, no passed-over stays, no skip of a stay whose
-// job was and is unsupplied). What stays is what the walks answer by
+// station's list (no unsupplied set), the create stage asks every sample of
+// every source (no order by date), and each transfer walk asks every stay
+// (no remembered walk, no passed-over stays, no skip of a stay whose job
+// was and is unsupplied). What stays is what the walks answer by
 // definition: a station without stays, or with no stay ready and no down
 // letting its first stay go, or with every stay at its last pass and none
-// in parallel, answers nothing before it asks a stay; under the plain scan
-// those counts are made afresh from the stays instead of read from what
-// the station keeps.
+// in parallel, answers the transfer stage nothing before it asks a stay;
+// one whose stays are all supplied and ready, with none in process,
+// answers the ready stage nothing; one without registered splits, the split
+// stage. Under the plain scan those counts are made afresh from the stays
+// instead of read from what the station keeps. The stage lists of the
+// stations with downs to turn, with a kill, block or unblock to offer are
+// the model's own (each station is on them by its settings) and are walked
+// as always, as are the clocks' next ticks and the down lists, which are
+// made afresh whenever what they read changes.
 #include "date.h"
 #include "job.h"
 #include "kept.h"

@@ -8,6 +8,7 @@
 #include "constr.h"
 #include "distrib.h"
 #include "job.h"
+#include "kept.h"
 #include "krnlup.h"
 #include "station.h"
 #include "setup.h"
@@ -462,6 +463,11 @@ CJob* CSource::DueJob(CSample* s, long long w, long long* due) {
 }
 
 CSample* CSource::CheckCreate(long long* date, bool* pending) {
+    // the plain scan asks every sample; the order is built again after it
+    if (PlainScan()) {
+        OrderDrop();
+        return CheckCreateAll(date, pending);
+    }
     if (!IsGone(this) && Plain()) {
         if (!ordered_ || orderClock_ != Watch) OrderBuild();
         return CheckCreateOrdered(date, pending);
