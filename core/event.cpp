@@ -258,6 +258,7 @@ bool Filtered() {
 // filter is unchanged, else finds it again by the key of the last station.
 struct FilterCursor {
     CStation* Next(CStation::ScanFilter f) {
+        TAV_ASSERT(!PlainScan());
         auto it = set->begin();
         if (started) it = placed && set->Changes() == changes ? std::next(pos) : set->After(key);
         started = true;
@@ -462,6 +463,7 @@ void CEvent::MakeStop(long long date) {
 }
 
 CEvent* CEvent::Scanner() {
+    PlainScanBegins();
     const long long w = Watch;
     bool pending = false;
     // The stages in order; once something is pending, a candidate held at W
@@ -689,6 +691,7 @@ void CEvent::ScanSupply(CAdmin* admin, bool* pending) {
 // earliest future start; ties and several that have come ask the list.
 // False when an entry's date is out of date (the list walk answers then).
 bool CEvent::ScanSupplyByDate(CStation* s, bool* pending) {
+    TAV_ASSERT(!PlainScan());
     const long long w = Watch;
     const long long held = date_.IsInf() ? INFTIME : date_.Get();
     auto beats = [&](long long f) { return date_.IsInf() || f < held; };

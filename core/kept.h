@@ -118,15 +118,18 @@ inline uint64_t StayStatesEpoch() {
 }
 
 // Test builds: the plain scan, in which every shortcut of the scan is off
-// and each stage asks as the plain walk would (plainscan.cpp). Other
-// builds keep the setting and scan as always.
+// and each stage asks as the plain walk would (plainscan.cpp). The setting
+// takes effect when the next scan begins (PlainScanBegins), never halfway
+// through one. Other builds keep the setting and scan as always.
 TAV_API void SetPlainScan(bool on);
 TAV_API bool PlainScanSetting();
 #ifdef TAV_ASSERTS
+TAV_API void PlainScanBegins();
 inline bool PlainScan() {
     return kept_detail::plainScan;
 }
 #else
+inline void PlainScanBegins() {}
 constexpr bool PlainScan() {
     return false;
 }

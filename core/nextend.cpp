@@ -277,6 +277,7 @@ bool CStation::NextEndEarliest(bool machines, CStation** station, CStationJob** 
 
 // The ready stage from the cache; false when the walk must run.
 bool CEvent::ScanReadyCached(CAdmin* admin, bool* pending) {
+    TAV_ASSERT(!PlainScan());
     CStation* s = nullptr;
     CStationJob* sj = nullptr;
     EventType type = EvNone;

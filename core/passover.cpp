@@ -221,6 +221,7 @@ bool PassOverWalk::Jump(CStationJob** at, int* left, TransferMemoWalk* memo, boo
         }
     }
     Checked(sj, to, k, downPending);
+    TAV_ASSERT(!PlainScan());
     if (downPending && pending) *pending = true;
     jumps_ = false;
     *left -= k;

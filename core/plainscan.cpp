@@ -33,16 +33,26 @@ namespace kept_detail {
 bool plainScan = false;
 }  // namespace kept_detail
 
+namespace {
+bool plainWanted = false;
+}  // namespace
+
 void SetPlainScan(bool on) {
-    if (kept_detail::plainScan == on) return;
-    kept_detail::plainScan = on;
-    // the parked stations go back and the remembered walks are asked again
-    Mark(Change::Anything);
+    plainWanted = on;
 }
 
 bool PlainScanSetting() {
-    return kept_detail::plainScan;
+    return plainWanted;
 }
+
+#ifdef TAV_ASSERTS
+void PlainScanBegins() {
+    if (kept_detail::plainScan == plainWanted) return;
+    kept_detail::plainScan = plainWanted;
+    // the parked stations go back and the remembered walks are asked again
+    Mark(Change::Anything);
+}
+#endif
 
 CStation::StayCounts CStation::CountStays() const {
     StayCounts c;

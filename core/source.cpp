@@ -479,6 +479,7 @@ CSample* CSource::CheckCreate(long long* date, bool* pending) {
 // possible date, list order), and those that cannot beat the best found are
 // left out. The answer is the full walk's.
 CSample* CSource::CheckCreateOrdered(long long* date, bool* pending) {
+    TAV_ASSERT(!PlainScan());
     *date = INFTIME;
     *pending = false;
     const long long w = Watch;

@@ -93,6 +93,7 @@ bool TransferMemoWalk::Holds() {
         return false;
     }
 #endif
+    TAV_ASSERT(!PlainScan());
     if (pending_) *pending_ = m.pending_;
     return true;
 }

@@ -77,6 +77,7 @@ void CStation::ParkTransfer() {
         watched_[i] = {ObjRef(t), t->wakes_};
         t->AddWatcher(this);
     }
+    TAV_ASSERT(!PlainScan());
     parkKey_ = transferKey_;
     LeaveFilter(SfTransfer);
     parked_ = true;
