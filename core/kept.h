@@ -147,7 +147,11 @@ struct StayTraceLine {
 TAV_API void SetStayTrace(bool on);
 TAV_API bool StayTraceOn();
 // Run at the end of every step.
+#ifdef TAV_ASSERTS
 TAV_API void TraceStayStatuses();
+#else
+inline void TraceStayStatuses() {}
+#endif
 // The lines noted since the last call; they are forgotten.
 TAV_API std::vector<StayTraceLine> TakeStayTrace();
 

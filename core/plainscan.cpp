@@ -112,8 +112,6 @@ void TraceStayStatuses() {
     }
     stayLines.push_back({++tracedSteps, Watch, n, digest});
 }
-#else
-void TraceStayStatuses() {}
 #endif
 
 std::vector<StayTraceLine> TakeStayTrace() {
