@@ -1851,6 +1851,10 @@ CStationJob* CStation::NextTransferableJob(CStationJob* after, CDate* date, bool
         if (pending && d->GetDate() >= 0) *pending = true;
         return nullptr;
     }
+    // A held key that the head does not top ends the walk there: nothing
+    // is asked, no status changes, and a remembered walk, whether it holds
+    // or not, would answer the same (nothing, not pending).
+    if (heldKey && !after && output_ != 0 && sj->Tops(*heldKey) <= 0) return nullptr;
     // The walk below, in the order above, is the whole answer; three
     // shortcuts give the same answer and leave the same statuses without
     // asking: the last walk remembered (transmemo.h), the stays passed over
