@@ -644,7 +644,9 @@ class TAV_API CStation : public CObject {
     // unparks every station (the epochs, read at each station a transfer
     // stage asks).
     // The walk just made from the head found nothing, pending nothing.
-    void ParkTransfer();
+    void ParkTransfer() {
+        if (transferMemo_.MayAnswerNothing()) Park();
+    }
     bool IsParked() const { return parked_; }
     // Every parked station goes back when an epoch moved since they parked.
     static void ParkedCheck();
@@ -777,7 +779,9 @@ class TAV_API CStation : public CObject {
     void EndChanged() {
         if (!nextEnd_.dirty) MarkEndDirty();
     }
-    // Back in the transfer filter (transpark.cpp).
+    // Out of the transfer filter while the remembered walk answers nothing,
+    // and back in it (transpark.cpp).
+    void Park();
     void Unpark();
     // The stations parked on what this station's state answers go back.
     void WakeWatchers();
