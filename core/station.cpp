@@ -1030,9 +1030,12 @@ void CStation::AddSupplied(CStationJob* sj, const char* name) {
         CHashEntry* e = downLoads_.Create(c->parallelDown_->GetId(), &isNew);
         if (isNew) e->SetValue(new CStationLoad);
         c->busyLoadEntry_ = e;
-    } else if (!c->splitStopped_ && c->processState_ >= SjReady && c->processState_ <= SjBusy)
-        entryName = BusyString[c->processState_];
-    else if (name)
+    } else if (!c->splitStopped_ && c->processState_ >= SjReady && c->processState_ <= SjBusy) {
+        // the kernel's own phases keep their entries: found by the phase
+        CHashEntry* e = kernelLoadEntries_[c->processState_];
+        if (!e) e = OnLoadHashEntry(BusyString[c->processState_]);
+        c->busyLoadEntry_ = e;
+    } else if (name)
         entryName = name;
     else if (c->splitStopped_)
         entryName = kBlockName;
@@ -1044,7 +1047,7 @@ void CStation::AddSupplied(CStationJob* sj, const char* name) {
         else
             entryName = BusyString[SjBusy];
     }
-    if (!c->parallelDown_) c->busyLoadEntry_ = OnLoadHashEntry(entryName);
+    if (entryName) c->busyLoadEntry_ = OnLoadHashEntry(entryName);
     static_cast<CStationLoad*>(c->busyLoadEntry_->GetPointerValue())->Sum()->Add(load);
     BusyDates(sj);
 }
