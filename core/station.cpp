@@ -1461,7 +1461,7 @@ double CStation::EntryLoad(CStationJob* sj, CPass* pass, CStationJobCont* record
 }
 
 TransferStatus CStation::CheckEnter(CStationJob* sj, CPass* pass, CStationJobCont* parent,
-                                    CDate* date, long long limit, bool* pending) {
+                                    CDate* date, long long limit, bool* pending, bool keep) {
     if (pending) *pending = false;
     CJob* job = CStationJob::GetJob(sj);
     if (!job) return TsError;
@@ -1513,7 +1513,13 @@ TransferStatus CStation::CheckEnter(CStationJob* sj, CPass* pass, CStationJobCon
     const double load = EntryLoad(sj, pass, parent, &size, &quantity);
     const TransferStatus space = CheckSpace(job, sj, load);
     if (space != TsAble) return space;
-    const int keep = sj->GetCheckLength();
+    if (!keep && !CStep::GetNetNeed(step) && !(setupList_ && setupList_->HasSetups()) &&
+        !handlers_[ShEnterCheck]) {
+        // what the rollback of the record would give back
+        WithdrawClaim(std::isfinite(load) ? load : 0.0, transfLevel);
+        return TsAble;
+    }
+    const int keptRecords = sj->GetCheckLength();
     auto* t = new CStationJob(LinkTentative, job, this);
     t->cont_.PutCheckedPass(pass);
     t->cont_.size_ = size;
@@ -1527,7 +1533,7 @@ TransferStatus CStation::CheckEnter(CStationJob* sj, CPass* pass, CStationJobCon
     if (CStep::GetNetNeed(step)) {
         const TransferStatus r = step->CheckNeed(quantity, t->cont_.GetNetNeeds());
         if (r != TsAble) {
-            sj->CheckRollback(keep);
+            sj->CheckRollback(keptRecords);
             return r;
         }
     }
@@ -1536,11 +1542,11 @@ TransferStatus CStation::CheckEnter(CStationJob* sj, CPass* pass, CStationJobCon
         try {
             r = setupList_->CheckSetup(sj, t, date, pending, false, limit);
         } catch (...) {
-            sj->CheckRollback(keep);
+            sj->CheckRollback(keptRecords);
             throw;
         }
         if (r != TsAble) {
-            sj->CheckRollback(keep);
+            sj->CheckRollback(keptRecords);
             return r;
         }
     }
@@ -1549,11 +1555,11 @@ TransferStatus CStation::CheckEnter(CStationJob* sj, CPass* pass, CStationJobCon
         try {
             r = CConstraintList::Check(list, t, date);
         } catch (...) {
-            sj->CheckRollback(keep);
+            sj->CheckRollback(keptRecords);
             throw;
         }
         if (r != 0) {
-            sj->CheckRollback(keep);
+            sj->CheckRollback(keptRecords);
             return static_cast<TransferStatus>(r);
         }
     }
@@ -1646,16 +1652,18 @@ void CStation::Unchecked(CStationJob* tentative) {
     if (!tentative || tentative->GetList() != &checkedJobs_) return;
     checkedJobs_.ListRemoveElement(tentative);
     // the claim as it was made: handlers may have changed the record's size
-    const double load = tentative->cont_.claimedLoad_;
-    const int level = tentative->cont_.claimLevel_;
+    WithdrawClaim(tentative->cont_.claimedLoad_, tentative->cont_.claimLevel_);
+    tentative->GetSetups()->UnUsed();
+}
+
+void CStation::WithdrawClaim(double load, int level) {
     checkedLoad_ = checkedLoad_ - load > 0 ? checkedLoad_ - load : 0.0;
-    // Only this record's claim leaves its level: the other records of the
-    // level keep theirs. A level since lowered was wiped whole.
+    // Only this claim leaves its level: the other records of the level keep
+    // theirs. A level since lowered was wiped whole.
     if (level > 0 && level <= transfLevel) {
         auto it = levelLoads_.find(level);
         if (it != levelLoads_.end()) it->second = it->second - load > 0 ? it->second - load : 0.0;
     }
-    tentative->GetSetups()->UnUsed();
 }
 
 TransferStatus CStation::CheckLeave(CStationJob* sj, CDate* date) {
