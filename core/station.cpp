@@ -194,6 +194,13 @@ bool CStation::QuietHolds() const {
     return !quiet_ || MayBeQuiet();
 }
 
+bool CStation::LoadEntriesHold() const {
+    for (int k = SjReady; k <= SjBusy; ++k)
+        if (kernelLoadEntries_[k] && onLoads_.Find(BusyString[k]) != kernelLoadEntries_[k])
+            return false;
+    return true;
+}
+
 bool CStation::CountsHold() const {
     uint32_t counts[2][2] = {{0, 0}, {0, 0}};
     uint32_t supplied[2][2] = {{0, 0}, {0, 0}};

@@ -672,6 +672,8 @@ class TAV_API CStation : public CObject {
     bool QuietHolds() const;
     // The counts of stays by state, the ready counts and the last-pass count.
     bool CountsHold() const;
+    // Each kept entry of a kernel phase is the load table's entry under its name.
+    bool LoadEntriesHold() const;
     // The next phase end (nextend.cpp).
     bool EndKeptHolds() const;
     // The unsupplied set (unsupplied.cpp).
