@@ -194,6 +194,13 @@ bool CStation::QuietHolds() const {
     return !quiet_ || MayBeQuiet();
 }
 
+bool CStation::LoadEntriesHold() const {
+    for (int k = SjReady; k <= SjBusy; ++k)
+        if (kernelLoadEntries_[k] && onLoads_.Find(BusyString[k]) != kernelLoadEntries_[k])
+            return false;
+    return true;
+}
+
 bool CStation::CountsHold() const {
     uint32_t counts[2][2] = {{0, 0}, {0, 0}};
     uint32_t supplied[2][2] = {{0, 0}, {0, 0}};
@@ -1030,9 +1037,12 @@ void CStation::AddSupplied(CStationJob* sj, const char* name) {
         CHashEntry* e = downLoads_.Create(c->parallelDown_->GetId(), &isNew);
         if (isNew) e->SetValue(new CStationLoad);
         c->busyLoadEntry_ = e;
-    } else if (!c->splitStopped_ && c->processState_ >= SjReady && c->processState_ <= SjBusy)
-        entryName = BusyString[c->processState_];
-    else if (name)
+    } else if (!c->splitStopped_ && c->processState_ >= SjReady && c->processState_ <= SjBusy) {
+        // the kernel's own phases keep their entries: found by the phase
+        CHashEntry* e = kernelLoadEntries_[c->processState_];
+        if (!e) e = OnLoadHashEntry(BusyString[c->processState_]);
+        c->busyLoadEntry_ = e;
+    } else if (name)
         entryName = name;
     else if (c->splitStopped_)
         entryName = kBlockName;
@@ -1044,7 +1054,7 @@ void CStation::AddSupplied(CStationJob* sj, const char* name) {
         else
             entryName = BusyString[SjBusy];
     }
-    if (!c->parallelDown_) c->busyLoadEntry_ = OnLoadHashEntry(entryName);
+    if (entryName) c->busyLoadEntry_ = OnLoadHashEntry(entryName);
     static_cast<CStationLoad*>(c->busyLoadEntry_->GetPointerValue())->Sum()->Add(load);
     BusyDates(sj);
 }
@@ -1458,7 +1468,7 @@ double CStation::EntryLoad(CStationJob* sj, CPass* pass, CStationJobCont* record
 }
 
 TransferStatus CStation::CheckEnter(CStationJob* sj, CPass* pass, CStationJobCont* parent,
-                                    CDate* date, long long limit, bool* pending) {
+                                    CDate* date, long long limit, bool* pending, bool keep) {
     if (pending) *pending = false;
     CJob* job = CStationJob::GetJob(sj);
     if (!job) return TsError;
@@ -1510,7 +1520,13 @@ TransferStatus CStation::CheckEnter(CStationJob* sj, CPass* pass, CStationJobCon
     const double load = EntryLoad(sj, pass, parent, &size, &quantity);
     const TransferStatus space = CheckSpace(job, sj, load);
     if (space != TsAble) return space;
-    const int keep = sj->GetCheckLength();
+    if (!keep && !CStep::GetNetNeed(step) && !(setupList_ && setupList_->HasSetups()) &&
+        !handlers_[ShEnterCheck]) {
+        // what the rollback of the record would give back
+        WithdrawClaim(std::isfinite(load) ? load : 0.0, transfLevel);
+        return TsAble;
+    }
+    const int keptRecords = sj->GetCheckLength();
     auto* t = new CStationJob(LinkTentative, job, this);
     t->cont_.PutCheckedPass(pass);
     t->cont_.size_ = size;
@@ -1524,7 +1540,7 @@ TransferStatus CStation::CheckEnter(CStationJob* sj, CPass* pass, CStationJobCon
     if (CStep::GetNetNeed(step)) {
         const TransferStatus r = step->CheckNeed(quantity, t->cont_.GetNetNeeds());
         if (r != TsAble) {
-            sj->CheckRollback(keep);
+            sj->CheckRollback(keptRecords);
             return r;
         }
     }
@@ -1533,11 +1549,11 @@ TransferStatus CStation::CheckEnter(CStationJob* sj, CPass* pass, CStationJobCon
         try {
             r = setupList_->CheckSetup(sj, t, date, pending, false, limit);
         } catch (...) {
-            sj->CheckRollback(keep);
+            sj->CheckRollback(keptRecords);
             throw;
         }
         if (r != TsAble) {
-            sj->CheckRollback(keep);
+            sj->CheckRollback(keptRecords);
             return r;
         }
     }
@@ -1546,11 +1562,11 @@ TransferStatus CStation::CheckEnter(CStationJob* sj, CPass* pass, CStationJobCon
         try {
             r = CConstraintList::Check(list, t, date);
         } catch (...) {
-            sj->CheckRollback(keep);
+            sj->CheckRollback(keptRecords);
             throw;
         }
         if (r != 0) {
-            sj->CheckRollback(keep);
+            sj->CheckRollback(keptRecords);
             return static_cast<TransferStatus>(r);
         }
     }
@@ -1643,16 +1659,18 @@ void CStation::Unchecked(CStationJob* tentative) {
     if (!tentative || tentative->GetList() != &checkedJobs_) return;
     checkedJobs_.ListRemoveElement(tentative);
     // the claim as it was made: handlers may have changed the record's size
-    const double load = tentative->cont_.claimedLoad_;
-    const int level = tentative->cont_.claimLevel_;
+    WithdrawClaim(tentative->cont_.claimedLoad_, tentative->cont_.claimLevel_);
+    tentative->GetSetups()->UnUsed();
+}
+
+void CStation::WithdrawClaim(double load, int level) {
     checkedLoad_ = checkedLoad_ - load > 0 ? checkedLoad_ - load : 0.0;
-    // Only this record's claim leaves its level: the other records of the
-    // level keep theirs. A level since lowered was wiped whole.
+    // Only this claim leaves its level: the other records of the level keep
+    // theirs. A level since lowered was wiped whole.
     if (level > 0 && level <= transfLevel) {
         auto it = levelLoads_.find(level);
         if (it != levelLoads_.end()) it->second = it->second - load > 0 ? it->second - load : 0.0;
     }
-    tentative->GetSetups()->UnUsed();
 }
 
 TransferStatus CStation::CheckLeave(CStationJob* sj, CDate* date) {

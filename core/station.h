@@ -301,9 +301,11 @@ class TAV_API CStation : public CObject {
     // job in sj's check list (parent its stack parent) that holds the load
     // here. date is the candidate date, only moved later; limit the latest
     // useful date (-1 none). A failing handler rolls the record back and
-    // rethrows.
+    // rethrows. keep false: the caller rolls the record back at once, so an
+    // answer that nothing reads on the way (no need, changeover or enter
+    // check) gives its claim back here and leaves no record.
     TransferStatus CheckEnter(CStationJob* sj, CPass* pass, CStationJobCont* parent, CDate* date,
-                              long long limit, bool* pending);
+                              long long limit, bool* pending, bool keep = true);
     // Claims load (0) or gives the claim back (27); left receives the space
     // left on success. sj, when given, is the station job under check.
     TransferStatus CheckSpace(CJob* job, CStationJob* sj, double load, double* left = nullptr);
@@ -320,6 +322,8 @@ class TAV_API CStation : public CObject {
     TransferStatus precheckStationDown(bool* pending);
     // Withdraws a tentative station job: its load and level load go back.
     void Unchecked(CStationJob* tentative);
+    // Gives back a claim of load made at level (that of a tentative station job).
+    void WithdrawClaim(double load, int level);
     // May sj leave this station? date (may be null) is set to Watch.
     TransferStatus CheckLeave(CStationJob* sj, CDate* date);
     // May sj's job be supplied here?
@@ -670,6 +674,8 @@ class TAV_API CStation : public CObject {
     bool QuietHolds() const;
     // The counts of stays by state, the ready counts and the last-pass count.
     bool CountsHold() const;
+    // Each kept entry of a kernel phase is the load table's entry under its name.
+    bool LoadEntriesHold() const;
     // The next phase end (nextend.cpp).
     bool EndKeptHolds() const;
     // The unsupplied set (unsupplied.cpp).
