@@ -726,7 +726,8 @@ struct LentRecords {
 
 }  // namespace
 
-TransferStatus CJob::CheckEnter(CStack* stack, CStation* station, CDate* date, bool* pending) {
+TransferStatus CJob::CheckEnter(CStack* stack, CStation* station, CDate* date, bool* pending,
+                                bool keep) {
     if (date) date->Put(Watch);
     if (pending) *pending = false;
     CPass* pass = stack && stack->First() ? stack->First()->GetPass() : nullptr;
@@ -744,7 +745,7 @@ TransferStatus CJob::CheckEnter(CStack* stack, CStation* station, CDate* date, b
     CDate d;
     d.Put(Watch);
     const TransferStatus s =
-        static_cast<CStation*>(target)->CheckEnter(link, pass, nullptr, &d, -1, pending);
+        static_cast<CStation*>(target)->CheckEnter(link, pass, nullptr, &d, -1, pending, keep);
     if (date) date->Put(d.Get());
     return s;
 }

@@ -192,8 +192,10 @@ class TAV_API CJob : public CObject {
                        EnterType type = EnterPlaced);
     // May the job enter station (or the target of the stack's first pass)
     // with the route stack (kept by the caller)? The records of a successful
-    // check stay in the check link for the caller to roll back.
-    TransferStatus CheckEnter(CStack* stack, CStation* station, CDate* date, bool* pending);
+    // check stay in the check link for the caller to roll back; keep false:
+    // the caller rolls them back at once (CStation::CheckEnter).
+    TransferStatus CheckEnter(CStack* stack, CStation* station, CDate* date, bool* pending,
+                              bool keep = true);
     // The station job used for the checks of this job, made on first use.
     CStationJob* GetCheckLink();
     // Takes the job off the stations it stands at now (UnPlace of each

@@ -48,6 +48,7 @@ int CheckStation(CStation* s) {
     TAV_ASSERT(s->FiltersHold());
     TAV_ASSERT(s->QuietHolds());
     TAV_ASSERT(s->CountsHold());
+    TAV_ASSERT(s->LoadEntriesHold());
     TAV_ASSERT(s->EndKeptHolds());
     TAV_ASSERT(s->UnsuppliedHolds());
     TAV_ASSERT(s->PassedOverHolds());

@@ -41,6 +41,10 @@
 //   marked by  kept as the stays change (each change also marks Counts)
 //   checked    end of step; plain scan (the transfer walk's and the
 //              ready stage's early answers)
+// kernel phases' load entries   CStation (station.cpp)
+//   marked by  none: made with their entry, forgotten when the load table
+//              is emptied (the only removal of its entries)
+//   checked    end of step
 // kept next passes              CStack (stack.cpp)
 //   marked by  the stack's own entries; Routes, Anything
 //   checked    at every read (test builds); end of step

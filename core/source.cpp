@@ -518,7 +518,7 @@ CSample* CSource::CheckCreateOrdered(long long* date, bool* pending) {
         TransferStatus status = TsError;
         {
             StackLoan loan(s, job);
-            status = job->CheckEnter(loan.Stack(), nullptr, &entry, &waiting);
+            status = job->CheckEnter(loan.Stack(), nullptr, &entry, &waiting, false);
         }
         createDate_.Put(due);
         if (status == TsAble)

@@ -1,6 +1,7 @@
 #include "stack.h"
 
 #include <cstdlib>
+#include <functional>
 #include <utility>
 
 #include "station.h"
@@ -66,7 +67,7 @@ T Join(const CStackEntry* from, T def, Getter get, T inherit) {
         const CPass* pass = e->GetPass();
         if (!pass) continue;
         if (IsTechCall(pass)) return def;
-        const T value = (pass->*get)();
+        const T value = std::invoke(get, pass);
         if (value != inherit) return value;
     }
     return def;
@@ -89,6 +90,11 @@ CStep* JoinStep(const CStackEntry* from, Pred pred) {
 
 int CStackEntry::JoinInt(int def, int (CPass::*get)() const, int inherit) const {
     return Join(this, def, get, inherit);
+}
+
+int CStackEntry::JoinPriority(int def) const {
+    return Join(
+        this, def, [](const CPass* p) { return p->GetPriority(); }, -2);
 }
 
 long long CStackEntry::JoinTime(long long def, long long (CPass::*get)() const,

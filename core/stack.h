@@ -87,6 +87,9 @@ class TAV_API CStackEntry : public CObject, public CListEntry<CStackEntry> {
     // differs from inherit gives it; a pass whose step calls a technology
     // ends the walk with the default.
     int JoinInt(int def, int (CPass::*get)() const, int inherit) const;
+    // JoinInt of the passes' priorities (inherit -2), without the call
+    // through a member pointer: it orders every transfer walk's candidates.
+    int JoinPriority(int def) const;
     long long JoinTime(long long def, long long (CPass::*get)() const, long long inherit) const;
     double JoinDouble(double def, double (CPass::*get)() const, double inherit) const;
     bool JoinBool(bool def, bool (CPass::*get)() const, bool inherit) const;
@@ -198,6 +201,7 @@ class TAV_API CStack : public CObject {
     int JoinInt(int def, int (CPass::*get)() const, int inherit) const {
         return First() ? First()->JoinInt(def, get, inherit) : def;
     }
+    int JoinPriority(int def) const { return First() ? First()->JoinPriority(def) : def; }
     long long JoinTime(long long def, long long (CPass::*get)() const, long long inherit) const {
         return First() ? First()->JoinTime(def, get, inherit) : def;
     }

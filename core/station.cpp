@@ -194,6 +194,13 @@ bool CStation::QuietHolds() const {
     return !quiet_ || MayBeQuiet();
 }
 
+bool CStation::LoadEntriesHold() const {
+    for (int k = SjReady; k <= SjBusy; ++k)
+        if (kernelLoadEntries_[k] && onLoads_.Find(BusyString[k]) != kernelLoadEntries_[k])
+            return false;
+    return true;
+}
+
 bool CStation::CountsHold() const {
     const StayCounts c = CountStays();
     for (int b = 0; b < 2; ++b) {
@@ -1021,9 +1028,12 @@ void CStation::AddSupplied(CStationJob* sj, const char* name) {
         CHashEntry* e = downLoads_.Create(c->parallelDown_->GetId(), &isNew);
         if (isNew) e->SetValue(new CStationLoad);
         c->busyLoadEntry_ = e;
-    } else if (!c->splitStopped_ && c->processState_ >= SjReady && c->processState_ <= SjBusy)
-        entryName = BusyString[c->processState_];
-    else if (name)
+    } else if (!c->splitStopped_ && c->processState_ >= SjReady && c->processState_ <= SjBusy) {
+        // the kernel's own phases keep their entries: found by the phase
+        CHashEntry* e = kernelLoadEntries_[c->processState_];
+        if (!e) e = OnLoadHashEntry(BusyString[c->processState_]);
+        c->busyLoadEntry_ = e;
+    } else if (name)
         entryName = name;
     else if (c->splitStopped_)
         entryName = kBlockName;
@@ -1035,7 +1045,7 @@ void CStation::AddSupplied(CStationJob* sj, const char* name) {
         else
             entryName = BusyString[SjBusy];
     }
-    if (!c->parallelDown_) c->busyLoadEntry_ = OnLoadHashEntry(entryName);
+    if (entryName) c->busyLoadEntry_ = OnLoadHashEntry(entryName);
     static_cast<CStationLoad*>(c->busyLoadEntry_->GetPointerValue())->Sum()->Add(load);
     BusyDates(sj);
 }
@@ -1449,7 +1459,7 @@ double CStation::EntryLoad(CStationJob* sj, CPass* pass, CStationJobCont* record
 }
 
 TransferStatus CStation::CheckEnter(CStationJob* sj, CPass* pass, CStationJobCont* parent,
-                                    CDate* date, long long limit, bool* pending) {
+                                    CDate* date, long long limit, bool* pending, bool keep) {
     if (pending) *pending = false;
     CJob* job = CStationJob::GetJob(sj);
     if (!job) return TsError;
@@ -1501,7 +1511,13 @@ TransferStatus CStation::CheckEnter(CStationJob* sj, CPass* pass, CStationJobCon
     const double load = EntryLoad(sj, pass, parent, &size, &quantity);
     const TransferStatus space = CheckSpace(job, sj, load);
     if (space != TsAble) return space;
-    const int keep = sj->GetCheckLength();
+    if (!keep && !CStep::GetNetNeed(step) && !(setupList_ && setupList_->HasSetups()) &&
+        !handlers_[ShEnterCheck]) {
+        // what the rollback of the record would give back
+        WithdrawClaim(std::isfinite(load) ? load : 0.0, transfLevel);
+        return TsAble;
+    }
+    const int keptRecords = sj->GetCheckLength();
     auto* t = new CStationJob(LinkTentative, job, this);
     t->cont_.PutCheckedPass(pass);
     t->cont_.size_ = size;
@@ -1515,7 +1531,7 @@ TransferStatus CStation::CheckEnter(CStationJob* sj, CPass* pass, CStationJobCon
     if (CStep::GetNetNeed(step)) {
         const TransferStatus r = step->CheckNeed(quantity, t->cont_.GetNetNeeds());
         if (r != TsAble) {
-            sj->CheckRollback(keep);
+            sj->CheckRollback(keptRecords);
             return r;
         }
     }
@@ -1524,11 +1540,11 @@ TransferStatus CStation::CheckEnter(CStationJob* sj, CPass* pass, CStationJobCon
         try {
             r = setupList_->CheckSetup(sj, t, date, pending, false, limit);
         } catch (...) {
-            sj->CheckRollback(keep);
+            sj->CheckRollback(keptRecords);
             throw;
         }
         if (r != TsAble) {
-            sj->CheckRollback(keep);
+            sj->CheckRollback(keptRecords);
             return r;
         }
     }
@@ -1537,11 +1553,11 @@ TransferStatus CStation::CheckEnter(CStationJob* sj, CPass* pass, CStationJobCon
         try {
             r = CConstraintList::Check(list, t, date);
         } catch (...) {
-            sj->CheckRollback(keep);
+            sj->CheckRollback(keptRecords);
             throw;
         }
         if (r != 0) {
-            sj->CheckRollback(keep);
+            sj->CheckRollback(keptRecords);
             return static_cast<TransferStatus>(r);
         }
     }
@@ -1634,16 +1650,18 @@ void CStation::Unchecked(CStationJob* tentative) {
     if (!tentative || tentative->GetList() != &checkedJobs_) return;
     checkedJobs_.ListRemoveElement(tentative);
     // the claim as it was made: handlers may have changed the record's size
-    const double load = tentative->cont_.claimedLoad_;
-    const int level = tentative->cont_.claimLevel_;
+    WithdrawClaim(tentative->cont_.claimedLoad_, tentative->cont_.claimLevel_);
+    tentative->GetSetups()->UnUsed();
+}
+
+void CStation::WithdrawClaim(double load, int level) {
     checkedLoad_ = checkedLoad_ - load > 0 ? checkedLoad_ - load : 0.0;
-    // Only this record's claim leaves its level: the other records of the
-    // level keep theirs. A level since lowered was wiped whole.
+    // Only this claim leaves its level: the other records of the level keep
+    // theirs. A level since lowered was wiped whole.
     if (level > 0 && level <= transfLevel) {
         auto it = levelLoads_.find(level);
         if (it != levelLoads_.end()) it->second = it->second - load > 0 ? it->second - load : 0.0;
     }
-    tentative->GetSetups()->UnUsed();
 }
 
 TransferStatus CStation::CheckLeave(CStationJob* sj, CDate* date) {
@@ -1846,6 +1864,12 @@ CStationJob* CStation::NextTransferableJob(CStationJob* after, CDate* date, bool
         if (pending && d->GetDate() >= 0) *pending = true;
         return nullptr;
     }
+    // A held key that the head does not top ends the walk there: nothing
+    // is asked, no status changes, and a remembered walk, whether it holds
+    // or not, would answer the same (nothing, not pending). The plain scan
+    // asks the head in the walk below.
+    if (!PlainScan() && heldKey && !after && output_ != 0 && sj->Tops(*heldKey) <= 0)
+        return nullptr;
     // The walk below, in the order above, is the whole answer; three
     // shortcuts give the same answer and leave the same statuses without
     // asking: the last walk remembered (transmemo.h), the stays passed over

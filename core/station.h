@@ -301,9 +301,11 @@ class TAV_API CStation : public CObject {
     // job in sj's check list (parent its stack parent) that holds the load
     // here. date is the candidate date, only moved later; limit the latest
     // useful date (-1 none). A failing handler rolls the record back and
-    // rethrows.
+    // rethrows. keep false: the caller rolls the record back at once, so an
+    // answer that nothing reads on the way (no need, changeover or enter
+    // check) gives its claim back here and leaves no record.
     TransferStatus CheckEnter(CStationJob* sj, CPass* pass, CStationJobCont* parent, CDate* date,
-                              long long limit, bool* pending);
+                              long long limit, bool* pending, bool keep = true);
     // Claims load (0) or gives the claim back (27); left receives the space
     // left on success. sj, when given, is the station job under check.
     TransferStatus CheckSpace(CJob* job, CStationJob* sj, double load, double* left = nullptr);
@@ -320,6 +322,8 @@ class TAV_API CStation : public CObject {
     TransferStatus precheckStationDown(bool* pending);
     // Withdraws a tentative station job: its load and level load go back.
     void Unchecked(CStationJob* tentative);
+    // Gives back a claim of load made at level (that of a tentative station job).
+    void WithdrawClaim(double load, int level);
     // May sj leave this station? date (may be null) is set to Watch.
     TransferStatus CheckLeave(CStationJob* sj, CDate* date);
     // May sj's job be supplied here?
@@ -644,7 +648,9 @@ class TAV_API CStation : public CObject {
     // unparks every station (the epochs, read at each station a transfer
     // stage asks).
     // The walk just made from the head found nothing, pending nothing.
-    void ParkTransfer();
+    void ParkTransfer() {
+        if (transferMemo_.MayAnswerNothing()) Park();
+    }
     bool IsParked() const { return parked_; }
     // Every parked station goes back when an epoch moved since they parked.
     static void ParkedCheck();
@@ -668,6 +674,8 @@ class TAV_API CStation : public CObject {
     bool QuietHolds() const;
     // The counts of stays by state, the ready counts and the last-pass count.
     bool CountsHold() const;
+    // Each kept entry of a kernel phase is the load table's entry under its name.
+    bool LoadEntriesHold() const;
 
     // ---- the plain scan (plainscan.cpp) ----
     // The counts kept below, made afresh from the stays.
@@ -794,7 +802,9 @@ class TAV_API CStation : public CObject {
     void EndChanged() {
         if (!nextEnd_.dirty) MarkEndDirty();
     }
-    // Back in the transfer filter (transpark.cpp).
+    // Out of the transfer filter while the remembered walk answers nothing,
+    // and back in it (transpark.cpp).
+    void Park();
     void Unpark();
     // The stations parked on what this station's state answers go back.
     void WakeWatchers();

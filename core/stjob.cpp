@@ -238,7 +238,7 @@ void CStationJob::PutQuantity(double x) {
 
 int CStationJob::GetPriority() const {
     const int def = cont_.job_ ? cont_.job_->GetPriority() : 0;
-    return cont_.stack_ ? cont_.stack_->JoinInt(def, &CPass::GetPriority, -2) : def;
+    return cont_.stack_ ? cont_.stack_->JoinPriority(def) : def;
 }
 
 long long CStationJob::SlackTime() const {

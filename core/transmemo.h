@@ -53,6 +53,8 @@ class CTransferMemo {
     // The memo answers now, with a pending flag that is clear: what its walk
     // read stands as it was (asks no target to recalculate its downs).
     bool AnswersNothing() const;
+    // AnswersNothing may hold: a walk is kept and it was not pending.
+    bool MayAnswerNothing() const { return valid_ && !pending_; }
     // The targets its walk read.
     int TargetCount() const { return count_; }
     CStation* TargetAt(int i) const;

@@ -63,7 +63,7 @@ void CStation::ParkedCheck() {
     for (CStation* s : parked) s->Unpark();
 }
 
-void CStation::ParkTransfer() {
+void CStation::Park() {
     if (parked_ || !FiltersOn() || PlainScan() || !InFilter(SfTransfer)) return;
     ParkedCheck();
     if (!transferMemo_.AnswersNothing()) return;

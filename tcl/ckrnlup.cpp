@@ -62,6 +62,9 @@ int ListLength(Tcl_Obj* list) {
 
 int LogSingleEvent(EventType type, CObject* station, CStationJob* stationJob, CJob* job) {
     if (!logList) return 2;
+    // a log that takes nothing still counts the entries between stations
+    if ((type != EvEnter || !station) && (logList->GetLogLevel() == 0 || logList->GetLogControl()))
+        return 2;
     return logList->LogSingleEvent(type, station, stationJob, job);
 }
 
