@@ -11,12 +11,26 @@ package require Tav
 set tavLibrary [file join $::env(TAV_BUILD_DIR) lib tav3.4 \
     [expr {$tcl_platform(platform) eq "windows" ? "tav" : "libtavtcl"}][info sharedlibextension]]
 
+# exec, started again when the process could not be started at all: under
+# wine, process creation fails now and then with "invalid argument" while the
+# same command starts at once on its next try. Any other failure is the run's.
+proc execChild {args} {
+    for {set try 1} {1} {incr try} {
+        set failed [catch {exec {*}$args} result opts]
+        if {!$failed || $try >= 3 || $::tcl_platform(platform) ne "windows"
+                || ![string match "couldn't execute *" $result]} break
+        after 200
+    }
+    dict incr opts -level
+    return -options $opts $result
+}
+
 # Runs a script in a fresh tclsh with the package path of this run; returns
 # {exitcode stdout stderr}.
 proc childTclsh {script {args {}}} {
     set f [::tcltest::makeFile $script child[pid][clock clicks].tcl]
     set code 0
-    if {[catch {exec [info nameofexecutable] $f {*}$args 2>@1} out opts]} {
+    if {[catch {execChild [info nameofexecutable] $f {*}$args 2>@1} out opts]} {
         set code [lindex [dict get $opts -errorcode] 2]
         if {$code eq {}} {set code 1}
     }
