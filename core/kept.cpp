@@ -6,6 +6,7 @@
 #include "object.h"
 #include "stack.h"
 #include "station.h"
+#include "stdown.h"
 #include "stjob.h"
 
 namespace tav {
@@ -61,6 +62,20 @@ int CheckStation(CStation* s) {
     return cost;
 }
 
+// The model-wide counts of the downs, over every station at once.
+void CheckDownCounts() {
+    long long live = 0;
+    bool held = false;
+    for (CObject* o = FirstStation(); o; o = NextStation(o)) {
+        auto* s = static_cast<CStation*>(o);
+        live += s->DownList()->LiveOutput() ? 1 : 0;
+        for (CStationJob* sj = s->FirstJob(); sj; sj = sj->NextRight())
+            held = held || sj->GetParallelDown();
+    }
+    TAV_ASSERT(live <= CStationDownList::LiveOutputs());
+    TAV_ASSERT(!held || CStationDown::AnyHolder());
+}
+
 }  // namespace
 
 void CheckKeptAnswers() {
@@ -68,13 +83,18 @@ void CheckKeptAnswers() {
     if (!start) start = FirstStation();
     CObject* o = start;
     int spent = 0;
+    bool whole = false;
     while (o && spent < kCheckBudget) {
         spent += CheckStation(static_cast<CStation*>(o));
         o = NextStation(o);
         if (!o) o = FirstStation();
-        if (o == start) break;
+        if (o == start) {
+            whole = true;
+            break;
+        }
     }
     nextToCheck = ObjRef(o);
+    if (whole || !start) CheckDownCounts();
 }
 #else
 void CheckKeptAnswers() {}

@@ -61,6 +61,14 @@
 // down list caches              CStationDownList (stdown.cpp)
 //   marked by  every change of a down marks the list (DownReset)
 //   checked    recalculated before the next lookup
+// lists with an output down     CStationDownList (stdown.cpp)
+//   marked by  kept as each list is marked, recalculated, forgets a down or
+//              goes; 0 lets the parallel-down walks and the relinking of
+//              stays on an edited step answer without asking
+//   checked    end of step, over every station when all are checked
+// stays holding a parallel down CStationDown (stdown.cpp)
+//   marked by  kept as a down gains or drops a holder
+//   checked    end of step, as above
 //
 // The end-of-step check (CheckKeptAnswers, builds with invariant checks)
 // compares every kept answer of a station with a fresh computation. Over a

@@ -2,6 +2,7 @@
 
 #include <cassert>
 #include <cmath>
+#include <unordered_set>
 
 #include "branch.h"
 #include "constr.h"
@@ -1996,21 +1997,52 @@ void StationStatisticsClear() {
 }
 
 void StationRecalcLastPassCount(const CStep* step) {
+    auto holds = [step](const CStationJob* sj) {
+        const CStack* stack = sj->GetStack();
+        for (CStackEntry* e = stack ? stack->First() : nullptr; e; e = e->NextRight())
+            if (e->GetStep() == step) return true;
+        return false;
+    };
+    // A stay's ScanStack relinks it and every later stay of its job. While
+    // no parallel down can change, that is all it changes besides the stay's
+    // own counts, in whatever order the stays are relinked; so a stay with an
+    // earlier stay of its job on the step needs only its own counts. Tied
+    // stays by the hundred would otherwise make this grow as their fourth
+    // power.
+    std::unordered_set<const CStationJob*> relinked;
+    const bool idle = step && CStationDownList::NoOutputDowns() && !CStationDown::AnyHolder();
+    if (idle) {
+        std::unordered_set<const CStationJob*> onStep;
+        std::vector<CStationJob*> found;
+        EachStation([&](CStation* s) {
+            for (CStationJob* sj = s->FirstJob(); sj; sj = sj->NextRight())
+                if (holds(sj)) {
+                    onStep.insert(sj);
+                    found.push_back(sj);
+                }
+        });
+        for (CStationJob* sj : found)
+            for (CStationJobCont* c = sj->GetJobCont()->NextLeft(); c; c = c->NextLeft())
+                if (onStep.count(c->GetStationJob())) {
+                    relinked.insert(sj);
+                    break;
+                }
+    }
     // Every real station stands in its sorted or its preferred list.
-    auto recount = [step](CStation* s) {
+    auto recount = [step, &holds, &relinked](CStation* s) {
         if (!step) {
             s->RecalcLastPassCount();
             return;
         }
         bool touched = false;
         for (CStationJob* sj = s->FirstJob(); sj; sj = sj->NextRight()) {
-            const CStack* stack = sj->GetStack();
-            bool holds = false;
-            for (CStackEntry* e = stack ? stack->First() : nullptr; e && !holds; e = e->NextRight())
-                holds = e->GetStep() == step;
-            if (!holds) continue;
-            sj->ScanStack();
+            if (!holds(sj)) continue;
             touched = true;
+            if (relinked.count(sj) && CStationDownList::NoOutputDowns() &&
+                !CStationDown::AnyHolder())
+                sj->RescanOwn();
+            else
+                sj->ScanStack();
         }
         if (touched) s->RecalcLastPassCount();
     };
@@ -2019,6 +2051,16 @@ void StationRecalcLastPassCount(const CStep* step) {
         CStation* s = nullptr;
         for (ListIteraor<CStation> it(*list); it.iterate(&s);) recount(s);
     }
+#ifdef TAV_ASSERTS
+    // small jobs: relinking a stay passed over again changes nothing
+    for (const CStationJob* kept : relinked) {
+        auto* sj = const_cast<CStationJob*>(kept);
+        if (!sj->GetJob() || sj->GetJob()->Stations()->ListLength() > 32) continue;
+        const uint64_t before = sj->RelationDigest();
+        sj->ScanStack();
+        TAV_ASSERT(sj->RelationDigest() == before);
+    }
+#endif
 }
 
 }  // namespace tav

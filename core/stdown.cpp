@@ -58,6 +58,7 @@ void CStationDown::DropHolder(CStationJob* sj) {
         if (holders_[i] == sj) {
             holders_[i] = holders_.back();
             holders_.pop_back();
+            --allHolders_;
             return;
         }
 }
@@ -161,6 +162,7 @@ void CStationDown::Turn() {
 
 CStationDownList::~CStationDownList() {
     // The station's clean-up deleted every down; nothing is left to detach.
+    if (LiveOutput()) --liveOutputs_;
 }
 
 CStationDown* CStationDownList::FirstDown(DownLockType lock) const {
@@ -188,9 +190,11 @@ void CStationDownList::Restore(CStation* station) {
         if (t != DtNone && !triggers_[t]) triggers_[t] = d;
         if (down && t == DtReady1st && !ready1st_ && first_ == d) ready1st_ = d;
     }
+    const bool wasLive = LiveOutput();
     marked_ = false;
     tav::Mark(Change::StayStates);
     output_ = FirstDown(DlOutput);
+    liveOutputs_ += static_cast<long long>(LiveOutput()) - static_cast<long long>(wasLive);
     if (!station) return;
     if (oldFirst != first_ || oldReady != ready1st_) tav::Mark(Change::Counts, station);
     if (oldFirst != first_) {
@@ -221,12 +225,14 @@ void CStationDownList::Triggered(CStation* station, CStationJob* sj, DownTrigger
             d->PutDate(Watch);
         }
     }
-    marked_ = true;
+    SetMarked();
     tav::Mark(Change::StayStates);
 }
 
 void CStationDownList::Forget(CStationDown* d) {
     tav::Mark(Change::StayStates);
+    // marked before output_ may go, so that the list stays counted
+    SetMarked();
     if (nextTurn_ == d) nextTurn_ = nullptr;
     if (nextScheduled_ == d) nextScheduled_ = nullptr;
     if (first_ == d) first_ = nullptr;
@@ -234,7 +240,6 @@ void CStationDownList::Forget(CStationDown* d) {
     if (output_ == d) output_ = nullptr;
     for (auto& t : triggers_)
         if (t == d) t = nullptr;
-    marked_ = true;
 }
 
 // ---- station operations ----

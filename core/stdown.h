@@ -75,11 +75,18 @@ class TAV_API CStationDown : public CHashListElement<CStationDown> {
     static const char* GetName(const CStationDown* d) { return d ? d->GetId() : nullptr; }
     // Station jobs of partners that hold this down as their parallel down;
     // they let go of it before it is freed.
-    void AddHolder(CStationJob* sj) { holders_.push_back(sj); }
+    void AddHolder(CStationJob* sj) {
+        holders_.push_back(sj);
+        ++allHolders_;
+    }
     void DropHolder(CStationJob* sj);
+    // Whether any stay holds a down as its parallel down.
+    static bool AnyHolder() { return allHolders_ != 0; }
 
   private:
     std::vector<CStationJob*> holders_;
+    // the holders of all downs
+    static inline long long allHolders_ = 0;
     void Mark();
 
     CStation* station_ = nullptr;
@@ -97,8 +104,16 @@ class TAV_API CStationDown : public CHashListElement<CStationDown> {
 
 class TAV_API CStationDownList : public CHashList<CStationDown> {
   public:
-    CStationDownList() = default;
+    CStationDownList() { ++liveOutputs_; }
     ~CStationDownList();
+
+    // True when no station's list is marked or had an active output-locked
+    // down at its last recalculation: then every lookup of an output down
+    // answers none and recalculates nothing.
+    static bool NoOutputDowns() { return liveOutputs_ == 0; }
+    // Whether this list counts among those (the end-of-step check).
+    bool LiveOutput() const { return marked_ || output_; }
+    static long long LiveOutputs() { return liveOutputs_; }
 
     // The caches of the last recalculation (no recalculation).
     CStationDown* Down1stReadyOnly() const { return ready1st_; }
@@ -108,7 +123,7 @@ class TAV_API CStationDownList : public CHashList<CStationDown> {
     CStationDown* TriggerDown(DownTriggerType t) const { return triggers_[t]; }
     bool IsMarked() const { return marked_; }
     void Mark() {
-        marked_ = true;
+        SetMarked();
         tav::Mark(Change::StayStates);
     }
     bool Empty() const { return Length() == 0; }
@@ -130,6 +145,12 @@ class TAV_API CStationDownList : public CHashList<CStationDown> {
     void Forget(CStationDown* d);
 
   private:
+    void SetMarked() {
+        if (!LiveOutput()) ++liveOutputs_;
+        marked_ = true;
+    }
+    // the lists that are marked or had an output down (LiveOutput)
+    static inline long long liveOutputs_ = 0;
     CStationDown* nextTurn_ = nullptr;
     CStationDown* nextScheduled_ = nullptr;
     CStationDown* first_ = nullptr;

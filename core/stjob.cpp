@@ -468,13 +468,18 @@ CStationJob* CStationJob::Release() {
 
 void CStationJob::UpdateParallelDown(bool recurse) {
     if (cont_.parallelCount_ == 0 || !cont_.stack_) return;
+    // Without an output down anywhere, the walk below finds none and, not
+    // recursing, does nothing else: partners tied by the hundred would make
+    // it quadratic in them.
+    if (!recurse && CStationDownList::NoOutputDowns() && !cont_.parallelDown_) return;
     CStationDown* found = nullptr;
     for (CStackEntry* e = cont_.stack_->Last(); e; e = e->NextLeft()) {
         if (!e->IsParallel()) continue;
+        if (!recurse && CStationDownList::NoOutputDowns()) break;
         for (CStackChild* r = e->NextParallelEntry(nullptr); r; r = e->NextParallelEntry(r)) {
             CStationJob* p = r->GetEntry()->GetStationJob();
             if (!p) continue;
-            if (!found)
+            if (!found && !CStationDownList::NoOutputDowns())
                 if (CStation* ps = p->GetStation()) found = ps->DownFirstDown(DlOutput);
             if (recurse)
                 p->UpdateParallelDown(false);
@@ -691,6 +696,55 @@ void CStationJob::ScanStack() {
     }
     if (xs) xs->IncLastPass(this);
     nameStep_ = ObjRef(cont_.stack_ ? cont_.stack_->JoinName() : nullptr);
+}
+
+void CStationJob::RescanOwn() {
+    if (!cont_.placed_) return;
+    CStation* xs = GetStation();
+    if (xs && xs->GetLastPassCount() > 0) xs->DecLastPass(this);
+    if (xs) xs->IncLastPass(this);
+    nameStep_ = ObjRef(cont_.stack_ ? cont_.stack_->JoinName() : nullptr);
+}
+
+namespace {
+
+void MixIn(uint64_t& h, uint64_t v) {
+    h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+}
+
+void DigestStays(uint64_t& h, CJob* job) {
+    if (!job) return;
+    for (CStationJobCont* c = job->Stations()->ListFirst(); c; c = c->NextRight()) {
+        const CStationJob* sj = c->GetStationJob();
+        MixIn(h, reinterpret_cast<uintptr_t>(sj));
+        MixIn(h, static_cast<uint64_t>(sj->GetParallelCount()));
+        MixIn(h, reinterpret_cast<uintptr_t>(sj->GetParallelDown()));
+        MixIn(h, reinterpret_cast<uintptr_t>(sj->GetNameStep()));
+        if (!sj->GetStack()) continue;
+        for (CStackEntry* e = sj->GetStack()->First(); e; e = e->NextRight()) {
+            MixIn(h, reinterpret_cast<uintptr_t>(e));
+            for (CStackChild* r = e->NextParallelEntry(nullptr); r; r = e->NextParallelEntry(r))
+                MixIn(h, reinterpret_cast<uintptr_t>(r->GetEntry()) ^ 1);
+            CStackEntry* x = nullptr;
+            for (ListIteraor<CStackEntry> it(*e->getPredecessors()); it.iterate(&x);)
+                MixIn(h, reinterpret_cast<uintptr_t>(x) ^ 2);
+            for (ListIteraor<CStackEntry> it(*e->getSuccessors()); it.iterate(&x);)
+                MixIn(h, reinterpret_cast<uintptr_t>(x) ^ 3);
+        }
+    }
+}
+
+}  // namespace
+
+uint64_t CStationJob::RelationDigest() const {
+    uint64_t h = 0;
+    CJob* job = cont_.job_;
+    if (!job) return h;
+    DigestStays(h, job->GetParentJob());
+    DigestStays(h, job);
+    for (CJobChildCont* l = job->GetNextChild(nullptr, false); l; l = job->GetNextChild(l, false))
+        DigestStays(h, l->GetChildJob());
+    return h;
 }
 
 bool CStationJob::IsSequenceReady(CStackEntry* entry) const {

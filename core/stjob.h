@@ -442,6 +442,14 @@ class TAV_API CStationJob : public CObject, public CListEntry<CStationJob> {
     void AttachStack(CStack* stack);
     CStack* DetachStack();
     void ScanStack();
+    // What ScanStack does for this stay beyond the relations: its last-pass
+    // count and its name step. For a stay whose relations a ScanStack of an
+    // earlier stay of its job has just made again.
+    void RescanOwn();
+    // A digest of the relations of the stays of this stay's job, its parent
+    // and its children: partners, sequence links, counts, parallel downs
+    // (the checks of the relinking).
+    uint64_t RelationDigest() const;
     bool IsSequenceReady(CStackEntry* entry) const;
     bool IsParallelReady() const;
 
