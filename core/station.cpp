@@ -2009,18 +2009,23 @@ void StationRecalcLastPassCount(const CStep* step) {
     // earlier stay of its job on the step needs only its own counts. Tied
     // stays by the hundred would otherwise make this grow as their fourth
     // power.
+    // Every real station stands in its sorted or its preferred list.
+    const auto lists = {CStation::MachineList, CStation::PreferredMachines, CStation::QueueList,
+                        CStation::PreferredQueues};
     std::unordered_set<const CStationJob*> relinked;
     const bool idle = step && CStationDownList::NoOutputDowns() && !CStationDown::AnyHolder();
     if (idle) {
         std::unordered_set<const CStationJob*> onStep;
         std::vector<CStationJob*> found;
-        EachStation([&](CStation* s) {
-            for (CStationJob* sj = s->FirstJob(); sj; sj = sj->NextRight())
-                if (holds(sj)) {
-                    onStep.insert(sj);
-                    found.push_back(sj);
-                }
-        });
+        for (TavList<CStation>* list : lists) {
+            CStation* s = nullptr;
+            for (ListIteraor<CStation> it(*list); it.iterate(&s);)
+                for (CStationJob* sj = s->FirstJob(); sj; sj = sj->NextRight())
+                    if (holds(sj)) {
+                        onStep.insert(sj);
+                        found.push_back(sj);
+                    }
+        }
         for (CStationJob* sj : found)
             for (CStationJobCont* c = sj->GetJobCont()->NextLeft(); c; c = c->NextLeft())
                 if (onStep.count(c->GetStationJob())) {
@@ -2028,7 +2033,6 @@ void StationRecalcLastPassCount(const CStep* step) {
                     break;
                 }
     }
-    // Every real station stands in its sorted or its preferred list.
     auto recount = [step, &holds, &relinked](CStation* s) {
         if (!step) {
             s->RecalcLastPassCount();
@@ -2046,8 +2050,7 @@ void StationRecalcLastPassCount(const CStep* step) {
         }
         if (touched) s->RecalcLastPassCount();
     };
-    for (TavList<CStation>* list : {CStation::MachineList, CStation::PreferredMachines,
-                                    CStation::QueueList, CStation::PreferredQueues}) {
+    for (TavList<CStation>* list : lists) {
         CStation* s = nullptr;
         for (ListIteraor<CStation> it(*list); it.iterate(&s);) recount(s);
     }
