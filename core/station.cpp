@@ -2013,8 +2013,8 @@ void StationRecalcLastPassCount(const CStep* step) {
     const auto lists = {CStation::MachineList, CStation::PreferredMachines, CStation::QueueList,
                         CStation::PreferredQueues};
     std::unordered_set<const CStationJob*> relinked;
-    const bool idle = step && CStationDownList::NoOutputDowns() && !CStationDown::AnyHolder();
-    if (idle) {
+    auto idle = [] { return CStationDownList::NoOutputDowns() && !CStationDown::AnyHolder(); };
+    if (step && idle()) {
         std::unordered_set<const CStationJob*> onStep;
         std::vector<CStationJob*> found;
         for (TavList<CStation>* list : lists) {
@@ -2033,7 +2033,7 @@ void StationRecalcLastPassCount(const CStep* step) {
                     break;
                 }
     }
-    auto recount = [step, &holds, &relinked](CStation* s) {
+    auto recount = [step, &holds, &relinked, &idle](CStation* s) {
         if (!step) {
             s->RecalcLastPassCount();
             return;
@@ -2042,8 +2042,7 @@ void StationRecalcLastPassCount(const CStep* step) {
         for (CStationJob* sj = s->FirstJob(); sj; sj = sj->NextRight()) {
             if (!holds(sj)) continue;
             touched = true;
-            if (relinked.count(sj) && CStationDownList::NoOutputDowns() &&
-                !CStationDown::AnyHolder())
+            if (relinked.count(sj) && idle())
                 sj->RescanOwn();
             else
                 sj->ScanStack();
