@@ -44,6 +44,27 @@ CObject* NextStation(CObject* o) {
     return nullptr;
 }
 
+// The parallel down a stay holds is the first output down at a partner's
+// station, as UpdateParallelDown finds it; a marked down list (which a read
+// would recalculate) or a stay tied by the hundred is passed over.
+bool ParallelDownHolds(const CStationJob* sj) {
+    CStationDown* found = nullptr;
+    int asked = 0;
+    for (CStackEntry* e = sj->GetStack() ? sj->GetStack()->Last() : nullptr; e && !found;
+         e = e->NextLeft()) {
+        if (!e->IsParallel()) continue;
+        for (CStackChild* r = e->NextParallelEntry(nullptr); r; r = e->NextParallelEntry(r)) {
+            if (++asked > 64) return true;
+            const CStationJob* p = r->GetEntry()->GetStationJob();
+            CStation* ps = p ? p->GetStation() : nullptr;
+            if (!ps) continue;
+            if (ps->DownList()->IsMarked()) return true;
+            if ((found = ps->DownList()->FirstDown(DlOutput))) break;
+        }
+    }
+    return found == sj->GetParallelDown();
+}
+
 // A station's kept answers and those of its stays, stacks and jobs; the cost.
 int CheckStation(CStation* s) {
     TAV_ASSERT(s->FiltersHold());
@@ -58,6 +79,7 @@ int CheckStation(CStation* s) {
     for (CStationJob* sj = s->FirstJob(); sj; sj = sj->NextRight(), ++cost) {
         if (CStack* stack = sj->GetStack()) TAV_ASSERT(stack->KeptHolds());
         if (CJob* job = sj->GetJob()) TAV_ASSERT(job->FoldHolds());
+        TAV_ASSERT(ParallelDownHolds(sj));
     }
     return cost;
 }

@@ -69,6 +69,11 @@
 // stays holding a parallel down CStationDown (stdown.cpp)
 //   marked by  kept as a down gains or drops a holder
 //   checked    end of step, as above
+// a stay's parallel down        CStationJob (stjob.cpp)
+//   marked by  a down of a partner's station turning (DownChange, Update);
+//              a relink of the stay's route; a partner that goes
+//   checked    end of step, against the first output down at a partner's
+//              station (up to 64 partners)
 //
 // The end-of-step check (CheckKeptAnswers, builds with invariant checks)
 // compares every kept answer of a station with a fresh computation. Over a

@@ -61,12 +61,25 @@ CStationJob::~CStationJob() {
     CStation::DropPassedOver(this);
     if (cont_.unsuppliedSeq_ != 0)
         if (CStation* s = GetStation()) s->DropUnsupplied(this);
-    if (CStack* s = cont_.stack_) delete s;  // detaches itself first
+    // partners held by a parallel down look again once this stay is gone
+    std::vector<CStationJob*> held;
+    if (CStack* s = cont_.stack_) {
+        for (CStackEntry* e = s->First(); e; e = e->NextRight())
+            for (CStackChild* r = e->NextParallelEntry(nullptr); r; r = e->NextParallelEntry(r))
+                if (CStationJob* p = r->GetEntry()->GetStationJob())
+                    if (p != this && p->cont_.parallelDown_) held.push_back(p);
+        delete s;  // detaches itself first
+    }
     if (cont_.checked_.Length()) CheckRollback(nullptr, TsError);
     canLeave_ = canEnter_ = false;
     if (CStationDown* d = cont_.parallelDown_) {
         cont_.parallelDown_ = nullptr;
         d->DropHolder(this);
+    }
+    for (CStationJob* p : held) {
+        if (p->IsEnding() || CObject::IsEnding(p->GetJob()) || CObject::IsEnding(p->GetStation()))
+            continue;
+        p->UpdateParallelDown(false);
     }
 }
 
@@ -467,13 +480,14 @@ CStationJob* CStationJob::Release() {
 }
 
 void CStationJob::UpdateParallelDown(bool recurse) {
-    if (cont_.parallelCount_ == 0 || !cont_.stack_) return;
+    // a stay whose partners went lets go of the down it held through them
+    if ((cont_.parallelCount_ == 0 || !cont_.stack_) && !cont_.parallelDown_) return;
     // Without an output down anywhere, the walk below finds none and, not
     // recursing, does nothing else: partners tied by the hundred would make
     // it quadratic in them.
     if (!recurse && CStationDownList::NoOutputDowns() && !cont_.parallelDown_) return;
     CStationDown* found = nullptr;
-    for (CStackEntry* e = cont_.stack_->Last(); e; e = e->NextLeft()) {
+    for (CStackEntry* e = cont_.stack_ ? cont_.stack_->Last() : nullptr; e; e = e->NextLeft()) {
         if (!e->IsParallel()) continue;
         if (!recurse && CStationDownList::NoOutputDowns()) break;
         for (CStackChild* r = e->NextParallelEntry(nullptr); r; r = e->NextParallelEntry(r)) {

@@ -704,6 +704,10 @@ int JobPlace(CJob* job, PlaceMode mode, Tcl_Interp* interp, int objc, Tcl_Obj* c
                 sa->GetStack()->First()->AddParallelChild(sb->GetStack()->First());
         }
     }
+    // tied, a stay is held by the output down of a partner's station
+    if (made.Size() > 1)
+        for (const ObjRef& a : made)
+            if (auto* sa = a.GetAs<CStationJob>()) sa->UpdateParallelDown(false);
     Tcl_SetObjResult(interp, Tcl_NewIntObj(job->FindJobCont(last)));
     return TCL_OK;
 }
