@@ -2026,8 +2026,13 @@ void StationRecalcLastPassCount(const CStep* step) {
                         found.push_back(sj);
                     }
         }
+        // a job with a parent or children relinks against theirs too
+        auto alone = [](const CJob* job) {
+            return job && !job->GetParentJob() && !job->GetNextChild(nullptr, false);
+        };
         for (CStationJob* sj : found)
-            for (CStationJobCont* c = sj->GetJobCont()->NextLeft(); c; c = c->NextLeft())
+            for (CStationJobCont* c = alone(sj->GetJob()) ? sj->GetJobCont()->NextLeft() : nullptr;
+                 c; c = c->NextLeft())
                 if (onStep.count(c->GetStationJob())) {
                     relinked.insert(sj);
                     break;
