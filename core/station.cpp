@@ -1085,10 +1085,14 @@ void CStation::IncBusy(CStationJob* sj, const char* name) {
     Mark(Change::Counts, this);
     const int b = sj->GetBasicState();
     const int p = sj->GetProcessState();
-    if (JobSupplied(sj))
+    if (JobSupplied(sj)) {
         AddSupplied(sj, name);
-    else
+    } else {
+        // no load while unsupplied, but the phase keeps the name it is given
+        CStationJobCont* c = sj->GetJobCont();
+        if (name && c->processState_ == SjBusyType) c->busyLoadEntry_ = OnLoadHashEntry(name);
         RecalcUnsupplied(sj);
+    }
     ++counts_[b][p];
     if (CJob* job = sj->GetJob()) job->LogMonitorState();
 }
