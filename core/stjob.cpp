@@ -11,6 +11,7 @@
 #include "event.h"
 #include "job.h"
 #include "krnlup.h"
+#include "smallvec.h"
 #include "stack.h"
 #include "station.h"
 #include "stdown.h"
@@ -62,12 +63,12 @@ CStationJob::~CStationJob() {
     if (cont_.unsuppliedSeq_ != 0)
         if (CStation* s = GetStation()) s->DropUnsupplied(this);
     // partners held by a parallel down look again once this stay is gone
-    std::vector<CStationJob*> held;
+    CSmallVec<ObjRef, 4> held;
     if (CStack* s = cont_.stack_) {
         for (CStackEntry* e = s->First(); e; e = e->NextRight())
             for (CStackChild* r = e->NextParallelEntry(nullptr); r; r = e->NextParallelEntry(r))
                 if (CStationJob* p = r->GetEntry()->GetStationJob())
-                    if (p != this && p->cont_.parallelDown_) held.push_back(p);
+                    if (p != this && p->cont_.parallelDown_) held.PushBack(ObjRef(p));
         delete s;  // detaches itself first
     }
     if (cont_.checked_.Length()) CheckRollback(nullptr, TsError);
@@ -76,8 +77,10 @@ CStationJob::~CStationJob() {
         cont_.parallelDown_ = nullptr;
         d->DropHolder(this);
     }
-    for (CStationJob* p : held) {
-        if (p->IsEnding() || CObject::IsEnding(p->GetJob()) || CObject::IsEnding(p->GetStation()))
+    for (const ObjRef& r : held) {
+        auto* p = r.GetAs<CStationJob>();
+        if (!p || p->IsEnding() || CObject::IsEnding(p->GetJob()) ||
+            CObject::IsEnding(p->GetStation()))
             continue;
         p->UpdateParallelDown(false);
     }
