@@ -386,10 +386,6 @@ void AppendStationJob(Tcl_Interp* interp, CStation* s, CStationJob* sj, int i, T
         const char* name = sj->GetBusyName();
         if (!name || busystringToBusystate(name) != SjBusyType)
             CannotSave(s, "station job " + std::to_string(i) + " is in an unnamed busy phase");
-        // the word names the phase of a stay of a supplied job only
-        if (*name && !job->IsSupplied())
-            CannotSave(s, "station job " + std::to_string(i) + " is in a named phase of a job " +
-                              "not supplied");
     }
     TclObjPtr place = Line({jobName, Word("place")});
     if (job->countStations() > 1) {
