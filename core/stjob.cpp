@@ -62,21 +62,26 @@ CStationJob::~CStationJob() {
     CStation::DropPassedOver(this);
     if (cont_.unsuppliedSeq_ != 0)
         if (CStation* s = GetStation()) s->DropUnsupplied(this);
-    // partners held by a parallel down look again once this stay is gone
-    CSmallVec<ObjRef, 4> held;
-    if (CStack* s = cont_.stack_) {
-        for (CStackEntry* e = s->First(); e; e = e->NextRight())
-            for (CStackChild* r = e->NextParallelEntry(nullptr); r; r = e->NextParallelEntry(r))
-                if (CStationJob* p = r->GetEntry()->GetStationJob())
-                    if (p != this && p->cont_.parallelDown_) held.PushBack(ObjRef(p));
+    if (cont_.parallelCount_ && cont_.stack_)
+        DeleteTiedStack();
+    else if (CStack* s = cont_.stack_)
         delete s;  // detaches itself first
-    }
     if (cont_.checked_.Length()) CheckRollback(nullptr, TsError);
     canLeave_ = canEnter_ = false;
     if (CStationDown* d = cont_.parallelDown_) {
         cont_.parallelDown_ = nullptr;
         d->DropHolder(this);
     }
+}
+
+void CStationJob::DeleteTiedStack() {
+    CSmallVec<ObjRef, 4> held;
+    CStack* s = cont_.stack_;
+    for (CStackEntry* e = s->First(); e; e = e->NextRight())
+        for (CStackChild* r = e->NextParallelEntry(nullptr); r; r = e->NextParallelEntry(r))
+            if (CStationJob* p = r->GetEntry()->GetStationJob())
+                if (p != this && p->cont_.parallelDown_) held.PushBack(ObjRef(p));
+    delete s;  // detaches itself first
     for (const ObjRef& r : held) {
         auto* p = r.GetAs<CStationJob>();
         if (!p || p->IsEnding() || CObject::IsEnding(p->GetJob()) ||
@@ -482,9 +487,7 @@ CStationJob* CStationJob::Release() {
     return s->Release(this, LeaveNormal);
 }
 
-void CStationJob::UpdateParallelDown(bool recurse) {
-    // a stay whose partners went lets go of the down it held through them
-    if ((cont_.parallelCount_ == 0 || !cont_.stack_) && !cont_.parallelDown_) return;
+void CStationJob::FindParallelDown(bool recurse) {
     // Without an output down anywhere, the walk below finds none and, not
     // recursing, does nothing else: partners tied by the hundred would make
     // it quadratic in them.

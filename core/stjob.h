@@ -357,7 +357,12 @@ class TAV_API CStationJob : public CObject, public CListEntry<CStationJob> {
     CJob* UnPlaceQuietly();
     // Releases it from its station (leave event); the station job survives.
     CStationJob* Release();
-    void UpdateParallelDown(bool recurse);
+    // Finds the parallel down this stay is held by; a stay that holds one
+    // with no partner left lets go of it.
+    void UpdateParallelDown(bool recurse) {
+        if ((cont_.parallelCount_ == 0 || !cont_.stack_) && !cont_.parallelDown_) return;
+        FindParallelDown(recurse);
+    }
 
     // ---- transfer checks (a tentative record stands in the check list) ----
     // May the job leave this station and enter the target of its next pass?
@@ -466,6 +471,11 @@ class TAV_API CStationJob : public CObject, public CListEntry<CStationJob> {
   private:
     friend class CStation;
     friend class CJob;
+
+    void FindParallelDown(bool recurse);
+    // Deletes the route stack of a tied stay that goes; the partners held by
+    // a parallel down look again.
+    void DeleteTiedStack();
 
     // CheckDouble past the pass: the records, then the route stack.
     double LookUpDouble(double def, CStationJobCont* record, double (CPass::*get)() const,
