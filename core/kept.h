@@ -71,8 +71,8 @@
 //   checked    end of step, as above
 // a stay's parallel down        CStationJob (stjob.cpp)
 //   marked by  a down of a partner's station turning (DownChange, Update);
-//              a relink of the stay's route; a tie by placing; a partner
-//              that goes
+//              a relink of the stay's route, or of a later stay of its job
+//              or of a child job; a tie by placing; a partner that goes
 //   checked    end of step, against the first output down at a partner's
 //              station (up to 64 partners)
 //

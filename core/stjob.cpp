@@ -714,8 +714,29 @@ void CStationJob::ScanStack() {
             ajob->setSequenceAncestor(A->owner_);
         A->owner_->UpdateParallelDown(true);
     }
+    LetGoEarlierHolds();
     if (xs) xs->IncLastPass(this);
     nameStep_ = ObjRef(cont_.stack_ ? cont_.stack_->JoinName() : nullptr);
+}
+
+// A stay before this one (or of the parent job) that holds a parallel down
+// may have lost the partner that held it: the relink above reaches only the
+// stays from this one on.
+void CStationJob::LetGoEarlierHolds() {
+    if (!CStationDown::AnyHolder()) return;
+    CJob* job = cont_.job_;
+    if (!job || !IsListedByJob()) return;
+    CSmallVec<ObjRef, 4> held;
+    auto note = [&](CJob* j, const CStationJobCont* until) {
+        if (!j) return;
+        for (const CStationJobCont* c = j->Stations()->ListFirst(); c && c != until;
+             c = c->NextRight())
+            if (c->parallelDown_) held.PushBack(ObjRef(c->owner_));
+    };
+    note(job->GetParentJob(), nullptr);
+    note(job, &cont_);
+    for (const ObjRef& r : held)
+        if (auto* p = r.GetAs<CStationJob>()) p->UpdateParallelDown(false);
 }
 
 void CStationJob::RescanOwn() {

@@ -476,6 +476,8 @@ class TAV_API CStationJob : public CObject, public CListEntry<CStationJob> {
     // Deletes the route stack of a tied stay that goes; the partners held by
     // a parallel down look again.
     void DeleteTiedStack();
+    // After a relink: the earlier stays held by a parallel down look again.
+    void LetGoEarlierHolds();
 
     // CheckDouble past the pass: the records, then the route stack.
     double LookUpDouble(double def, CStationJobCont* record, double (CPass::*get)() const,
