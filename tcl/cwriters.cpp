@@ -911,11 +911,26 @@ void AppendCostPar(Tcl_Interp* interp, CObject* object, Tcl_Obj* list) {
     Par(interp, cost, list, {Word("all"), Tcl_NewIntObj(cost->GetAll() ? 1 : 0)});
     if (cost->GetOptimize()) Par(interp, cost, list, {Word("optimize"), Tcl_NewIntObj(1)});
     for (CList<CRessource>* resources : {&cost->Jobs(), &cost->Machines(), &cost->Queues()}) {
+        std::unordered_set<std::string> written;
         for (CRessource* r = resources->ListFirst(); r; r = r->NextRight()) {
             if (!r->GetName()) CannotSave(cost, "a resource has no value");
             // a name that no longer names a resource would fail the load
-            if (Tcl_Obj* name = ResourceName(interp, r))
-                Par(interp, cost, list, {Word("append"), name});
+            Tcl_Obj* name = ResourceName(interp, r);
+            if (!name) continue;
+            // An object held twice, once under a name it had before a
+            // rename, is written under a longer form of its name the second
+            // time: the same text twice would fail the load.
+            std::string text = Tcl_GetString(name);
+            TclObjPtr other;
+            if (written.count(text)) {
+                CObject* object = GlobalResource(interp, name);
+                while (written.count(text)) text.insert(0, "::");
+                other.reset(Tcl_NewStringObj(text.data(), static_cast<int>(text.size())));
+                if (!object || GlobalResource(interp, other.get()) != object) continue;
+                name = other.get();
+            }
+            written.insert(std::move(text));
+            Par(interp, cost, list, {Word("append"), name});
         }
     }
     Tcl_Obj* body = cost->GetFunctionObj();
