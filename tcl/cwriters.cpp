@@ -366,9 +366,16 @@ StationJobState RestPhase(CStationJob* sj, const char** name) {
 void AppendStationJob(Tcl_Interp* interp, CStation* s, CStationJob* sj, int i, Tcl_Obj* list) {
     CJob* job = sj->GetJob();
     Tcl_Obj* jobName = Referenced(s, job, "station job " + std::to_string(i) + " has no job");
+    const char* restName = nullptr;
+    const StationJobState restPhase = RestPhase(sj, &restName);
+    // turned ready by hand with its rests kept: the lines below put it into
+    // a changeover first
+    const bool readyWithRests = sj->IsBusy() == SjReady && restPhase != SjReady;
     // the state a changeover goes to came from its setups' sources, which a
-    // load does not evaluate again: no line carries it
-    if (sj->IsInSetup() && sj->GetSetups()->RequiredCount() > 0)
+    // load does not evaluate again: no line carries it; nor one without a
+    // rest left, but for a stay turned ready with its rests
+    if (sj->IsInSetup() && (sj->GetSetups()->RequiredCount() > 0 ||
+                            (sj->GetRestSetup() == 0 && !readyWithRests)))
         CannotSave(s, "station job " + std::to_string(i) + " is in a changeover");
     // a split stop is the outcome of a split event, which no line enacts
     if (sj->IsSplitStopped())
@@ -413,10 +420,8 @@ void AppendStationJob(Tcl_Interp* interp, CStation* s, CStationJob* sj, int i, T
         WriteObjLine(interp, l.get(), nullptr, list);
     };
     const char* name = sj->GetBusyName();
-    const char* restName = nullptr;
-    const StationJobState restPhase = RestPhase(sj, &restName);
     bool notReady = false;
-    if (sj->IsBusy() == SjReady && restPhase != SjReady) {
+    if (readyWithRests) {
         // turned ready by hand with its rests kept. The ready word keeps a
         // setup rest; a busy rest set after it stays one while a setup rest
         // was set (one of 0 is set back after).
