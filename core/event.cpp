@@ -832,6 +832,9 @@ bool CEvent::ScanTransfer(TavList<CStation>* list) {
     bool claimedInGroup = false;
     long long limit = -1;
     long long heldKey = 0;
+    // the station of the stage's claim; the claim names none when its job
+    // stays there too
+    const CStation* holder = nullptr;
     TransferWalk walk(list);
     while (CStation* s = walk.Next()) {
         bool newGroup = false;
@@ -857,7 +860,7 @@ bool CEvent::ScanTransfer(TavList<CStation>* list) {
             pending = true;
             int v = 0;
             if (!newGroup && claimedInGroup) {
-                if (GetStation() == s) {
+                if (holder == s) {
                     v = -1;
                 } else {
                     v = j->Tops(heldKey);
@@ -871,6 +874,7 @@ bool CEvent::ScanTransfer(TavList<CStation>* list) {
             const bool wins = dd >= 0 && (Beats(dd) || (dd == date_.Get() && v > 0));
             if (wins) {
                 ClaimTransfer(j, s, dd);
+                holder = s;
                 limit = dd;
                 heldKey = j->GetPassValue();
                 claimedInGroup = true;
@@ -897,6 +901,7 @@ bool CEvent::ScanPreferredTransfer(TavList<CStation>* list) {
     bool pending = false;
     bool claimed = false;
     long long heldKey = 0;
+    const CStation* holder = nullptr;
     TransferWalk walk(list);
     while (CStation* s = walk.Next()) {
         CDate d;
@@ -910,7 +915,7 @@ bool CEvent::ScanPreferredTransfer(TavList<CStation>* list) {
             pending = true;
             int v = 0;
             if (claimed) {
-                if (GetStation() == s) {
+                if (holder == s) {
                     v = -1;
                 } else {
                     v = j->Tops(heldKey);
@@ -924,6 +929,7 @@ bool CEvent::ScanPreferredTransfer(TavList<CStation>* list) {
             const bool wins = dd >= 0 && (Beats(dd) || (dd == date_.Get() && v > 0));
             if (wins) {
                 ClaimTransfer(j, s, dd);
+                holder = s;
                 heldKey = j->GetPassValue();
                 claimed = true;
                 if (dd == w) return pending;

@@ -374,8 +374,8 @@ void AppendStationJob(Tcl_Interp* interp, CStation* s, CStationJob* sj, int i, T
     // the state a changeover goes to came from its setups' sources, which a
     // load does not evaluate again: no line carries it; nor one without a
     // rest left, but for a stay turned ready with its rests
-    if (sj->IsInSetup() && (sj->GetSetups()->RequiredCount() > 0 ||
-                            (sj->GetRestSetup() == 0 && !readyWithRests)))
+    if (sj->IsInSetup() &&
+        (sj->GetSetups()->RequiredCount() > 0 || (sj->GetRestSetup() == 0 && !readyWithRests)))
         CannotSave(s, "station job " + std::to_string(i) + " is in a changeover");
     // a split stop is the outcome of a split event, which no line enacts
     if (sj->IsSplitStopped())
