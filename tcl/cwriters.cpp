@@ -362,6 +362,15 @@ StationJobState RestPhase(CStationJob* sj, const char** name) {
     return type;
 }
 
+// The size the place line gives a stay: none at a merging step of a job
+// with a parent, as the station links it.
+double PlacedSize(CStationJob* sj) {
+    CStack* stack = sj->GetStack();
+    CJob* job = sj->GetJob();
+    CStep* merge = sj->GetPass() && stack ? stack->JoinMerge() : nullptr;
+    return merge && job && job->GetParent() ? 0.0 : sj->GetStandardSize();
+}
+
 // The lines of one stay, from its place line on.
 void AppendStationJob(Tcl_Interp* interp, CStation* s, CStationJob* sj, int i, Tcl_Obj* list) {
     CJob* job = sj->GetJob();
@@ -477,7 +486,9 @@ void AppendStationJob(Tcl_Interp* interp, CStation* s, CStationJob* sj, int i, T
     if (through) line({Word(through), Tcl_NewDoubleObj(room)});
     if (sj->GetQuantity() != sj->GetStandardQuantity() && !(through && unit == SmQuantity))
         line({Word("quantity"), Tcl_NewDoubleObj(sj->GetQuantity())});
-    if (sj->GetSize() != sj->GetStandardSize() && !(through && unit == SmSize))
+    // (a stay linked before its job had a parent, or its step a merge,
+    // keeps its size)
+    if (sj->GetSize() != PlacedSize(sj) && !(through && unit == SmSize))
         line({Word("size"), Tcl_NewDoubleObj(sj->GetSize())});
     if (splitted != 0) line({Word("splitted"), Tcl_NewDoubleObj(splitted)});
     if (split != 0) line({Word("split"), Tcl_NewDoubleObj(split)});
