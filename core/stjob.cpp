@@ -714,7 +714,7 @@ void CStationJob::ScanStack() {
             ajob->setSequenceAncestor(A->owner_);
         A->owner_->UpdateParallelDown(true);
     }
-    LetGoEarlierHolds();
+    if (CStationDown::AnyHolder()) LetGoEarlierHolds();
     if (xs) xs->IncLastPass(this);
     nameStep_ = ObjRef(cont_.stack_ ? cont_.stack_->JoinName() : nullptr);
 }
@@ -723,7 +723,6 @@ void CStationJob::ScanStack() {
 // may have lost the partner that held it: the relink above reaches only the
 // stays from this one on.
 void CStationJob::LetGoEarlierHolds() {
-    if (!CStationDown::AnyHolder()) return;
     CJob* job = cont_.job_;
     if (!job || !IsListedByJob()) return;
     CSmallVec<ObjRef, 4> held;
