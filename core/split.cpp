@@ -195,6 +195,11 @@ SplitMergeType CStationJob::GetRouteSplitKind() const {
     return KindOf(SplitStep(cont_.stack_));
 }
 
+CStep* CStationJob::LinkMerge() const {
+    if (!cont_.job_ || !cont_.job_->GetParent() || !cont_.stack_ || !GetPass()) return nullptr;
+    return cont_.stack_->JoinMerge();
+}
+
 void CStationJob::RegisterSplit() {
     CStation* s = cont_.placed_ ? GetStation() : nullptr;
     // only a stay in its station's list is counted there

@@ -1243,8 +1243,7 @@ CStationJob* CStation::Link(CStationJob* sj, EnterType type) {
     sj->linkType_ = LinkPlaced;
     c->station_ = this;
     if (type != EnterReturned) {
-        CStep* merge = sj->GetPass() && c->stack_ ? c->stack_->JoinMerge() : nullptr;
-        if (merge && job && job->GetParent()) {
+        if (CStep* merge = sj->LinkMerge()) {
             c->mergeKind_ = merge->GetSplit().GetMergeKind();
             c->size_ = 0.0;
         } else {

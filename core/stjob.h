@@ -309,6 +309,10 @@ class TAV_API CStationJob : public CObject, public CListEntry<CStationJob> {
     // The kind the split setters count in: that of the nearest split step
     // along the route, quantity without one; the kind held stays.
     SplitMergeType GetRouteSplitKind() const;
+    // The merging step a link to a station takes up: the route's merge step
+    // when the job has a parent (the stay then holds no size of its own),
+    // else null.
+    CStep* LinkMerge() const;
     // Keeps the station's count of pending splits right: a placed station
     // job with a split rest of 0 or more and a part is counted once.
     void RegisterSplit();

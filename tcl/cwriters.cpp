@@ -362,13 +362,9 @@ StationJobState RestPhase(CStationJob* sj, const char** name) {
     return type;
 }
 
-// The size the place line gives a stay: none at a merging step of a job
-// with a parent, as the station links it.
-double PlacedSize(CStationJob* sj) {
-    CStack* stack = sj->GetStack();
-    CJob* job = sj->GetJob();
-    CStep* merge = sj->GetPass() && stack ? stack->JoinMerge() : nullptr;
-    return merge && job && job->GetParent() ? 0.0 : sj->GetStandardSize();
+// The size the place line gives a stay, as the station links it.
+double PlacedSize(const CStationJob* sj) {
+    return sj->LinkMerge() ? 0.0 : sj->GetStandardSize();
 }
 
 // The lines of one stay, from its place line on.
