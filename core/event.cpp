@@ -238,6 +238,13 @@ bool Filtered() {
     return CStation::FiltersOn() && !PlainScan();
 }
 
+// Every stay's key under the station's strategy is 0: the priority
+// strategies while no priority is set. No stay tops another's there.
+bool KeysAlike(const CStation* s) {
+    const int input = s->GetInput();
+    return (input == IsPctrl || input == IsInvPctrl) && PrioritiesAlike() && !PlainScan();
+}
+
 // Every station that may answer is in its filter under its key; each of the
 // filter's stations is of the registry's kind.
 [[maybe_unused]] bool FilterHolds(CAdmin* admin, unsigned kind, CStation::ScanFilter f) {
@@ -370,6 +377,10 @@ class TransferWalk {
     }
     TransferWalk(const TransferWalk&) = delete;
     TransferWalk& operator=(const TransferWalk&) = delete;
+
+    // The stations after the current one come in the list's order: the
+    // filter's, not reordered by a handler meanwhile.
+    bool InOrder() const { return filtered_ && !saved_; }
 
     CStation* Next() {
         // a handler of the last station asked moved an epoch: the parked
@@ -825,6 +836,10 @@ void CEvent::ClaimTransfer(CStationJob* j, CStation* s, long long d) {
 // keeps its own order (v = -1); a new group never wins a tie, and the first
 // group holding a transfer at W ends the stage. The limit is the date of
 // every claim, across groups, and is handed to every later check.
+//
+// Under the priority strategies, while every stay's priority is 0
+// (PrioritiesAlike), no later station of the group tops a claim: each would
+// answer nothing without asking a stay, so a claim at W ends the stage.
 bool CEvent::ScanTransfer(TavList<CStation>* list) {
     const long long w = Watch;
     bool pending = false;
@@ -879,7 +894,7 @@ bool CEvent::ScanTransfer(TavList<CStation>* list) {
                 heldKey = j->GetPassValue();
                 claimedInGroup = true;
                 if (dd == w) {
-                    if (v == 2) return pending;
+                    if (v == 2 || (KeysAlike(s) && walk.InOrder())) return pending;
                     break;
                 }
             } else {

@@ -15,6 +15,7 @@ namespace kept_detail {
 uint64_t modelEpoch = 1;
 uint64_t routeEpoch = 1;
 uint64_t stayStatesEpoch = 0;
+bool prioritiesSet = false;
 }  // namespace kept_detail
 
 void Mark(Change what, CStationJob* stay) {
@@ -80,6 +81,7 @@ int CheckStation(CStation* s) {
         if (CStack* stack = sj->GetStack()) TAV_ASSERT(stack->KeptHolds());
         if (CJob* job = sj->GetJob()) TAV_ASSERT(job->FoldHolds());
         TAV_ASSERT(ParallelDownHolds(sj));
+        TAV_ASSERT(!PrioritiesAlike() || sj->GetPriority() == 0);
     }
     return cost;
 }

@@ -69,6 +69,11 @@
 // stays holding a parallel down CStationDown (stdown.cpp)
 //   marked by  kept as a down gains or drops a holder
 //   checked    end of step, as above
+// priorities alike              the kernel (kept.h)
+//   marked by  Priorities: a job or a pass given a priority above 0; for
+//              the rest of the process (none is ever taken back)
+//   checked    end of step, every stay of the stations checked; plain scan
+//              (the transfer stage's ties under the priority strategies)
 // a stay's parallel down        CStationJob (stjob.cpp)
 //   marked by  a down of a partner's station turning (DownChange, Update);
 //              a relink of the stay's route, or of a later stay of its job
@@ -107,6 +112,7 @@ enum class Change : uint8_t {
     Anything,    // a command or a handler walk: anything may have changed
     Routes,      // a route that next-pass walks read outside the stacks
     StayStates,  // a station's downs or block, which the stays' states read
+    Priorities,  // a priority above 0, which the stays' priority keys read
     // at a station
     Counts,  // a count its scans read: stays, phases, splits, downs, block
     Loads,   // its loads or space, which entry checks read
@@ -121,6 +127,7 @@ TAV_API extern bool plainScan;
 TAV_API extern uint64_t modelEpoch;
 TAV_API extern uint64_t routeEpoch;
 TAV_API extern uint64_t stayStatesEpoch;
+TAV_API extern bool prioritiesSet;
 }  // namespace kept_detail
 
 // The counts of the model-wide changes: a kept answer made at one count
@@ -133,6 +140,11 @@ inline uint64_t RouteEpoch() {
 }
 inline uint64_t StayStatesEpoch() {
     return kept_detail::stayStatesEpoch;
+}
+// No job or pass was given a priority above 0: every stay's priority (the
+// key of the priority strategies) is 0.
+inline bool PrioritiesAlike() {
+    return !kept_detail::prioritiesSet;
 }
 
 // Test builds: the plain scan, in which every shortcut of the scan is off
@@ -186,6 +198,9 @@ inline void Mark(Change what) {
             break;
         case Change::StayStates:
             ++kept_detail::stayStatesEpoch;
+            break;
+        case Change::Priorities:
+            kept_detail::prioritiesSet = true;
             break;
         default:
             break;

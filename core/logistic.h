@@ -9,6 +9,7 @@
 #define TAV_LOGISTIC_H
 
 #include "def.h"
+#include "kept.h"
 
 namespace tav {
 
@@ -46,7 +47,10 @@ class TAV_API CNeed {
     void PutSize(double value) { size_ = value; }
     void PutQuantity(double value) { quantity_ = value; }
     void PutQuantDep(bool flag) { quantityDependent_ = flag; }
-    void PutPriority(int value) { priority_ = value; }
+    void PutPriority(int value) {
+        if (value > 0) Mark(Change::Priorities);
+        priority_ = value;
+    }
 
     int GetTime() const { return time_; }
     int GetForwardTime() const { return forwardTime_; }
