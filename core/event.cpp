@@ -841,6 +841,7 @@ void CEvent::ClaimTransfer(CStationJob* j, CStation* s, long long d) {
 // (PrioritiesAlike), no later station of the group tops a claim: each would
 // answer nothing without asking a stay, so a claim at W ends the stage.
 bool CEvent::ScanTransfer(TavList<CStation>* list) {
+    if (!list->getFirst()) return false;
     const long long w = Watch;
     bool pending = false;
     int group = 1;
@@ -912,6 +913,7 @@ bool CEvent::ScanTransfer(TavList<CStation>* list) {
 // v = 0, the limit stays open, no key is passed, and a claim at W ends the
 // stage whatever v is.
 bool CEvent::ScanPreferredTransfer(TavList<CStation>* list) {
+    if (!list->getFirst()) return false;
     const long long w = Watch;
     bool pending = false;
     bool claimed = false;
