@@ -242,7 +242,7 @@ bool Filtered() {
 // strategies while no priority is set. No stay tops another's there.
 bool KeysAlike(const CStation* s) {
     const int input = s->GetInput();
-    return (input == IsPctrl || input == IsInvPctrl) && PrioritiesAlike() && !PlainScan();
+    return (input == IsPctrl || input == IsInvPctrl) && PrioritiesAlike();
 }
 
 // Every station that may answer is in its filter under its key; each of the
@@ -379,7 +379,8 @@ class TransferWalk {
     TransferWalk& operator=(const TransferWalk&) = delete;
 
     // The stations after the current one come in the list's order: the
-    // filter's, not reordered by a handler meanwhile.
+    // filter's (never in the plain scan), not reordered by a handler
+    // meanwhile.
     bool InOrder() const { return filtered_ && !saved_; }
 
     CStation* Next() {
