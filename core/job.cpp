@@ -247,23 +247,36 @@ void CJob::StopBusy(const CStationJob* except) {
     monitor_.Dates()->PutSysLeaveDate(Watch);
 }
 
+namespace {
+
+// A stay with work left: not ready, or with a next pass to go to.
+bool Unfinished(const CStationJob* sj) {
+    return sj->IsBusy() != SjReady || sj->NextPass();
+}
+
+}  // namespace
+
 int CJob::CountUnfinished(const CStationJob* except) const {
     int n = 0;
     for (CStationJobCont* c = stations_.ListFirst(); c; c = c->NextRight()) {
         CStationJob* sj = c->GetStationJob();
-        if (sj == except) continue;
-        if (sj->IsBusy() != SjReady || sj->NextPass()) ++n;
+        if (sj != except && Unfinished(sj)) ++n;
     }
     for (CJobChildCont* l = children_.ListFirst(); l; l = l->NextRight())
         if (l->child_) n += l->child_->CountUnfinished(except);
     return n;
 }
 
-bool CJob::HasUnfinished(const CStationJob* except) const {
+bool CJob::StaysUnfinished(const CStationJob* except) const {
     for (CStationJobCont* c = stations_.ListFirst(); c; c = c->NextRight()) {
         CStationJob* sj = c->GetStationJob();
-        if (sj != except && (sj->IsBusy() != SjReady || sj->NextPass())) return true;
+        if (sj != except && Unfinished(sj)) return true;
     }
+    return false;
+}
+
+bool CJob::HasUnfinished(const CStationJob* except) const {
+    if (StaysUnfinished(except)) return true;
     for (CJobChildCont* l = children_.ListFirst(); l; l = l->NextRight())
         if (l->child_ && l->child_->HasUnfinished(except)) return true;
     return false;

@@ -140,6 +140,8 @@ class TAV_API CJob : public CObject {
     int CountUnfinished(const CStationJob* except) const;
     // Whether CountUnfinished is not 0; stops at the first one found.
     bool HasUnfinished(const CStationJob* except) const;
+    // The same over the job's own stays, its children left out.
+    bool StaysUnfinished(const CStationJob* except) const;
 
     // ---- states ----
     // The stays fold in list order (then the children); each stay keeps

@@ -332,14 +332,6 @@ Tcl_Obj* Index(int i) {
     return Tcl_NewIntObj(i);
 }
 
-// Whether a stay of the job itself has work left. Its place lines see only
-// these: the stays of its children may come later in the file.
-bool OwnWorkLeft(const CJob* job) {
-    for (CStationJob* sj = job->FirstStation(); sj; sj = job->NextStation(sj))
-        if (sj->IsBusy() != SjReady || sj->NextPass()) return true;
-    return false;
-}
-
 // The busy and leave dates of a job at stations, written after each of its
 // stations' lines, which move them at a load.
 void AppendStayDates(Tcl_Interp* interp, CJob* job, Tcl_Obj* list) {
@@ -350,10 +342,9 @@ void AppendStayDates(Tcl_Interp* interp, CJob* job, Tcl_Obj* list) {
         Par(interp, job, list, {Word("date"), Word("lbusy"), time2tclObj(saved.lbusy)});
     if (saved.leave != -1)
         Par(interp, job, list, {Word("date"), Word("leave"), time2tclObj(saved.leave)});
-    else if (saved.enter >= 0 && !OwnWorkLeft(job))
+    else if (saved.enter >= 0 && !job->StaysUnfinished(nullptr))
         // the place lines end a job whose stays have nothing left to do (its
-        // children's unfinished work too may be placed only later); this
-        // one has not left
+        // children's stays may be placed only later); this one has not left
         Par(interp, job, list, {Word("date"), Word("leave"), time2tclObj(-1)});
 }
 
