@@ -86,6 +86,7 @@ void CJob::CleanUp() {
 
 void CJob::CopyTo(CJob* other) const {
     if (!other) return;
+    other->RestsChanging();
     other->enable_ = enable_;
     other->spec_ = GetSpec();
     need_.CopyTo(&other->need_);
@@ -127,6 +128,7 @@ void CJob::PutQuantity(double x) {
 }
 
 void CJob::PutEnable(bool flag) {
+    RestsChanging();
     enable_ = flag;
     for (CStationJobCont* c = stations_.ListFirst(); c; c = c->NextRight())
         Mark(Change::Phase, c->GetStationJob());
@@ -151,6 +153,7 @@ void CJob::PutSysEnterDate(long long d) {
     if (d >= 0 && fbt >= 0 && d < fbt) throw InternalErrorException("invalid system enter date");
     if (!IsSupplied() && d >= 0 && d <= Watch)
         throw InternalErrorException("system enter date must be after watch");
+    RestsChanging();
     if (d < 0 || d > Watch) {
         UnSupply();
         monitor_.Dates()->PutSysEnter(-1);
@@ -201,6 +204,7 @@ TransferStatus CJob::CheckSupply(bool* pending) {
 
 void CJob::Supply() {
     if (IsSupplied()) return;
+    RestsChanging();
     monitor_.Dates()->PutSysEnter(Watch);
     // Every stay held now counts the job as supplied, also after a failing
     // after supply handler, whose error comes last; stays its handlers add
@@ -230,15 +234,23 @@ void CJob::Supply() {
 
 void CJob::UnSupply() {
     if (!IsSupplied()) return;
+    RestsChanging();
     monitor_.PutSysEnter(-1);
     for (CStationJobCont* c = stations_.ListFirst(); c; c = c->NextRight())
         if (CStation* s = c->GetStationJob()->GetStation()) s->UnSupplyJob(c->GetStationJob());
 }
 
 void CJob::ClearCTime() {
+    RestsChanging();
     const bool supplied = IsSupplied();
     monitor_.CleanUp();
     if (!supplied) monitor_.Dates()->PutSysEnter(-1);
+}
+
+void CJob::RestsChanging() {
+    if (kept_detail::restLagStations == 0) return;
+    for (CStationJobCont* c = stations_.ListFirst(); c; c = c->NextRight())
+        c->GetStationJob()->RestsChanging();
 }
 
 void CJob::StopBusy(const CStationJob* except) {

@@ -136,6 +136,9 @@ class TAV_API CJob : public CObject {
     void Supply();
     void UnSupply();
     void ClearCTime();
+    // Before the job's supply or enable changes: the lagging rests of the
+    // stations of its stays catch up and lag no more (station.h).
+    void RestsChanging();
     void StopBusy(const CStationJob* except);
     int CountUnfinished(const CStationJob* except) const;
     // Whether CountUnfinished is not 0; stops at the first one found.

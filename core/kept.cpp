@@ -70,6 +70,7 @@ bool ParallelDownHolds(const CStationJob* sj) {
 int CheckStation(CStation* s) {
     TAV_ASSERT(s->FiltersHold());
     TAV_ASSERT(s->QuietHolds());
+    TAV_ASSERT(s->RestLagHolds());
     TAV_ASSERT(s->CountsHold());
     TAV_ASSERT(s->LoadEntriesHold());
     TAV_ASSERT(s->EndKeptHolds());

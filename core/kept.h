@@ -26,6 +26,14 @@
 // quiet stations                CStation (station.cpp)
 //   marked by  none: Wake catches up before any change or read of the station
 //   checked    end of step
+// lagging rests                 CStation (restlag.cpp)
+//   marked by  none: a read of a rest runs the station's rests down to Watch
+//              (RestsCurrent); a change of a rest, a phase, a changeover, a
+//              split stop, a parallel down, or a job's supply or enable ends
+//              the lag first (RestsChanging), as does Wake
+//   checked    at each catch-up and end of step, against a print of the
+//              stays' rests and what decides whether they run; plain scan
+//              (no station lags)
 // passed-over stays             CStation (passover.cpp)
 //   marked by  the walk; a supply, a stay that leaves or goes
 //   checked    at each jump, stay by stay; end of step; plain scan
@@ -128,6 +136,8 @@ TAV_API extern uint64_t modelEpoch;
 TAV_API extern uint64_t routeEpoch;
 TAV_API extern uint64_t stayStatesEpoch;
 TAV_API extern bool prioritiesSet;
+// The stations whose rests lag (station.h).
+TAV_API extern int restLagStations;
 }  // namespace kept_detail
 
 // The counts of the model-wide changes: a kept answer made at one count

@@ -153,6 +153,7 @@ void CStationJob::PutRestSplit(CStationJob* sj, int r) {
 }
 
 void CStationJob::PutNextSplit() {
+    RestsChanging();
     CStep* step = SplitStep(cont_.stack_);
     cont_.splitKind_ = KindOf(step);
     double q = -1.0;
@@ -218,6 +219,7 @@ void CStationJob::PutSplitQuan(double x) {
         throw InternalErrorException("put split failed");
     cont_.splitKind_ = kind;
     cont_.splitQuan_ = x;
+    RestsChanging();
     if (x == 0) cont_.splitRest_ = -1;
     RegisterSplit();
 }
@@ -233,12 +235,14 @@ void CStationJob::PutSplitted(double x) {
 
 void CStationJob::PutRestSplit(int r) {
     if (cont_.splitQuan_ == 0) throw InternalErrorException("PutRestSplit failed");
+    RestsChanging();
     cont_.splitRest_ = r < 0 ? -1 : r;
     RegisterSplit();
 }
 
 void CStationJob::PutSplitStopp(bool stop) {
     if (stop == cont_.splitStopped_) return;
+    RestsChanging();
     const JobState before = GetJobState();
     CStation* s = cont_.placed_ ? GetStation() : nullptr;
     if (s) s->DecBusy(this);
@@ -436,6 +440,7 @@ CStationJob* CStation::SplitJob(CStationJob* sj) {
             r->job_ = child;
             link->Checked(r);
         }
+        child->RestsChanging();
         child->GetMonitor()->Dates()->PutSysEnter(Watch);
         if (c->splitKind_ == SmQuantity)
             child->PutQuantity(x);

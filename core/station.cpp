@@ -1,5 +1,6 @@
 #include "station.h"
 
+#include <bit>
 #include <cassert>
 #include <cmath>
 #include <unordered_set>
@@ -78,7 +79,61 @@ TavList<CStation>* const CStation::PreferredQueues = &PreferredQueuesStorage.val
 
 // ---- construction and clean-up ----
 
+// The stations the advance walks, in the registries' order (machines, then
+// queues, newest first), so that recounts of downs log in the order of a
+// walk over all. Each station holds a slot in creation order for its life;
+// the set is a bit per slot and kind, so that joining and leaving cost a
+// bit each and a walk a word per 64 slots. The slots are renumbered, in
+// order, when fewer than half of them are held.
+class CStation::ActiveSet {
+  public:
+    uint32_t Hold(CStation* s) {
+        if (bySlot_.size() >= 2 * held_ + 64) Renumber();
+        ++held_;
+        bySlot_.push_back(s);
+        for (auto& bits : bits_) bits.resize((bySlot_.size() + 63) / 64);
+        return static_cast<uint32_t>(bySlot_.size() - 1);
+    }
+    void Release(uint32_t slot) {
+        bySlot_[slot] = nullptr;
+        --held_;
+    }
+    void Set(int kind, uint32_t slot, bool on) {
+        const uint64_t bit = uint64_t{1} << (slot & 63);
+        if (on)
+            bits_[kind][slot >> 6] |= bit;
+        else
+            bits_[kind][slot >> 6] &= ~bit;
+    }
+    bool Holds(const CStation* s, int kind, bool on) const {
+        if (s->slot_ >= bySlot_.size() || bySlot_[s->slot_] != s) return false;
+        return ((bits_[kind][s->slot_ >> 6] >> (s->slot_ & 63)) & 1) == (on ? 1u : 0u);
+    }
+    // Machines, then queues, newest first.
+    void Collect(std::vector<CStation*>& out) const {
+        for (const auto& bits : bits_)
+            for (size_t w = bits.size(); w-- > 0;)
+                for (uint64_t word = bits[w]; word;) {
+                    const int b = 63 - std::countl_zero(word);
+                    word &= ~(uint64_t{1} << b);
+                    out.push_back(bySlot_[w * 64 + b]);
+                }
+    }
+
+  private:
+    void Renumber();
+    std::vector<CStation*> bySlot_;
+    std::vector<uint64_t> bits_[2];
+    size_t held_ = 0;
+};
+
+CStation::ActiveSet& CStation::ActiveStations() {
+    static auto* set = new ActiveSet;
+    return *set;
+}
+
 CStation::CStation() : created_(++creations) {
+    slot_ = ActiveStations().Hold(this);
     PutObjType(OtMachine);
     setupList_ = new CSetupList(this);
     InitLoad();
@@ -192,7 +247,7 @@ bool CStation::FiltersHold() const {
 }
 
 bool CStation::QuietHolds() const {
-    return !quiet_ || MayBeQuiet();
+    return (!quiet_ || MayBeQuiet()) && ActiveStations().Holds(this, IsMachine() ? 0 : 1, active_);
 }
 
 bool CStation::LoadEntriesHold() const {
@@ -225,6 +280,7 @@ CStation::~CStation() {
         onOffList_.ListRemoveElement(s);
         delete s;
     }
+    ActiveStations().Release(slot_);
 }
 
 bool CStation::AddReleaseHook(ReleaseHook hook) {
@@ -545,6 +601,7 @@ void CStation::RecalcLoad() {
                 if (s && s != this && other->IsPlaced()) s->RemoveSupplied(other);
             }
         }
+        job->RestsChanging();
         job->GetMonitor()->Dates()->PutSysEnter(-1);
         if (supplied) {
             for (CStationJobCont* c = job->Stations()->ListFirst(); c; c = c->NextRight()) {
@@ -573,6 +630,7 @@ void CStation::RecalcLoad(CStationJob* sj) {
                 if (s && other->IsPlaced()) s->RemoveSupplied(other);
             }
         }
+        job->RestsChanging();
         job->GetMonitor()->Dates()->PutSysEnter(-1);
         if (supplied) {
             for (CStationJobCont* c = job->Stations()->ListFirst(); c; c = c->NextRight()) {
@@ -793,16 +851,6 @@ void CStation::Go(CStation* s, long long dt) {
 
 namespace {
 
-// The stations the advance walks, in the registries' order (machines, then
-// queues, newest first), so that recounts of downs log in the order of a
-// walk over all.
-// Ordered by ActiveKey; many stations may join at once (a model built).
-using ActiveMap = std::map<CStation::FilterKey, CStation*, std::less<CStation::FilterKey>,
-                           CNodePool<std::pair<const CStation::FilterKey, CStation*>>>;
-ActiveMap& ActiveStations() {
-    static auto* set = new ActiveMap;
-    return *set;
-}
 std::vector<CStation*> advancing;
 int quietCount = 0;
 // No later than the date since which any quiet station has not caught up.
@@ -824,15 +872,33 @@ bool ExactInteger(double v, double limit) {
 
 }  // namespace
 
+void CStation::ActiveSet::Renumber() {
+    std::vector<CStation*> bySlot;
+    std::vector<uint64_t> bits[2];
+    for (auto& b : bits) b.assign((held_ + 64) / 64, 0);
+    for (size_t i = 0; i < bySlot_.size(); ++i) {
+        CStation* s = bySlot_[i];
+        if (!s) continue;
+        const uint32_t slot = static_cast<uint32_t>(bySlot.size());
+        bySlot.push_back(s);
+        for (int k = 0; k < 2; ++k)
+            if (bits_[k][i >> 6] & (uint64_t{1} << (i & 63)))
+                bits[k][slot >> 6] |= uint64_t{1} << (slot & 63);
+        s->slot_ = slot;
+    }
+    bySlot_ = std::move(bySlot);
+    for (int k = 0; k < 2; ++k) bits_[k] = std::move(bits[k]);
+}
+
 void CStation::Activate() {
     if (active_) return;
-    ActiveStations().emplace(ActiveKey(), this);
+    ActiveStations().Set(IsMachine() ? 0 : 1, slot_, true);
     active_ = true;
 }
 
 void CStation::Deactivate() {
     if (!active_) return;
-    ActiveStations().erase(ActiveKey());
+    ActiveStations().Set(IsMachine() ? 0 : 1, slot_, false);
     active_ = false;
 }
 
@@ -901,11 +967,13 @@ void CStation::GoQuiet(long long since) {
 
 void CStation::DropQuiet() {
     if (!quiet_) return;
+    if (restsLag_) EndRestLag();
     quiet_ = false;
     --quietCount;
 }
 
 void CStation::WakeUp() {
+    if (restsLag_) EndRestLag();
     // what the skipped advances would have logged, in one
     const long long dt = Watch - quietSince_;
     if (dt > 0) monitor_.LogOnLoad(space_, &onLoads_, &downLoads_, dt, nullptr);
@@ -928,7 +996,14 @@ void CStation::BeforeAdvance(long long dt) {
 void CStation::Advance(long long dt) {
     // a station woken meanwhile has caught up to Watch already
     advancing.clear();
-    for (const auto& entry : ActiveStations()) advancing.push_back(entry.second);
+    ActiveStations().Collect(advancing);
+#ifdef TAV_ASSERTS
+    for (size_t i = 1; i < advancing.size(); ++i) {
+        const CStation* a = advancing[i - 1];
+        const CStation* b = advancing[i];
+        TAV_ASSERT(a->IsMachine() == b->IsMachine() ? a->created_ > b->created_ : a->IsMachine());
+    }
+#endif
     for (CStation* s : advancing) {
         // one that may go quiet now leaves this advance's log to its catch-up
         if (!s->quiet_ && dt <= kQuietSpan && s->MayBeQuiet()) s->GoQuiet(Watch - dt);
@@ -936,9 +1011,12 @@ void CStation::Advance(long long dt) {
             s->Go(dt);
             continue;
         }
-        if (s->HasRestWork())
-            s->RunRests(dt);
-        else if (!s->jobs_.ListFirst())
+        if (s->HasRestWork()) {
+            if (s->RestsMayLag())
+                s->BeginRestLag(Watch - dt);
+            else
+                s->RunRests(dt);
+        } else if (!s->jobs_.ListFirst())
             s->Deactivate();
     }
 }
@@ -1474,6 +1552,7 @@ TransferStatus CStation::CheckEnter(CStationJob* sj, CPass* pass, CStationJobCon
         const TransferStatus s = pass->CheckEnter(sj, job, date, limit);
         if (s != TsAble) return s;
     }
+    if (restGate_ != 0) RestsCurrent();
     if (restGate_ != 0) {
         long long d = pass ? pass->GetFBT() : Watch;
         const long long gate = restGate_ < 0 ? -1 : SaturatingAdd<long long>(Watch, restGate_);
@@ -1754,6 +1833,7 @@ CStationJob* CStation::Entered(CStationJob* sj, EnterType type, std::exception_p
     if (CPass* pass = sj->GetPass()) pass->AfterEnterHeld(sj, nullptr, handlerFailed);
     SetRestTimes(sj);
     PlaceEntered(sj);
+    RestsChanging();
     restGate_ = 0;
     double gate = 0.0;
     if (CStack* stack = sj->GetStack())

@@ -189,7 +189,10 @@ class TAV_API CStation : public CObject {
     // The factor, offset and gate distributions; each holds one reference.
     CDistrib* GetStoch(StochType type) const;
     void PutStoch(StochType type, CDistrib* distrib);
-    int GetRestGate() const { return restGate_; }
+    int GetRestGate() {
+        RestsCurrent();
+        return restGate_;
+    }
     void setRestGate(int gate) {
         Wake();
         restGate_ = gate;
@@ -537,6 +540,20 @@ class TAV_API CStation : public CObject {
     void Wake() {
         if (quiet_) WakeUp();
     }
+    // ---- lagging rests (restlag.cpp) ----
+    // A quiet station whose rests every advance would run down alike
+    // leaves the advance with its rests lagging since a date: a read of a
+    // rest runs them down to Watch first, and the station lags on; a change
+    // of a rest, or of what decides whether one runs, ends the lag first.
+    void RestsCurrent() {
+        if (restsLag_) CatchUpRests();
+    }
+    void RestsChanging() {
+        if (restsLag_) EndRestLag();
+    }
+    // A lagging station is quiet, out of the advance, and its stays and
+    // rests are as they were when it last ran them.
+    bool RestLagHolds() const;
     // The stations' part of the time advance: before Watch moves by dt,
     // and after.
     static void BeforeAdvance(long long dt);
@@ -670,7 +687,8 @@ class TAV_API CStation : public CObject {
     // read; none changes anything.
     // The filters hold the station wherever it may answer, under its key.
     bool FiltersHold() const;
-    // A quiet station may be quiet.
+    // A quiet station may be quiet; the advance walks the station while
+    // it is active.
     bool QuietHolds() const;
     // The counts of stays by state, the ready counts and the last-pass count.
     bool CountsHold() const;
@@ -726,7 +744,16 @@ class TAV_API CStation : public CObject {
     bool HasRestWork() const { return counts_[0][1] != 0 || restGate_ != 0; }
     // The rest part of Go.
     void RunRests(long long dt);
-    FilterKey ActiveKey() const { return {IsMachine() ? 0u : 1u, ~created_}; }
+    // Whether the rests may lag: every advance would run the same rests
+    // down, whatever the time between (restlag.cpp).
+    bool RestsMayLag() const;
+    // Lags since the date given; out of the advance.
+    void BeginRestLag(long long since);
+    void CatchUpRests();
+    // Caught up and back in the advance, still quiet.
+    void EndRestLag();
+    // The stays' rests and what decides whether they run.
+    uint64_t RestPrint() const;
     void Deactivate();
 
     // The lists a station may be in, one of each kind; it keeps its node in
@@ -844,10 +871,19 @@ class TAV_API CStation : public CObject {
     // When made preferred: the preferred list's order (0 when not).
     uint64_t preferredSeq_ = 0;
     ListEntry<CStation>* listNodes_[LsCount] = {};
+    // The stations the advance walks (station.cpp); the station's slot there.
+    class ActiveSet;
+    static ActiveSet& ActiveStations();
+    uint32_t slot_ = 0;
     bool active_ = false;
     bool quiet_ = false;
     // Watch when the station went quiet or last caught up.
     long long quietSince_ = 0;
+    // Out of the advance with its rests run down to restsSince_ only;
+    // restPrint_ is RestPrint() then (checked at the catch-up).
+    bool restsLag_ = false;
+    long long restsSince_ = 0;
+    uint64_t restPrint_ = 0;
     // The key of the station in the order of its sorted list while in it.
     FilterKey orderKey_ = {};
     // Bit f: in filter f. The key in the transfer filter while in it (the
@@ -932,6 +968,45 @@ inline CStation* CStationJob::GetStation() const {
 
 inline CStation* CStationJob::GetStation(const CStationJob* sj) {
     return sj ? sj->GetStation() : nullptr;
+}
+
+inline void CStationJob::RestsCurrent() const {
+    if (kept_detail::restLagStations != 0)
+        if (CStation* s = GetStation()) s->RestsCurrent();
+}
+
+inline void CStationJob::RestsChanging() const {
+    if (kept_detail::restLagStations != 0)
+        if (CStation* s = GetStation()) s->RestsChanging();
+}
+
+inline int CStationJob::GetRestSetup() const {
+    RestsCurrent();
+    return cont_.setupRest_;
+}
+
+inline int CStationJob::GetRest() const {
+    RestsCurrent();
+    return cont_.busyRest_;
+}
+
+inline long long CStationJob::RemainingTime(bool) const {
+    return GetRest();
+}
+
+inline int CStationJob::GetRestForward() const {
+    RestsCurrent();
+    return cont_.forwardRest_;
+}
+
+inline int CStationJob::GetRestSplit() const {
+    RestsCurrent();
+    return cont_.splitRest_;
+}
+
+inline void CStationJob::NeedsSetup() {
+    RestsChanging();
+    cont_.inSetup_ = true;
 }
 
 class TAV_API CMachine : public CStation {

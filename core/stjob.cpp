@@ -148,6 +148,7 @@ double CStationJob::GetStandardQuantity() const {
 
 int CStationJob::GetLeadTime() const {
     if (cont_.readyDate_ < 0) {
+        RestsCurrent();
         if (cont_.busyRest_ == -1 || cont_.setupRest_ == -1) return -1;
         const long long sum = static_cast<long long>(cont_.busyRest_) + cont_.setupRest_;
         return sum < 0 ? -1 : ClampInt(-sum);
@@ -265,8 +266,9 @@ int CStationJob::GetPriority() const {
 long long CStationJob::SlackTime() const {
     const long long set = cont_.job_ ? cont_.job_->GetSET() : -1;
     if (set < 0) return INT_MAX;
-    if (cont_.busyRest_ < 0) return INT_MIN;
-    return ClampInt(set - Watch - cont_.busyRest_);
+    const int rest = GetRest();
+    if (rest < 0) return INT_MIN;
+    return ClampInt(set - Watch - rest);
 }
 
 long long CStationJob::RemainingSteps(bool count) const {
@@ -377,6 +379,7 @@ StationJobState PassBusyType(const CStack* stack, const char** name) {
 }  // namespace
 
 void CStationJob::PutRest(int t) {
+    RestsChanging();
     cont_.time_ = t;
     cont_.busyRest_ = t;
     Mark(Change::Phase, this);
@@ -387,6 +390,7 @@ void CStationJob::PutRest(int t) {
 }
 
 void CStationJob::PutRestSetup(int t) {
+    RestsChanging();
     cont_.setupRest_ = t;
     Mark(Change::Phase, this);
     if (t == 0) return;
@@ -395,6 +399,7 @@ void CStationJob::PutRestSetup(int t) {
 }
 
 void CStationJob::TurnBusy(StationJobState s, const char* name, bool restored) {
+    RestsChanging();
     CStation* station = cont_.placed_ ? GetStation() : nullptr;
     if (s < SjSetup) {
         if (cont_.processState_ <= SjReady) return;
@@ -437,6 +442,7 @@ void RunAfter(CStation* station, StationHandler kind, CStationJob* sj) {
 }  // namespace
 
 bool CStationJob::TurnBusyEnd() {
+    RestsChanging();
     const bool inSetup = cont_.inSetup_;
     const bool busy = cont_.processState_ != SjReady;
     bool ended = false;
@@ -461,6 +467,7 @@ bool CStationJob::TurnBusyEnd() {
 
 void CStationJob::PutRestForward(int t) {
     if (cont_.processState_ <= SjReady) return;
+    RestsChanging();
     cont_.forwardRest_ = t;
     Mark(Change::Phase, this);
     if (t > 0) TurnReady(false);
@@ -508,6 +515,7 @@ void CStationJob::FindParallelDown(bool recurse) {
         }
     }
     if (found == cont_.parallelDown_) return;
+    RestsChanging();
     CStation* station = cont_.placed_ ? GetStation() : nullptr;
     if (station) station->DecBusy(this);
     if (cont_.parallelDown_) cont_.parallelDown_->DropHolder(this);
@@ -523,6 +531,7 @@ void CStationJob::LetGoParallelDown(CStationDown* d) {
         if (d) d->DropHolder(this);
         return;
     }
+    RestsChanging();
     CStation* station = cont_.placed_ ? GetStation() : nullptr;
     if (station) station->DecBusy(this);
     d->DropHolder(this);

@@ -189,7 +189,7 @@ class TAV_API CStationJob : public CObject, public CListEntry<CStationJob> {
     // The used setups, one per station setup that concerns the stay.
     CUsedSetups* GetSetups() { return &cont_.usedSetups_; }
     // Marks the stay as changing over (its phase is set by the caller).
-    void NeedsSetup() { cont_.inSetup_ = true; }
+    inline void NeedsSetup();
     int IsBusy() const { return cont_.processState_; }
     int GetProcessState() const { return cont_.processState_ != SjReady ? 1 : 0; }
     int GetBasicState() const { return cont_.parallelDown_ || cont_.splitStopped_ ? 1 : 0; }
@@ -197,10 +197,16 @@ class TAV_API CStationJob : public CObject, public CListEntry<CStationJob> {
     // d, this stay's parallel down, goes: the stay lets go of it quietly.
     void LetGoParallelDown(CStationDown* d);
     int GetTime() const { return cont_.time_; }
-    int GetRestSetup() const { return cont_.setupRest_; }
-    int GetRest() const { return cont_.busyRest_; }
-    int GetRestForward() const { return cont_.forwardRest_; }
-    int GetRestSplit() const { return cont_.splitRest_; }
+    // The rests, run down to Watch first where the station's rests lag
+    // (defined in station.h).
+    inline int GetRestSetup() const;
+    inline int GetRest() const;
+    inline int GetRestForward() const;
+    inline int GetRestSplit() const;
+    // The station's lagging rests run down to Watch, before a rest is read;
+    // its lag ends, before a rest or what decides whether one runs changes.
+    inline void RestsCurrent() const;
+    inline void RestsChanging() const;
     double GetSize() const { return cont_.size_; }
     double GetQuantity() const { return cont_.quantity_; }
     double GetSplitted() const { return cont_.splitted_; }
@@ -336,7 +342,7 @@ class TAV_API CStationJob : public CObject, public CListEntry<CStationJob> {
     int Tops(long long a) const;
     int GetPriority() const;
     long long OperationTime() const { return 0; }
-    long long RemainingTime(bool) const { return cont_.busyRest_; }
+    inline long long RemainingTime(bool) const;
     long long SlackTime() const;
     long long RemainingSteps(bool count) const;
 
