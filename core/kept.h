@@ -33,7 +33,7 @@
 //              the lag first (RestsChanging), as does Wake
 //   checked    at each catch-up and end of step, against a print of the
 //              stays' rests and what decides whether they run; plain scan
-//              (no station lags)
+//              (no station begins to lag)
 // passed-over stays             CStation (passover.cpp)
 //   marked by  the walk; a supply, a stay that leaves or goes
 //   checked    at each jump, stay by stay; end of step; plain scan

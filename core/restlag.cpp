@@ -41,11 +41,11 @@ void CStation::BeginRestLag(long long since) {
 }
 
 void CStation::CatchUpRests() {
+    const long long dt = Watch - restsSince_;
+    if (dt <= 0) return;
     // nothing the advance reads changed without ending the lag
     TAV_ASSERT(RestPrint() == restPrint_);
-    const long long dt = Watch - restsSince_;
     restsSince_ = Watch;
-    if (dt <= 0) return;
     RunRests(dt);
     restPrint_ = RestPrint();
 }
@@ -64,27 +64,35 @@ bool CStation::RestLagHolds() const {
 
 uint64_t CStation::RestPrint() const {
 #ifdef TAV_ASSERTS
-    uint64_t h = 1469598103934665603ULL;
-    auto add = [&h](uint64_t v) { h = (h ^ v) * 1099511628211ULL; };
-    add(counts_[0][1]);
-    add(blockState_);
-    add(downList_.IsMarked());
-    add(reinterpret_cast<uintptr_t>(downList_.FirstDown(DlOutput)));
-    add(static_cast<uint64_t>(restGate_));
+    struct Print {
+        uint64_t h = 1469598103934665603ULL;
+        void Add(uint64_t v) { h = (h ^ v) * 1099511628211ULL; }
+    };
+    Print p;
+    p.Add(counts_[0][1]);
+    p.Add(blockState_);
+    p.Add(downList_.IsMarked());
+    p.Add(reinterpret_cast<uintptr_t>(downList_.FirstDown(DlOutput)));
+    p.Add(static_cast<uint64_t>(restGate_));
+    // the advance runs the stays in any order: their prints add up
+    uint64_t stays = 0;
     for (CStationJob* sj = jobs_.ListFirst(); sj; sj = sj->NextRight()) {
         const CStationJobCont* c = sj->GetJobCont();
         const CJob* job = sj->GetJob();
-        add(reinterpret_cast<uintptr_t>(sj));
-        add(CJob::IsSupplied(job) && CJob::GetEnable(job));
-        add(reinterpret_cast<uintptr_t>(c->parallelDown_));
-        add(c->inSetup_);
-        add(c->splitStopped_);
-        add(static_cast<uint64_t>(c->setupRest_));
-        add(static_cast<uint64_t>(c->busyRest_));
-        add(static_cast<uint64_t>(c->forwardRest_));
-        add(static_cast<uint64_t>(c->splitRest_));
+        Print q;
+        q.Add(reinterpret_cast<uintptr_t>(sj));
+        q.Add(CJob::IsSupplied(job) && CJob::GetEnable(job));
+        q.Add(reinterpret_cast<uintptr_t>(c->parallelDown_));
+        q.Add(c->inSetup_);
+        q.Add(c->splitStopped_);
+        q.Add(static_cast<uint64_t>(c->setupRest_));
+        q.Add(static_cast<uint64_t>(c->busyRest_));
+        q.Add(static_cast<uint64_t>(c->forwardRest_));
+        q.Add(static_cast<uint64_t>(c->splitRest_));
+        stays += q.h;
     }
-    return h;
+    p.Add(stays);
+    return p.h;
 #else
     return 0;
 #endif

@@ -133,11 +133,12 @@ CStation::ActiveSet& CStation::ActiveStations() {
 }
 
 CStation::CStation() : created_(++creations) {
-    slot_ = ActiveStations().Hold(this);
     PutObjType(OtMachine);
     setupList_ = new CSetupList(this);
     InitLoad();
     onOffList_.ListAppend(new CSwitch(OnOffTurnOn, Watch));
+    // last: a station whose making failed holds no slot
+    slot_ = ActiveStations().Hold(this);
 }
 
 namespace {
@@ -958,8 +959,7 @@ bool CStation::IntegralLoads() const {
 }
 
 void CStation::GoQuiet(long long since) {
-    // one with stays stays in the advance: it would soon join it again
-    if (!jobs_.ListFirst() && !HasRestWork()) Deactivate();
+    if (!HasRestWork()) Deactivate();
     quiet_ = true;
     quietSince_ = since;
     if (quietCount++ == 0 || since < oldestQuiet) oldestQuiet = since;
@@ -1016,8 +1016,9 @@ void CStation::Advance(long long dt) {
                 s->BeginRestLag(Watch - dt);
             else
                 s->RunRests(dt);
-        } else if (!s->jobs_.ListFirst())
+        } else {
             s->Deactivate();
+        }
     }
 }
 

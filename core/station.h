@@ -535,7 +535,8 @@ class TAV_API CStation : public CObject {
     // the time since before anything changes or reads it (Wake). A steady
     // station is quiet with stays: its loads are small integers and its
     // integrals exact integers well below 2^53, so that one log of the time
-    // since sums alike; the advance still runs its rests when it has any.
+    // since sums alike. A quiet station leaves the advance; one with rests
+    // to run lets them lag (below) or, where they may not, stays in it.
     bool IsQuiet() const { return quiet_; }
     void Wake() {
         if (quiet_) WakeUp();
