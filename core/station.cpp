@@ -1553,8 +1553,7 @@ TransferStatus CStation::CheckEnter(CStationJob* sj, CPass* pass, CStationJobCon
         const TransferStatus s = pass->CheckEnter(sj, job, date, limit);
         if (s != TsAble) return s;
     }
-    if (restGate_ != 0) RestsCurrent();
-    if (restGate_ != 0) {
+    if (GetRestGate() != 0) {
         long long d = pass ? pass->GetFBT() : Watch;
         const long long gate = restGate_ < 0 ? -1 : SaturatingAdd<long long>(Watch, restGate_);
         if (LaterDate(gate, d)) d = gate;
