@@ -73,10 +73,15 @@ TAV_API void StepBoundary() noexcept;
 namespace detail {
 // Depth of Guarded commands under way.
 TAV_API extern int guardDepth;
+// Guarded commands begun so far.
+TAV_API extern unsigned long long guardSerial;
 // Runs the queued delete procedures; keeps the interpreter's result.
 TAV_API void RunDeferred() noexcept;
 struct GuardDepth {
-    GuardDepth() { ++guardDepth; }
+    GuardDepth() {
+        ++guardDepth;
+        ++guardSerial;
+    }
     ~GuardDepth() {
         if (--guardDepth == 0) RunDeferred();
     }

@@ -537,7 +537,7 @@ int CLog::LogSingleEvent(EventType type, CObject* station, CStationJob* sj, CJob
         // only stations keep exit tables (a create event's object is its source)
         const unsigned kind = CObject::GetObjType(from);
         if (from && (kind == OtMachine || kind == OtQueue) && current->GetState() == EsExecuting)
-            if (CObjectFeatures* f = GetFeatures(from))
+            if (CObjectFeatures* f = GetFeatures(from); f && !f->AddToKnownTarget(station, 1))
                 if (Tcl_Obj* name = GetObjectCmdObj(station)) f->AddToStation(station, name, 1);
     }
     // 3.

@@ -647,6 +647,7 @@ CCheckContext* CObjectFeatures::GetContext() {
 }
 
 void CObjectFeatures::AddToStation(const char* station, long count) {
+    FlushLastExit();
     int isNew = 0;
     Tcl_HashEntry* h = Tcl_CreateHashEntry(&toStation_, station, &isNew);
     if (isNew) {
@@ -660,23 +661,52 @@ void CObjectFeatures::AddToStation(const char* station, long count) {
 }
 
 void CObjectFeatures::AddToStation(const CObject* target, Tcl_Obj* name, long count) {
-    for (const ToTarget& t : toTargets_)
+    const int commands = reinterpret_cast<Interp*>(interp_)->cmdCount;
+    const ObjRef ref(const_cast<CObject*>(target));
+    FlushLastExit();
+    for (ToTarget& t : toTargets_)
         if (t.name.get() == name && t.target.Get() == target) {
             toStations_[t.row].count += count;
+            t.commands = commands;
+            t.serial = detail::guardSerial;
+            lastExit_ = {ref, t.row, commands, detail::guardSerial, 0};
             return;
         }
     const char* text = Tcl_GetString(name);
     AddToStation(text, count);
     Tcl_HashEntry* h = Tcl_FindHashEntry(&toStation_, text);
+    const size_t row = static_cast<size_t>(reinterpret_cast<intptr_t>(Tcl_GetHashValue(h))) - 1;
     // a few targets at most: the list starts anew when it grows
     if (toTargets_.size() >= 16) toTargets_.clear();
-    toTargets_.push_back(
-        {ObjRef(const_cast<CObject*>(target)), TclObjPtr(name),
-         static_cast<size_t>(reinterpret_cast<intptr_t>(Tcl_GetHashValue(h))) - 1});
+    toTargets_.push_back({ref, TclObjPtr(name), row, commands, detail::guardSerial});
+    lastExit_ = {ref, row, commands, detail::guardSerial, 0};
+}
+
+// A command's name changes only in a command that Tcl counts: a rename, a
+// hide or expose, a trace's script, or a command of this package that moves
+// namespaces (the kernel's steps move none). While Tcl's count and the
+// Guarded serial stand, the name read last stands too, and neither the
+// target's record nor Tcl's command record need be read (in a wide line both
+// are cold). Within one Guarded command the count would have to wrap exactly.
+bool CObjectFeatures::AddToKnownTarget(const CObject* target, long count) {
+    const int commands = reinterpret_cast<Interp*>(interp_)->cmdCount;
+    if (lastExit_.commands == commands && lastExit_.serial == detail::guardSerial &&
+        lastExit_.target.Get() == target) {
+        lastExit_.pending += count;
+        return true;
+    }
+    for (const ToTarget& t : toTargets_)
+        if (t.commands == commands && t.serial == detail::guardSerial && t.target.Get() == target) {
+            FlushLastExit();
+            lastExit_ = {t.target, t.row, commands, detail::guardSerial, count};
+            return true;
+        }
+    return false;
 }
 
 void CObjectFeatures::ClearToStations() {
     toTargets_.clear();
+    lastExit_ = {};
     Tcl_DeleteHashTable(&toStation_);
     Tcl_InitHashTable(&toStation_, TCL_STRING_KEYS);
     toStations_.clear();

@@ -99,11 +99,18 @@ class TAV_API CObjectFeatures {
         std::string station;
         long count;
     };
-    const std::vector<ToStation>& GetToStations() const { return toStations_; }
+    const std::vector<ToStation>& GetToStations() {
+        FlushLastExit();
+        return toStations_;
+    }
     void AddToStation(const char* station, long count);
     // The same for a target station under its command name: the row is
     // remembered with the station while it keeps that name.
     void AddToStation(const CObject* target, Tcl_Obj* name, long count);
+    // Counts under the name last given for target when no command has
+    // begun since (no script can have renamed it); false when the caller
+    // must pass the name.
+    bool AddToKnownTarget(const CObject* target, long count);
     void ClearToStations();
 
     // The namespace as a script that rebuilds its variables and procedures;
@@ -159,6 +166,21 @@ class TAV_API CObjectFeatures {
     int MoveTo(Tcl_Namespace* ns, Tcl_Namespace* parent, const std::string& name);
 
     Tcl_Interp* interp_;
+    // the row of the target last counted, beside interp_: in a wide line
+    // this record is cold, and one line of it answers the count
+    struct LastExit {
+        ObjRef target;
+        size_t row = 0;
+        int commands = 0;
+        unsigned long long serial = 0;
+        // counted here, not yet in the row
+        long pending = 0;
+    } lastExit_;
+    void FlushLastExit() {
+        if (lastExit_.pending == 0) return;
+        toStations_[lastExit_.row].count += lastExit_.pending;
+        lastExit_.pending = 0;
+    }
     TclObjPtr fullName_;
     TclObjPtr displayName_;
     Tcl_Command command_ = nullptr;
@@ -180,11 +202,14 @@ class TAV_API CObjectFeatures {
     // target name to its 1-based position in toStations_
     Tcl_HashTable toStation_;
     std::vector<ToStation> toStations_;
-    // rows of target stations by the station and the name it had
+    // rows of target stations by the station and the name it had; the
+    // name was current at Tcl's command count and the Guarded serial noted
     struct ToTarget {
         ObjRef target;
         TclObjPtr name;
         size_t row;
+        int commands;
+        unsigned long long serial;
     };
     std::vector<ToTarget> toTargets_;
     std::unique_ptr<CCheckContext> context_;
