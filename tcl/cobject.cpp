@@ -690,13 +690,20 @@ void CObjectFeatures::AddToStation(const CObject* target, Tcl_Obj* name, long co
 // are cold). Within one Guarded command the count would have to wrap exactly.
 bool CObjectFeatures::AddToKnownTarget(const CObject* target, long count) {
     const int commands = reinterpret_cast<Interp*>(interp_)->cmdCount;
+    // the row counts under the name the target has
+    [[maybe_unused]] auto named = [&](size_t row) {
+        Tcl_Obj* name = GetObjectCmdObj(target);
+        return name && toStations_[row].station == Tcl_GetString(name);
+    };
     if (lastExit_.commands == commands && lastExit_.serial == detail::guardSerial &&
         lastExit_.target.Get() == target) {
+        TAV_ASSERT(named(lastExit_.row));
         lastExit_.pending += count;
         return true;
     }
     for (const ToTarget& t : toTargets_)
         if (t.commands == commands && t.serial == detail::guardSerial && t.target.Get() == target) {
+            TAV_ASSERT(named(t.row));
             FlushLastExit();
             lastExit_ = {t.target, t.row, commands, detail::guardSerial, count};
             return true;
