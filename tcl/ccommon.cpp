@@ -123,7 +123,7 @@ bool HandlersRunning() {
 
 namespace detail {
 int guardDepth = 0;
-unsigned long long guardSerial = 0;
+unsigned long long nameSerial = 0;
 
 void RunDeferred() noexcept {
     // a command called from a handler is not the outermost one

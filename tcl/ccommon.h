@@ -73,16 +73,24 @@ TAV_API void StepBoundary() noexcept;
 namespace detail {
 // Depth of Guarded commands under way.
 TAV_API extern int guardDepth;
-// Guarded commands begun so far.
-TAV_API extern unsigned long long guardSerial;
+// Counts the Guarded commands begun and ended, and the names this package
+// moved: a command name read at one count stands while the count and Tcl's
+// command count stand (no rename can have run since).
+TAV_API extern unsigned long long nameSerial;
+inline void NamesMayChange() {
+    ++nameSerial;
+}
 // Runs the queued delete procedures; keeps the interpreter's result.
 TAV_API void RunDeferred() noexcept;
 struct GuardDepth {
     GuardDepth() {
         ++guardDepth;
-        ++guardSerial;
+        NamesMayChange();
     }
     ~GuardDepth() {
+        // a name read inside the command is read again by its caller, which
+        // may rename without a command Tcl counts
+        NamesMayChange();
         if (--guardDepth == 0) RunDeferred();
     }
     GuardDepth(const GuardDepth&) = delete;

@@ -214,6 +214,7 @@ std::vector<Namespace*> Subtree(Namespace* ns) {
 // from it (the namespace epochs), namespaces whose path passes through it,
 // and namespace names cached in the literals of compiled code.
 void InvalidateNames(Tcl_Interp* interp, const std::vector<Namespace*>& moved) {
+    detail::NamesMayChange();
     for (Namespace* n : moved) {
         n->cmdRefEpoch++;
         n->resolverEpoch++;
@@ -668,8 +669,8 @@ void CObjectFeatures::AddToStation(const CObject* target, Tcl_Obj* name, long co
         if (t.name.get() == name && t.target.Get() == target) {
             toStations_[t.row].count += count;
             t.commands = commands;
-            t.serial = detail::guardSerial;
-            lastExit_ = {ref, t.row, commands, detail::guardSerial, 0};
+            t.serial = detail::nameSerial;
+            lastExit_ = {ref, t.row, commands, detail::nameSerial, 0};
             return;
         }
     const char* text = Tcl_GetString(name);
@@ -678,16 +679,18 @@ void CObjectFeatures::AddToStation(const CObject* target, Tcl_Obj* name, long co
     const size_t row = static_cast<size_t>(reinterpret_cast<intptr_t>(Tcl_GetHashValue(h))) - 1;
     // a few targets at most: the list starts anew when it grows
     if (toTargets_.size() >= 16) toTargets_.clear();
-    toTargets_.push_back({ref, TclObjPtr(name), row, commands, detail::guardSerial});
-    lastExit_ = {ref, row, commands, detail::guardSerial, 0};
+    toTargets_.push_back({ref, TclObjPtr(name), row, commands, detail::nameSerial});
+    lastExit_ = {ref, row, commands, detail::nameSerial, 0};
 }
 
-// A command's name changes only in a command that Tcl counts: a rename, a
-// hide or expose, a trace's script, or a command of this package that moves
-// namespaces (the kernel's steps move none). While Tcl's count and the
-// Guarded serial stand, the name read last stands too, and neither the
-// target's record nor Tcl's command record need be read (in a wide line both
-// are cold). Within one Guarded command the count would have to wrap exactly.
+// A command's name changes in a command that Tcl counts (a rename, a hide or
+// expose, a trace's script) or where this package moves names, which counts
+// in nameSerial; so does the end of every command of this package, whose
+// caller may rename in C after it (a rename whose namespace copy ran a
+// trace). The kernel's steps move no name. While both counts stand, the name
+// read last stands too, and neither the target's record nor Tcl's command
+// record need be read (in a wide line both are cold). Tcl's count would have
+// to wrap exactly within one command of this package.
 bool CObjectFeatures::AddToKnownTarget(const CObject* target, long count) {
     const int commands = reinterpret_cast<Interp*>(interp_)->cmdCount;
     // the row counts under the name the target has
@@ -695,17 +698,17 @@ bool CObjectFeatures::AddToKnownTarget(const CObject* target, long count) {
         Tcl_Obj* name = GetObjectCmdObj(target);
         return name && toStations_[row].station == Tcl_GetString(name);
     };
-    if (lastExit_.commands == commands && lastExit_.serial == detail::guardSerial &&
+    if (lastExit_.commands == commands && lastExit_.serial == detail::nameSerial &&
         lastExit_.target.Get() == target) {
         TAV_ASSERT(named(lastExit_.row));
         lastExit_.pending += count;
         return true;
     }
     for (const ToTarget& t : toTargets_)
-        if (t.commands == commands && t.serial == detail::guardSerial && t.target.Get() == target) {
+        if (t.commands == commands && t.serial == detail::nameSerial && t.target.Get() == target) {
             TAV_ASSERT(named(t.row));
             FlushLastExit();
-            lastExit_ = {t.target, t.row, commands, detail::guardSerial, count};
+            lastExit_ = {t.target, t.row, commands, detail::nameSerial, count};
             return true;
         }
     return false;
@@ -780,6 +783,7 @@ int CObjectFeatures::RenameCommand(Tcl_Obj* newName) {
     }
     if (code != TCL_OK) return code;
     code = TclRenameCommand(interp, Tcl_GetString(old.get()), Tcl_GetString(target.get()));
+    detail::NamesMayChange();
     if (code != TCL_OK) {
         // no script ran since the move: the old place is free
         if (*alive && ns && namespace_ == ns && oldParent && AsNs(ns)->name != oldName)

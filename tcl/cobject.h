@@ -203,7 +203,7 @@ class TAV_API CObjectFeatures {
     Tcl_HashTable toStation_;
     std::vector<ToStation> toStations_;
     // rows of target stations by the station and the name it had; the
-    // name was current at Tcl's command count and the Guarded serial noted
+    // name was current at Tcl's command count and the name serial noted
     struct ToTarget {
         ObjRef target;
         TclObjPtr name;
