@@ -690,9 +690,14 @@ void CObjectFeatures::AddToStation(const CObject* target, Tcl_Obj* name, long co
 // trace). The kernel's steps move no name. While both counts stand, the name
 // read last stands too, and neither the target's record nor Tcl's command
 // record need be read (in a wide line both are cold). Tcl's count would have
-// to wrap exactly within one command of this package.
+// to wrap exactly within one command of this package. Not covered: an
+// asynchronous handler of another library that renames in C.
 bool CObjectFeatures::AddToKnownTarget(const CObject* target, long count) {
-    const int commands = reinterpret_cast<Interp*>(interp_)->cmdCount;
+    const Interp* interp = reinterpret_cast<Interp*>(interp_);
+    // a limit's callback runs its parent's script between two commands here,
+    // uncounted
+    if (interp->limit.active) return false;
+    const int commands = interp->cmdCount;
     // the row counts under the name the target has
     [[maybe_unused]] auto named = [&](size_t row) {
         Tcl_Obj* name = GetObjectCmdObj(target);
