@@ -662,15 +662,18 @@ void CObjectFeatures::AddToStation(const char* station, long count) {
 }
 
 void CObjectFeatures::AddToStation(const CObject* target, Tcl_Obj* name, long count) {
-    const int commands = reinterpret_cast<Interp*>(interp_)->cmdCount;
+    const Interp* interp = reinterpret_cast<Interp*>(interp_);
+    const int commands = interp->cmdCount;
+    // under a limit the name is noted as never current (see AddToKnownTarget)
+    const unsigned long long serial = interp->limit.active ? ~0ULL : detail::nameSerial;
     const ObjRef ref(const_cast<CObject*>(target));
     FlushLastExit();
     for (ToTarget& t : toTargets_)
         if (t.name.get() == name && t.target.Get() == target) {
             toStations_[t.row].count += count;
             t.commands = commands;
-            t.serial = detail::nameSerial;
-            lastExit_ = {ref, t.row, commands, detail::nameSerial, 0};
+            t.serial = serial;
+            lastExit_ = {ref, t.row, commands, serial, 0};
             return;
         }
     const char* text = Tcl_GetString(name);
@@ -679,8 +682,8 @@ void CObjectFeatures::AddToStation(const CObject* target, Tcl_Obj* name, long co
     const size_t row = static_cast<size_t>(reinterpret_cast<intptr_t>(Tcl_GetHashValue(h))) - 1;
     // a few targets at most: the list starts anew when it grows
     if (toTargets_.size() >= 16) toTargets_.clear();
-    toTargets_.push_back({ref, TclObjPtr(name), row, commands, detail::nameSerial});
-    lastExit_ = {ref, row, commands, detail::nameSerial, 0};
+    toTargets_.push_back({ref, TclObjPtr(name), row, commands, serial});
+    lastExit_ = {ref, row, commands, serial, 0};
 }
 
 // A command's name changes in a command that Tcl counts (a rename, a hide or

@@ -107,9 +107,10 @@ class TAV_API CObjectFeatures {
     // The same for a target station under its command name: the row is
     // remembered with the station while it keeps that name.
     void AddToStation(const CObject* target, Tcl_Obj* name, long count);
-    // Counts under the name last given for target when no command has
-    // begun since (no script can have renamed it); false when the caller
-    // must pass the name.
+    // Counts under the name last given for target when nothing can have
+    // renamed it since (no command Tcl counts, no command or name move of
+    // this package, no limit active); false when the caller must pass the
+    // name.
     bool AddToKnownTarget(const CObject* target, long count);
     void ClearToStations();
 
