@@ -1702,7 +1702,18 @@ TransferStatus CStation::precheckSpace(CStationJob* sj, CPass* pass) {
     double capacity = space_;
     if (sj->CanLeave() && sj->IsPlaced() && sj->GetStation() == this) capacity += LoadOf(sj);
     const double rest = total_.InfiniteCount() ? -HUGE_VAL : capacity - load - total_.Finite();
-    return rest >= 0 ? TsAble : TsSpace;
+    if (rest >= 0 || (!sj->CanLeave() && FitsOnceLeft(sj, load))) return TsAble;
+    return TsSpace;
+}
+
+// The stay stands here and could not leave at its last check, so its own
+// place did not count; it fits once its place counts. Whether it may leave
+// now only the full check tells (a busy stay whose phase has ended may).
+bool CStation::FitsOnceLeft(const CStationJob* sj, double claimed) const {
+    if (sj->CanLeave() || !sj->IsPlaced() || sj->GetStation() != this) return false;
+    const double own = LoadOf(sj);
+    if (!std::isfinite(own) || total_.InfiniteCount()) return false;
+    return space_ + own - claimed - total_.Finite() >= 0;
 }
 
 TransferStatus CStation::precheckSpace(CStationJob* sj, CPass* pass,

@@ -318,6 +318,10 @@ class TAV_API CStation : public CObject {
     // claim to claims, to be given back by uncheckLoad.
     TransferStatus precheckSpace(CStationJob* sj, CPass* pass, std::vector<CSpaceClaim>* claims,
                                  double* left = nullptr);
+    // A stay standing here that could not leave at its last check: whether
+    // it fits, claimed counted, once its own place counts. The transfer
+    // precheck leaves that to the full check.
+    bool FitsOnceLeft(const CStationJob* sj, double claimed) const;
     // Gives back a claim of precheckSpace, never below 0.
     void uncheckLoad(double load) {
         checkedLoad_ = checkedLoad_ - load > 0 ? checkedLoad_ - load : 0.0;
