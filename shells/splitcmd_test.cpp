@@ -115,7 +115,10 @@ TEST(SplitCommandLine, AllShortLines) {
             // the same text as three words, quoted and joined
             Args words = {"prog", line, line.substr(length / 2)};
             std::string joined;
-            for (const std::string& w : words) joined += (joined.empty() ? "" : " ") + quote(w);
+            for (const std::string& w : words) {
+                if (!joined.empty()) joined += ' ';
+                joined += quote(w);
+            }
             ASSERT_EQ(split(joined.c_str()), words) << "line: " << joined;
             if (HasFailure()) return;
         }

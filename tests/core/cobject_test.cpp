@@ -255,7 +255,8 @@ TEST_F(SubObjects, RandomExchangesKeepEachStepsNamespace) {
         for (int i = 0; i < 4; i++) {
             EXPECT_EQ(Tcl_GetString(GetFeatures(steps[i])->GetIndexObj()),
                       std::to_string(position[i] + 1));
-            EXPECT_EQ(Var(i), hasNs[i] ? "s" + std::to_string(i) : std::string("-"));
+            EXPECT_EQ(Var(i),
+                      hasNs[i] ? std::string("s").append(std::to_string(i)) : std::string("-"));
         }
     }
     EXPECT_EQ(Eval("namespace exists ::t1::pass::9"), "0");

@@ -319,7 +319,9 @@ TEST_F(DownChangeLog, EntriesAndMonitorDates) {
         const int after = std::stoi(Eval("log length"));
         for (int i = before + 1; i <= after; ++i) {
             if (!got.empty()) got += ' ';
-            got += "{" + Eval("log {type station job sdown sstate} " + std::to_string(i)) + "}";
+            got += '{';
+            got += Eval("log {type station job sdown sstate} " + std::to_string(i));
+            got += '}';
         }
         EXPECT_EQ(got, k.entries);
         EXPECT_EQ(m->GetMonitor()->Dates().GetLastBusyDate(), k.stationLast);

@@ -84,7 +84,7 @@ TEST_F(JobMonitorTest, IdsInHashTableOrder) {
         CJobMonitor mon;
         CHashTable on(HashStringKeys), down(HashStringKeys);
         for (int k = 0; k < count; ++k) {
-            const std::string name = "s" + std::to_string((k * 7919) % 1000);
+            const std::string name = std::string("s").append(std::to_string((k * 7919) % 1000));
             mon.PutCTime(JlOn, 1, StMachine, name.c_str(), k);
             on.Create(name.c_str());
             if (k % 3 == 0) {
@@ -112,7 +112,7 @@ TEST_F(JobMonitorTest, IdsInHashTableOrder) {
             EXPECT_EQ(gotAll, all);
         }
         for (int k = 0; k < count; ++k) {
-            const std::string name = "s" + std::to_string((k * 7919) % 1000);
+            const std::string name = std::string("s").append(std::to_string((k * 7919) % 1000));
             EXPECT_EQ(mon.GetCTime(JlOn, 1, StMachine, name.c_str()), k) << name;
         }
         EXPECT_EQ(mon.GetCTime(JlDown, 1, StQueue, "only-down"), 2);
