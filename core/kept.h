@@ -61,9 +61,12 @@
 //   checked    end of step
 // last transfer status          CStationJob (stjob.h)
 //   marked by  every check of the stay's move; the pre-check tests only its
-//              obstacle again while that visibly persists (a refusal for the
-//              space at the stay's own station, made while it could not
-//              leave, goes to the full check once its own place would fit)
+//              obstacle again while that visibly persists; an obstacle of
+//              the next station goes to the full check while the job has a
+//              part out, while the stay returns to a partner stay or waits
+//              for its partners, and a refusal for the space at the stay's
+//              own station, made while it could not leave, once it is not
+//              busy and its own place would fit
 //   checked    not apart: it is the stay's own state, which the walks of
 //              the memo check set alike; a loaded stay starts without one
 //              (the files carry none); its skip of a stay whose job was

@@ -1702,15 +1702,17 @@ TransferStatus CStation::precheckSpace(CStationJob* sj, CPass* pass) {
     double capacity = space_;
     if (sj->CanLeave() && sj->IsPlaced() && sj->GetStation() == this) capacity += LoadOf(sj);
     const double rest = total_.InfiniteCount() ? -HUGE_VAL : capacity - load - total_.Finite();
-    if (rest >= 0 || (!sj->CanLeave() && FitsOnceLeft(sj, load))) return TsAble;
+    if (rest >= 0 || FitsOnceLeft(sj, load)) return TsAble;
     return TsSpace;
 }
 
 // The stay stands here and could not leave at its last check, so its own
 // place did not count; it fits once its place counts. Whether it may leave
-// now only the full check tells (a busy stay whose phase has ended may).
+// now only the full check tells: a busy stay whose phase has ended may (one
+// still busy may not, and its phase end asks it again).
 bool CStation::FitsOnceLeft(const CStationJob* sj, double claimed) const {
-    if (sj->CanLeave() || !sj->IsPlaced() || sj->GetStation() != this) return false;
+    if (sj->CanLeave() || sj->IsBusy() > SjReady || !sj->IsPlaced() || sj->GetStation() != this)
+        return false;
     const double own = LoadOf(sj);
     if (!std::isfinite(own) || total_.InfiniteCount()) return false;
     return space_ + own - claimed - total_.Finite() >= 0;
@@ -1730,7 +1732,7 @@ TransferStatus CStation::precheckSpace(CStationJob* sj, CPass* pass,
     const double rest =
         total_.InfiniteCount() ? -HUGE_VAL : capacity - checkedLoad_ - total_.Finite();
     if (left) *left = rest;
-    return rest >= 0 ? TsAble : TsSpace;
+    return rest >= 0 || (sj && FitsOnceLeft(sj, checkedLoad_)) ? TsAble : TsSpace;
 }
 
 TransferStatus CStation::precheckStationDown(bool* pending) {

@@ -318,9 +318,9 @@ class TAV_API CStation : public CObject {
     // claim to claims, to be given back by uncheckLoad.
     TransferStatus precheckSpace(CStationJob* sj, CPass* pass, std::vector<CSpaceClaim>* claims,
                                  double* left = nullptr);
-    // A stay standing here that could not leave at its last check: whether
-    // it fits, claimed counted, once its own place counts. The transfer
-    // precheck leaves that to the full check.
+    // A stay standing here, not busy, that could not leave at its last
+    // check: whether it fits, claimed counted, once its own place counts.
+    // The pre-tests leave that to the full check.
     bool FitsOnceLeft(const CStationJob* sj, double claimed) const;
     // Gives back a claim of precheckSpace, never below 0.
     void uncheckLoad(double load) {

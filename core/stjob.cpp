@@ -871,6 +871,14 @@ bool CStationJob::ReturnsToParallel(bool including) const {
     return true;
 }
 
+bool CStationJob::WaitsForPartners(int index) const {
+    int inside = 0;
+    for (CStackEntry* e = cont_.stack_ ? cont_.stack_->First() : nullptr; e && !e->IsParallel();
+         e = e->NextRight())
+        ++inside;
+    return index < -1 - inside && !IsParallelReady();
+}
+
 void CStationJob::Checked(CStationJobCont* record) {
     if (!record) return;
     cont_.checked_.List()->ListAppend(record);
@@ -1093,12 +1101,8 @@ TransferStatus CStationJob::CheckTransferSteps(CDate* date, bool* downFlag, long
         int index = -1;
         CPass* next = NextPass(&index);
         if (!next) return routeEnded();
-        if (cont_.parallelCount_ != 0 && status != TsSplitCheck) {
-            int inside = 0;
-            for (CStackEntry* e = cont_.stack_->First(); e && !e->IsParallel(); e = e->NextRight())
-                ++inside;
-            if (index < -1 - inside && !IsParallelReady()) return R;
-        }
+        if (cont_.parallelCount_ != 0 && status != TsSplitCheck && WaitsForPartners(index))
+            return R;
         if (status == TsAble && SequenceSuccessorExists()) return R;
         if (R == TsWait) canLeave_ = true;
         bool entered = false;
@@ -1209,6 +1213,16 @@ TransferStatus CStationJob::precheckTransfer(bool* downFlag, long long limit, CP
             break;
     }
     if (SequenceSuccessor()) return TsAble;
+    // The full check lets the stay go without asking its next station while
+    // the job has a part out, while the stay returns to a partner stay, or
+    // while it waits for its partners: the obstacle there is no answer then.
+    if (job && job->Children()->ListFirst() && HasLivingChild()) return TsAble;
+    if (job && job->countStations() > 1 && ReturnsToParallel(false)) return TsAble;
+    if (cont_.parallelCount_ != 0) {
+        int index = -1;
+        NextPass(&index);
+        if (WaitsForPartners(index)) return TsAble;
+    }
     CPass* next = cont_.stack_ && cont_.stack_->First() ? NextPass() : nullptr;
     if (!next) return TsAble;
     if (nextRead) *nextRead = next;

@@ -502,6 +502,10 @@ class TAV_API CStationJob : public CObject, public CListEntry<CStationJob> {
     // Every entry from the innermost up to the first parallel one (that one
     // included or not) has a pass with the return flag.
     bool ReturnsToParallel(bool including) const;
+    // The next pass (at index, as NextPass gives it) lies beyond the stack's
+    // first parallel entry while the parallel partners are not ready: the
+    // transfer check answers its leave check there.
+    bool WaitsForPartners(int index) const;
     bool HasLivingChild() const;
     bool IsListedByJob() const;
     // Whether the sequence ancestor of an entry of the route stack, walked
