@@ -11,7 +11,6 @@
 #include "event.h"
 #include "job.h"
 #include "krnlup.h"
-#include "smallvec.h"
 #include "stack.h"
 #include "station.h"
 #include "stdown.h"
@@ -75,13 +74,21 @@ CStationJob::~CStationJob() {
 }
 
 void CStationJob::DeleteTiedStack() {
-    CSmallVec<ObjRef, 4> held;
-    CStack* s = cont_.stack_;
-    for (CStackEntry* e = s->First(); e; e = e->NextRight())
+    const HeldPartners held = PartnersHeld();
+    delete cont_.stack_;  // detaches itself first
+    LookAgain(held);
+}
+
+CStationJob::HeldPartners CStationJob::PartnersHeld() const {
+    HeldPartners held;
+    for (CStackEntry* e = cont_.stack_ ? cont_.stack_->First() : nullptr; e; e = e->NextRight())
         for (CStackChild* r = e->NextParallelEntry(nullptr); r; r = e->NextParallelEntry(r))
             if (CStationJob* p = r->GetEntry()->GetStationJob())
                 if (p != this && p->cont_.parallelDown_) held.PushBack(ObjRef(p));
-    delete s;  // detaches itself first
+    return held;
+}
+
+void CStationJob::LookAgain(const HeldPartners& held) {
     for (const ObjRef& r : held) {
         auto* p = r.GetAs<CStationJob>();
         if (!p || p->IsEnding() || CObject::IsEnding(p->GetJob()) ||
@@ -560,6 +567,16 @@ void CStationJob::AttachStack(CStack* stack) {
 CStack* CStationJob::DetachStack() {
     CStack* stack = cont_.stack_;
     if (!stack) return nullptr;
+    if (cont_.parallelCount_ == 0) return TakeStack();
+    // partners held by a parallel down here are held no more
+    const HeldPartners held = PartnersHeld();
+    TakeStack();
+    LookAgain(held);
+    return stack;
+}
+
+CStack* CStationJob::TakeStack() {
+    CStack* stack = cont_.stack_;
     for (CStackEntry* e = stack->First(); e; e = e->NextRight()) e->FreeReferences();
     stack->PutParent(nullptr);
     cont_.stack_ = nullptr;

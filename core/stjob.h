@@ -24,6 +24,7 @@
 #include "net.h"
 #include "object.h"
 #include "setup.h"
+#include "smallvec.h"
 #include "stack.h"
 #include "tclobjptr.h"
 
@@ -486,6 +487,13 @@ class TAV_API CStationJob : public CObject, public CListEntry<CStationJob> {
     // Deletes the route stack of a tied stay that goes; the partners held by
     // a parallel down look again.
     void DeleteTiedStack();
+    // The partners of the stay's route stack held by a parallel down; after
+    // the stack let them go, each that still stands looks again.
+    using HeldPartners = CSmallVec<ObjRef, 4>;
+    HeldPartners PartnersHeld() const;
+    static void LookAgain(const HeldPartners& held);
+    // DetachStack's own part: the stack, untied, leaves the stay.
+    CStack* TakeStack();
     // After a relink: the earlier stays held by a parallel down look again.
     void LetGoEarlierHolds();
 
