@@ -1245,6 +1245,9 @@ CJob* CEvent::Transfer(bool replay) {
         if (CObject::IsEnding(r->GetStation())) return nullptr;
     CStationJob* released = nullptr;
     CStack* stack = nullptr;
+    // partners held by a parallel down through the released stay's stack,
+    // which it takes along: they look again once the stay is gone
+    CStationJob::HeldPartners held;
     // A leave after handler that fails ends the step with its error once the
     // transfer is done: the job is never left between its places.
     std::exception_ptr handlerFailed;
@@ -1269,6 +1272,7 @@ CJob* CEvent::Transfer(bool replay) {
             if (handlerFailed) std::rethrow_exception(handlerFailed);
             return job;
         }
+        if (released->GetParallelCount() != 0) held = released->PartnersHeld();
         stack = released->DetachStack();
         if (stack && stack->Length() > 0) {
             int counter = 1;
@@ -1287,6 +1291,7 @@ CJob* CEvent::Transfer(bool replay) {
             ForgetStationJob();
             delete released;
         }
+        CStationJob::LookAgain(held);
         if (handlerFailed) std::rethrow_exception(handlerFailed);
         return job;
     }
@@ -1320,11 +1325,13 @@ CJob* CEvent::Transfer(bool replay) {
             ForgetStationJob();
             delete released;
         }
+        CStationJob::LookAgain(held);
         if (jobRef.IsAlive()) mark(job, lastRef);
         throw;
     }
     ForgetStationJob();
     if (released) delete released;
+    CStationJob::LookAgain(held);
     if (jobRef.IsAlive()) mark(job, lastRef);
     if (parent && ObjRef(parent).IsAlive()) mark(parent, parentLast);
     // a part whose parent link went meanwhile merged into nothing

@@ -567,16 +567,6 @@ void CStationJob::AttachStack(CStack* stack) {
 CStack* CStationJob::DetachStack() {
     CStack* stack = cont_.stack_;
     if (!stack) return nullptr;
-    if (cont_.parallelCount_ == 0) return TakeStack();
-    // partners held by a parallel down here are held no more
-    const HeldPartners held = PartnersHeld();
-    TakeStack();
-    LookAgain(held);
-    return stack;
-}
-
-CStack* CStationJob::TakeStack() {
-    CStack* stack = cont_.stack_;
     for (CStackEntry* e = stack->First(); e; e = e->NextRight()) e->FreeReferences();
     stack->PutParent(nullptr);
     cont_.stack_ = nullptr;
@@ -1234,8 +1224,13 @@ TransferStatus CStationJob::precheckTransfer(bool* downFlag, long long limit, CP
     // the job has a part out, while the stay returns to a partner stay, or
     // while it waits for its partners: the obstacle there is no answer then.
     if (job && job->Children()->ListFirst() && HasLivingChild()) return TsAble;
-    if (job && job->countStations() > 1 && ReturnsToParallel(false)) return TsAble;
-    if (cont_.parallelCount_ != 0) {
+    // (the return only after a leave: not busy, no predecessor to wait for)
+    if (job && job->countStations() > 1 && IsBusy() <= SjReady &&
+        !(cont_.stack_ && cont_.stack_->First() &&
+          cont_.stack_->First()->getPredecessors()->getLength() != 0) &&
+        ReturnsToParallel(false))
+        return TsAble;
+    if (cont_.parallelCount_ != 0 && cont_.stack_ && cont_.stack_->First()) {
         int index = -1;
         NextPass(&index);
         if (WaitsForPartners(index)) return TsAble;

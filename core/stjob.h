@@ -368,6 +368,11 @@ class TAV_API CStationJob : public CObject, public CListEntry<CStationJob> {
     CJob* UnPlaceQuietly();
     // Releases it from its station (leave event); the station job survives.
     CStationJob* Release();
+    // The partners of the stay's route stack held by a parallel down; once
+    // the stack let them go for good, each that still stands looks again.
+    using HeldPartners = CSmallVec<ObjRef, 4>;
+    HeldPartners PartnersHeld() const;
+    static void LookAgain(const HeldPartners& held);
     // Finds the parallel down this stay is held by; a stay that holds one
     // with no partner left lets go of it.
     void UpdateParallelDown(bool recurse) {
@@ -487,13 +492,6 @@ class TAV_API CStationJob : public CObject, public CListEntry<CStationJob> {
     // Deletes the route stack of a tied stay that goes; the partners held by
     // a parallel down look again.
     void DeleteTiedStack();
-    // The partners of the stay's route stack held by a parallel down; after
-    // the stack let them go, each that still stands looks again.
-    using HeldPartners = CSmallVec<ObjRef, 4>;
-    HeldPartners PartnersHeld() const;
-    static void LookAgain(const HeldPartners& held);
-    // DetachStack's own part: the stack, untied, leaves the stay.
-    CStack* TakeStack();
     // After a relink: the earlier stays held by a parallel down look again.
     void LetGoEarlierHolds();
 
