@@ -68,16 +68,26 @@ int LogSingleEvent(EventType type, CObject* station, CStationJob* stationJob, CJ
     return logList->LogSingleEvent(type, station, stationJob, job);
 }
 
+int LogPartnerTurn(EventType type, CObject* station, CStationJob* stationJob) {
+    if (!logList) return 2;
+    if (logList->GetLogControl()) {
+        logList->NotePartnerTurn(type, station, stationJob);
+        return 2;
+    }
+    return LogSingleEvent(type, station, stationJob, nullptr);
+}
+
 void GetLoggedData(int n, CStation** station, CPass** pass, int* rest, int* readyRest,
                    int* gateRest) {
-    // The n-th entry (from 0) of the current step that is neither a stack
-    // nor a ready entry (an entry's own phase change), read only up to the
-    // replay cursor: nothing outside the step's resolved group.
+    // The n-th entry (from 0) of the current step that is neither a stack,
+    // a ready entry (an entry's own phase change) nor a turn (a partner's,
+    // passed over), read only up to the replay cursor: nothing outside the
+    // step's resolved group.
     CLogEvent* end = logList ? logList->GetCurrentEvent() : nullptr;
     CLogEvent* e = logList ? logList->GetFirstExecutedEvent() : nullptr;
     auto counted = [](const CLogEvent* x) {
         const EventType t = CLogEvent::GetType(x);
-        return t != EvStack && t != EvReady;
+        return t != EvStack && t != EvReady && t != EvTurnOn && t != EvTurnOff;
     };
     for (int i = 0;; e = e->NextRight()) {
         if (!e || e == end) return;

@@ -475,6 +475,7 @@ void CLog::CleanUp() {
     cursor_ = nullptr;
     stepMark_ = nullptr;
     initialPending_ = true;
+    partnerTurns_.clear();
 }
 
 CLogEvent* CLog::GetEvent(long long index) {

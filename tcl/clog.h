@@ -286,6 +286,10 @@ class TAV_API CLog {
     int ConfigureEvent(CTclEvent* event);
     // The message of the last failed configuration.
     const std::string& GetReplayError() const { return replayError_; }
+    // A partner's turn the kernel made while a replayed step ran: the next
+    // configuration passes over its entry, which the recording made after
+    // the entries of that step's event.
+    void NotePartnerTurn(EventType type, CObject* station, CStationJob* sj);
 
     // Refuses a command that would change the entries while a query walks
     // the log or a replayed step runs.
@@ -324,6 +328,9 @@ class TAV_API CLog {
   private:
     // Configures the group at the cursor; a failure throws its message.
     void Configure(CTclEvent* event);
+    // Moves the cursor past the entries of the partners' turns noted in
+    // the step before; the notes are dropped.
+    void PassNotedTurns();
 
     // A new entry at date, linked before at (null: appended).
     CLogEvent* Link(long long date, CLogEvent* at);
@@ -346,6 +353,13 @@ class TAV_API CLog {
     unsigned long long deletions_ = 0;
     bool replaying_ = false;
     std::string replayError_;
+    struct PartnerTurn {
+        EventType type;
+        long long date;
+        ObjRef station;
+        ObjRef job;
+    };
+    std::vector<PartnerTurn> partnerTurns_;
 };
 
 // A field of a field list: a field word, or a stay pair {enter leave|ready}.

@@ -40,6 +40,11 @@ bool SameText(Tcl_Obj* a, Tcl_Obj* b) {
     return strcmp(Tcl_GetString(a), Tcl_GetString(b)) == 0;
 }
 
+bool IsTurn(const CLogEvent* e) {
+    const EventType t = CLogEvent::GetType(e);
+    return t == EvTurnOn || t == EvTurnOff;
+}
+
 // A ready entry that is part of a transfer: a station job's phase at its
 // entry, logged just before its enter. Over further ready entries of the
 // job and stack entries at its date, an enter of the job at the ready
@@ -56,6 +61,23 @@ bool IsEntryPhase(const CLogEvent* e, Tcl_Obj* groupJob) {
         if (t == EvReady && SameText(CLogEvent::GetJobName(x), job)) continue;
         return t == EvEnter && SameText(CLogEvent::GetJobName(x), job) &&
                SameText(CLogEvent::GetStationName(x), CLogEvent::GetStationName(e));
+    }
+    return false;
+}
+
+// Inside the group of station entry's turn: a partner's turn, logged at
+// another station with a stay of its own, before further entries of the
+// same turn at the group's station.
+bool IsPartnerTurnInside(const CLogEvent* e, const CLogEvent* station) {
+    if (!IsTurn(station) || !IsTurn(e) || !Named(CLogEvent::GetJobName(e)) ||
+        SameText(CLogEvent::GetStationName(e), CLogEvent::GetStationName(station)))
+        return false;
+    for (const CLogEvent* x = e->NextRight(); x && CLogEvent::GetDate(x) == CLogEvent::GetDate(e);
+         x = x->NextRight()) {
+        if (!IsTurn(x)) return false;
+        if (SameText(CLogEvent::GetStationName(x), CLogEvent::GetStationName(station)))
+            return CLogEvent::GetType(x) == CLogEvent::GetType(station);
+        if (!Named(CLogEvent::GetJobName(x))) return false;
     }
     return false;
 }
@@ -163,6 +185,7 @@ int CLogEvent::UpdatePointers(bool keepGoing, const char** what, Tcl_Obj** name)
 // ---- the cursor ----
 
 void CLog::SetFirstEvent() {
+    partnerTurns_.clear();
     cursor_ = first_;
     while (cursor_ && CLogEvent::GetType(cursor_) == EvInit) cursor_ = cursor_->NextRight();
     while (cursor_ && CLogEvent::GetDate(cursor_) < Watch) cursor_ = cursor_->NextRight();
@@ -185,6 +208,30 @@ void CLog::SetFirstEvent() {
 }
 
 // ---- the event of a step ----
+
+void CLog::NotePartnerTurn(EventType type, CObject* station, CStationJob* sj) {
+    if (!replaying_ || !sj) return;
+    partnerTurns_.push_back({type, Watch, ObjRef(station), ObjRef(sj->GetJob())});
+}
+
+void CLog::PassNotedTurns() {
+    // the group took those logged among its entries; the rest follow it
+    while (cursor_ && !partnerTurns_.empty() && IsTurn(cursor_)) {
+        if (cursor_->UpdatePointers(false, nullptr, nullptr) != 0) break;
+        const EventType type = CLogEvent::GetType(cursor_);
+        const long long date = CLogEvent::GetDate(cursor_);
+        CObject* station = CLogEvent::GetStation(cursor_);
+        CObject* job = CLogEvent::GetJob(cursor_);
+        auto noted = std::find_if(partnerTurns_.begin(), partnerTurns_.end(), [&](const auto& t) {
+            return t.type == type && t.date == date && station == t.station.Get() && job &&
+                   job == t.job.Get();
+        });
+        if (noted == partnerTurns_.end()) break;
+        partnerTurns_.erase(noted);
+        cursor_ = cursor_->NextRight();
+    }
+    partnerTurns_.clear();
+}
 
 int CLog::ConfigureEvent(CTclEvent* event) {
     replayError_.clear();
@@ -256,6 +303,7 @@ void CLog::Configure(CTclEvent* ev) {
         throw std::string(FormatMsg("cannot replay log entry %d: %s \"%s\" not found", IndexOf(e),
                                     what, name ? Tcl_GetString(name) : ""));
     };
+    PassNotedTurns();
     // 1. the log is used up: the run stops
     if (!cursor_) {
         ev->PutType(EvStop);
@@ -367,6 +415,7 @@ void CLog::Configure(CTclEvent* ev) {
                 const EventType u = CLogEvent::GetType(cursor_);
                 if (u == EvJobOn || u == EvJobOff || u == EvJobFailure || u == EvJobRepair)
                     continue;
+                if (IsPartnerTurnInside(cursor_, e)) continue;
                 if (u != t) break;
                 resolve(cursor_);
                 if (CLogEvent::GetStation(cursor_) != ev->GetStation()) break;
