@@ -1366,7 +1366,11 @@ int CEvent::IsExecutable() {
             CStationJob* sj = nullptr;
             if (st) {
                 sj = StationEventJob();
-                if (!sj || st->CheckLeave(sj, nullptr) != TsAble) return 0;
+                if (!sj) return 0;
+                // as in the full check, a stay that waits for a predecessor
+                // which cannot leave goes on
+                const TransferStatus leave = st->CheckLeave(sj, nullptr);
+                if (leave != TsAble && (leave != TsWait || sj->PredecessorCanLeave())) return 0;
                 sj->PutCanLeave(true);
             }
             if (!GetToPass()) return 1;

@@ -36,11 +36,6 @@ TAV_API int ListLength(Tcl_Obj* list);
 // 0 when recorded, 2 when not recorded.
 TAV_API int LogSingleEvent(EventType type, CObject* station, CStationJob* stationJob, CJob* job);
 
-// Records a turn of a station job's parallel down (a partner's down began or
-// stopped holding it) like LogSingleEvent; while a replayed step runs, notes
-// it instead, so that the replay passes over the entry the recording made.
-TAV_API int LogPartnerTurn(EventType type, CObject* station, CStationJob* stationJob);
-
 // Reads entry n (from 0, stack entries not counted) of the current step's
 // entries in the event log: its station, pass and rests. Nothing is written
 // when the step has fewer entries; readyRest and gateRest may be null.

@@ -530,7 +530,7 @@ void CStationJob::FindParallelDown(bool recurse) {
     StateChanged();
     if (found) found->AddHolder(this);
     if (station) station->IncBusy(this, nullptr);
-    LogPartnerTurn(found ? EvTurnOff : EvTurnOn, station, this);
+    LogSingleEvent(found ? EvTurnOff : EvTurnOn, station, this, nullptr);
 }
 
 void CStationJob::LetGoParallelDown(CStationDown* d) {

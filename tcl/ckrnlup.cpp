@@ -62,19 +62,13 @@ int ListLength(Tcl_Obj* list) {
 
 int LogSingleEvent(EventType type, CObject* station, CStationJob* stationJob, CJob* job) {
     if (!logList) return 2;
+    // a replay passes over the turns of stays the step makes again
+    if (stationJob && (type == EvTurnOn || type == EvTurnOff) && logList->GetLogControl())
+        logList->NoteTurn(type, station, stationJob);
     // a log that takes nothing still counts the entries between stations
     if ((type != EvEnter || !station) && (logList->GetLogLevel() == 0 || logList->GetLogControl()))
         return 2;
     return logList->LogSingleEvent(type, station, stationJob, job);
-}
-
-int LogPartnerTurn(EventType type, CObject* station, CStationJob* stationJob) {
-    if (!logList) return 2;
-    if (logList->GetLogControl()) {
-        logList->NotePartnerTurn(type, station, stationJob);
-        return 2;
-    }
-    return LogSingleEvent(type, station, stationJob, nullptr);
 }
 
 void GetLoggedData(int n, CStation** station, CPass** pass, int* rest, int* readyRest,

@@ -475,7 +475,8 @@ void CLog::CleanUp() {
     cursor_ = nullptr;
     stepMark_ = nullptr;
     initialPending_ = true;
-    partnerTurns_.clear();
+    notedTurns_.clear();
+    takenTurns_.clear();
 }
 
 CLogEvent* CLog::GetEvent(long long index) {

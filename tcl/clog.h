@@ -145,6 +145,10 @@ class TAV_API CLogEvent {
     // The station state as recorded or loaded: a down's name while one holds
     // the station; null when none was given.
     static Tcl_Obj* GetStationStateValue(const CLogEvent* e);
+    // Whether a station state was recorded (level 2) or loaded.
+    static bool HasStationState(const CLogEvent* e) {
+        return e && (e->stationState_ != kNoStationState || GetStationStateValue(e));
+    }
     static Tcl_Obj* GetStationName(const CLogEvent* e);
     static Tcl_Obj* GetBranchName(const CLogEvent* e);
     static Tcl_Obj* GetJobName(const CLogEvent* e);
@@ -286,10 +290,11 @@ class TAV_API CLog {
     int ConfigureEvent(CTclEvent* event);
     // The message of the last failed configuration.
     const std::string& GetReplayError() const { return replayError_; }
-    // A partner's turn the kernel made while a replayed step ran: the next
-    // configuration passes over its entry, which the recording made after
-    // the entries of that step's event.
-    void NotePartnerTurn(EventType type, CObject* station, CStationJob* sj);
+    // A stay's turn the kernel logs again while a replayed step runs (a
+    // down of its station or of a partner's began or stopped holding it):
+    // the next configuration passes over its entry when the step's group
+    // did not take it.
+    void NoteTurn(EventType type, CObject* station, CStationJob* sj);
 
     // Refuses a command that would change the entries while a query walks
     // the log or a replayed step runs.
@@ -328,8 +333,8 @@ class TAV_API CLog {
   private:
     // Configures the group at the cursor; a failure throws its message.
     void Configure(CTclEvent* event);
-    // Moves the cursor past the entries of the partners' turns noted in
-    // the step before; the notes are dropped.
+    // Moves the cursor past the entries of the turns noted in the step
+    // before, less those its group took; the notes are dropped.
     void PassNotedTurns();
 
     // A new entry at date, linked before at (null: appended).
@@ -353,13 +358,17 @@ class TAV_API CLog {
     unsigned long long deletions_ = 0;
     bool replaying_ = false;
     std::string replayError_;
-    struct PartnerTurn {
+    struct LoggedTurn {
         EventType type;
         long long date;
         ObjRef station;
         ObjRef job;
     };
-    std::vector<PartnerTurn> partnerTurns_;
+    // The turn an entry records, its names resolved.
+    static LoggedTurn TurnOf(const CLogEvent* e);
+    std::vector<LoggedTurn> notedTurns_;
+    // the turns the group of the step took
+    std::vector<LoggedTurn> takenTurns_;
 };
 
 // A field of a field list: a field word, or a stay pair {enter leave|ready}.

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "ccommon.h"
 #include "cevent.h"
@@ -45,10 +46,24 @@ bool IsTurn(const CLogEvent* e) {
     return t == EvTurnOn || t == EvTurnOff;
 }
 
+// A turn that may be a stay's own, made by a partner's down: the full log
+// records those; the reduced one keeps only a step's first entry, the
+// event's own.
+bool IsFullTurn(const CLogEvent* e) {
+    return IsTurn(e) && CLogEvent::HasStationState(e);
+}
+
+// The first entry from e on at e's date that is no turn; null when none.
+const CLogEvent* PastTurns(const CLogEvent* e) {
+    const long long date = CLogEvent::GetDate(e);
+    while (e && IsTurn(e) && CLogEvent::GetDate(e) == date) e = e->NextRight();
+    return e && CLogEvent::GetDate(e) == date ? e : nullptr;
+}
+
 // A ready entry that is part of a transfer: a station job's phase at its
 // entry, logged just before its enter. Over further ready entries of the
-// job and stack entries at its date, an enter of the job at the ready
-// entry's station follows. groupJob, when given, must be its job.
+// job, stack entries and turns at its date, an enter of the job at the
+// ready entry's station follows. groupJob, when given, must be its job.
 bool IsEntryPhase(const CLogEvent* e, Tcl_Obj* groupJob) {
     if (CLogEvent::GetType(e) != EvReady) return false;
     Tcl_Obj* job = CLogEvent::GetJobName(e);
@@ -57,27 +72,10 @@ bool IsEntryPhase(const CLogEvent* e, Tcl_Obj* groupJob) {
     for (const CLogEvent* x = e->NextRight(); x && CLogEvent::GetDate(x) == date;
          x = x->NextRight()) {
         const EventType t = CLogEvent::GetType(x);
-        if (t == EvStack) continue;
+        if (t == EvStack || t == EvTurnOn || t == EvTurnOff) continue;
         if (t == EvReady && SameText(CLogEvent::GetJobName(x), job)) continue;
         return t == EvEnter && SameText(CLogEvent::GetJobName(x), job) &&
                SameText(CLogEvent::GetStationName(x), CLogEvent::GetStationName(e));
-    }
-    return false;
-}
-
-// Inside the group of station entry's turn: a partner's turn, logged at
-// another station with a stay of its own, before further entries of the
-// same turn at the group's station.
-bool IsPartnerTurnInside(const CLogEvent* e, const CLogEvent* station) {
-    if (!IsTurn(station) || !IsTurn(e) || !Named(CLogEvent::GetJobName(e)) ||
-        SameText(CLogEvent::GetStationName(e), CLogEvent::GetStationName(station)))
-        return false;
-    for (const CLogEvent* x = e->NextRight(); x && CLogEvent::GetDate(x) == CLogEvent::GetDate(e);
-         x = x->NextRight()) {
-        if (!IsTurn(x)) return false;
-        if (SameText(CLogEvent::GetStationName(x), CLogEvent::GetStationName(station)))
-            return CLogEvent::GetType(x) == CLogEvent::GetType(station);
-        if (!Named(CLogEvent::GetJobName(x))) return false;
     }
     return false;
 }
@@ -185,7 +183,8 @@ int CLogEvent::UpdatePointers(bool keepGoing, const char** what, Tcl_Obj** name)
 // ---- the cursor ----
 
 void CLog::SetFirstEvent() {
-    partnerTurns_.clear();
+    notedTurns_.clear();
+    takenTurns_.clear();
     cursor_ = first_;
     while (cursor_ && CLogEvent::GetType(cursor_) == EvInit) cursor_ = cursor_->NextRight();
     while (cursor_ && CLogEvent::GetDate(cursor_) < Watch) cursor_ = cursor_->NextRight();
@@ -209,28 +208,42 @@ void CLog::SetFirstEvent() {
 
 // ---- the event of a step ----
 
-void CLog::NotePartnerTurn(EventType type, CObject* station, CStationJob* sj) {
+void CLog::NoteTurn(EventType type, CObject* station, CStationJob* sj) {
     if (!replaying_ || !sj) return;
-    partnerTurns_.push_back({type, Watch, ObjRef(station), ObjRef(sj->GetJob())});
+    notedTurns_.push_back({type, Watch, ObjRef(station), ObjRef(sj->GetJob())});
+}
+
+CLog::LoggedTurn CLog::TurnOf(const CLogEvent* e) {
+    return {CLogEvent::GetType(e), CLogEvent::GetDate(e), ObjRef(CLogEvent::GetStation(e)),
+            ObjRef(CLogEvent::GetJob(e))};
 }
 
 void CLog::PassNotedTurns() {
+    // Noted and taken turns come in the kernel's order, which the log keeps:
+    // a search starts at the first note not used yet.
+    std::vector<char> used(notedTurns_.size(), 0);
+    size_t first = 0;
+    auto use = [&](const LoggedTurn& turn) {
+        while (first < used.size() && used[first]) ++first;
+        for (size_t i = first; i < notedTurns_.size(); ++i) {
+            const LoggedTurn& t = notedTurns_[i];
+            if (used[i] || t.type != turn.type || t.date != turn.date ||
+                t.station.Get() != turn.station.Get() || !t.job.Get() ||
+                t.job.Get() != turn.job.Get())
+                continue;
+            used[i] = 1;
+            return true;
+        }
+        return false;
+    };
     // the group took those logged among its entries; the rest follow it
-    while (cursor_ && !partnerTurns_.empty() && IsTurn(cursor_)) {
-        if (cursor_->UpdatePointers(false, nullptr, nullptr) != 0) break;
-        const EventType type = CLogEvent::GetType(cursor_);
-        const long long date = CLogEvent::GetDate(cursor_);
-        CObject* station = CLogEvent::GetStation(cursor_);
-        CObject* job = CLogEvent::GetJob(cursor_);
-        auto noted = std::find_if(partnerTurns_.begin(), partnerTurns_.end(), [&](const auto& t) {
-            return t.type == type && t.date == date && station == t.station.Get() && job &&
-                   job == t.job.Get();
-        });
-        if (noted == partnerTurns_.end()) break;
-        partnerTurns_.erase(noted);
+    for (const LoggedTurn& taken : takenTurns_) use(taken);
+    takenTurns_.clear();
+    while (cursor_ && IsFullTurn(cursor_) && first < used.size()) {
+        if (cursor_->UpdatePointers(false, nullptr, nullptr) != 0 || !use(TurnOf(cursor_))) break;
         cursor_ = cursor_->NextRight();
     }
-    partnerTurns_.clear();
+    notedTurns_.clear();
 }
 
 int CLog::ConfigureEvent(CTclEvent* event) {
@@ -331,9 +344,30 @@ void CLog::Configure(CTclEvent* ev) {
         cursor_ = cursor_->NextRight();
         if (!cursor_) return;
     }
+    // Turns of the job's stays inside its transfer are its partners': the
+    // kernel makes them again, and the notes of them go with the entries
+    // passed here.
+    auto turnsInside = [&](Tcl_Obj* job) {
+        while (dated(cursor_) && IsFullTurn(cursor_) &&
+               SameText(CLogEvent::GetJobName(cursor_), job)) {
+            const CLogEvent* x = PastTurns(cursor_);
+            if (!x) return;
+            const EventType t = CLogEvent::GetType(x);
+            const bool sameJob = SameText(CLogEvent::GetJobName(x), job);
+            const bool goesOn =
+                t == EvReady ? IsEntryPhase(x, job) : (t == EvStack || t == EvEnter) && sameJob;
+            if (!goesOn) return;
+            resolve(cursor_);
+            takenTurns_.push_back(TurnOf(cursor_));
+            cursor_ = cursor_->NextRight();
+        }
+    };
     // 4. the stacks passed and the phases the entries start in
-    while (dated(cursor_) &&
-           (CLogEvent::GetType(cursor_) == EvStack || IsEntryPhase(cursor_, groupJob))) {
+    for (;;) {
+        if (haveJob) turnsInside(groupJob);
+        if (!dated(cursor_) ||
+            (CLogEvent::GetType(cursor_) != EvStack && !IsEntryPhase(cursor_, groupJob)))
+            break;
         resolve(cursor_);
         cursor_ = cursor_->NextRight();
     }
@@ -343,6 +377,8 @@ void CLog::Configure(CTclEvent* ev) {
         CObject* pass = nullptr;
         bool havePass = false;
         while (dated(cursor_)) {
+            turnsInside(groupJob);
+            if (!dated(cursor_)) break;
             const EventType t = CLogEvent::GetType(cursor_);
             if (t == EvReady && IsEntryPhase(cursor_, CLogEvent::GetJobName(cursor_)) &&
                 (!haveJob || SameText(CLogEvent::GetJobName(cursor_), groupJob))) {
@@ -409,16 +445,17 @@ void CLog::Configure(CTclEvent* ev) {
             ev->PutStationType(CLogEvent::GetStationType(e));
             cursor_ = e->NextRight();
             // the per-job entries the station's change recorded
+            if (IsTurn(e)) takenTurns_.push_back(TurnOf(e));
             for (CLogEvent* before = e;
                  cursor_ && CLogEvent::GetDate(cursor_) == CLogEvent::GetDate(before);
                  before = cursor_, cursor_ = cursor_->NextRight()) {
                 const EventType u = CLogEvent::GetType(cursor_);
                 if (u == EvJobOn || u == EvJobOff || u == EvJobFailure || u == EvJobRepair)
                     continue;
-                if (IsPartnerTurnInside(cursor_, e)) continue;
                 if (u != t) break;
                 resolve(cursor_);
                 if (CLogEvent::GetStation(cursor_) != ev->GetStation()) break;
+                if (IsTurn(cursor_)) takenTurns_.push_back(TurnOf(cursor_));
             }
             return;
         }
