@@ -88,7 +88,7 @@ CStationJob::HeldPartners CStationJob::PartnersHeld() const {
     return held;
 }
 
-void CStationJob::LookAgain(const HeldPartners& held) {
+void CStationJob::LookAgainAll(const HeldPartners& held) {
     for (const ObjRef& r : held) {
         auto* p = r.GetAs<CStationJob>();
         if (!p || p->IsEnding() || CObject::IsEnding(p->GetJob()) ||

@@ -372,7 +372,9 @@ class TAV_API CStationJob : public CObject, public CListEntry<CStationJob> {
     // the stack let them go for good, each that still stands looks again.
     using HeldPartners = CSmallVec<ObjRef, 4>;
     HeldPartners PartnersHeld() const;
-    static void LookAgain(const HeldPartners& held);
+    static void LookAgain(const HeldPartners& held) {
+        if (!held.Empty()) LookAgainAll(held);
+    }
     // Finds the parallel down this stay is held by; a stay that holds one
     // with no partner left lets go of it.
     void UpdateParallelDown(bool recurse) {
@@ -488,6 +490,7 @@ class TAV_API CStationJob : public CObject, public CListEntry<CStationJob> {
     static bool IsBlocked(const CStationJob* sj) { return sj && sj->IsBlocked(); }
 
   private:
+    static void LookAgainAll(const HeldPartners& held);
     friend class CStation;
     friend class CJob;
 

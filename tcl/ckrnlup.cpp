@@ -62,12 +62,9 @@ int ListLength(Tcl_Obj* list) {
 
 int LogSingleEvent(EventType type, CObject* station, CStationJob* stationJob, CJob* job) {
     if (!logList) return 2;
-    // a replay passes over the turns of stays the step makes again
-    if (stationJob && (type == EvTurnOn || type == EvTurnOff) && logList->GetLogControl())
-        logList->NoteTurn(type, station, stationJob);
     // a log that takes nothing still counts the entries between stations
     if ((type != EvEnter || !station) && (logList->GetLogLevel() == 0 || logList->GetLogControl()))
-        return 2;
+        return logList->GetLogControl() ? logList->NoteTurn(type, station, stationJob) : 2;
     return logList->LogSingleEvent(type, station, stationJob, job);
 }
 

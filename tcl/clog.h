@@ -290,11 +290,11 @@ class TAV_API CLog {
     int ConfigureEvent(CTclEvent* event);
     // The message of the last failed configuration.
     const std::string& GetReplayError() const { return replayError_; }
-    // A stay's turn the kernel logs again while a replayed step runs (a
-    // down of its station or of a partner's began or stopped holding it):
-    // the next configuration passes over its entry when the step's group
-    // did not take it.
-    void NoteTurn(EventType type, CObject* station, CStationJob* sj);
+    // What the kernel logs again while a replayed step runs: a stay's turn
+    // (a down of its station or of a partner's began or stopped holding
+    // it) is noted, so that the next configuration passes over its entry
+    // when the step's group did not take it. Nothing is recorded: 2.
+    int NoteTurn(EventType type, CObject* station, CStationJob* sj);
 
     // Refuses a command that would change the entries while a query walks
     // the log or a replayed step runs.

@@ -208,9 +208,10 @@ void CLog::SetFirstEvent() {
 
 // ---- the event of a step ----
 
-void CLog::NoteTurn(EventType type, CObject* station, CStationJob* sj) {
-    if (!replaying_ || !sj) return;
-    notedTurns_.push_back({type, Watch, ObjRef(station), ObjRef(sj->GetJob())});
+int CLog::NoteTurn(EventType type, CObject* station, CStationJob* sj) {
+    if (replaying_ && sj && (type == EvTurnOn || type == EvTurnOff))
+        notedTurns_.push_back({type, Watch, ObjRef(station), ObjRef(sj->GetJob())});
+    return 2;
 }
 
 CLog::LoggedTurn CLog::TurnOf(const CLogEvent* e) {
