@@ -5,7 +5,10 @@
 // the stack entries of the branches and technologies it passed, the ready
 // entries of the phase its entries started in and its enters; a station's
 // state change with the per-job entries it made; several supplies of one
-// job; else one entry.
+// job; else one entry. The turns of stays that an event made besides (a
+// partner's down holds or lets go a stay), and that its group did not
+// take, the kernel makes again while the replayed event runs: the next
+// step passes over their entries.
 #include <algorithm>
 #include <cstring>
 #include <string>
