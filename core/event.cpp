@@ -1348,6 +1348,18 @@ CStationDown* CEvent::TurnedDown(CStation* st) const {
     return st->DownList()->ElementAtIndex(turnDown_);
 }
 
+bool CEvent::WaitingStayLeaves(CStationJob* sj) const {
+    // a stay that waits for a predecessor which cannot leave goes on when
+    // the full check lets it leave its station, by the event's date
+    if (sj->PredecessorCanLeave() || sj->GetCheckLength() != 0) return false;
+    CDate d;
+    d.Put(Watch);
+    const TransferStatus full = sj->CheckTransfer(&d, nullptr, -1, TsAble);
+    const bool leaves = full == TsAble && sj->CanLeave() && d.Get() <= date_.Get();
+    sj->CheckRollback(nullptr, TsError);
+    return leaves;
+}
+
 int CEvent::IsExecutable() {
     if (date_.IsInf() || date_.Get() < Watch) return 0;
     CStation* st = EventStation();
@@ -1367,10 +1379,8 @@ int CEvent::IsExecutable() {
             if (st) {
                 sj = StationEventJob();
                 if (!sj) return 0;
-                // as in the full check, a stay that waits for a predecessor
-                // which cannot leave goes on
                 const TransferStatus leave = st->CheckLeave(sj, nullptr);
-                if (leave != TsAble && (leave != TsWait || sj->PredecessorCanLeave())) return 0;
+                if (leave != TsAble && (leave != TsWait || !WaitingStayLeaves(sj))) return 0;
                 sj->PutCanLeave(true);
             }
             if (!GetToPass()) return 1;

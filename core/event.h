@@ -238,6 +238,9 @@ class TAV_API CEvent : public CObject {
     static int Copy(const CEvent* from, CEvent* to);
 
   private:
+    // A transfer's stay whose leave check waits: whether the full check
+    // lets it leave its station by the event's date (checks rolled back).
+    bool WaitingStayLeaves(CStationJob* sj) const;
     // Withdraws the tentative station jobs of the station job held: the single
     // place where the record rolls back a losing candidate.
     void RollbackHeld();

@@ -145,9 +145,11 @@ class TAV_API CLogEvent {
     // The station state as recorded or loaded: a down's name while one holds
     // the station; null when none was given.
     static Tcl_Obj* GetStationStateValue(const CLogEvent* e);
-    // Whether a station state was recorded (level 2) or loaded.
+    // Whether the station's state or down flag was recorded (level 2) or
+    // loaded.
     static bool HasStationState(const CLogEvent* e) {
-        return e && (e->stationState_ != kNoStationState || GetStationStateValue(e));
+        return e && (e->stationState_ != kNoStationState || e->stationDown_ >= 0 ||
+                     GetStationStateValue(e));
     }
     static Tcl_Obj* GetStationName(const CLogEvent* e);
     static Tcl_Obj* GetBranchName(const CLogEvent* e);
@@ -290,6 +292,11 @@ class TAV_API CLog {
     int ConfigureEvent(CTclEvent* event);
     // The message of the last failed configuration.
     const std::string& GetReplayError() const { return replayError_; }
+    // Where the last configured group began, past the turns passed over.
+    CLogEvent* GetGroupStart() const { return groupStart_; }
+    // After a replayed event: each stay's turn its group took must have
+    // been made again, else the message of the entry; "" when all were.
+    std::string CheckTakenTurns();
     // What the kernel logs again while a replayed step runs: a stay's turn
     // (a down of its station or of a partner's began or stopped holding
     // it) is noted, so that the next configuration passes over its entry
@@ -334,7 +341,7 @@ class TAV_API CLog {
     // Configures the group at the cursor; a failure throws its message.
     void Configure(CTclEvent* event);
     // Moves the cursor past the entries of the turns noted in the step
-    // before, less those its group took; the notes are dropped.
+    // before that its group did not take; the notes are dropped.
     void PassNotedTurns();
 
     // A new entry at date, linked before at (null: appended).
@@ -363,9 +370,13 @@ class TAV_API CLog {
         long long date;
         ObjRef station;
         ObjRef job;
+        // the entry of a turn taken (null for a note)
+        const CLogEvent* entry = nullptr;
     };
+    CLogEvent* groupStart_ = nullptr;
     // The turn an entry records, its names resolved.
     static LoggedTurn TurnOf(const CLogEvent* e);
+    static bool SameTurn(const LoggedTurn& a, const LoggedTurn& b);
     std::vector<LoggedTurn> notedTurns_;
     // the turns the group of the step took
     std::vector<LoggedTurn> takenTurns_;

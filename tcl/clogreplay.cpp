@@ -188,6 +188,14 @@ int CLogEvent::UpdatePointers(bool keepGoing, const char** what, Tcl_Obj** name)
 void CLog::SetFirstEvent() {
     notedTurns_.clear();
     takenTurns_.clear();
+    // the scratch search's groups take turns of no step
+    struct Forget {
+        CLog* log;
+        ~Forget() {
+            log->notedTurns_.clear();
+            log->takenTurns_.clear();
+        }
+    } forget{this};
     cursor_ = first_;
     while (cursor_ && CLogEvent::GetType(cursor_) == EvInit) cursor_ = cursor_->NextRight();
     while (cursor_ && CLogEvent::GetDate(cursor_) < Watch) cursor_ = cursor_->NextRight();
@@ -219,32 +227,51 @@ int CLog::NoteTurn(EventType type, CObject* station, CStationJob* sj) {
 
 CLog::LoggedTurn CLog::TurnOf(const CLogEvent* e) {
     return {CLogEvent::GetType(e), CLogEvent::GetDate(e), ObjRef(CLogEvent::GetStation(e)),
-            ObjRef(CLogEvent::GetJob(e))};
+            ObjRef(CLogEvent::GetJob(e)), e};
+}
+
+bool CLog::SameTurn(const LoggedTurn& a, const LoggedTurn& b) {
+    return a.type == b.type && a.date == b.date && a.station.Get() == b.station.Get() &&
+           a.job.Get() && a.job.Get() == b.job.Get();
+}
+
+std::string CLog::CheckTakenTurns() {
+    // Noted and taken turns come in the kernel's order, which the log
+    // keeps: a search starts at the first note not used yet.
+    std::vector<char> used(notedTurns_.size(), 0);
+    size_t first = 0;
+    std::string failed;
+    for (const LoggedTurn& taken : takenTurns_) {
+        while (first < used.size() && used[first]) ++first;
+        size_t i = first;
+        while (i < notedTurns_.size() && (used[i] || !SameTurn(notedTurns_[i], taken))) ++i;
+        if (i < notedTurns_.size()) {
+            used[i] = 1;
+        } else if (taken.job.Get() && failed.empty()) {
+            failed = FormatMsg("cannot replay log entry %d: the event did not make that turn again",
+                               IndexOf(taken.entry));
+        }
+    }
+    takenTurns_.clear();
+    size_t kept = 0;
+    for (size_t i = 0; i < notedTurns_.size(); ++i)
+        if (!used[i]) notedTurns_[kept++] = notedTurns_[i];
+    notedTurns_.resize(kept);
+    return failed;
 }
 
 void CLog::PassNotedTurns() {
-    // Noted and taken turns come in the kernel's order, which the log keeps:
-    // a search starts at the first note not used yet.
-    std::vector<char> used(notedTurns_.size(), 0);
-    size_t first = 0;
-    auto use = [&](const LoggedTurn& turn) {
-        while (first < used.size() && used[first]) ++first;
-        for (size_t i = first; i < notedTurns_.size(); ++i) {
-            const LoggedTurn& t = notedTurns_[i];
-            if (used[i] || t.type != turn.type || t.date != turn.date ||
-                t.station.Get() != turn.station.Get() || !t.job.Get() ||
-                t.job.Get() != turn.job.Get())
-                continue;
-            used[i] = 1;
-            return true;
-        }
-        return false;
-    };
-    // the group took those logged among its entries; the rest follow it
-    for (const LoggedTurn& taken : takenTurns_) use(taken);
     takenTurns_.clear();
-    while (cursor_ && IsFullTurn(cursor_) && first < used.size()) {
-        if (cursor_->UpdatePointers(false, nullptr, nullptr) != 0 || !use(TurnOf(cursor_))) break;
+    // the notes left are the turns the event made besides its group: the
+    // log has them next
+    size_t first = 0;
+    while (cursor_ && IsFullTurn(cursor_) && first < notedTurns_.size()) {
+        if (cursor_->UpdatePointers(false, nullptr, nullptr) != 0) break;
+        const LoggedTurn entry = TurnOf(cursor_);
+        size_t i = first;
+        while (i < notedTurns_.size() && !SameTurn(notedTurns_[i], entry)) ++i;
+        if (i == notedTurns_.size()) break;
+        notedTurns_.erase(notedTurns_.begin() + static_cast<std::ptrdiff_t>(i));
         cursor_ = cursor_->NextRight();
     }
     notedTurns_.clear();
@@ -321,6 +348,7 @@ void CLog::Configure(CTclEvent* ev) {
                                     what, name ? Tcl_GetString(name) : ""));
     };
     PassNotedTurns();
+    groupStart_ = cursor_;
     // 1. the log is used up: the run stops
     if (!cursor_) {
         ev->PutType(EvStop);

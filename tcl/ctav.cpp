@@ -153,9 +153,10 @@ class ChecksRollback {
 // that did not resolve or cannot be executed fails the step. An event after
 // a set stop date stops the run there (at the model time when that passed).
 void ConfigureFromLog(CTclEvent* e) {
-    CLogEvent* group = logList->GetCurrentEvent();
     const unsigned long long deletions = logList->GetDeletions();
     if (logList->ConfigureEvent(e) != 0) ThrowMessage("%s", logList->GetReplayError().c_str());
+    // past the turns passed over, whose notes are gone
+    CLogEvent* group = logList->GetGroupStart();
     if (e->IsExecutable() != 1) {
         // the next step fails there again
         if (logList->GetDeletions() == deletions) logList->PutCurrentEvent(group);
@@ -180,7 +181,12 @@ void ExecuteEvent(CTclEvent* e) {
             // nothing edits the entries the step reads
             const CLog::ReplayStep replaying(logList);
             ConfigureFromLog(e);
-            if (!ErrorConstraint) e->Exec(true);
+            if (!ErrorConstraint) {
+                e->Exec(true);
+                // a group that took what the event did not make went astray
+                const std::string astray = logList->CheckTakenTurns();
+                if (!astray.empty()) ThrowMessage("%s", astray.c_str());
+            }
         } else {
             e->Scanner();
             if (!ErrorConstraint) {
