@@ -477,6 +477,7 @@ void CLog::CleanUp() {
     initialPending_ = true;
     notedTurns_.clear();
     takenTurns_.clear();
+    groupStart_ = nullptr;
 }
 
 CLogEvent* CLog::GetEvent(long long index) {

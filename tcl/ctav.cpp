@@ -184,8 +184,10 @@ void ExecuteEvent(CTclEvent* e) {
             if (!ErrorConstraint) {
                 e->Exec(true);
                 // a group that took what the event did not make went astray
-                const std::string astray = logList->CheckTakenTurns();
-                if (!astray.empty()) ThrowMessage("%s", astray.c_str());
+                if (!ErrorConstraint && e->GetState() == EsExecuted) {
+                    const std::string astray = logList->CheckTakenTurns();
+                    if (!astray.empty()) ThrowMessage("%s", astray.c_str());
+                }
             }
         } else {
             e->Scanner();
