@@ -1351,7 +1351,7 @@ CStationDown* CEvent::TurnedDown(CStation* st) const {
 bool CEvent::WaitingStayLeaves(CStationJob* sj) const {
     // a stay that waits for a predecessor which cannot leave goes on when
     // the full check lets it leave its station, by the event's date
-    if (sj->PredecessorCanLeave() || sj->GetCheckLength() != 0) return false;
+    if (sj->GetCheckLength() != 0) return false;
     CDate d;
     d.Put(Watch);
     const TransferStatus full = sj->CheckTransfer(&d, nullptr, -1, TsAble);

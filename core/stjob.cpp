@@ -1230,12 +1230,16 @@ TransferStatus CStationJob::precheckTransfer(bool* downFlag, long long limit, CP
           cont_.stack_->First()->getPredecessors()->getLength() != 0) &&
         ReturnsToParallel(false))
         return TsAble;
-    if (cont_.parallelCount_ != 0 && cont_.stack_ && cont_.stack_->First()) {
-        int index = -1;
-        NextPass(&index);
-        if (WaitsForPartners(index)) return TsAble;
+    CPass* next = nullptr;
+    if (cont_.stack_ && cont_.stack_->First()) {
+        if (cont_.parallelCount_ == 0) {
+            next = NextPass();
+        } else {
+            int index = -1;
+            next = NextPass(&index);
+            if (WaitsForPartners(index)) return TsAble;
+        }
     }
-    CPass* next = cont_.stack_ && cont_.stack_->First() ? NextPass() : nullptr;
     if (!next) return TsAble;
     if (nextRead) *nextRead = next;
     if (last == TsPassSupply) {

@@ -393,9 +393,6 @@ class TAV_API CStationJob : public CObject, public CListEntry<CStationJob> {
     // The same for the station-job command: keeps earlier records and the
     // flags, does not roll back; the caller rolls back.
     TransferStatus CheckTransferCmd(CDate* date, bool* downFlag, TransferStatus status);
-    // Whether the sequence ancestor of an entry of the route stack, walked
-    // from the innermost, can leave its station now.
-    bool PredecessorCanLeave();
     // The last transfer status while its obstacle visibly persists, else 0.
     // *next: the next pass the test read (left alone when it read none).
     TransferStatus precheckTransfer(bool* downFlag, long long limit, CPass** next = nullptr);
@@ -520,6 +517,9 @@ class TAV_API CStationJob : public CObject, public CListEntry<CStationJob> {
     bool WaitsForPartners(int index) const;
     bool HasLivingChild() const;
     bool IsListedByJob() const;
+    // Whether the sequence ancestor of an entry of the route stack, walked
+    // from the innermost, can leave its station now.
+    bool PredecessorCanLeave();
 
     bool canLeave_ = false;
     int checks_ = 0;

@@ -377,6 +377,8 @@ class TAV_API CLog {
     // The turn an entry records, its names resolved.
     static LoggedTurn TurnOf(const CLogEvent* e);
     static bool SameTurn(const LoggedTurn& a, const LoggedTurn& b);
+    // Marks the first unused note of that turn used; false when none.
+    bool UseNote(const LoggedTurn& turn, std::vector<char>& used, size_t& first) const;
     std::vector<LoggedTurn> notedTurns_;
     // the turns the group of the step took
     std::vector<LoggedTurn> takenTurns_;

@@ -75,7 +75,7 @@ bool IsEntryPhase(const CLogEvent* e, Tcl_Obj* groupJob) {
     for (const CLogEvent* x = e->NextRight(); x && CLogEvent::GetDate(x) == date;
          x = x->NextRight()) {
         const EventType t = CLogEvent::GetType(x);
-        if (t == EvStack || t == EvTurnOn || t == EvTurnOff) continue;
+        if (t == EvStack || IsTurn(x)) continue;
         if (t == EvReady && SameText(CLogEvent::GetJobName(x), job)) continue;
         return t == EvEnter && SameText(CLogEvent::GetJobName(x), job) &&
                SameText(CLogEvent::GetStationName(x), CLogEvent::GetStationName(e));
@@ -235,22 +235,26 @@ bool CLog::SameTurn(const LoggedTurn& a, const LoggedTurn& b) {
            a.job.Get() && a.job.Get() == b.job.Get();
 }
 
+bool CLog::UseNote(const LoggedTurn& turn, std::vector<char>& used, size_t& first) const {
+    // Notes come in the kernel's order, which the log keeps: a search starts
+    // at the first note not used yet.
+    while (first < used.size() && used[first]) ++first;
+    for (size_t i = first; i < notedTurns_.size(); ++i) {
+        if (used[i] || !SameTurn(notedTurns_[i], turn)) continue;
+        used[i] = 1;
+        return true;
+    }
+    return false;
+}
+
 std::string CLog::CheckTakenTurns() {
-    // Noted and taken turns come in the kernel's order, which the log
-    // keeps: a search starts at the first note not used yet.
     std::vector<char> used(notedTurns_.size(), 0);
     size_t first = 0;
     std::string failed;
     for (const LoggedTurn& taken : takenTurns_) {
-        while (first < used.size() && used[first]) ++first;
-        size_t i = first;
-        while (i < notedTurns_.size() && (used[i] || !SameTurn(notedTurns_[i], taken))) ++i;
-        if (i < notedTurns_.size()) {
-            used[i] = 1;
-        } else if (taken.job.Get() && failed.empty()) {
+        if (!UseNote(taken, used, first) && taken.job.Get() && failed.empty())
             failed = FormatMsg("cannot replay log entry %d: the event did not make that turn again",
                                IndexOf(taken.entry));
-        }
     }
     takenTurns_.clear();
     size_t kept = 0;
@@ -264,14 +268,11 @@ void CLog::PassNotedTurns() {
     takenTurns_.clear();
     // the notes left are the turns the event made besides its group: the
     // log has them next
+    std::vector<char> used(notedTurns_.size(), 0);
     size_t first = 0;
-    while (cursor_ && IsFullTurn(cursor_) && first < notedTurns_.size()) {
+    while (cursor_ && IsFullTurn(cursor_) && first < used.size()) {
         if (cursor_->UpdatePointers(false, nullptr, nullptr) != 0) break;
-        const LoggedTurn entry = TurnOf(cursor_);
-        size_t i = first;
-        while (i < notedTurns_.size() && !SameTurn(notedTurns_[i], entry)) ++i;
-        if (i == notedTurns_.size()) break;
-        notedTurns_.erase(notedTurns_.begin() + static_cast<std::ptrdiff_t>(i));
+        if (!UseNote(TurnOf(cursor_), used, first)) break;
         cursor_ = cursor_->NextRight();
     }
     notedTurns_.clear();
