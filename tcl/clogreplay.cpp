@@ -65,8 +65,11 @@ const CLogEvent* PastTurns(const CLogEvent* e) {
 
 // A ready entry that is part of a transfer: a station job's phase at its
 // entry, logged just before its enter. Over further ready entries of the
-// job, stack entries and turns at its date, an enter of the job at the
-// ready entry's station follows. groupJob, when given, must be its job.
+// job and stack entries at its date, an enter of the job at the ready
+// entry's station follows. groupJob, when given, must be its job; the
+// group is then a transfer's, and turns inside it are passed over too.
+// Without it, a turn ends the search: a ready event, then a station's turn
+// and an enter of the job, is three events.
 bool IsEntryPhase(const CLogEvent* e, Tcl_Obj* groupJob) {
     if (CLogEvent::GetType(e) != EvReady) return false;
     Tcl_Obj* job = CLogEvent::GetJobName(e);
@@ -75,7 +78,7 @@ bool IsEntryPhase(const CLogEvent* e, Tcl_Obj* groupJob) {
     for (const CLogEvent* x = e->NextRight(); x && CLogEvent::GetDate(x) == date;
          x = x->NextRight()) {
         const EventType t = CLogEvent::GetType(x);
-        if (t == EvStack || IsTurn(x)) continue;
+        if (t == EvStack || (groupJob && IsTurn(x))) continue;
         if (t == EvReady && SameText(CLogEvent::GetJobName(x), job)) continue;
         return t == EvEnter && SameText(CLogEvent::GetJobName(x), job) &&
                SameText(CLogEvent::GetStationName(x), CLogEvent::GetStationName(e));
