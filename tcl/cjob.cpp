@@ -15,6 +15,7 @@
 #include "csave.h"
 #include "csearch.h"
 #include "csource.h"
+#include "cstation.h"
 #include "cstjob.h"
 #include "ctav.h"
 #include "date.h"
@@ -208,14 +209,10 @@ void CheckPeriod(CJobMonitor* mon, int i) {
     if (i < 1 || i > mon->GetLength()) throw IndexOutOfRangeException(1, mon->GetLength());
 }
 
-// Setting beyond the last period adds periods up to the index: bounded, so a
-// mistyped index cannot exhaust the memory.
-constexpr int kMaxPeriods = 1000000;
-
 // A value is set in a period from 1 on ("all" and 0 name none).
 void CheckNewPeriod(CJobMonitor* mon, int i) {
-    if (i < 1 || (i > mon->GetLength() && i > kMaxPeriods))
-        throw IndexOutOfRangeException(1, kMaxPeriods);
+    const long long bound = std::max(kMaxPeriods, mon->GetLength() + 1LL);
+    if (i < 1 || i > bound) throw IndexOutOfRangeException(1, bound);
 }
 
 // $job ctime length|clear

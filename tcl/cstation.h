@@ -37,6 +37,12 @@ TAV_API extern const StationHandler cListStationAfter[];
 TAV_API int GetStationCheckSize();
 TAV_API int GetStationAfterSize();
 
+// Setting a period past the last adds the periods up to it: up to this
+// index, or the one after the last, so that a mistyped index cannot exhaust
+// the memory (station and job monitors alike). The parameter file writes
+// every period past it.
+constexpr long long kMaxPeriods = 1000000;
+
 // `$station cval ...`: the monitor values (words from objv[2] on).
 int StationCValCmd(CStation* station, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]);
 // The table of jobs sent on to other stations as a new list of name and

@@ -6,6 +6,7 @@
 // state word, the older forms (1, then 2 and 3), `date`, at least five words,
 // `count`, the option word and its own word counts, the value and its limits,
 // and last the range check of readings.
+#include <algorithm>
 #include <climits>
 #include <vector>
 
@@ -35,10 +36,6 @@ const char* const kRate[] = {"rate", nullptr};
 const char* const kOptions[] = {"id", "space", "load", "time", "min", "max", "avrg", nullptr};
 enum Option { CoId, CoSpace, CoLoad, CoTime, CoMin, CoMax, CoAvrg };
 
-// Setting beyond the last period adds periods up to the index: bounded, so a
-// mistyped index cannot exhaust the memory.
-constexpr long long kMaxPeriods = 1000000;
-
 // The index word: a period number as given, or "all" (the whole run).
 struct Index {
     long long value = 0;
@@ -59,7 +56,8 @@ int ReadAt(const Index& at, int length) {
 // The period set: 1 or more (extending the list up to it).
 int SetAt(const Index& at, int length) {
     if (!at.number || at.value < 1) throw IndexOutOfRangeException(1, length);
-    if (at.value > length && at.value > kMaxPeriods) throw IndexOutOfRangeException(1, kMaxPeriods);
+    const long long bound = std::max(kMaxPeriods, length + 1LL);
+    if (at.value > bound) throw IndexOutOfRangeException(1, bound);
     return static_cast<int>(at.value);
 }
 

@@ -640,12 +640,14 @@ void AppendStationPar(Tcl_Interp* interp, CObject* object, Tcl_Obj* list) {
     CStationMonitor* monitor = s->GetMonitor();
     // Periods dated 0 are written where a load needs them: setting a period
     // adds those before it with the date before them, so 0 after 0; the
-    // place lines open the first period at the model time; and the last
-    // brings back their number, unless that first period is all.
+    // place lines open the first period at the model time; the last brings
+    // back their number, unless that first period is all; and past
+    // kMaxPeriods, reached by one line, a setting adds one period at a time.
     const int periods = monitor->GetLength();
     for (int k = 1; k <= periods; ++k) {
         const bool needed = (k == 1 && holding && Watch != 0) ||
-                            (k == periods && !(periods == 1 && holding && Watch == 0));
+                            (k == periods && !(periods == 1 && holding && Watch == 0)) ||
+                            (periods > kMaxPeriods && k >= kMaxPeriods);
         if (monitor->GetDate(k) != 0 || needed)
             Par(interp, s, list,
                 {Word("cval"), Index(k), Word("date"), time2tclObj(monitor->GetDate(k))});
