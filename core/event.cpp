@@ -1388,9 +1388,7 @@ int CEvent::IsExecutable() {
             return d >= 0 && d <= date_.Get();
         }
         case EvSupply:
-            // not before the job's earliest start, which its enter date
-            // cannot precede (a source could not copy it either)
-            return st && job && !job->IsSupplied() && date_.Get() >= job->GetFBT();
+            return st && job && !job->IsSupplied();
         case EvBlock:
             return st && !st->GetBlockState();
         case EvUnblock:
