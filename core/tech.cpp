@@ -1,5 +1,6 @@
 #include "tech.h"
 
+#include <limits>
 #include <utility>
 
 #include "constr.h"
@@ -87,6 +88,8 @@ void CStep::SetCredit(double x) {
 
 void CStep::IncCredit(double x) {
     credit_ += x;
+    // a sum past the largest number stays there: a credit is never infinite
+    if (credit_ > std::numeric_limits<double>::max()) credit_ = std::numeric_limits<double>::max();
     if (!(credit_ > 0)) credit_ = 0.0;
 }
 

@@ -452,7 +452,8 @@ void AppendStationJob(Tcl_Interp* interp, CStation* s, CStationJob* sj, int i, T
         line({Word("state"), Word("busy"), Word(name ? name : "")});
         notReady = true;
     }
-    if (sj->GetTime() != 0) line({Word("time"), time2tclObj(sj->GetTime())});
+    // a busy rest line sets the time too: a time of 0 is written after it
+    if (sj->GetTime() != 0 || sj->GetRest() != 0) line({Word("time"), time2tclObj(sj->GetTime())});
     // the word sets a forward rest only outside the ready phase, where it
     // counts
     if (sj->GetRestForward() >= 0 && sj->IsBusy() != SjReady)
