@@ -571,7 +571,6 @@ void AppendStationPar(Tcl_Interp* interp, CObject* object, Tcl_Obj* list) {
     }
     if (s->GetRestGate() != 0)
         Par(interp, s, list, {Word("rest"), Word("gate"), time2tclObj(s->GetRestGate())});
-    if (s->isPreferred()) Par(interp, s, list, {Word("preferred"), Tcl_NewIntObj(1)});
 
     if (CSetupList* setups = s->GetSetupList()) {
         int i = 0;
@@ -1049,6 +1048,23 @@ void WriteSection(Tcl_Interp* interp, const FileClass& cls, Tcl_Obj* list) {
         for (const ObjRef& ref : saved)
             if (CObject* o = Live(ref)) AppendSetupLimits(interp, static_cast<CSetup*>(o), list);
         SavedGroupsClear();
+    }
+    // preferred stations in the order they were made preferred, which the
+    // lines give them again
+    if (&cls == &kMachines || &cls == &kQueues) {
+        std::unordered_set<const CObject*> kept;
+        for (const ObjRef& ref : saved)
+            if (CObject* o = Live(ref)) kept.insert(o);
+        std::vector<ObjRef> preferred;
+        CStation* station = nullptr;
+        for (ListIteraor<CStation> it(&cls == &kMachines ? *CStation::PreferredMachines
+                                                         : *CStation::PreferredQueues);
+             it.iterate(&station);)
+            preferred.emplace_back(station);
+        for (const ObjRef& ref : preferred) {
+            CObject* o = Live(ref);
+            if (o && kept.count(o)) Par(interp, o, list, {Word("preferred"), Tcl_NewIntObj(1)});
+        }
     }
 }
 
