@@ -211,7 +211,7 @@ void CheckPeriod(CJobMonitor* mon, int i) {
 
 // A value is set in a period from 1 on ("all" and 0 name none).
 void CheckNewPeriod(CJobMonitor* mon, int i) {
-    const long long bound = std::max(kMaxPeriods, mon->GetLength() + 1LL);
+    const long long bound = LastSettablePeriod(mon->GetLength());
     if (i < 1 || i > bound) throw IndexOutOfRangeException(1, bound);
 }
 

@@ -42,6 +42,10 @@ TAV_API int GetStationAfterSize();
 // the memory (station and job monitors alike). The parameter file writes
 // every period past it.
 constexpr long long kMaxPeriods = 1000000;
+// The highest period a setting may reach in a monitor of length periods.
+inline long long LastSettablePeriod(int length) {
+    return length + 1LL > kMaxPeriods ? length + 1LL : kMaxPeriods;
+}
 
 // `$station cval ...`: the monitor values (words from objv[2] on).
 int StationCValCmd(CStation* station, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]);

@@ -6,7 +6,6 @@
 // state word, the older forms (1, then 2 and 3), `date`, at least five words,
 // `count`, the option word and its own word counts, the value and its limits,
 // and last the range check of readings.
-#include <algorithm>
 #include <climits>
 #include <vector>
 
@@ -56,7 +55,7 @@ int ReadAt(const Index& at, int length) {
 // The period set: 1 or more (extending the list up to it).
 int SetAt(const Index& at, int length) {
     if (!at.number || at.value < 1) throw IndexOutOfRangeException(1, length);
-    const long long bound = std::max(kMaxPeriods, length + 1LL);
+    const long long bound = LastSettablePeriod(length);
     if (at.value > bound) throw IndexOutOfRangeException(1, bound);
     return static_cast<int>(at.value);
 }

@@ -76,15 +76,19 @@ Tcl_Obj* SavedName(const CObject* o) {
     return f->GetCmdObj();
 }
 
+// An object with a command of its own, which the files write.
+bool Savable(CObject* o) {
+    CObjectFeatures* f = GetFeatures(o);
+    return f && !f->IsSubObject() && SavedName(o);
+}
+
 // The objects of a registry that have a command of their own, oldest first.
 // Held by reference: a script run while they are written (a trace) may
 // delete some of them.
 std::vector<ObjRef> Saved(CAdmin* admin) {
     std::vector<ObjRef> objects;
-    for (CObject* o = CAdmin::Last(admin); o; o = o->Before()) {
-        CObjectFeatures* f = GetFeatures(o);
-        if (f && !f->IsSubObject() && SavedName(o)) objects.emplace_back(o);
-    }
+    for (CObject* o = CAdmin::Last(admin); o; o = o->Before())
+        if (Savable(o)) objects.emplace_back(o);
     return objects;
 }
 
@@ -1052,9 +1056,6 @@ void WriteSection(Tcl_Interp* interp, const FileClass& cls, Tcl_Obj* list) {
     // preferred stations in the order they were made preferred, which the
     // lines give them again
     if (&cls == &kMachines || &cls == &kQueues) {
-        std::unordered_set<const CObject*> kept;
-        for (const ObjRef& ref : saved)
-            if (CObject* o = Live(ref)) kept.insert(o);
         std::vector<ObjRef> preferred;
         CStation* station = nullptr;
         for (ListIteraor<CStation> it(&cls == &kMachines ? *CStation::PreferredMachines
@@ -1062,8 +1063,8 @@ void WriteSection(Tcl_Interp* interp, const FileClass& cls, Tcl_Obj* list) {
              it.iterate(&station);)
             preferred.emplace_back(station);
         for (const ObjRef& ref : preferred) {
-            CObject* o = Live(ref);
-            if (o && kept.count(o)) Par(interp, o, list, {Word("preferred"), Tcl_NewIntObj(1)});
+            CObject* o = ref.Get();
+            if (o && Savable(o)) Par(interp, o, list, {Word("preferred"), Tcl_NewIntObj(1)});
         }
     }
 }
