@@ -63,10 +63,18 @@ const CLogEvent* PastTurns(const CLogEvent* e) {
     return e && CLogEvent::GetDate(e) == date ? e : nullptr;
 }
 
+// Whether two entries name one pass: the same job, technology and step.
+bool SamePass(const CLogEvent* a, const CLogEvent* b) {
+    auto text = [](Tcl_Obj* o) { return o ? Tcl_GetString(o) : ""; };
+    return strcmp(text(CLogEvent::GetJobName(a)), text(CLogEvent::GetJobName(b))) == 0 &&
+           strcmp(text(CLogEvent::GetTechName(a)), text(CLogEvent::GetTechName(b))) == 0 &&
+           strcmp(text(CLogEvent::GetStepObj(a)), text(CLogEvent::GetStepObj(b))) == 0;
+}
+
 // A ready entry that is part of a transfer: a station job's phase at its
 // entry, logged just before its enter. Over further ready entries of the
 // job and stack entries at its date, an enter of the job at the ready
-// entry's station follows. groupJob, when given, must be its job; the
+// entry's station and pass follows. groupJob, when given, must be its job; the
 // group is then a transfer's, and turns inside it are passed over too.
 // Without it, a turn ends the search: a ready event, then a station's turn
 // and an enter of the job, is three events.
@@ -81,9 +89,21 @@ bool IsEntryPhase(const CLogEvent* e, Tcl_Obj* groupJob) {
         if (t == EvStack || (groupJob && IsTurn(x))) continue;
         if (t == EvReady && SameText(CLogEvent::GetJobName(x), job)) continue;
         return t == EvEnter && SameText(CLogEvent::GetJobName(x), job) &&
-               SameText(CLogEvent::GetStationName(x), CLogEvent::GetStationName(e));
+               SameText(CLogEvent::GetStationName(x), CLogEvent::GetStationName(e)) &&
+               SamePass(x, e);
     }
     return false;
+}
+
+// The first enter or stack entry of job from e on at e's date; null when
+// none.
+const CLogEvent* NextEntryOf(const CLogEvent* e, Tcl_Obj* job) {
+    const long long date = CLogEvent::GetDate(e);
+    for (; e && CLogEvent::GetDate(e) == date; e = e->NextRight()) {
+        const EventType t = CLogEvent::GetType(e);
+        if ((t == EvEnter || t == EvStack) && SameText(CLogEvent::GetJobName(e), job)) return e;
+    }
+    return nullptr;
 }
 
 // A record without command for the search of the first event; released
@@ -383,6 +403,13 @@ void CLog::Configure(CTclEvent* ev) {
     // Turns of the job's stays inside its transfer are its partners': the
     // kernel makes them again, and the notes of them go with the entries
     // passed here.
+    // Once the group has its pass, what follows must go on at that pass.
+    const CLogEvent* passEntry = nullptr;
+    auto atGroupPass = [&](const CLogEvent* x, Tcl_Obj* job) {
+        if (!passEntry) return true;
+        const CLogEvent* entry = NextEntryOf(x, job);
+        return entry && SamePass(entry, passEntry);
+    };
     auto turnsInside = [&](Tcl_Obj* job) {
         while (dated(cursor_) && IsFullTurn(cursor_) &&
                SameText(CLogEvent::GetJobName(cursor_), job)) {
@@ -392,7 +419,7 @@ void CLog::Configure(CTclEvent* ev) {
             const bool sameJob = SameText(CLogEvent::GetJobName(x), job);
             const bool goesOn =
                 t == EvReady ? IsEntryPhase(x, job) : (t == EvStack || t == EvEnter) && sameJob;
-            if (!goesOn) return;
+            if (!goesOn || !atGroupPass(x, job)) return;
             resolve(cursor_);
             takenTurns_.push_back(TurnOf(cursor_));
             cursor_ = cursor_->NextRight();
@@ -417,7 +444,8 @@ void CLog::Configure(CTclEvent* ev) {
             if (!dated(cursor_)) break;
             const EventType t = CLogEvent::GetType(cursor_);
             if (t == EvReady && IsEntryPhase(cursor_, CLogEvent::GetJobName(cursor_)) &&
-                (!haveJob || SameText(CLogEvent::GetJobName(cursor_), groupJob))) {
+                (!haveJob || SameText(CLogEvent::GetJobName(cursor_), groupJob)) &&
+                atGroupPass(cursor_, CLogEvent::GetJobName(cursor_))) {
                 resolve(cursor_);
                 cursor_ = cursor_->NextRight();
                 continue;
@@ -433,6 +461,7 @@ void CLog::Configure(CTclEvent* ev) {
             if (havePass && entryPass != pass) break;
             pass = entryPass;
             havePass = true;
+            passEntry = cursor_;
             ev->PutJob(job);
             ev->PutToPass(static_cast<CPass*>(pass));
             cursor_ = cursor_->NextRight();
