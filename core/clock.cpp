@@ -32,7 +32,16 @@ PropertyManager<CClock>& CClock::getPropManager() {
 }
 
 void CClock::PutNextIndex(int i) {
-    next_ = ObjRef(GetSwitches()->ListElement(i));
+    CSwitch* chosen = GetSwitches()->ListElement(i);
+    // A start past a tick at the model time counts that tick as made, as it
+    // was in a clock saved after it: a later edit does not bring it back.
+    const bool passes = RestartOccurrence(1) == Watch && RestartOccurrence(i) != Watch;
+    StartAt(chosen);
+    passedAt_ = passes ? Watch : -1;
+}
+
+void CClock::StartAt(CSwitch* s) {
+    next_ = ObjRef(s);
     // the switch chosen decides alone
     recalc_ = true;
     dueAt_ = -1;
@@ -59,11 +68,12 @@ int CClock::GetRestartIndex() {
 long long CClock::RestartOccurrence(int i) {
     const ObjRef next = next_;
     const long long length = cycleLength_, count = cycleCount_, position = position_;
-    const long long lastTick = lastTick_, dueAt = dueAt_;
+    const long long lastTick = lastTick_, dueAt = dueAt_, passedAt = passedAt_;
     const bool recalc = recalc_;
     // as a loaded clock: no tick yet
     lastTick_ = -1;
-    PutNextIndex(i);
+    passedAt_ = -1;
+    StartAt(GetSwitches()->ListElement(i));
     Refresh();
     const long long at = Occurrence();
     next_ = next;
@@ -72,6 +82,7 @@ long long CClock::RestartOccurrence(int i) {
     position_ = position;
     lastTick_ = lastTick;
     dueAt_ = dueAt;
+    passedAt_ = passedAt;
     recalc_ = recalc;
     return at;
 }
@@ -159,7 +170,7 @@ void CClock::Recalc() {
     }
     next_ = ObjRef(next);
     // the clock ticked at this very time: its next tick lies later
-    if (lastTick_ >= 0 && lastTick_ == w) {
+    if ((lastTick_ >= 0 && lastTick_ == w) || (passedAt_ >= 0 && passedAt_ == w)) {
         for (long long d = Occurrence(); d >= 0 && d <= w; d = Occurrence()) Advance();
     } else if (due && cycleLength_ > 0 && cycleCount_ > 0 && position_ == f &&
                next == list->ListLast()) {

@@ -14,7 +14,9 @@
 // model time, it and those after it tick then. A recalculation at the model
 // time of the clock's last tick answers the first occurrence after that
 // time, so a clock edited at its tick does not tick again at that instant;
-// one edited at that instant before its tick keeps the tick.
+// one edited at that instant before its tick keeps the tick. A `next` that
+// starts the walk past a tick at the model time counts that tick as made,
+// as it was in the clock a saved `next` line comes from.
 #ifndef TAV_CLOCK_H
 #define TAV_CLOCK_H
 
@@ -64,6 +66,7 @@ class TAV_API CClock : public CShift {
         recalc_ = true;
         lastTick_ = -1;
         dueAt_ = -1;
+        passedAt_ = -1;
     }
     // The tick at Watch. When a station monitor would refuse the snapshot
     // (its last period starts later), throws its message before anything
@@ -102,6 +105,8 @@ class TAV_API CClock : public CShift {
     // The switch after the next one, wrapping into the next cycle.
     void Advance();
 
+    // Makes s the start of the next recalculation.
+    void StartAt(CSwitch* s);
     // The next tick a recalculation at the model time finds from switch i,
     // as for a loaded clock; the clock is left as it was.
     long long RestartOccurrence(int i);
@@ -115,6 +120,9 @@ class TAV_API CClock : public CShift {
     long long lastTick_ = -1;
     // the model time at which an edit found the next tick due, -1 when none
     long long dueAt_ = -1;
+    // the model time at which `next` started the walk past a tick due then
+    // (which counts as made), -1 when none
+    long long passedAt_ = -1;
 };
 
 // Marks every clock for recalculation (the model time was set).
