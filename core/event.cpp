@@ -1219,8 +1219,11 @@ bool CEvent::ExecTransfer(bool replay) {
     if (!job) return false;
     // A record without check records (made by hand, replayed) first checks
     // the entry and keeps the check, so that the job never leaves its
-    // station for a place it cannot enter.
-    if (GetToPass()) {
+    // station for a place it cannot enter. A step removed since the record
+    // was made is no place to go.
+    if (!GetToPass()) {
+        if (toPass_.Address()) return false;
+    } else {
         CStationJob* checker = sj ? sj : job->GetCheckLink();
         if (checker && checker->GetJobCont()->GetCheckedStations()->Length() == 0) {
             const long long d = CheckToPass(checker, true);
