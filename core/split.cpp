@@ -170,7 +170,8 @@ void CStationJob::PutNextSplit() {
         const double left = full - cont_.splitted_;
         if (q > left) q = left > 0 ? left : 0.0;
         cont_.splitQuan_ = q;
-        if (cont_.splitted_ >= full) {
+        // a part of 0 plans nothing, as when it is set by hand
+        if (cont_.splitted_ >= full || q == 0) {
             cont_.splitRest_ = -1;
         } else if (cont_.splitKind_ == SmQuantity) {
             // the part's share of the operation time
