@@ -353,7 +353,10 @@ void CStation::DownChange(CStationDown* old, CStationDown* now) {
         CJob* job = sj->GetJob();
         if (job) job->LogMonitorState();
         sj->UpdateParallelDown(true);
-        if (!busy || !job || sj->IsBusy() <= SjReady || sj->GetBasicState() != 0) continue;
+        // a job held back (not supplied) has no busy time to end or start
+        if (!busy || !job || sj->IsBusy() <= SjReady || sj->GetBasicState() != 0 ||
+            !job->IsSupplied())
+            continue;
         if (goesDown) job->GetMonitor()->Dates()->EndBusy();
         if (comesUp) job->GetMonitor()->Dates()->StartBusy();
     }
