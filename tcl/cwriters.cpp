@@ -514,7 +514,8 @@ void AppendStationJob(Tcl_Interp* interp, CStation* s, CStationJob* sj, int i, T
         Tcl_Obj* given = enter == sj->GetEnterDate() ? sj->GetEnterGiven() : nullptr;
         line({Word("date"), Word("enter"), given ? given : time2tclObj(enter)});
     }
-    if (enterLine || (ready != enter && !(ready < 0 && enter < 0)))
+    // (the busy lines above leave a loaded stay without a ready date)
+    if (enterLine || (ready != enter && !(ready < 0 && enter < 0)) || (notReady && ready >= 0))
         line({Word("date"), Word("ready"), time2tclObj(ready)});
 }
 
