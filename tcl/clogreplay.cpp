@@ -400,16 +400,17 @@ void CLog::Configure(CTclEvent* ev) {
         cursor_ = cursor_->NextRight();
         if (!cursor_) return;
     }
-    // Turns of the job's stays inside its transfer are its partners': the
-    // kernel makes them again, and the notes of them go with the entries
-    // passed here.
-    // Once the group has its pass, what follows must go on at that pass.
+    // Once the group has its pass (an entry of it), what follows must go on
+    // at that pass.
     const CLogEvent* passEntry = nullptr;
     auto atGroupPass = [&](const CLogEvent* x, Tcl_Obj* job) {
         if (!passEntry) return true;
         const CLogEvent* entry = NextEntryOf(x, job);
         return entry && SamePass(entry, passEntry);
     };
+    // Turns of the job's stays inside its transfer are its partners': the
+    // kernel makes them again, and the notes of them go with the entries
+    // passed here.
     auto turnsInside = [&](Tcl_Obj* job) {
         while (dated(cursor_) && IsFullTurn(cursor_) &&
                SameText(CLogEvent::GetJobName(cursor_), job)) {
@@ -438,7 +439,6 @@ void CLog::Configure(CTclEvent* ev) {
     if (dated(cursor_) && CLogEvent::GetType(cursor_) == EvEnter) {
         ev->PutType(EvTransf);
         CObject* pass = nullptr;
-        bool havePass = false;
         while (dated(cursor_)) {
             turnsInside(groupJob);
             if (!dated(cursor_)) break;
@@ -458,9 +458,8 @@ void CLog::Configure(CTclEvent* ev) {
             groupJob = CLogEvent::GetJobName(cursor_);
             haveJob = true;
             CObject* entryPass = CLogEvent::GetPass(cursor_);
-            if (havePass && entryPass != pass) break;
+            if (passEntry && entryPass != pass) break;
             pass = entryPass;
-            havePass = true;
             passEntry = cursor_;
             ev->PutJob(job);
             ev->PutToPass(static_cast<CPass*>(pass));

@@ -496,9 +496,7 @@ void AppendStationJob(Tcl_Interp* interp, CStation* s, CStationJob* sj, int i, T
     if (through)
         line({Word(through),
               Tcl_NewDoubleObj(unit == SmQuantity ? sj->GetQuantity() : sj->GetSize())});
-    // a part of 0 plans nothing: its rest is not written (the load plans it
-    // anew)
-    if (sj->GetRestSplit() >= 0 && split != 0)
+    if (sj->GetRestSplit() >= 0)
         line({Word("rest"), Word("split"), time2tclObj(sj->GetRestSplit())});
     if (sj->IsReady() != !notReady)
         line({Word("state"), Word("forward"), Tcl_NewIntObj(sj->IsReady() ? 1 : 0)});
