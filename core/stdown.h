@@ -73,6 +73,8 @@ class TAV_API CStationDown : public CHashListElement<CStationDown> {
 
     // Forms for a down that may be null.
     static const char* GetName(const CStationDown* d) { return d ? d->GetId() : nullptr; }
+    // Tells this down from a later one made at its address.
+    uint64_t GetSerial() const { return serial_; }
     // Station jobs of partners that hold this down as their parallel down;
     // they let go of it before it is freed.
     void AddHolder(CStationJob* sj) {
@@ -87,7 +89,10 @@ class TAV_API CStationDown : public CHashListElement<CStationDown> {
     std::vector<CStationJob*> holders_;
     // the holders of all downs
     static inline long long allHolders_ = 0;
+    static inline uint64_t lastSerial_ = 0;
     void Mark();
+
+    const uint64_t serial_ = ++lastSerial_;
 
     CStation* station_ = nullptr;
     CPlan* plan_ = nullptr;

@@ -92,7 +92,7 @@ int History(CStation* s, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     CList<CSwitch>* history = s->GetOnOffList();
     if (objc == 4) {
         if (std::strcmp(Tcl_GetString(objv[3]), "reset") != 0)
-            ThrowMessage("bad option \"%.200s\": must be reset or empty", Tcl_GetString(objv[3]));
+            ThrowMessage("bad option \"%s\": must be reset or empty", Tcl_GetString(objv[3]));
         CSwitch* last = history->ListLast();
         while (last && last->GetDate() > 0 && last != history->ListFirst()) {
             CSwitch* before = last->NextLeft();
@@ -146,7 +146,7 @@ int StationDownListCmd(CStation* s, Tcl_Interp* interp, int objc, Tcl_Obj* const
                 return TCL_OK;
             }
             CStationDown* d = list->FindElement(name);
-            if (!d) ThrowMessage("down \"%.200s\" does not exist", name);
+            if (!d) ThrowMessage("down \"%s\" does not exist", name);
             return StationDownCmd(s, d, interp, objc, objv);
         }
         case DlwIndex: {
@@ -275,13 +275,14 @@ int StationDownCmd(CStation* s, CStationDown* d, Tcl_Interp* interp, int objc,
             // The date words scan texts with ::clock, which may run scripts
             // that remove the down or the station: they work on a copy.
             const ObjRef station(s);
+            const uint64_t serial = d->GetSerial();
             CPeriod delay(*d->GetDelay());
             const int code = DateCmd(&delay, interp, 5, objc, objv);
             if (code != TCL_OK) return code;
             bool found = false;
             if (station.IsAlive())
                 for (CStationDown* x = s->DownList()->ListFirst(); x && !found; x = x->NextRight())
-                    found = x == d;
+                    found = x == d && x->GetSerial() == serial;
             if (!found) ThrowMessage("down removed while its delay was set");
             *d->GetDelay() = delay;
             return TCL_OK;
