@@ -64,10 +64,12 @@ void CheckPosition(int i, int n) {
     if (i < 1 || i > n) throw IndexOutOfRangeException(1, n);
 }
 
-// A date to ask the plan about: seconds or a date text, never Inf. A text
+// A date to ask plan p about: seconds or a date text, never Inf. A text
 // that does not convert leaves "can not convert date" and the text in
-// quotes after what the conversion left.
-long long ReadPlanDate(Tcl_Interp* interp, Tcl_Obj* value) {
+// quotes after what the conversion left. Texts are scanned by ::clock,
+// whose script may delete the plan.
+long long ReadPlanDate(Tcl_Interp* interp, Tcl_Obj* value, CPlan* p) {
+    const ObjRef alive(p);
     CDate date;
     date.PutInfAllowed(false);
     if (date.Convert(value) != 0) {
@@ -75,6 +77,7 @@ long long ReadPlanDate(Tcl_Interp* interp, Tcl_Obj* value) {
                          (char*)nullptr);
         ThrowKeepResult();
     }
+    if (!alive.IsAlive()) ThrowMessage("plan deleted while its date was read");
     return date.Get();
 }
 
@@ -148,7 +151,7 @@ int WordWindow(CPlan* p, bool begin, Tcl_Interp* interp, int objc, Tcl_Obj* cons
 // 1 when the stations the plan rules are on (off) at DATE (default now).
 int WordPower(CPlan* p, bool down, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     CheckArity(objc, 2, 3, 2);
-    const long long date = objc == 3 ? ReadPlanDate(interp, objv[2]) : -1;
+    const long long date = objc == 3 ? ReadPlanDate(interp, objv[2], p) : -1;
     const bool isDown = p->GetDown(date);
     Tcl_SetObjResult(interp, Tcl_NewIntObj(isDown == down ? 1 : 0));
     return TCL_OK;
@@ -169,7 +172,7 @@ int WordRest(CPlan* p, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
         return TCL_OK;
     }
     const bool untilOn = ReadBoolean(interp, objv[2]);
-    const long long date = objc == 4 ? ReadPlanDate(interp, objv[3]) : -1;
+    const long long date = objc == 4 ? ReadPlanDate(interp, objv[3], p) : -1;
     Tcl_SetObjResult(interp, time2tclObj(p->GetRest(untilOn, date)));
     return TCL_OK;
 }
