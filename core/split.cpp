@@ -410,6 +410,7 @@ CStationJob* CStation::SplitJob(CStationJob* sj) {
     const ObjRef sjRef(sj);
     const ObjRef jobRef(job);
     auto* child = new CJob;
+    const ObjRef childRef(child);
     job->CopyTo(child);
     child->PutParent(job)->PutSplitKind(c->splitKind_ == SmQuantity ? SmQuantity : SmSize);
     const double splittedBefore = c->splitted_;
@@ -426,7 +427,8 @@ CStationJob* CStation::SplitJob(CStationJob* sj) {
             }
             sj->CheckRollback(TsError);
         }
-        Discard(child);
+        // a script run while the part was named may have deleted it
+        if (childRef.IsAlive()) Discard(child);
     };
     try {
         JobSplitted(child, sj);

@@ -216,8 +216,14 @@ void JobSplitted(CJob* child, CStationJob* stationJob) {
     CreateCommand(child, interp);
     if (!stationJob) return;
     CJob* parent = stationJob->GetJob();
-    // the parent's name and namespace go to the child
+    // the parent's name and namespace go to the child; the copy runs a
+    // script, whose traces may delete the part, the stay or its job
+    const ObjRef childRef(child);
+    const ObjRef stayRef(stationJob);
+    const ObjRef parentRef(parent);
     if (parent) CopyObjectProperties(interp, parent, child);
+    if (!childRef.IsAlive() || !stayRef.IsAlive() || !parentRef.IsAlive())
+        ThrowMessage("job deleted while its part was made");
     CPass* pass = CStationJob::GetPass(stationJob);
     CStep* step = pass ? pass->GetStep() : nullptr;
     const char* pattern = step ? step->GetSplit().GetPattern() : nullptr;
