@@ -154,7 +154,8 @@ int SeTime(CSetup* s, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
         work.Restore(cell->Time()->Get(), cell->Time()->GetGiven());
     ObjRef alive(s);
     const int code = DateCmd(&work, interp, at, objc, objv);
-    if (code != TCL_OK || !alive.IsAlive()) return code;
+    if (code != TCL_OK) return code;
+    if (!alive.IsAlive()) ThrowMessage("setup deleted while its time was set");
     // the value given comes along, for the files
     s->GetSetupTime(from.c_str(), to.c_str(), false, true)->Restore(work.Get(), work.GetGiven());
     return code;

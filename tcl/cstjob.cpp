@@ -417,7 +417,7 @@ int SjDate(CStationJob* sj, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
         d.PutInfAllowed(false);
         d.Restore(sj->GetEnterDate(), sj->GetEnterGiven());
         if (DateCmd(&d, interp, 5, objc, objv) != TCL_OK) return TCL_ERROR;
-        if (!alive.IsAlive()) return TCL_OK;
+        if (!alive.IsAlive()) ThrowMessage("station job deleted while its date was set");
         // a refusal of the station job is the whole message
         TclObjPtr result(Tcl_GetObjResult(interp));
         Tcl_ResetResult(interp);
@@ -429,7 +429,7 @@ int SjDate(CStationJob* sj, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
     d.PutInfAllowed(true);
     d.Put(sj->GetReadyDate());
     if (DateCmd(&d, interp, 5, objc, objv) != TCL_OK) return TCL_ERROR;
-    if (!alive.IsAlive()) return TCL_OK;
+    if (!alive.IsAlive()) ThrowMessage("station job deleted while its date was set");
     if (d.Get() >= 0 && d.Get() < sj->GetEnterDate())
         ThrowMessage("error: ready date must not be before enter date");
     TclObjPtr result(Tcl_GetObjResult(interp));
