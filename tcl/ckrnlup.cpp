@@ -222,7 +222,7 @@ void JobSplitted(CJob* child, CStationJob* stationJob) {
     const ObjRef stayRef(stationJob);
     const ObjRef parentRef(parent);
     if (parent) CopyObjectProperties(interp, parent, child);
-    if (!childRef.IsAlive() || !stayRef.IsAlive() || !parentRef.IsAlive())
+    if (!childRef.IsAlive() || !stayRef.IsAlive() || (parent && !parentRef.IsAlive()))
         ThrowMessage("job deleted while its part was made");
     CPass* pass = CStationJob::GetPass(stationJob);
     CStep* step = pass ? pass->GetStep() : nullptr;
