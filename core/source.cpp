@@ -23,6 +23,14 @@ namespace tav {
 
 namespace {
 
+// When a sample can create: the later of the entry check's date and the
+// timer's. A template supplied by hand before its earliest start gives its
+// copies that start, so they wait for it.
+long long CreateDate(const CJob* job, long long entry, long long due) {
+    const long long d = entry > due ? entry : due;
+    return job->GetFBT() > d ? job->GetFBT() : d;
+}
+
 // A stack destroyed while a sample owns it leaves the sample without one.
 [[maybe_unused]] const bool kStackHook = (
     CStack::DetachFromSample =
@@ -529,7 +537,7 @@ CSample* CSource::CheckCreateOrdered(long long* date, bool* pending) {
             continue;
         }
         if (entry.IsInf()) continue;
-        const long long candidate = entry.Get() > due ? entry.Get() : due;
+        const long long candidate = CreateDate(job, entry.Get(), due);
         *pending = true;
         if (!result || candidate < *date || (candidate == *date && at.order < resultOrder)) {
             result = s;
@@ -576,10 +584,9 @@ CSample* CSource::CheckCreateAll(long long* date, bool* pending) {
             if (waiting) *pending = true;
             continue;
         }
-        // the later of the entry check's date and the timer's; a handler
-        // that raised the create date does not move the creation
+        // a handler that raised the create date does not move the creation
         if (entry.IsInf()) continue;
-        const long long candidate = entry.Get() > due ? entry.Get() : due;
+        const long long candidate = CreateDate(job, entry.Get(), due);
         *pending = true;
         if (!result || candidate < *date) {
             result = s;
