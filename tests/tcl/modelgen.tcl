@@ -557,6 +557,12 @@ proc handlerOp {depth} {
     if {$kind eq "check" && $event eq "supply"} {
         set script [pick {{context job} {context stjob stack {}} {context job del} {watch}}]
     }
+    # a check handler making a sample runs once per sample at every create
+    # scan (the samples' entry and create checks): the samples double with
+    # each step (the model's own growth)
+    if {$kind eq "check" && [regexp {\msample +(append|\{insert|-station|[tb][0-9])} $script]} {
+        set script {context job}
+    }
     if {$kind eq "check"} {
         set cond "\[catch {$script}\] || [pick {1 0 1}]"
         if {[r 4] == 0} { set cond "\[$script\] ne {}" }
