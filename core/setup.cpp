@@ -763,7 +763,8 @@ TransferStatus CSetupList::CheckSetup(CStationJob* job, CStationJob* target, CDa
     const long long start = date ? date->Get() : Watch;
     long long bestDate = start;
     bool haveBest = false;
-    // the alternatives: as many as the longest list of wanted states
+    // the alternatives: as many as the longest list of wanted states in the
+    // first round (a script whose list grows with each call would not end)
     int n = 1;
     for (int i = 0; i < n; ++i) {
         bool change = false;
@@ -773,7 +774,7 @@ TransferStatus CSetupList::CheckSetup(CStationJob* job, CStationJob* target, CDa
             if (!setup) continue;
             CUsedSetup* u = setup->CheckSetup(job, target, ss, i);
             if (!u) continue;
-            n = std::max(n, u->GetAlternatives());
+            if (i == 0) n = std::max(n, u->GetAlternatives());
             if (u->GetDate() >= 0 && u->ChangeRequired()) change = true;
             if (Later(u->GetDate(), d)) d = u->GetDate();
         }
