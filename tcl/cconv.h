@@ -152,7 +152,7 @@ TAV_API int tclObj2Wide(Tcl_Interp* interp, Tcl_Obj* value, long long min, long 
 TAV_API long long ReadInteger(Tcl_Interp* interp, Tcl_Obj* value);
 // A finite double; Inf or NaN: invalid argument "value is inf or NaN".
 TAV_API double ReadFiniteDouble(Tcl_Interp* interp, Tcl_Obj* value);
-// A quantity: a double that must be finite. Inf, and numbers beyond the
+// A quantity or a factor: a double that must be finite. Inf, and numbers beyond the
 // double range, are refused with "error: inf is not allowed".
 TAV_API double ReadQuantity(Tcl_Interp* interp, Tcl_Obj* value);
 // A Tcl boolean.

@@ -225,7 +225,7 @@ int ClassCalc(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     double factor = 1.0;
     if (objc > 4) count = ReadCount(interp, objv[4], kMaxDraws);
     if (count < 1) ThrowMessage("count must be > 0");
-    if (objc > 3) CheckTcl(Tcl_GetDoubleFromObj(interp, objv[3], &factor));
+    if (objc > 3) factor = ReadQuantity(interp, objv[3]);
     CDistrib* d = nullptr;
     CheckTcl(GetDistribFromObject(interp, objv[2], &d));
     DistribHold hold(d);
@@ -416,7 +416,7 @@ int ObjCalc(CDistrib* d, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     long long count = 1;
     double factor = 1.0;
     if (objc > 3) count = ReadCount(interp, objv[3], kMaxDraws);
-    if (objc > 2) CheckTcl(Tcl_GetDoubleFromObj(interp, objv[2], &factor));
+    if (objc > 2) factor = ReadQuantity(interp, objv[2]);
     Tcl_SetObjResult(interp, Draws(d, factor, count));
     return TCL_OK;
 }
