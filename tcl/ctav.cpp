@@ -93,7 +93,11 @@ void CheckLogDate(long long date) {
 // command went between steps).
 CTclEvent* CurrentEvent(Tcl_Interp* interp) {
     CTclEvent* e = GetCurrentEvent();
-    if (!e) e = NewEvent(interp);
+    if (!e) {
+        e = NewEvent(interp);
+        // the new command's name is no result of the step
+        Tcl_ResetResult(interp);
+    }
     if (!e) ThrowMessage("the current event could not be made");
     return e;
 }
@@ -271,6 +275,9 @@ KernelRun::~KernelRun() {
 
 CTclEvent* TavStep(Tcl_Interp* interp) {
     KernelRun running;
+    // an error of the step is the whole result, not appended to what a
+    // step before it left
+    Tcl_ResetResult(interp);
     // A new run begins, unless in test mode the conditions of the stop event
     // that ended the last one failed: like any failed conditions, they run
     // again first, without an event.
