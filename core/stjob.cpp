@@ -713,7 +713,10 @@ void CStationJob::ScanStack() {
                 SequenceLink(G, found, prev->stack_, S->stack_);
             if (!found && sF && sF->getPredecessors()->getLength() == 0 && S->job_)
                 S->job_->setSequenceAncestor(S->owner_);
-            prev = S;
+            // a stay without a route is in no sequence: the stays around it
+            // link past it (else a stay behind it would never get the stays
+            // it sends ahead as successors, and would send them again)
+            if (HasEntries(S)) prev = S;
             S = S->NextRight();
             if (!S && inParent) {
                 S = ajob->Stations()->ListFirst();
