@@ -416,14 +416,14 @@ void CStationJob::TurnBusy(StationJobState s, const char* name, bool restored) {
         cont_.ready_ = true;
         cont_.busyRest_ = 0;
         cont_.readyDate_ = Watch;
-        if (station) station->IncBusy(this, name);
+        // a stay under check (not placed yet) logs and credits nothing
+        if (!station) return;
+        station->IncBusy(this, name);
         LogSingleEvent(EvReady, station, this, nullptr);
         if (CPass* p = GetPass())
             if (CStep* step = p->GetStep(); step && !restored) step->IncCredit(cont_.quantity_);
-        if (station) {
-            station->DownTriggered(this, DtReady);
-            station->DownTriggered(this, DtReady1st);
-        }
+        station->DownTriggered(this, DtReady);
+        station->DownTriggered(this, DtReady1st);
         return;
     }
     if (s == cont_.processState_ && !name) return;
@@ -432,8 +432,9 @@ void CStationJob::TurnBusy(StationJobState s, const char* name, bool restored) {
     StateChanged();
     cont_.ready_ = false;
     cont_.readyDate_ = -1;
-    if (station) station->IncBusy(this, name);
-    if (station) station->DownTriggered(this, DtReady1st);
+    if (!station) return;
+    station->IncBusy(this, name);
+    station->DownTriggered(this, DtReady1st);
     LogSingleEvent(EvReady, station, this, nullptr);
 }
 
