@@ -276,8 +276,9 @@ KernelRun::~KernelRun() {
 CTclEvent* TavStep(Tcl_Interp* interp) {
     KernelRun running;
     // an error of the step is the whole result, not appended to what a
-    // step before it left
-    Tcl_ResetResult(interp);
+    // step before it left (tested first: nearly every step finds it empty)
+    const Tcl_Obj* before = Tcl_GetObjResult(interp);
+    if (before->typePtr || !before->bytes || before->length) Tcl_ResetResult(interp);
     // A new run begins, unless in test mode the conditions of the stop event
     // that ended the last one failed: like any failed conditions, they run
     // again first, without an event.
