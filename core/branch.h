@@ -204,8 +204,9 @@ class TAV_API CBranch : public CTech {
     int parallelMax_ = 1;
 };
 
-// Checks, pre-tests and placements nested deeper than this many branches
-// answer as a cycle does, so that they stay within the C stack.
+// Checks, pre-tests and placements nested deeper than this many branches,
+// and stays whose route holds this many levels, answer as a cycle does, so
+// that they stay within the C stack and routes do not grow without end.
 inline constexpr int kMaxBranchNesting = 1000;
 
 // While kept, a finished entry check leaves its branch marked; ResetCheck

@@ -143,6 +143,11 @@ TransferStatus CBranch::CheckEnter(CStationJob* sj, CPass** pass, CStationJobCon
     if (IsEnding()) return TsStation;
     const Nesting nesting;
     if (Nesting::TooDeep()) return TsRecursion;
+    // a route that comes round to this branch without returning nests one
+    // level deeper at every turn: past the bound it answers as a cycle
+    if (const CStack* route = sj ? sj->GetStack() : nullptr;
+        route && route->Length() >= kMaxBranchNesting)
+        return TsRecursion;
     // The mark goes on every way out unless kept; a kept one is cleared by
     // BranchResetCheck. A re-entered check leaves the outer check's mark.
     struct Mark {
