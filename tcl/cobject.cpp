@@ -401,6 +401,7 @@ void CObjectFeatures::SetCmdObj() {
             Tcl_NewStringObj(!ns && strncmp(simple, "::", 2) == 0 ? simple + 2 : simple, -1);
     }
     const bool sameName = commandName_ == simple;
+    const bool moved = !sameName || commandNs_ != cmd->nsPtr;
     commandEpoch_ = cmd->cmdEpoch;
     commandNs_ = cmd->nsPtr;
     commandName_ = simple;
@@ -409,6 +410,7 @@ void CObjectFeatures::SetCmdObj() {
     Tcl_Namespace* old = nsValid_ ? namespace_ : nullptr;
     const bool created = commandsCreated_;
     nsValid_ = false;
+    if (moved) NoteForeignNamespace();
     if (!namespace_) {
         commandsCreated_ = false;
         return;
@@ -463,6 +465,16 @@ bool CObjectFeatures::MayHaveNamespace() const {
     const char* simple = Tcl_GetCommandName(interp_, command_);
     if (strchr(simple, ':')) return true;
     return Tcl_FindHashEntry(&cmd->nsPtr->childTable, simple) != nullptr;
+}
+
+void CObjectFeatures::NoteForeignNamespace() {
+    foreignNs_ = 0;
+    if (IsSubObject() || !command_ || !AsCmd(command_)->hPtr || !MayHaveNamespace()) return;
+    Tcl_Namespace* ns = FindNs(interp_, NamespaceName());
+    if (!ns || IsGone(ns)) return;
+    Namespace* n = AsNs(ns);
+    if (n->deleteProc == NSDeleteMessage) return;
+    if (n->cmdTable.numEntries > 0 || n->childTable.numEntries > 0) foreignNs_ = n->nsId;
 }
 
 void CObjectFeatures::TakeSimpleName(Tcl_Obj* name) {
@@ -528,7 +540,8 @@ void CObjectFeatures::UpdateNamespace() {
     if (!ns || IsGone(ns)) return;
     Namespace* n = AsNs(ns);
     const bool ours = n->deleteProc == NSDeleteMessage;
-    if (!ours && (n->deleteProc || n->clientData || n->earlyDeleteProc)) return;
+    if (!ours && (n->deleteProc || n->clientData || n->earlyDeleteProc || n->nsId == foreignNs_))
+        return;
     Adopt(ns);
 }
 
@@ -799,6 +812,12 @@ int CObjectFeatures::RenameCommand(Tcl_Obj* newName) {
         return code;
     }
     if (!*alive) return code;
+    // a namespace of the new name that received the copy is the object's
+    UpdateCmd();
+    if (ns && foreignNs_) {
+        foreignNs_ = 0;
+        nsValid_ = false;
+    }
     // the variable `this` follows the name (a trace may run)
     if (GetNamespace()) CreateCommands();
     if (*alive) Tcl_ResetResult(interp);
@@ -1021,6 +1040,7 @@ int Object_CreateCmd(Tcl_Interp* interp, Tcl_Obj* name, Tcl_ObjCmdProc* proc, CO
     auto* record = new CObjectFeatures(interp, token);
     object->StoreData(record);
     if (simple) record->TakeSimpleName(name);
+    record->NoteForeignNamespace();
     return TCL_OK;
 }
 

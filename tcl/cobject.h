@@ -39,6 +39,12 @@ class TAV_API CObjectFeatures {
     // The command was just made at global level under name, a simple name:
     // name is its full name already.
     void TakeSimpleName(Tcl_Obj* name);
+    // Notes the namespace of the object's name when another's holds it: one
+    // with commands or namespaces of its own before the object comes to the
+    // name (Tcl's ::tcl, a library's, the parent of objects named a::b).
+    // Such a namespace is never taken, so never moved or deleted with the
+    // object.
+    void NoteForeignNamespace();
     Tcl_Obj* GetObjName() const { return displayName_.get(); }
     void PutObjName(Tcl_Obj* value) { displayName_ = value; }
     Tcl_Obj* GetSubCmd() const { return subcommand_.get(); }
@@ -198,6 +204,8 @@ class TAV_API CObjectFeatures {
     Tcl_Namespace* namespace_ = nullptr;
     bool nsValid_ = false;
     bool commandsCreated_ = false;
+    // Tcl's id of the namespace noted by NoteForeignNamespace, else 0
+    long foreignNs_ = 0;
     TclObjPtr subcommand_;
     TclObjPtr index_;
     // target name to its 1-based position in toStations_
