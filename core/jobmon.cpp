@@ -99,8 +99,18 @@ void CJobMonitor::CleanUp() {
 }
 
 void CJobMonitor::CleanUp(long long a) {
+    // a stay under way goes on counting from a, under its name
+    const bool going = curPeriod_ && since_ >= 0 && since_ <= a;
+    const uint32_t key = going ? Period(curPeriod_).times[curIndex_].key : 0;
     ClearPeriods();
     monitor_.ClampTo(a);
+    if (going) {
+        AppendPeriod(a);
+        curIndex_ = Record(periods_, key);
+        curPeriod_ = periods_;
+        since_ = a;
+        return;
+    }
     since_ = -1;
     stationType_ = 3;
     state_ = JsNone;

@@ -678,9 +678,16 @@ TEST_F(JobsTest, MonitorTimesByStateAndPeriod) {
     EXPECT_EQ(mon.PutCTime(JlOn, 2, StMachine, "x", -5), 0);
     EXPECT_EQ(mon.GetCTime(JlOn, 2, StBoth, nullptr), -1);
     EXPECT_EQ(mon.PutCTime(JlBoth, 2, StMachine, "x", 5), 1);
+    // the stay under way (ready at a queue since 40) counts on from 50
     mon.CleanUp(50);
-    EXPECT_EQ(mon.GetLength(), 0);
+    EXPECT_EQ(mon.GetLength(), 1);
+    EXPECT_EQ(mon.GetDate(1), 50);
     EXPECT_EQ(mon.Dates()->GetSysLeaveDate(), 50);
+    Watch = 65;
+    EXPECT_EQ(mon.GetCTime(JlOn, 0, StQueue, "ready"), 15);
+    mon.SetStationAndState(StQueue, JsNone, nullptr);
+    mon.CleanUp(70);
+    EXPECT_EQ(mon.GetLength(), 0);
 }
 
 TEST_F(JobsTest, MonitorIdsOnceEach) {
