@@ -63,6 +63,12 @@ void CStationDown::DropHolder(CStationJob* sj) {
         }
 }
 
+// The station's quiet spell, with its lagging rests, ends under the state
+// it ran in, before that state changes.
+void CStationDown::Changing() {
+    if (station_) station_->Wake();
+}
+
 void CStationDown::Mark() {
     tav::Mark(Change::StayStates);
     if (station_) station_->DownReset();
@@ -86,6 +92,7 @@ void CStationDown::PutPlan(CPlan* plan, bool alone) {
 
 void CStationDown::Synchronize() {
     if (!plan_) return;
+    Changing();
     down_ = plan_->GetDown(-1);
     date_ = DateFromRest(plan_->GetRest(down_, -1));
     Mark();
@@ -109,22 +116,26 @@ void CStationDown::PutMTTR(CDistrib* distrib) {
 }
 
 void CStationDown::PutDown(bool flag) {
+    Changing();
     down_ = flag;
     Mark();
     if (station_) station_->DownFirstDown(DlAll);
 }
 
 void CStationDown::PutDate(long long date) {
+    Changing();
     date_ = date < 0 ? -1 : date;
     Mark();
 }
 
 void CStationDown::PutLock(DownLockType lock) {
+    Changing();
     lock_ = lock;
     Mark();
 }
 
 void CStationDown::PutTrigger(DownTriggerType trigger) {
+    Changing();
     trigger_ = trigger;
     Mark();
 }

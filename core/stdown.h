@@ -91,6 +91,7 @@ class TAV_API CStationDown : public CHashListElement<CStationDown> {
     static inline long long allHolders_ = 0;
     static inline uint64_t lastSerial_ = 0;
     void Mark();
+    void Changing();
 
     const uint64_t serial_ = ++lastSerial_;
 
