@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 
 #include "careas.h"
 #include "ccommon.h"
@@ -309,6 +310,14 @@ int SaveToSnapshot(CModel* model, Tcl_Interp* interp, const ModelParts& p) {
 int SaveToFiles(Tcl_Obj* name, Tcl_Interp* interp, const SaveParts& s) {
     const ModelParts& p = s.parts;
     TclObjPtr base(name);
+    // a name that was only an ending leaves no file name
+    const std::string_view text = Tcl_GetString(base.get());
+#ifdef _WIN32
+    const bool noFile = text.empty() || text.back() == '/' || text.back() == '\\';
+#else
+    const bool noFile = text.empty() || text.back() == '/';
+#endif
+    if (noFile) ThrowMessage("error: no model specified");
     bool write[5] = {};  // by kExtensions
     std::string texts[5];
     write[1] = true;
@@ -503,6 +512,8 @@ int ModelSaveCmd(CModel* model, Tcl_Obj* name, Tcl_Interp* interp, int count,
                  Tcl_Obj* const words[]) {
     SaveParts s;
     s.parts = ReadParts(interp, count, words, &s);
+    // a handler runs in the middle of an event: its stays are half moved
+    if (HandlersRunning() && KernelBusy()) CheckKernelIdle(model ? "backup" : "model save");
     ModelParts& p = s.parts;
     // every save writes the objects
     if (!Has(p, PartAll) && !Has(p, PartModel) && !Has(p, PartObject)) p.flag[PartModel] = true;
