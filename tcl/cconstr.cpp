@@ -223,10 +223,16 @@ int CConstraintList::CheckExecute() {
         it->taken = true;
         return true;
     };
+    auto untaken = [&due, &before](const CConstraint* h) {
+        Due* it = std::lower_bound(due.begin(), due.end(), Due{h, false}, before);
+        return it != due.end() && it->handler == h && !it->taken;
+    };
     CConstraint* handler = ListFirst();
     while (handler) {
         CConstraint* next = handler->NextRight();
+        bool ran = false;
         if (handler->GetCondition() && !handler->IsInExecution() && takeDue(handler)) {
+            ran = true;
             handler->SetInExecution(true);
             // the script may remove its handler: the message keeps its id
             const std::string id = handler->GetId() ? handler->GetId() : "";
@@ -270,6 +276,14 @@ int CConstraintList::CheckExecute() {
                     break;
                 }
             }
+        }
+        // A check passes only when every handler there at its start passed:
+        // after a script the walk goes on with the first of them not yet
+        // asked, wherever the script moved it.
+        if (ran && type_ == CtCheck) {
+            handler = ListFirst();
+            while (handler && !untaken(handler)) handler = handler->NextRight();
+            continue;
         }
         // handlers the script removed are no longer in the list
         if (next && next->GetHashList() != this) break;
