@@ -591,15 +591,26 @@ bool OuterMatch(const CStackEntry* a, const CStackEntry* s) {
 }
 
 // Walking both stacks pairwise from their outermost entries inward, stopping
-// before either reaches its innermost entry: a pair with the same pass.
+// before either reaches its innermost entry: a pair with the same pass. Two
+// steps of one technology (not a branch, whose steps run at once) inside
+// the same entries follow one route: they share nothing.
 bool SharedOuter(const CStack* p, const CStack* s) {
     const CStackEntry* pf = p->First();
     const CStackEntry* sf = s->First();
-    for (const CStackEntry *pe = p->Last(), *se = s->Last(); pe && se && pe != pf && se != sf;
-         pe = pe->NextLeft(), se = se->NextLeft()) {
-        if (pe->GetPass() && pe->GetPass() == se->GetPass()) return true;
+    const CStackEntry* pe = p->Last();
+    const CStackEntry* se = s->Last();
+    bool shared = false;
+    bool same = true;
+    for (; pe && se && pe != pf && se != sf; pe = pe->NextLeft(), se = se->NextLeft()) {
+        if (pe->GetPass() && pe->GetPass() == se->GetPass())
+            shared = true;
+        else
+            same = false;
     }
-    return false;
+    if (!shared) return false;
+    if (!same || pe != pf || se != sf || !pf->GetPass() || !sf->GetPass()) return true;
+    const CTech* tech = pf->GetPass()->GetTech();
+    return !tech || sf->GetPass()->GetTech() != tech || CObject::GetObjType(tech) == OtBranch;
 }
 
 bool Has(TavList<CStackEntry>* list, const CStackEntry* e) {

@@ -284,15 +284,22 @@ TEST_F(JobsTest, ScanStackSequenceLinks) {
     s1->UnPlace();
     EXPECT_EQ(j->getSequenceAncestor(), s2);
 
-    // a shared enclosing pass: no link between the two innermost entries
-    CTech* inner = Tech({m1, m2});
-    CTech* outer = Tech({inner});
+    // a shared enclosing pass: two steps of a branch run at once, unlinked;
+    // two steps of a technology (a branch's direction) follow one another
+    CBranch* both = Branch({m1, m2});
+    CTech* outer = Tech({both});
     CJob* k = Job();
-    CStationJob* a = m1->Link(k, Stack({P(outer, 1), P(inner, 1)}), EnterPlaced);
-    CStationJob* b = m2->Link(k, Stack({P(outer, 1), P(inner, 2)}), EnterPlaced);
+    CStationJob* a = m1->Link(k, Stack({P(outer, 1), P(both, 1)}), EnterPlaced);
+    CStationJob* b = m2->Link(k, Stack({P(outer, 1), P(both, 2)}), EnterPlaced);
     EXPECT_EQ(b->GetStack()->First()->getPredecessors()->getLength(), 0);
     EXPECT_EQ(a->GetStack()->First()->getSuccessors()->getLength(), 0);
-    EXPECT_FALSE(b->GetStack()->Last()->IsParallel());  // same route instance
+    CTech* inner = Tech({m1, m2});
+    CTech* around = Tech({inner});
+    CJob* l = Job();
+    CStationJob* c = m1->Link(l, Stack({P(around, 1), P(inner, 1)}), EnterPlaced);
+    CStationJob* d = m2->Link(l, Stack({P(around, 1), P(inner, 2)}), EnterPlaced);
+    EXPECT_EQ(c->SequenceSuccessor(), d);
+    EXPECT_FALSE(d->GetStack()->Last()->IsParallel());  // same route instance
 }
 
 // The kept next pass agrees with the walk after every change of what the
