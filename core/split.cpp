@@ -33,6 +33,12 @@ namespace tav {
 
 namespace {
 
+// What rounding may leave of a split amount: parts that add up to the whole
+// within it make the whole.
+double SplitSlack(double whole) {
+    return 1e-9 * std::fabs(whole);
+}
+
 // The nearest step along the route with a split distribution.
 CStep* SplitStep(const CStack* stack) {
     return stack ? stack->JoinDistrib(StochSplit) : nullptr;
@@ -167,11 +173,14 @@ void CStationJob::PutNextSplit() {
         cont_.splitQuan_ = 0.0;
         cont_.splitRest_ = -1;
     } else {
+        // a rest within rounding of the whole goes with this part: parts
+        // of 0.1 make ten, not an eleventh of 1e-16
+        const double slack = SplitSlack(full);
         const double left = full - cont_.splitted_;
-        if (q > left) q = left > 0 ? left : 0.0;
+        if (q > left || left - q <= slack) q = left > slack ? left : 0.0;
         cont_.splitQuan_ = q;
         // a part of 0 plans nothing, as when it is set by hand
-        if (cont_.splitted_ >= full || q == 0) {
+        if (cont_.splitted_ >= full - slack || q == 0) {
             cont_.splitRest_ = -1;
         } else if (cont_.splitKind_ == SmQuantity) {
             // the part's share of the operation time
@@ -433,6 +442,9 @@ CStationJob* CStation::SplitJob(CStationJob* sj) {
     try {
         JobSplitted(child, sj);
         c->splitted_ += x;
+        // the last part makes the whole exactly, whatever the rounding
+        const double full = sj->GetFullSplit(0);
+        if (c->splitted_ >= full - SplitSlack(full)) c->splitted_ = full;
         if (c->splitRegistered_) {
             c->splitRegistered_ = 0;
             IncSplit(-1);
@@ -532,7 +544,8 @@ CStationJob* CStation::MergeJob(CStationJob* sj) {
     // a part the parent's split value never counted (a parent linked by
     // hand) leaves it at 0
     double& splitted = into->cont_.splitted_;
-    splitted = splitted - q > 0 ? splitted - q : 0.0;
+    const double rest = splitted - q;
+    splitted = rest > SplitSlack(parent->getSplitValue()) ? rest : 0.0;
     link->PutAlive(false);
     // its command goes once the transfer that merged it has returned: the
     // callers still read it
