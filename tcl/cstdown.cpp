@@ -245,7 +245,13 @@ int StationDownCmd(CStation* s, CStationDown* d, Tcl_Interp* interp, int objc,
             Tcl_SetObjResult(interp, lockType2Obj(d->GetLock()));
             return TCL_OK;
         case DwState:
-            if (value) d->PutDown(ReadBoolean(interp, value));
+            if (value) {
+                const bool down = ReadBoolean(interp, value);
+                const bool turns = down != d->GetDown();
+                d->PutDown(down);
+                // the station's history keeps the turn, as the log does
+                if (turns) CStation::addSwitch(s, down ? OnOffTurnOff : OnOffTurnOn);
+            }
             Tcl_SetObjResult(interp, Flag(d->GetDown()));
             return TCL_OK;
         case DwDate:
