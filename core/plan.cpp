@@ -254,9 +254,9 @@ long long CPlanContainer::getNextOffswitchTime(long long t) {
             const long long k = (cand - begin_) / p;
             next = (cand - begin_) % p < kDay ? cand : PeriodStart(k + 1);
         } else {
-            const long long k = (x - begin_) / p;
-            const long long w = PeriodStart(k + 1);
-            next = cand >= 0 && (w < 0 || cand < w) ? cand : w;
+            // outside a governed day: on until the next period starts, the
+            // switches before it do not matter
+            next = PeriodStart((x - begin_) / p + 1);
         }
         if (next < 0 || (end_ >= 0 && next >= end_) || (horizon >= 0 && next >= horizon)) return -1;
         x = next;
@@ -336,11 +336,26 @@ void CPlan::ResetForTotalRecalc() {
     StationSynchronizePlan();
 }
 
+template <typename Undo>
+void CPlan::Resync(bool always, Undo undo) {
+    try {
+        if (always)
+            ResetForTotalRecalc();
+        else
+            MarkEdited();
+    } catch (...) {
+        // the downs took no answer: the plan goes back to what they follow
+        undo();
+        total_ = true;
+        throw;
+    }
+}
+
 void CPlan::AppendPlan(CShift* shift) {
     auto* e = new CPlanContainer;
     e->PutShift(shift);
     entries_.ListAppend(e);
-    MarkEdited();
+    Resync(false, [&] { delete entries_.ListRemoveElement(e); });
 }
 
 void CPlan::InsertPlan(int i, CShift* shift) {
@@ -349,24 +364,41 @@ void CPlan::InsertPlan(int i, CShift* shift) {
     auto* e = new CPlanContainer;
     e->PutShift(shift);
     entries_.ListInsert(e, i);
-    MarkEdited();
+    Resync(false, [&] { delete entries_.ListRemoveElement(e); });
 }
 
 void CPlan::ErasePlan(int i) {
     if (entries_.ListLength() == 0) throw NullpointerException("ErasePlan", -1);
-    delete entries_.ListRemove(i);
-    ResetForTotalRecalc();
+    CPlanContainer* e = entries_.ListRemove(i);
+    Resync(true, [&] { entries_.ListInsert(e, i); });
+    delete e;
 }
 
 void CPlan::Clear() {
-    CleanUp();
+    // the entries are freed once the downs follow the empty plan
+    std::vector<CPlanContainer*> kept;
+    while (CPlanContainer* e = entries_.ListFirst()) kept.push_back(entries_.ListRemoveElement(e));
     ResetCache();
-    MarkEdited();
+    Resync(false, [&] {
+        for (CPlanContainer* e : kept) entries_.ListAppend(e);
+    });
+    for (CPlanContainer* e : kept) delete e;
+    PlanProperties().clear(this);
 }
 
 void CPlan::PutPlanShift(int i, CShift* shift) {
-    GetEntry(i)->PutShift(shift);
-    MarkEdited();
+    CPlanContainer* e = GetEntry(i);
+    CShift* old = e->GetShift();
+    // held while the edit may be undone
+    CObject::IncRef(old);
+    e->PutShift(shift);
+    try {
+        Resync(false, [&] { e->PutShift(old); });
+    } catch (...) {
+        CObject::DecRef(old);
+        throw;
+    }
+    CObject::DecRef(old);
 }
 
 void CPlan::PutPlanBegin(int i, long long date) {
@@ -374,13 +406,31 @@ void CPlan::PutPlanBegin(int i, long long date) {
     if (date < 0) date = -1;
     if (e->GetEnd() >= 0 && (date < 0 || date > e->GetEnd()))
         throw std::invalid_argument("start of the shift plan must not be after its end");
+    const long long old = e->GetBegin();
     e->PutBegin(date);
-    MarkEdited();
+    Resync(false, [&] { e->PutBegin(old); });
 }
 
 void CPlan::PutPlanEnd(int i, long long date) {
-    GetEntry(i)->PutEnd(date);
-    MarkEdited();
+    CPlanContainer* e = GetEntry(i);
+    const long long old = e->GetEnd();
+    e->PutEnd(date);
+    Resync(false, [&] { e->PutEnd(old); });
+}
+
+bool CPlan::PutShiftPeriod(int i, uint32_t days) {
+    CPlanContainer* e = GetEntry(i);
+    const uint32_t old = e->GetPeriod();
+    e->PutPeriod(days);
+    auto undo = [&] { e->PutPeriod(old); };
+    Resync(false, undo);
+    try {
+        return GetDown(-1);
+    } catch (...) {
+        undo();
+        total_ = true;
+        throw;
+    }
 }
 
 void CPlan::InsertPlan(CPlan* p, int i) {
@@ -511,7 +561,7 @@ void CPlan::CalcDownAndRest(long long date) {
 
 // ---- dependants of shifts ----
 
-void PlanShiftChanged(CShift* shift) {
+void PlanShiftChanged(CShift* shift, bool resync) {
     if (!shift) return;
     std::vector<ObjRef> marked;
     for (CObject* o = CAdmin::First(PlanAdmin); o; o = o->Next()) {
@@ -522,6 +572,11 @@ void PlanShiftChanged(CShift* shift) {
             break;
         }
     }
+    // every plan answers anew before the first resynchronisation, so that
+    // a search that fails does so before any down takes an answer
+    for (const ObjRef& ref : marked)
+        if (auto* p = ref.GetAs<CPlan>()) p->MarkStale();
+    if (!resync) return;
     // a resynchronisation may run scripts: each plan is taken as it stands
     for (const ObjRef& ref : marked)
         if (auto* p = ref.GetAs<CPlan>()) p->MarkEdited();

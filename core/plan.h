@@ -127,7 +127,8 @@ class TAV_API CPlan : public CObject {
     CPlanContainer* GetEntry(int i) { return entries_.ListElement(i); }
 
     // ---- edits: each marks the plan for a total recalculation; a plan that
-    // downs use is resynchronised ----
+    // downs use is resynchronised, and when that fails the edit is undone
+    // (the downs stay as they were) ----
     // A new entry, holding shift when given.
     void AppendPlan(CShift* shift = nullptr);
     // 1 <= i <= length; IndexOutOfRangeException(1, length) otherwise.
@@ -147,6 +148,9 @@ class TAV_API CPlan : public CObject {
     uint32_t getShiftPeriod(int i) { return GetEntry(i)->GetPeriod(); }
     // Only stores; the caller marks the plan (MarkEdited).
     void setShiftPeriod(int i, uint32_t days) { GetEntry(i)->PutPeriod(days); }
+    // Stores the period, resynchronises as an edit and works out the answer
+    // at Watch: whether the plan is down. Nothing changes when that fails.
+    bool PutShiftPeriod(int i, uint32_t days);
 
     // Sets the total-recalculation flag; resynchronises the downs when
     // downs use the plan.
@@ -154,6 +158,8 @@ class TAV_API CPlan : public CObject {
     // Sets the total-recalculation flag and resynchronises the downs.
     void ResetForTotalRecalc();
     bool IsMarked() const { return total_; }
+    // Sets the total-recalculation flag only: the next question recalculates.
+    void MarkStale() { total_ = true; }
 
     // ---- answers (a negative date means Watch) ----
     bool GetDown(long long date);
@@ -181,6 +187,10 @@ class TAV_API CPlan : public CObject {
 
   private:
     void ResetCache();
+    // MarkEdited (always: ResetForTotalRecalc) after an edit; when that
+    // fails, undo takes the edit back before the exception goes on.
+    template <typename Undo>
+    void Resync(bool always, Undo undo);
     // The rests of the two passes from d, where the plan is on (off) and the
     // entries' searches give the dates.
     long long UntilOff(long long d);
@@ -198,8 +208,9 @@ class TAV_API CPlan : public CObject {
 };
 
 // The shift's switches or cycle flag changed: every plan whose entries hold
-// it is marked; those that downs use are resynchronised.
-TAV_API void PlanShiftChanged(CShift* shift);
+// it is marked; those that downs use are resynchronised, unless resync is
+// false (an edit taken back: the downs follow the shift as it is).
+TAV_API void PlanShiftChanged(CShift* shift, bool resync = true);
 // The shift is being destroyed: every entry that holds it lets go (it has no
 // shift then, and is on), and its plan is marked as above.
 TAV_API void PlanShiftGone(CShift* shift);

@@ -1,5 +1,7 @@
 #include "shift.h"
 
+#include <vector>
+
 #include "plan.h"
 #include "tavexceptions.h"
 
@@ -28,16 +30,14 @@ CShift::~CShift() {
     CleanUp();
 }
 
-void CShift::FreeSwitches() {
-    while (CSwitch* s = switches_.ListLast()) {
-        switches_.ListRemoveElement(s);
-        delete s;
-    }
-}
-
 void CShift::CleanUp() {
-    FreeSwitches();
-    resetParentsForTotalRecalc();
+    // the switches are freed once the plans' downs follow the empty shift
+    std::vector<CSwitch*> kept;
+    while (CSwitch* s = switches_.ListFirst()) kept.push_back(switches_.ListRemoveElement(s));
+    Resync([&] {
+        for (CSwitch* s : kept) switches_.ListAppend(s);
+    });
+    for (CSwitch* s : kept) delete s;
     ShiftProperties().clear(this);
 }
 
@@ -223,14 +223,29 @@ Tcl_Obj* CShift::getSwitchlist(Tcl_Interp*, const SwitchProperties& columns) {
 
 // ---- edits ----
 
+template <typename Undo>
+void CShift::Resync(Undo undo) {
+    try {
+        resetParentsForTotalRecalc();
+    } catch (...) {
+        // the downs took no answer: the shift goes back to what they follow
+        undo();
+        PlanShiftChanged(this, false);
+        throw;
+    }
+}
+
 void CShift::setCycle(bool cycle) {
+    const bool old = cycle_;
     cycle_ = cycle;
-    resetParentsForTotalRecalc();
+    Resync([&] { cycle_ = old; });
 }
 
 void CShift::PutSwitchType(int i, SwitchType type) {
-    switches_.ListElement(i)->SetType(type);
-    resetParentsForTotalRecalc();
+    CSwitch* s = switches_.ListElement(i);
+    const SwitchType old = s->GetType();
+    s->SetType(type);
+    Resync([&] { s->SetType(old); });
 }
 
 void CShift::PutSwitchDate(int i, long long date) {
@@ -246,14 +261,16 @@ void CShift::PutSwitchDate(int i, long long date) {
         if (date < 0) throw "error: date after inf is not possible";
         if (date > n->GetDate()) throw "error: date must be less or equal successor's date";
     }
+    const long long old = s->GetDate();
     s->SetSwitchDate(date);
-    resetParentsForTotalRecalc();
+    Resync([&] { s->SetSwitchDate(old); });
 }
 
 int CShift::appendSwitch() {
     const CSwitch* last = switches_.ListLast();
-    switches_.ListAppend(new CSwitch(SwitchOn, last ? last->GetDate() : 0));
-    resetParentsForTotalRecalc();
+    auto* s = new CSwitch(SwitchOn, last ? last->GetDate() : 0);
+    switches_.ListAppend(s);
+    Resync([&] { delete switches_.ListRemoveElement(s); });
     return switches_.ListLength();
 }
 
@@ -266,13 +283,15 @@ void CShift::insertSwitch(int i) {
     }
     CSwitch* at = switches_.ListElement(i);
     const CSwitch* p = at->NextLeft();
-    switches_.ListInsertBefore(new CSwitch(SwitchOn, p ? p->GetDate() : 0), at, i);
-    resetParentsForTotalRecalc();
+    auto* s = new CSwitch(SwitchOn, p ? p->GetDate() : 0);
+    switches_.ListInsertBefore(s, at, i);
+    Resync([&] { delete switches_.ListRemoveElement(s); });
 }
 
 void CShift::eraseSwitch(int i) {
-    if (switches_.ListLength() > 0) delete switches_.ListRemove(i);
-    resetParentsForTotalRecalc();
+    CSwitch* s = switches_.ListLength() > 0 ? switches_.ListRemove(i) : nullptr;
+    Resync([&] { switches_.ListInsert(s, i); });
+    delete s;
 }
 
 int CShift::addSwitch(long long date, SwitchType type) {
@@ -293,7 +312,7 @@ int CShift::addSwitch(long long date, SwitchType type) {
     }
     switches_.setCurrentElem(s);
     switches_.setCurrentIdx(position);
-    resetParentsForTotalRecalc();
+    Resync([&] { delete switches_.ListRemoveElement(s); });
     return position;
 }
 

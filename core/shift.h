@@ -111,7 +111,8 @@ class TAV_API CShift : public CObject {
     CList<CSwitch>* GetSwitches() { return &switches_; }
     CSwitch* FirstSwitch() const { return switches_.ListFirst(); }
 
-    // ---- edits (each marks the dependants, also when nothing changed) ----
+    // ---- edits (each marks the dependants, also when nothing changed; an
+    // edit whose plans' downs cannot follow it is undone) ----
     void setCycle(bool cycle);
     void PutSwitchType(int i, SwitchType type);
     // Keeps the date order; refusals are plain message texts.
@@ -162,7 +163,10 @@ class TAV_API CShift : public CObject {
     // getIdx over the first n switches, all of them finite.
     int Find(long long date, bool exact, CSwitch** out, int n, CSwitch* last);
     CSwitch* BoundIn(long long date, bool strict, int n, CSwitch* last, int* position);
-    void FreeSwitches();
+    // resetParentsForTotalRecalc after an edit; when it fails, undo takes
+    // the edit back and the plans forget their answers.
+    template <typename Undo>
+    void Resync(Undo undo);
 
     CList<CSwitch> switches_;
     bool cycle_ = false;

@@ -1047,8 +1047,11 @@ TAV_API void StationStatisticsClear();
 // their stations' last passes; a null step recounts every station.
 TAV_API void StationRecalcLastPassCount(const CStep* step);
 // Hands every planned down its plan again; a call made while one runs
-// returns at once.
+// returns at once. A plan search that fails leaves every down as it was.
 TAV_API void StationSynchronizePlan();
+// Works out the answers at Watch of the plans of the scheduled stations'
+// downs; only the plans' caches change.
+TAV_API void StationAnswerPlans();
 // The plan goes: every down that holds it lets go (no plan, never turns).
 TAV_API void StationPlanGone(CPlan* plan);
 

@@ -75,13 +75,29 @@ void CStationDown::Mark() {
 }
 
 void CStationDown::PutPlan(CPlan* plan, bool alone) {
-    if (plan != plan_) {
-        CObject::IncRef(plan);
-        CPlan* old = plan_;
-        plan_ = plan;
-        CObject::DecRef(old);
+    // the new plan's answer first: a search that fails leaves the down and
+    // its list as they were
+    if (plan) {
+        if (!alone) plan->MarkStale();
+        plan->GetDown(-1);
     }
-    if (plan_ && !alone) plan_->ResetForTotalRecalc();
+    CPlan* old = plan_;
+    if (plan != old) {
+        CObject::IncRef(plan);
+        plan_ = plan;
+    }
+    if (plan_ && !alone) {
+        try {
+            plan_->ResetForTotalRecalc();
+        } catch (...) {
+            if (plan != old) {
+                plan_ = old;
+                CObject::DecRef(plan);
+            }
+            throw;
+        }
+    }
+    if (plan != old) CObject::DecRef(old);
     if (plan_)
         Synchronize();
     else {
@@ -92,9 +108,11 @@ void CStationDown::PutPlan(CPlan* plan, bool alone) {
 
 void CStationDown::Synchronize() {
     if (!plan_) return;
+    const bool down = plan_->GetDown(-1);
+    const long long date = DateFromRest(plan_->GetRest(down, -1));
     Changing();
-    down_ = plan_->GetDown(-1);
-    date_ = DateFromRest(plan_->GetRest(down_, -1));
+    down_ = down;
+    date_ = date;
     Mark();
     if (station_) station_->DownFirstDown(DlAll);
 }
@@ -146,17 +164,18 @@ long long CStationDown::GetRest() const {
 }
 
 void CStationDown::Turn() {
-    down_ = !down_;
-    CStation::addSwitch(station_, down_ ? OnOffTurnOff : OnOffTurnOn);
+    // the next turn is worked out before the state flips: a plan search
+    // that fails leaves the down and the history as they were
+    const bool down = !down_;
     const long long old = date_;
     const long long overdue = old >= 0 && old < Watch ? Watch - old : 0;
     long long rest = -1;
     if (plan_) {
-        if (down_ && catchUp_ && overdue > 0)
-            rest = plan_->GetRest(down_, old);
+        if (down && catchUp_ && overdue > 0)
+            rest = plan_->GetRest(down, old);
         else
-            rest = plan_->GetRest(down_, -1);
-    } else if (down_) {
+            rest = plan_->GetRest(down, -1);
+    } else if (down) {
         if (mttr_) {
             double r = mttr_->Modify(1.0);
             if (!catchUp_) r -= static_cast<double>(overdue);
@@ -165,6 +184,8 @@ void CStationDown::Turn() {
     } else if (mttf_) {
         rest = ClipDrawn(mttf_->Modify(1.0));
     }
+    down_ = down;
+    CStation::addSwitch(station_, down_ ? OnOffTurnOff : OnOffTurnOn);
     date_ = DateFromRest(rest);
     Mark();
 }
@@ -373,11 +394,22 @@ void CStation::DownChange(CStationDown* old, CStationDown* now) {
     }
 }
 
+void StationAnswerPlans() {
+    for (TavList<CStation>* list : {CStation::ScheduledMachines, CStation::ScheduledQueues}) {
+        CStation* s = nullptr;
+        for (ListIteraor<CStation> it(*list); it.iterate(&s);)
+            for (CStationDown* d = s->DownList()->ListFirst(); d; d = d->NextRight())
+                if (CPlan* p = d->GetPlan()) p->GetDown(-1);
+    }
+}
+
 void StationSynchronizePlan() {
     static bool running = false;
     if (running) return;
     running = true;
     try {
+        // every answer stands before the first down takes one
+        StationAnswerPlans();
         for (TavList<CStation>* list : {CStation::ScheduledMachines, CStation::ScheduledQueues}) {
             CStation* s = nullptr;
             for (ListIteraor<CStation> it(*list); it.iterate(&s);)

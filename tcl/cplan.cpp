@@ -240,9 +240,8 @@ int WordPeriod(CPlan* p, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
         Tcl_SetObjResult(interp, Tcl_NewWideIntObj(p->getShiftPeriod(i)));
         return TCL_OK;
     }
-    p->setShiftPeriod(i, static_cast<uint32_t>(ReadPeriod(interp, objv[3])));
-    p->MarkEdited();
-    Tcl_SetObjResult(interp, Tcl_NewIntObj(p->GetDown(-1) ? 1 : 0));
+    const bool down = p->PutShiftPeriod(i, static_cast<uint32_t>(ReadPeriod(interp, objv[3])));
+    Tcl_SetObjResult(interp, Tcl_NewIntObj(down ? 1 : 0));
     return TCL_OK;
 }
 

@@ -300,7 +300,15 @@ int StationPlanCmd(CStation* s, Tcl_Interp* interp, int objc, Tcl_Obj* const obj
     CheckArity(objc, 2, 3, 2, "?object?");
     if (objc == 3) {
         CPlan* plan = ReadPlan(interp, objv[2]);
-        s->DownAdd(kPower)->PutPlan(plan);
+        const bool made = !s->DownList()->FindElement(kPower);
+        CStationDown* d = s->DownAdd(kPower);
+        try {
+            d->PutPlan(plan);
+        } catch (...) {
+            // a refused plan leaves no new down behind
+            if (made) s->DownRemove(d);
+            throw;
+        }
         s->Schedule();
     }
     Tcl_SetObjResult(interp, PlanObj(s->DownList()->FindElement(kPower)));

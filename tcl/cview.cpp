@@ -64,7 +64,16 @@ int WatchCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
                 ThrowInvalidArgument("\"watch\" must be less or equal \"stop\"");
             CheckLogNotWalked("watch");
             CStation::WakeAll();
+            const long long before = Watch;
             Watch = t;
+            // the plans answer for the new time first: a search that fails
+            // leaves the time and the statistics as they were
+            try {
+                StationAnswerPlans();
+            } catch (...) {
+                Watch = before;
+                throw;
+            }
             StatisticsClear();
             StationSynchronizePlan();
             StationRecalcLoad();
