@@ -460,6 +460,7 @@ int CLog::ListDelete(long long index) {
     ++deletions_;
     if (cursor_ == e) cursor_ = nullptr;
     if (stepMark_ == e) stepMark_ = nullptr;
+    if (groupStart_ == e) groupStart_ = nullptr;
     Store().FreeEntry(e);
     return 0;
 }

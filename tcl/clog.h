@@ -294,6 +294,10 @@ class TAV_API CLog {
     const std::string& GetReplayError() const { return replayError_; }
     // Where the last configured group began, past the turns passed over.
     CLogEvent* GetGroupStart() const { return groupStart_; }
+    // Puts the cursor back to the start of the last configured group, whose
+    // event did not take place: the turns it took and the notes made since
+    // are dropped, so that the next step reads the group again.
+    void RewindGroup();
     // After a replayed event: each stay's turn its group took must have
     // been made again, else the message of the entry; "" when all were.
     std::string CheckTakenTurns();

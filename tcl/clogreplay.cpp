@@ -301,6 +301,12 @@ void CLog::PassNotedTurns() {
     notedTurns_.clear();
 }
 
+void CLog::RewindGroup() {
+    cursor_ = groupStart_;
+    takenTurns_.clear();
+    notedTurns_.clear();
+}
+
 int CLog::ConfigureEvent(CTclEvent* event) {
     replayError_.clear();
     if (!event) {

@@ -155,19 +155,18 @@ class ChecksRollback {
 
 // The record of a replayed step: the next group of entries of the log; one
 // that did not resolve or cannot be executed fails the step. An event after
-// a set stop date stops the run there (at the model time when that passed).
-void ConfigureFromLog(CTclEvent* e) {
-    const unsigned long long deletions = logList->GetDeletions();
+// a set stop date stops the run there (at the model time when that passed)
+// and is left to the next run.
+void ConfigureFromLog(CTclEvent* e, unsigned long long deletions) {
     if (logList->ConfigureEvent(e) != 0) ThrowMessage("%s", logList->GetReplayError().c_str());
-    // past the turns passed over, whose notes are gone
-    CLogEvent* group = logList->GetGroupStart();
     if (e->IsExecutable() != 1) {
         // the next step fails there again
-        if (logList->GetDeletions() == deletions) logList->PutCurrentEvent(group);
+        if (logList->GetDeletions() == deletions) logList->RewindGroup();
         TclObjPtr name(EventName(e));
         ThrowMessage("event \"%s\" could not be executed", Tcl_GetString(name.get()));
     }
     if (!Stop.IsInf() && e->GetDate().Get() > Stop.Get()) {
+        if (logList->GetDeletions() == deletions) logList->RewindGroup();
         e->CTclEventInit();
         e->PutType(EvStop);
         e->GetDate().Put(std::max(Stop.Get(), Watch));
@@ -184,7 +183,8 @@ void ExecuteEvent(CTclEvent* e) {
         if (replay) {
             // nothing edits the entries the step reads
             const CLog::ReplayStep replaying(logList);
-            ConfigureFromLog(e);
+            const unsigned long long deletions = logList->GetDeletions();
+            ConfigureFromLog(e, deletions);
             if (!ErrorConstraint) {
                 e->Exec(true);
                 // a group that took what the event did not make went astray
