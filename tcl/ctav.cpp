@@ -191,6 +191,9 @@ void ExecuteEvent(CTclEvent* e) {
                 if (!ErrorConstraint && e->GetState() == EsExecuted) {
                     const std::string astray = logList->CheckTakenTurns();
                     if (!astray.empty()) ThrowMessage("%s", astray.c_str());
+                } else if (!ErrorConstraint && logList->GetDeletions() == deletions) {
+                    // not executed: the next step tries the same entries
+                    logList->RewindGroup();
                 }
             }
         } else {
