@@ -118,6 +118,12 @@ void CTclEvent::PutValue(Value which, Tcl_Obj* value) {
 
 void CTclEvent::UpdatePointers() {
     Tcl_Interp* interp = GetInterp();
+    // a name not read yet is that of the object still held; without one
+    // (none, or deleted) it is derived when read
+    for (int v = 0; v < VCount; ++v)
+        if (!valid_[v])
+            if (Tcl_Obj* name = Derive(static_cast<Value>(v)))
+                PutValue(static_cast<Value>(v), name);
     auto valid = [this](Value v) { return valid_[v] ? values_[v].get() : nullptr; };
     // an empty name names nothing
     auto named = [&valid](Value v) {

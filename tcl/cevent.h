@@ -39,9 +39,10 @@ class TAV_API CTclEvent : public CEvent {
     // Stores a value as it stands (null clears it) and makes it valid.
     void PutValue(Value which, Tcl_Obj* value);
 
-    // Resolves the cached names back to the record's pointers: names that do
-    // not resolve leave the object and job null and the passes as they were
-    // (a pass deleted meanwhile reads null).
+    // Resolves the names back to the record's pointers, a name not read yet
+    // first derived from its pointer: names that do not resolve leave the
+    // object and job null and the passes as they were (a pass deleted
+    // meanwhile reads null).
     void UpdatePointers();
     // Whether the names set at the last UpdatePointers hold for the record's
     // type. Names that resolve to nothing leave their pointers null; for a
