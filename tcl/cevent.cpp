@@ -190,6 +190,10 @@ void SetExecutingEvent(CTclEvent* event) {
         executing.pop_back();
 }
 
+bool ExecutingByHand() {
+    return !executing.empty();
+}
+
 void ReleaseOrphanEvents() {
     if (orphanCount == 0) return;
     orphanCount = 0;

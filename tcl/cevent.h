@@ -74,6 +74,8 @@ TAV_API bool EventInUse(const CTclEvent* event);
 // Marks an event as in use by `execute` or `executable` until the matching
 // call with null.
 TAV_API void SetExecutingEvent(CTclEvent* event);
+// Whether `execute` or `executable` runs (never inside a step).
+TAV_API bool ExecutingByHand();
 // Destroys the events whose command went while they were in use; the run
 // loop calls it when no step or execution runs any more.
 TAV_API void ReleaseOrphanEvents();

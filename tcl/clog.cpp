@@ -546,11 +546,19 @@ int CLog::LogSingleEvent(EventType type, CObject* station, CStationJob* sj, CJob
     }
     // 3.
     if (level_ == 0 || control_) return 2;
-    // 4. the reduced log keeps one entry per step of a station's state change
+    // 4. the reduced log keeps one entry per step of a station's state change;
+    // outside a step (by hand, or an event executed by hand), the first one
+    // of the command that makes the change
     if (level_ == 1 && sj &&
         (type == EvFailure || type == EvRepair || type == EvTurnOn || type == EvTurnOff ||
          type == EvBlock || type == EvUnblock)) {
-        if (last_ != stepMark_) return 2;
+        if (KernelBusy() && !ExecutingByHand()) {
+            if (last_ != stepMark_) return 2;
+        } else {
+            if (idleChange_ && idleSerial_ == detail::nameSerial) return 2;
+            idleChange_ = true;
+            idleSerial_ = detail::nameSerial;
+        }
         sj = nullptr;
     }
     // 5. never breaks off the caller: a refused date is reported by the command

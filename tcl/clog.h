@@ -362,6 +362,10 @@ class TAV_API CLog {
     int atIndex_ = 0;
     CLogEvent* cursor_ = nullptr;
     CLogEvent* stepMark_ = nullptr;
+    // the command (by the count of commands, detail::nameSerial) whose
+    // station change outside a step the reduced log took
+    bool idleChange_ = false;
+    unsigned long long idleSerial_ = 0;
     int level_ = 2;
     bool control_ = false;
     bool initialPending_ = true;

@@ -10,6 +10,7 @@
 #include "ccommon.h"
 #include "clog.h"
 #include "csearch.h"
+#include "ctav.h"
 #include "date.h"
 #include "engine_fixture.h"
 #include "krnlup.h"
@@ -130,20 +131,26 @@ TEST_F(LogTest, LevelOneRecordsReducedEntries) {
     Eval("job create a; job create b; job create c");
     Eval("a place t 1; b place t 1; c place t 1");
     Eval("log clear; log level 1");
-    // a station change with three jobs: one entry, with the first job and
-    // nothing of the station job
-    logList->LogSchedEventStart();
+    // a station change with three jobs in a step: one entry, with the first
+    // job and nothing of the station job
     CStation* m1 = Station("m1");
-    LogSingleEvent(EvBlock, m1, m1->FirstJob(), nullptr);
-    LogSingleEvent(EvBlock, m1, m1->FirstJob()->NextRight(), nullptr);
+    {
+        const KernelRun step;
+        logList->LogSchedEventStart();
+        LogSingleEvent(EvBlock, m1, m1->FirstJob(), nullptr);
+        LogSingleEvent(EvBlock, m1, m1->FirstJob()->NextRight(), nullptr);
+    }
     EXPECT_EQ(Entries(), (Rows{"block m1 a"}));
     EXPECT_EQ(Fields(1, "stype sname pass tech sdown sstate jdown jstate rest frest busy ready"),
               "machine {} {} {} {} {} {} {} 0 0 0.0 0.0");
     // a step that recorded an entry before gets none
-    logList->LogSchedEventStart();
     Eval("job create d");
-    LogSingleEvent(EvSupply, m1, nullptr, static_cast<CJob*>(Get_Object(interp, "d")));
-    LogSingleEvent(EvUnblock, m1, m1->FirstJob(), nullptr);
+    {
+        const KernelRun step;
+        logList->LogSchedEventStart();
+        LogSingleEvent(EvSupply, m1, nullptr, static_cast<CJob*>(Get_Object(interp, "d")));
+        LogSingleEvent(EvUnblock, m1, m1->FirstJob(), nullptr);
+    }
     EXPECT_EQ(Entries(), (Rows{"block m1 a", "supply m1 d"}));
     // an enter keeps station, job, pass and rests, no states and loads
     LogSingleEvent(EvEnter, m1, m1->FirstJob(), nullptr);
