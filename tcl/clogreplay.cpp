@@ -223,6 +223,14 @@ void CLog::SetFirstEvent() {
     while (cursor_ && CLogEvent::GetType(cursor_) == EvInit) cursor_ = cursor_->NextRight();
     while (cursor_ && CLogEvent::GetDate(cursor_) < Watch) cursor_ = cursor_->NextRight();
     if (!cursor_ || CLogEvent::GetDate(cursor_) > Watch) return;
+    // A run recorded from the model time begins at its start entry: what
+    // the log holds before it (jobs placed, changes by hand) the model
+    // holds already.
+    for (CLogEvent* e = cursor_; e && CLogEvent::GetDate(e) == Watch; e = e->NextRight()) {
+        if (CLogEvent::GetType(e) != EvStart) continue;
+        cursor_ = e;
+        break;
+    }
     // The first group at the model time that makes a real event: the checks
     // run handlers, as in a step.
     const KernelRun running;
