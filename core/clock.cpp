@@ -45,6 +45,7 @@ void CClock::StartAt(CSwitch* s) {
     // the switch chosen decides alone
     recalc_ = true;
     dueAt_ = -1;
+    chosen_ = true;
 }
 
 int CClock::GetNextIndex() {
@@ -70,6 +71,7 @@ long long CClock::RestartOccurrence(int i) {
     const long long length = cycleLength_, count = cycleCount_, position = position_;
     const long long lastTick = lastTick_, dueAt = dueAt_, passedAt = passedAt_;
     const bool recalc = recalc_;
+    const bool chosen = chosen_;
     // as a loaded clock: no tick yet
     lastTick_ = -1;
     passedAt_ = -1;
@@ -84,12 +86,14 @@ long long CClock::RestartOccurrence(int i) {
     dueAt_ = dueAt;
     passedAt_ = passedAt;
     recalc_ = recalc;
+    chosen_ = chosen;
     return at;
 }
 
 void CClock::Mark() {
     if (!recalc_ && lastTick_ != Watch && Occurrence() == Watch) dueAt_ = Watch;
     recalc_ = true;
+    chosen_ = false;
 }
 
 long long CClock::GetNextClock() {
@@ -166,6 +170,13 @@ void CClock::Recalc() {
         while (next->NextLeft() &&
                (next->NextLeft()->IsInf() || next->NextLeft()->GetDate() > position_))
             next = next->NextLeft();
+        // held later than the position, the switches dated at it came there
+        // since the clock passed it: they tick (unless the clock ticked at
+        // this time, below)
+        if (!chosen_ && (next->IsInf() || next->GetDate() > position_))
+            while (next->NextLeft() && !next->NextLeft()->IsInf() &&
+                   next->NextLeft()->GetDate() == position_)
+                next = next->NextLeft();
         while (next && !next->IsInf() && next->GetDate() < position_) next = next->NextRight();
     }
     next_ = ObjRef(next);

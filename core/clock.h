@@ -123,6 +123,9 @@ class TAV_API CClock : public CShift {
     // the model time at which `next` started the walk past a tick due then
     // (which counts as made), -1 when none
     long long passedAt_ = -1;
+    // the switch held was chosen (`next`, a restart), not reached by ticks:
+    // switches dated at the position before it count as passed
+    bool chosen_ = false;
 };
 
 // Marks every clock for recalculation (the model time was set).
