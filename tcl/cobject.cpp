@@ -477,6 +477,16 @@ void CObjectFeatures::NoteForeignNamespace() {
     if (n->cmdTable.numEntries > 0 || n->childTable.numEntries > 0) foreignNs_ = n->nsId;
 }
 
+void CObjectFeatures::NoteForeignNamespace(const char* simple) {
+    // most names have no namespace: one lookup tells
+    Namespace* global = AsNs(Tcl_GetGlobalNamespace(interp_));
+    if (!Tcl_FindHashEntry(&global->childTable, simple)) {
+        foreignNs_ = 0;
+        return;
+    }
+    NoteForeignNamespace();
+}
+
 void CObjectFeatures::TakeSimpleName(Tcl_Obj* name) {
     Command* cmd = command_ ? AsCmd(command_) : nullptr;
     if (!cmd || !cmd->hPtr || fullName_ || namespace_) return;
@@ -1039,8 +1049,12 @@ int Object_CreateCmd(Tcl_Interp* interp, Tcl_Obj* name, Tcl_ObjCmdProc* proc, CO
     Tcl_SetObjResult(interp, name);
     auto* record = new CObjectFeatures(interp, token);
     object->StoreData(record);
-    if (simple) record->TakeSimpleName(name);
-    record->NoteForeignNamespace();
+    if (simple) {
+        record->TakeSimpleName(name);
+        record->NoteForeignNamespace(text);
+    } else {
+        record->NoteForeignNamespace();
+    }
     return TCL_OK;
 }
 

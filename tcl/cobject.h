@@ -45,6 +45,8 @@ class TAV_API CObjectFeatures {
     // Such a namespace is never taken, so never moved or deleted with the
     // object.
     void NoteForeignNamespace();
+    // The same for a command just made at global level under a simple name.
+    void NoteForeignNamespace(const char* simple);
     Tcl_Obj* GetObjName() const { return displayName_.get(); }
     void PutObjName(Tcl_Obj* value) { displayName_ = value; }
     Tcl_Obj* GetSubCmd() const { return subcommand_.get(); }
