@@ -1130,6 +1130,7 @@ TransferStatus CStationJob::CheckTransferSteps(CDate* date, bool* downFlag, long
         bool entered = false;
         CPass* const checked = next;
         const uint64_t route = RouteEpoch();
+        const uint64_t model = ModelEpoch();
         CObject* target = next->GetStation();
         if (IsStationType(target)) {
             E = static_cast<CStation*>(target)->CheckEnter(this, next, nullptr, date,
@@ -1140,6 +1141,14 @@ TransferStatus CStationJob::CheckTransferSteps(CDate* date, bool* downFlag, long
         }
         if (entered && downFlag) *downFlag = true;
         if (E != TsAble || !cont_.stack_ || !cont_.stack_->First()) break;
+        // a handler placed the job further on: the stay leaves for that
+        // stay, as it would have before the check
+        if (ModelEpoch() != model && status == TsAble && SequenceSuccessorExists()) {
+            CheckRollback(keep);
+            if (date) date->Put(from);
+            if (downFlag) *downFlag = false;
+            return R;
+        }
         if (checked->GetEnable()) {
             if (RouteEpoch() == route) break;
             int now = -1;
