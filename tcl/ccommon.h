@@ -71,8 +71,10 @@ TAV_API bool HandlersRunning();
 TAV_API void StepBoundary() noexcept;
 
 namespace detail {
-// Depth of Guarded commands under way.
+// Depth of Guarded commands under way, and the most that may nest (Tcl's
+// default recursion limit stops scripts before).
 TAV_API extern int guardDepth;
+inline constexpr int kMaxGuardDepth = 1000;
 // Counts the Guarded commands begun and ended, and the names this package
 // moved: a command name read at one count stands while the count and Tcl's
 // command count stand (no rename can have run since).
@@ -129,10 +131,18 @@ int Guarded(ClientData cd, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) 
     int code;
     {
         detail::GuardDepth depth;
-        try {
-            code = Proc(cd, interp, objc, objv);
-        } catch (...) {
-            code = handleExceptions(interp, objv, objc);
+        if (detail::guardDepth > detail::kMaxGuardDepth) {
+            // each level holds C frames: a raised recursion limit must not
+            // let scripts nest them until the stack ends
+            Tcl_SetObjResult(interp,
+                             Tcl_NewStringObj("too many nested evaluations (infinite loop?)", -1));
+            code = TCL_ERROR;
+        } else {
+            try {
+                code = Proc(cd, interp, objc, objv);
+            } catch (...) {
+                code = handleExceptions(interp, objv, objc);
+            }
         }
     }
     if (forget) Mark(Change::Anything);
