@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <stdexcept>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -22,6 +23,10 @@
 namespace tav {
 
 namespace {
+
+// Jobs an unlimited sample makes at one model time before the run stops:
+// times that draw 0 would make them without end.
+constexpr int kMaxMadeAtOneTime = 100000;
 
 // When a sample can create: the later of the entry check's date and the
 // timer's. A template supplied by hand before its earliest start gives its
@@ -611,6 +616,14 @@ CStationJob* CSource::MakeJob(CSample* sample, CJob** made) {
     // the job enters the system now: a template whose earliest start is
     // later cannot give it that date (checked before anything changes)
     if (model->GetFBT() > Watch) throw InternalErrorException("invalid system enter date");
+    if (sample->madeAt_ != Watch) {
+        sample->madeAt_ = Watch;
+        sample->madeThere_ = 0;
+    }
+    if (sample->create_ < 0 && sample->madeThere_ >= kMaxMadeAtOneTime)
+        throw std::string("error: a sample of \"") + GetObjectCmd(this) + "\" made " +
+            std::to_string(kMaxMadeAtOneTime) + " jobs at " + std::to_string(Watch);
+    ++sample->madeThere_;
     sample->SyncTimer();
     sample->timer_.Put(sample->stoch_ ? TimerOfDraw(sample->stoch_->Modify(1.0)) : INFTIME);
     auto* job = new CJob;

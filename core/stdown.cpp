@@ -3,6 +3,7 @@
 #include "stdown.h"
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "constr.h"
@@ -19,6 +20,22 @@
 namespace tav {
 
 namespace {
+
+// Turns of one down at one model time: a failure and a repair that both
+// take 0 seconds would turn it without end.
+constexpr int kMaxTurnsAtOneTime = 10000;
+
+std::string FormatTurnsMessage(CStationDown* d) {
+    std::string text = "error: down \"";
+    text += d->GetId() ? d->GetId() : "";
+    text += "\" of \"";
+    text += GetObjectCmd(d->GetStation());
+    text += "\" turned ";
+    text += std::to_string(kMaxTurnsAtOneTime);
+    text += " times at ";
+    text += std::to_string(Watch);
+    return text;
+}
 
 // Watch plus a rest; -1 for a negative rest or a date beyond 64 bits.
 long long DateFromRest(long long rest) {
@@ -164,6 +181,14 @@ long long CStationDown::GetRest() const {
 }
 
 void CStationDown::Turn() {
+    if (turnsAt_ != Watch) {
+        turnsAt_ = Watch;
+        turnsThere_ = 0;
+    }
+    if (++turnsThere_ > kMaxTurnsAtOneTime) {
+        --turnsThere_;
+        throw std::string(FormatTurnsMessage(this));
+    }
     // the next turn is worked out before the state flips: a plan search
     // that fails leaves the down and the history as they were
     const bool down = !down_;

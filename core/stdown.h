@@ -101,6 +101,9 @@ class TAV_API CStationDown : public CHashListElement<CStationDown> {
     CDistrib* mttr_ = nullptr;
     bool down_ = false;
     long long date_ = -1;
+    // the turns at one model time: times of 0 both ways would turn without end
+    long long turnsAt_ = -1;
+    int turnsThere_ = 0;
     bool scheduled_ = false;
     bool catchUp_ = false;
     CPeriod delay_;
