@@ -7,6 +7,7 @@
 namespace tav {
 
 long long Watch = 0;
+unsigned long long RunSerial = 0;
 long long Start = 0;
 
 namespace {

@@ -111,6 +111,9 @@ class TAV_API CEnterDate : public CDate {
 // The model clock. Stop lives for the whole process and is never destroyed
 // (its Tcl form must not be released after Tcl is gone).
 TAV_API extern long long Watch;
+// Counts the run commands (`tav`, `step`): a limit on what happens at one
+// model time counts within one run.
+TAV_API extern unsigned long long RunSerial;
 TAV_API extern long long Start;
 TAV_API extern CStopDate& Stop;
 

@@ -616,8 +616,9 @@ CStationJob* CSource::MakeJob(CSample* sample, CJob** made) {
     // the job enters the system now: a template whose earliest start is
     // later cannot give it that date (checked before anything changes)
     if (model->GetFBT() > Watch) throw InternalErrorException("invalid system enter date");
-    if (sample->madeAt_ != Watch) {
+    if (sample->madeAt_ != Watch || sample->madeRun_ != RunSerial) {
         sample->madeAt_ = Watch;
+        sample->madeRun_ = RunSerial;
         sample->madeThere_ = 0;
     }
     if (sample->create_ < 0 && sample->madeThere_ >= kMaxMadeAtOneTime)

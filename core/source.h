@@ -143,9 +143,10 @@ class TAV_API CSample : public CObject, public CListEntry<CSample> {
     CDistrib* stoch_ = nullptr;
     CStack* stack_ = nullptr;
     int create_ = -1;
-    // the jobs made at one model time: an unlimited sample whose times
-    // draw 0 would make them without end
+    // the jobs made at one model time in one run: an unlimited sample whose
+    // times draw 0 would make them without end
     long long madeAt_ = -1;
+    unsigned long long madeRun_ = 0;
     int madeThere_ = 0;
     CJobSample jobLink_{this};
     CPeriod timer_;

@@ -181,8 +181,9 @@ long long CStationDown::GetRest() const {
 }
 
 void CStationDown::Turn() {
-    if (turnsAt_ != Watch) {
+    if (turnsAt_ != Watch || turnsRun_ != RunSerial) {
         turnsAt_ = Watch;
+        turnsRun_ = RunSerial;
         turnsThere_ = 0;
     }
     if (++turnsThere_ > kMaxTurnsAtOneTime) {

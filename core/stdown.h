@@ -101,8 +101,10 @@ class TAV_API CStationDown : public CHashListElement<CStationDown> {
     CDistrib* mttr_ = nullptr;
     bool down_ = false;
     long long date_ = -1;
-    // the turns at one model time: times of 0 both ways would turn without end
+    // the turns at one model time in one run: times of 0 both ways would
+    // turn without end
     long long turnsAt_ = -1;
+    unsigned long long turnsRun_ = 0;
     int turnsThere_ = 0;
     bool scheduled_ = false;
     bool catchUp_ = false;

@@ -350,6 +350,7 @@ int Step_Model(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) 
     CheckArity(objc, 1, 1, 1);
     CheckKernelIdle(Tcl_GetString(objv[0]));
     CheckLogNotWalked(Tcl_GetString(objv[0]));
+    ++RunSerial;
     TavStep(interp);
     StepResult(interp, evTest);
     AnalysisStop();
@@ -393,6 +394,7 @@ int Tav_Model(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     }
     CheckKernelIdle("tav");
     CheckLogNotWalked("tav");
+    ++RunSerial;
     interruptFlag = false;
     // The processor time of the interpreter's thread grows no faster than
     // the monotonic clock: the processor clock (a system call) is read only
