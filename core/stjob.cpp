@@ -1142,8 +1142,10 @@ TransferStatus CStationJob::CheckTransferSteps(CDate* date, bool* downFlag, long
         if (entered && downFlag) *downFlag = true;
         if (E != TsAble || !cont_.stack_ || !cont_.stack_->First()) break;
         // a handler placed the job further on: the stay leaves for that
-        // stay, as it would have before the check
-        if (ModelEpoch() != model && status == TsAble && SequenceSuccessorExists()) {
+        // stay, as it would have before the check (placed again at this
+        // stay's own step, the job moves on as checked)
+        if (ModelEpoch() != model && status == TsAble && SequenceSuccessorExists() &&
+            SequenceSuccessor()->GetPass() != GetPass()) {
             CheckRollback(keep);
             if (date) date->Put(from);
             if (downFlag) *downFlag = false;
