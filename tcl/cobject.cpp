@@ -54,6 +54,25 @@ void NSDeleteMessage(ClientData record) {
     static_cast<CObjectFeatures*>(record)->ResetNamespace();
 }
 
+// Marks a namespace Tcl made for the command of an object named inside it
+// (`d::m` before `d`): an object of the namespace's name takes it.
+void NSMadeForNames(ClientData) {}
+
+// The namespaces of a qualified name that do not exist yet, from the
+// current namespace: Tcl makes them for the command.
+std::vector<std::string> MissingNamespaces(Tcl_Interp* interp, const char* text) {
+    std::vector<std::string> missing;
+    const std::string name = text;
+    for (size_t at = name.find("::"); at != std::string::npos; at = name.find("::", at)) {
+        if (at > 0) {
+            const std::string prefix = name.substr(0, at);
+            if (!Tcl_FindNamespace(interp, prefix.c_str(), nullptr, 0)) missing.push_back(prefix);
+        }
+        while (at < name.size() && name[at] == ':') ++at;
+    }
+    return missing;
+}
+
 void DeleteThisCommand(ClientData object) {
     if (CObjectFeatures* f = GetFeatures(static_cast<CObject*>(object))) f->InvalidateCommands();
 }
@@ -473,7 +492,7 @@ void CObjectFeatures::NoteForeignNamespace() {
     Tcl_Namespace* ns = FindNs(interp_, NamespaceName());
     if (!ns || IsGone(ns)) return;
     Namespace* n = AsNs(ns);
-    if (n->deleteProc == NSDeleteMessage) return;
+    if (n->deleteProc == NSDeleteMessage || n->deleteProc == NSMadeForNames) return;
     if (n->cmdTable.numEntries > 0 || n->childTable.numEntries > 0) foreignNs_ = n->nsId;
 }
 
@@ -549,7 +568,7 @@ void CObjectFeatures::UpdateNamespace() {
     Tcl_Namespace* ns = FindNs(interp_, NamespaceName());
     if (!ns || IsGone(ns)) return;
     Namespace* n = AsNs(ns);
-    const bool ours = n->deleteProc == NSDeleteMessage;
+    const bool ours = n->deleteProc == NSDeleteMessage || n->deleteProc == NSMadeForNames;
     if (!ours && (n->deleteProc || n->clientData || n->earlyDeleteProc || n->nsId == foreignNs_))
         return;
     Adopt(ns);
@@ -1032,8 +1051,13 @@ int Object_CreateCmd(Tcl_Interp* interp, Tcl_Obj* name, Tcl_ObjCmdProc* proc, CO
         Namespace* dummy1 = nullptr;
         Namespace* dummy2 = nullptr;
         const char* simple = nullptr;
+        const std::vector<std::string> missing = MissingNamespaces(interp, text);
         TclGetNamespaceForQualName(interp, text, nullptr, TCL_CREATE_NS_IF_UNKNOWN, &ns, &dummy1,
                                    &dummy2, &simple);
+        for (const std::string& prefix : missing) {
+            Namespace* made = AsNs(Tcl_FindNamespace(interp, prefix.c_str(), nullptr, 0));
+            if (made && !made->deleteProc && !made->clientData) made->deleteProc = NSMadeForNames;
+        }
         if (ns && simple && *simple) {
             std::string full = Prefix(reinterpret_cast<Tcl_Namespace*>(ns)) + "::" + simple;
             token = Tcl_CreateObjCommand(interp, full.c_str(), proc, object, deleteProc);
