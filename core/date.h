@@ -114,6 +114,24 @@ TAV_API extern long long Watch;
 // Counts the run commands (`tav`, `step`): a limit on what happens at one
 // model time counts within one run.
 TAV_API extern unsigned long long RunSerial;
+// What happens at one model time in one run (a down's turns, the jobs of a
+// sample), counted to stop what would go on there without end.
+struct CInstantCount {
+    long long at = -1;
+    unsigned long long run = 0;
+    int count = 0;
+    // Counts one more; false, counting nothing, once limit are counted.
+    bool Take(int limit) {
+        if (at != Watch || run != RunSerial) {
+            at = Watch;
+            run = RunSerial;
+            count = 0;
+        }
+        if (count >= limit) return false;
+        ++count;
+        return true;
+    }
+};
 TAV_API extern long long Start;
 TAV_API extern CStopDate& Stop;
 

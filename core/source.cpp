@@ -616,15 +616,9 @@ CStationJob* CSource::MakeJob(CSample* sample, CJob** made) {
     // the job enters the system now: a template whose earliest start is
     // later cannot give it that date (checked before anything changes)
     if (model->GetFBT() > Watch) throw InternalErrorException("invalid system enter date");
-    if (sample->madeAt_ != Watch || sample->madeRun_ != RunSerial) {
-        sample->madeAt_ = Watch;
-        sample->madeRun_ = RunSerial;
-        sample->madeThere_ = 0;
-    }
-    if (sample->create_ < 0 && sample->madeThere_ >= kMaxMadeAtOneTime)
+    if (!sample->made_.Take(kMaxMadeAtOneTime) && sample->create_ < 0)
         throw std::string("error: a sample of \"") + GetObjectCmd(this) + "\" made " +
             std::to_string(kMaxMadeAtOneTime) + " jobs at " + std::to_string(Watch);
-    ++sample->madeThere_;
     sample->SyncTimer();
     sample->timer_.Put(sample->stoch_ ? TimerOfDraw(sample->stoch_->Modify(1.0)) : INFTIME);
     auto* job = new CJob;

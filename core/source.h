@@ -145,9 +145,7 @@ class TAV_API CSample : public CObject, public CListEntry<CSample> {
     int create_ = -1;
     // the jobs made at one model time in one run: an unlimited sample whose
     // times draw 0 would make them without end
-    long long madeAt_ = -1;
-    unsigned long long madeRun_ = 0;
-    int madeThere_ = 0;
+    CInstantCount made_;
     CJobSample jobLink_{this};
     CPeriod timer_;
     // the source's clock when the timer was last counted down

@@ -157,8 +157,14 @@ void CStationDown::PutDown(bool flag) {
     if (station_) station_->DownFirstDown(DlAll);
 }
 
+void CStationDown::PutDownByHand(bool flag) {
+    const bool turns = flag != down_;
+    PutDown(flag);
+    // the station's history keeps the turn, as the log does
+    if (turns) CStation::addSwitch(station_, down_ ? OnOffTurnOff : OnOffTurnOn);
+}
+
 void CStationDown::PutDate(long long date) {
-    Changing();
     date_ = date < 0 ? -1 : date;
     Mark();
 }
@@ -170,7 +176,6 @@ void CStationDown::PutLock(DownLockType lock) {
 }
 
 void CStationDown::PutTrigger(DownTriggerType trigger) {
-    Changing();
     trigger_ = trigger;
     Mark();
 }
@@ -181,15 +186,7 @@ long long CStationDown::GetRest() const {
 }
 
 void CStationDown::Turn() {
-    if (turnsAt_ != Watch || turnsRun_ != RunSerial) {
-        turnsAt_ = Watch;
-        turnsRun_ = RunSerial;
-        turnsThere_ = 0;
-    }
-    if (++turnsThere_ > kMaxTurnsAtOneTime) {
-        --turnsThere_;
-        throw std::string(FormatTurnsMessage(this));
-    }
+    if (!turns_.Take(kMaxTurnsAtOneTime)) throw FormatTurnsMessage(this);
     // the next turn is worked out before the state flips: a plan search
     // that fails leaves the down and the history as they were
     const bool down = !down_;

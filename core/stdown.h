@@ -59,6 +59,9 @@ class TAV_API CStationDown : public CHashListElement<CStationDown> {
     // Stores the flag and recalculates the list at once (a change of the
     // first active down is logged).
     void PutDown(bool flag);
+    // The same by hand (the `state` words): a turn also goes into the
+    // station's history.
+    void PutDownByHand(bool flag);
     // Any negative date means never (-1).
     void PutDate(long long date);
     void PutScheduled(bool flag) { scheduled_ = flag; }
@@ -103,9 +106,7 @@ class TAV_API CStationDown : public CHashListElement<CStationDown> {
     long long date_ = -1;
     // the turns at one model time in one run: times of 0 both ways would
     // turn without end
-    long long turnsAt_ = -1;
-    unsigned long long turnsRun_ = 0;
-    int turnsThere_ = 0;
+    CInstantCount turns_;
     bool scheduled_ = false;
     bool catchUp_ = false;
     CPeriod delay_;

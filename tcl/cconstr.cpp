@@ -217,15 +217,15 @@ int CConstraintList::CheckExecute() {
     CSmallVec<Due, 8> due;
     for (CConstraint* h = ListFirst(); h; h = h->NextRight()) due.PushBack({h, false});
     std::sort(due.begin(), due.end(), before);
-    auto takeDue = [&due, &before](const CConstraint* h) {
+    // the entry of a handler due and not yet asked, else null
+    auto untaken = [&due, &before](const CConstraint* h) -> Due* {
         Due* it = std::lower_bound(due.begin(), due.end(), Due{h, false}, before);
-        if (it == due.end() || it->handler != h || it->taken) return false;
-        it->taken = true;
-        return true;
+        return it != due.end() && it->handler == h && !it->taken ? it : nullptr;
     };
-    auto untaken = [&due, &before](const CConstraint* h) {
-        Due* it = std::lower_bound(due.begin(), due.end(), Due{h, false}, before);
-        return it != due.end() && it->handler == h && !it->taken;
+    auto takeDue = [&untaken](const CConstraint* h) {
+        Due* it = untaken(h);
+        if (it) it->taken = true;
+        return it != nullptr;
     };
     CConstraint* handler = ListFirst();
     while (handler) {

@@ -41,9 +41,9 @@ class TAV_API CObjectFeatures {
     void TakeSimpleName(Tcl_Obj* name);
     // Notes the namespace of the object's name when another's holds it: one
     // with commands or namespaces of its own before the object comes to the
-    // name (Tcl's ::tcl, a library's, the parent of objects named a::b).
-    // Such a namespace is never taken, so never moved or deleted with the
-    // object.
+    // name (Tcl's ::tcl, a library's), not one Tcl made for an object named
+    // inside it. Such a namespace is never taken, so never moved or deleted
+    // with the object.
     void NoteForeignNamespace();
     // The same for a command just made at global level under a simple name.
     void NoteForeignNamespace(const char* simple);

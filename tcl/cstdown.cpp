@@ -20,14 +20,6 @@ namespace tav {
 
 namespace {
 
-// A down put in force or ended by hand: the station's history keeps the
-// turn, as the log does.
-void PutDownState(CStation* s, CStationDown* d, bool down) {
-    const bool turns = down != d->GetDown();
-    d->PutDown(down);
-    if (turns) CStation::addSwitch(s, down ? OnOffTurnOff : OnOffTurnOn);
-}
-
 const char* const kDownListWords[] = {"state",  "id",    "index",   "next",
                                       "length", "clear", "history", nullptr};
 enum DownListWord { DlwState, DlwId, DlwIndex, DlwNext, DlwLength, DlwClear, DlwHistory };
@@ -253,7 +245,7 @@ int StationDownCmd(CStation* s, CStationDown* d, Tcl_Interp* interp, int objc,
             Tcl_SetObjResult(interp, lockType2Obj(d->GetLock()));
             return TCL_OK;
         case DwState:
-            if (value) PutDownState(s, d, ReadBoolean(interp, value));
+            if (value) d->PutDownByHand(ReadBoolean(interp, value));
             Tcl_SetObjResult(interp, Flag(d->GetDown()));
             return TCL_OK;
         case DwDate:
@@ -364,7 +356,7 @@ int StationStateDownCmd(CStation* s, bool power, Tcl_Interp* interp, int objc,
     const char* name = power ? kPower : kReliability;
     if (objc == 4) {
         const bool flag = ReadBoolean(interp, objv[3]);
-        PutDownState(s, s->DownAdd(name), power ? !flag : flag);
+        s->DownAdd(name)->PutDownByHand(power ? !flag : flag);
     }
     CStationDown* d = s->DownList()->FindElement(name);
     const bool down = d && d->GetDown();
