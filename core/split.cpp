@@ -503,7 +503,37 @@ CStationJob* CStation::SplitJob(CStationJob* sj) {
     return result;
 }
 
+double CStation::MergeEntryLoad(CStationJob* sj, CPass* pass, CStationJobCont* record,
+                                double load) const {
+    CJob* job = CStationJob::GetJob(sj);
+    CJobChildCont* link = job ? job->GetParent() : nullptr;
+    CJob* parent = link && link->IsAlive() ? link->GetParentJob() : nullptr;
+    if (!parent) return load;
+    for (CStationJob* p = parent->FirstStation(); p; p = parent->NextStation(p))
+        if (p->GetStation() == this && p->GetPass() == pass) return load;
+    // the parent enters with the part and holds its own load here
+    if (spaceUnit_ == SpaceQuantity)
+        return sj->CheckDouble(parent->GetQuantity(), pass, record, &CPass::GetQuantity, -2.0);
+    return parent->IsSupplied()
+               ? sj->CheckDouble(parent->GetSize(), pass, record, &CPass::GetSize, -2.0)
+               : 0.0;
+}
+
 CStationJob* CStation::MergeJob(CStationJob* sj) {
+    CStationJob* into = MergeOne(sj);
+    // A parent that is itself a part, whole again at its merge step and
+    // nowhere else, merges on into its own parent.
+    while (into && into != sj && into->GetMergeKind() != SmNone && into->GetSplitted() == 0) {
+        CJob* job = into->GetJob();
+        CJobChildCont* link = job ? job->GetParent() : nullptr;
+        if (!link || !link->IsAlive() || !link->GetParentJob() || job->countStations() != 1) break;
+        sj = into;
+        into = MergeOne(sj);
+    }
+    return into;
+}
+
+CStationJob* CStation::MergeOne(CStationJob* sj) {
     if (!Holds(this, sj)) return nullptr;
     CJob* child = sj->GetJob();
     CJobChildCont* link = child ? child->GetParent() : nullptr;

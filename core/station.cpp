@@ -1591,7 +1591,8 @@ TransferStatus CStation::CheckEnter(CStationJob* sj, CPass* pass, CStationJobCon
         }
     double size = 0.0;
     double quantity = 0.0;
-    const double load = EntryLoad(sj, pass, parent, &size, &quantity);
+    double load = EntryLoad(sj, pass, parent, &size, &quantity);
+    if (merge != SmNone) load = MergeEntryLoad(sj, pass, parent, load);
     const TransferStatus space = CheckSpace(job, sj, load);
     if (space != TsAble) return space;
     if (!keep && !CStep::GetNetNeed(step) && !(setupList_ && setupList_->HasSetups()) &&

@@ -339,6 +339,10 @@ class TAV_API CStation : public CObject {
     // space unit) as an entry check counts it.
     double EntryLoad(CStationJob* sj, CPass* pass, CStationJobCont* record, double* size,
                      double* quantity) const;
+    // The load a part's entry into its merge step for pass brings here: the
+    // parent's when the part brings it in, the part's own (load) when the
+    // parent stands here for that pass already.
+    double MergeEntryLoad(CStationJob* sj, CPass* pass, CStationJobCont* record, double load) const;
 
     // ---- entering, blocking, killing, the next transfer ----
     CStationJob* Enter(CJob* job, CStack* stack, EnterType type);
@@ -374,7 +378,8 @@ class TAV_API CStation : public CObject {
     // child's new station job, or null when nothing changed.
     CStationJob* SplitJob(CStationJob* sj);
     // Merges sj, a split child entered for a merge, into its parent; the
-    // parent's station job here (sj itself when its job has no parent).
+    // parent's station job here (sj itself when its job has no parent); a
+    // parent made whole there that is a part itself merges on.
     CStationJob* MergeJob(CStationJob* sj);
     // The merged parts that nothing references any more lose their commands,
     // once no transfer is under way; every transfer holds a MergeHold.
@@ -729,6 +734,8 @@ class TAV_API CStation : public CObject {
     void Activate();
 
   private:
+    // One merge of MergeJob: sj into its parent.
+    CStationJob* MergeOne(CStationJob* sj);
     void MarkEndDirty();
     void EndRecompute(NextEndKind& kind);
     void EndForget(NextEndKind& kind);
