@@ -211,6 +211,14 @@ CStep* CStationJob::LinkMerge() const {
     return cont_.stack_->JoinMerge();
 }
 
+bool CStationJob::WaitsToMerge(const CPass* next) const {
+    if (cont_.processState_ == SjReady || !next) return false;
+    const CStep* step = CPass::GetStep(next);
+    if (!step || step->GetSplit().GetMergeKind() == SmNone) return false;
+    const CJobChildCont* link = cont_.job_ ? cont_.job_->GetParent() : nullptr;
+    return link && link->IsAlive() && link->GetParentJob();
+}
+
 void CStationJob::RegisterSplit() {
     CStation* s = cont_.placed_ ? GetStation() : nullptr;
     // only a stay in its station's list is counted there

@@ -1126,6 +1126,7 @@ TransferStatus CStationJob::CheckTransferSteps(CDate* date, bool* downFlag, long
         if (cont_.parallelCount_ != 0 && status != TsSplitCheck && WaitsForPartners(index))
             return R;
         if (status == TsAble && SequenceSuccessorExists()) return R;
+        if (R == TsBusy && WaitsToMerge(next)) return R;
         if (R == TsWait) canLeave_ = true;
         bool entered = false;
         CPass* const checked = next;
@@ -1204,7 +1205,8 @@ TransferStatus CStationJob::precheckTransfer(bool* downFlag, long long limit, CP
             return cont_.ready_ ? TsAble : last;
         case TsBusy:
             return cont_.processState_ != SjReady &&
-                           (HasLivingChild() || SequenceSuccessorExists() || noNext())
+                           (HasLivingChild() || SequenceSuccessorExists() || noNext() ||
+                            WaitsToMerge(NextPass()))
                        ? last
                        : TsAble;
         case TsHold: {

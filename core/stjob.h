@@ -516,6 +516,9 @@ class TAV_API CStationJob : public CObject, public CListEntry<CStationJob> {
     // transfer check answers its leave check there.
     bool WaitsForPartners(int index) const;
     bool HasLivingChild() const;
+    // A split part still at work here (its forward time over) whose next
+    // pass is its merge step: it moves there once its work ends.
+    bool WaitsToMerge(const CPass* next) const;
     bool IsListedByJob() const;
     // Whether the sequence ancestor of an entry of the route stack, walked
     // from the innermost, can leave its station now.
