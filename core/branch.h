@@ -106,6 +106,10 @@ class TAV_API CBranch : public CTech {
     CStep* GetDirStep(int i);
 
     BranchType GetType() const { return type_; }
+    // A load or balance branch that keeps one direction: its directions'
+    // entry checks compete for one place, so a station two of them lead to
+    // counts the job there once.
+    bool CountsOnce() const;
     // Sets the type (invalid argument outside 0..4), then VerifyActiveProb.
     void PutType(int type);
     int GetParallelMin() const { return parallelMin_; }

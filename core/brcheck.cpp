@@ -123,6 +123,15 @@ void CBranch::CheckLimits(int* min, int* max, int* attempts) const {
     *attempts = type_ == BtLoad || type_ == BtBalance ? CountStep() : *max;
 }
 
+bool CBranch::CountsOnce() const {
+    if (type_ != BtLoad && type_ != BtBalance) return false;
+    int min = 0;
+    int max = 0;
+    int attempts = 0;
+    CheckLimits(&min, &max, &attempts);
+    return max <= 1;
+}
+
 void CBranch::PrecheckLimits(int* min, int* attempts) const {
     int max = 0;
     CheckLimits(min, &max, attempts);
@@ -307,13 +316,12 @@ bool Inside(const CBranch* b, const std::vector<const CBranch*>* path) {
 }
 
 // Whether station was claimed before in this pre-test inside a load or
-// balance branch: the check counts the job there once (CStation::CheckSpace)
-// and claims nothing again.
+// balance branch that keeps one direction: the check counts the job there
+// once (CStation::CheckSpace) and claims nothing again.
 bool CountedBefore(const CObject* station, const std::vector<CSpaceClaim>* claims,
                    const std::vector<const CBranch*>* path) {
     bool load = false;
-    for (const CBranch* b : *path)
-        load = load || b->GetType() == BtLoad || b->GetType() == BtBalance;
+    for (const CBranch* b : *path) load = load || b->CountsOnce();
     if (!load) return false;
     for (const CSpaceClaim& c : *claims)
         if (c.station == station) return true;

@@ -1672,8 +1672,7 @@ TransferStatus CStation::CheckSpace(CJob* job, CStationJob* sj, double load, dou
         for (CStationJobCont* c = found ? list->First() : nullptr; c && c != found;
              c = c->NextRight()) {
             if (CObject::GetObjType(c->GetStation()) != OtBranch) continue;
-            const BranchType bt = static_cast<CBranch*>(c->GetStation())->GetType();
-            if (bt == BtLoad || bt == BtBalance) return TsAble;
+            if (static_cast<CBranch*>(c->GetStation())->CountsOnce()) return TsAble;
         }
     }
     if (kill_ || space_ < 0) return TsAble;

@@ -367,13 +367,18 @@ TEST_F(BranchCheckTest, PrecheckSpaceGivesBackEachClaim) {
     EXPECT_EQ(m->GetCheckedLoad() - claims.size(), 1.0);
     for (const CSpaceClaim& c : claims) c.station->uncheckLoad(c.load);
     EXPECT_EQ(m->GetCheckedLoad(), 1.0);
-    // inside a load branch the check counts the job at a station once: so
-    // does the pre-test
+    // inside a load branch that keeps one direction the check counts the
+    // job at a station once: so does the pre-test
     claims.clear();
-    EXPECT_EQ(Branch(BtLoad, -1, -1, {m, m})->precheckSpace(link, &claims), TsAble);
+    EXPECT_EQ(Branch(BtLoad, 1, 1, {m, m})->precheckSpace(link, &claims), TsAble);
     ASSERT_EQ(claims.size(), 1u);
     EXPECT_EQ(m->GetCheckedLoad(), 2.0);
     m->uncheckLoad(claims[0].load);
+    // one that keeps them all puts the job there twice
+    claims.clear();
+    EXPECT_EQ(Branch(BtLoad, -1, -1, {m, m})->precheckSpace(link, &claims), TsSpace);
+    for (const CSpaceClaim& c : claims) c.station->uncheckLoad(c.load);
+    EXPECT_EQ(m->GetCheckedLoad(), 1.0);
     // a sort branch looks past a full first direction (its check may take
     // the next), and fails only when none has space
     claims.clear();
