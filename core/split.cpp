@@ -212,11 +212,15 @@ CStep* CStationJob::LinkMerge() const {
 }
 
 bool CStationJob::WaitsToMerge(const CPass* next) const {
-    if (cont_.processState_ == SjReady || !next) return false;
     const CStep* step = CPass::GetStep(next);
     if (!step || step->GetSplit().GetMergeKind() == SmNone) return false;
-    const CJobChildCont* link = cont_.job_ ? cont_.job_->GetParent() : nullptr;
-    return link && link->IsAlive() && link->GetParentJob();
+    CJob* job = cont_.job_;
+    const CJobChildCont* link = job ? job->GetParent() : nullptr;
+    if (!link || !link->IsAlive() || !link->GetParentJob()) return false;
+    if (cont_.processState_ != SjReady) return true;
+    // an earlier stay that sent this one ahead leaves first
+    CStackEntry* first = cont_.stack_ ? cont_.stack_->First() : nullptr;
+    return first && first->getPredecessors()->getLength() != 0;
 }
 
 void CStationJob::RegisterSplit() {

@@ -1126,7 +1126,10 @@ TransferStatus CStationJob::CheckTransferSteps(CDate* date, bool* downFlag, long
         if (cont_.parallelCount_ != 0 && status != TsSplitCheck && WaitsForPartners(index))
             return R;
         if (status == TsAble && SequenceSuccessorExists()) return R;
-        if (R == TsBusy && WaitsToMerge(next)) return R;
+        if ((R == TsBusy || R == TsAble || R == TsWait) && WaitsToMerge(next)) {
+            canLeave_ = false;
+            return TsBusy;
+        }
         if (R == TsWait) canLeave_ = true;
         bool entered = false;
         CPass* const checked = next;

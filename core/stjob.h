@@ -516,8 +516,10 @@ class TAV_API CStationJob : public CObject, public CListEntry<CStationJob> {
     // transfer check answers its leave check there.
     bool WaitsForPartners(int index) const;
     bool HasLivingChild() const;
-    // A split part still at work here (its forward time over) whose next
-    // pass is its merge step: it moves there once its work ends.
+    // A split part whose next pass is its merge step while its work goes on
+    // here (its forward time over) or an earlier stay that sent it ahead
+    // stands: it moves there once that work ends and that stay has left, so
+    // that it merges once.
     bool WaitsToMerge(const CPass* next) const;
     bool IsListedByJob() const;
     // Whether the sequence ancestor of an entry of the route stack, walked
