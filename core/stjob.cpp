@@ -1126,7 +1126,7 @@ TransferStatus CStationJob::CheckTransferSteps(CDate* date, bool* downFlag, long
         if (cont_.parallelCount_ != 0 && status != TsSplitCheck && WaitsForPartners(index))
             return R;
         if (status == TsAble && SequenceSuccessorExists()) return R;
-        if ((R == TsBusy || R == TsAble || R == TsWait) && WaitsToMerge(next)) {
+        if (job->GetParent() && (R == TsBusy || R == TsAble || R == TsWait) && WaitsToMerge(next)) {
             canLeave_ = false;
             return TsBusy;
         }
