@@ -1144,21 +1144,29 @@ TransferStatus CStationJob::CheckTransferSteps(CDate* date, bool* downFlag, long
                                                           cmd ? -1 : limit, &entered, cmd);
         }
         if (entered && downFlag) *downFlag = true;
-        if (E != TsAble || !cont_.stack_ || !cont_.stack_->First()) break;
-        // a handler placed the job further on: the stay leaves for that
-        // stay, as it would have before the check (placed again at this
-        // stay's own step, the job moves on as checked)
-        if (ModelEpoch() != model && status == TsAble && SequenceSuccessorExists() &&
-            SequenceSuccessor()->GetPass() != GetPass()) {
-            CheckRollback(keep);
-            if (date) date->Put(from);
-            if (downFlag) *downFlag = false;
-            return R;
-        }
-        if (checked->GetEnable()) {
+        if (!cont_.stack_ || !cont_.stack_->First()) break;
+        if (E != TsAble) {
+            // refused where the route no longer leads: the new next pass is
+            // asked instead
             if (RouteEpoch() == route) break;
             int now = -1;
             if (NextPass(&now) == checked && now == index) break;
+        } else {
+            // a handler placed the job further on: the stay leaves for that
+            // stay, as it would have before the check (placed again at this
+            // stay's own step, the job moves on as checked)
+            if (ModelEpoch() != model && status == TsAble && SequenceSuccessorExists() &&
+                SequenceSuccessor()->GetPass() != GetPass()) {
+                CheckRollback(keep);
+                if (date) date->Put(from);
+                if (downFlag) *downFlag = false;
+                return R;
+            }
+            if (checked->GetEnable()) {
+                if (RouteEpoch() == route) break;
+                int now = -1;
+                if (NextPass(&now) == checked && now == index) break;
+            }
         }
         CheckRollback(keep);
         if (date) date->Put(from);
