@@ -517,13 +517,40 @@ CStationJob* CStation::SplitJob(CStationJob* sj) {
 
 double CStation::MergeEntryLoad(CStationJob* sj, CPass* pass, CStationJobCont* record,
                                 double load) const {
-    CJob* job = CStationJob::GetJob(sj);
-    CJobChildCont* link = job ? job->GetParent() : nullptr;
-    CJob* parent = link && link->IsAlive() ? link->GetParentJob() : nullptr;
+    const CStep* mergeStep = CPass::GetStep(pass);
+    if (!mergeStep || mergeStep->GetSplit().GetMergeKind() == SmNone) return load;
+    CJob* cur = CStationJob::GetJob(sj);
+    auto liveParent = [](const CJob* job) -> CJob* {
+        CJobChildCont* link = job ? job->GetParent() : nullptr;
+        return link && link->IsAlive() ? link->GetParentJob() : nullptr;
+    };
+    CJob* parent = liveParent(cur);
     if (!parent) return load;
-    for (CStationJob* p = parent->FirstStation(); p; p = parent->NextStation(p))
-        if (p->GetStation() == this && p->GetPass() == pass) return load;
-    // the parent enters with the part and holds its own load here
+    // the amount of job that its parent counts back, in the unit it was
+    // split in (the merge step's for a parent linked by hand)
+    auto amount = [&](CJob* job) {
+        SplitMergeType unit = job->GetParent()->GetSplitKind();
+        if (unit == SmNone) unit = mergeStep->GetSplit().GetMergeKind();
+        return unit == SmSize
+                   ? sj->CheckDouble(job->GetSize(), pass, record, &CPass::GetSize, -2.0)
+                   : sj->CheckDouble(job->GetQuantity(), pass, record, &CPass::GetQuantity, -2.0);
+    };
+    // Up the family: a parent that stands here for pass takes the part in
+    // and holds its whole load already; one that enters holds its own,
+    // unless the part makes it whole and it stands nowhere else, when it
+    // merges on into its own parent.
+    for (int depth = 0; parent && depth <= CJob::kMaxFamilyDepth; ++depth) {
+        for (CStationJob* p = parent->FirstStation(); p; p = parent->NextStation(p))
+            if (p->GetStation() == this && p->GetPass() == pass) return 0.0;
+        CJob* above = liveParent(parent);
+        const double whole = parent->getSplitValue();
+        const bool mergesOn =
+            above && parent->countStations() == 0 && whole - amount(cur) <= SplitSlack(whole);
+        if (!mergesOn) break;
+        cur = parent;
+        parent = above;
+    }
+    if (!parent) return load;
     if (spaceUnit_ == SpaceQuantity)
         return sj->CheckDouble(parent->GetQuantity(), pass, record, &CPass::GetQuantity, -2.0);
     return parent->IsSupplied()

@@ -1698,7 +1698,8 @@ TransferStatus CStation::CheckSpace(CJob* job, CStationJob* sj, double load, dou
 TransferStatus CStation::precheckSpace(CStationJob* sj, CPass* pass) {
     if (kill_ || space_ < 0) return TsAble;
     if (!sj || !sj->GetJob()) return TsAble;
-    const double load = EntryLoad(sj, pass, nullptr, nullptr, nullptr);
+    double load = EntryLoad(sj, pass, nullptr, nullptr, nullptr);
+    if (sj->GetJob()->GetParent()) load = MergeEntryLoad(sj, pass, nullptr, load);
     double capacity = space_;
     if (sj->CanLeave() && sj->IsPlaced() && sj->GetStation() == this) capacity += LoadOf(sj);
     const double rest = total_.InfiniteCount() ? -HUGE_VAL : capacity - load - total_.Finite();
@@ -1720,7 +1721,8 @@ bool CStation::FitsOnceLeft(const CStationJob* sj, double claimed) const {
 
 TransferStatus CStation::precheckSpace(CStationJob* sj, CPass* pass,
                                        std::vector<CSpaceClaim>* claims, double* left) {
-    const double load = sj && sj->GetJob() ? EntryLoad(sj, pass, nullptr, nullptr, nullptr) : 0.0;
+    double load = sj && sj->GetJob() ? EntryLoad(sj, pass, nullptr, nullptr, nullptr) : 0.0;
+    if (load != 0.0 && sj->GetJob()->GetParent()) load = MergeEntryLoad(sj, pass, nullptr, load);
     if (std::isfinite(load)) {
         checkedLoad_ += load;
         if (claims) claims->push_back({this, load});

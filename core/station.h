@@ -339,9 +339,10 @@ class TAV_API CStation : public CObject {
     // space unit) as an entry check counts it.
     double EntryLoad(CStationJob* sj, CPass* pass, CStationJobCont* record, double* size,
                      double* quantity) const;
-    // The load a part's entry into its merge step for pass brings here: the
-    // parent's when the part brings it in, the part's own (load) when the
-    // parent stands here for that pass already.
+    // The load an entry for pass brings here (load, the entry load of sj's
+    // job) when that job is a split part and pass its merge step: 0 where
+    // the part merges into a stay here, else the load of the ancestor that
+    // enters with it (its parent, or further up where merges go on).
     double MergeEntryLoad(CStationJob* sj, CPass* pass, CStationJobCont* record, double load) const;
 
     // ---- entering, blocking, killing, the next transfer ----
