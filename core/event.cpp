@@ -1293,6 +1293,7 @@ CJob* CEvent::Transfer(bool replay) {
         if (released) {
             ForgetStationJob();
             delete released;
+            if (job->GetParent()) CStation::MergeLeftAlone(job);
         }
         CStationJob::LookAgain(held);
         if (handlerFailed) std::rethrow_exception(handlerFailed);

@@ -558,6 +558,18 @@ double CStation::MergeEntryLoad(CStationJob* sj, CPass* pass, CStationJobCont* r
                : 0.0;
 }
 
+void CStation::MergeLeftAlone(CJob* job) {
+    CJobChildCont* link = job ? job->GetParent() : nullptr;
+    if (!link || !link->IsAlive() || !link->GetParentJob() || job->getSplitValue() <= 0 ||
+        job->countStations() != 1)
+        return;
+    CStationJob* sj = job->FirstStation();
+    CStation* st = sj->IsPlaced() ? sj->GetStation() : nullptr;
+    if (!st || sj->GetMergeKind() == SmNone || sj->GetSplitted() != 0) return;
+    const MergeHold hold;
+    st->MergeJob(sj);
+}
+
 CStationJob* CStation::MergeJob(CStationJob* sj) {
     CStationJob* into = MergeOne(sj);
     // A parent that is itself a part, whole again at its merge step and

@@ -382,6 +382,9 @@ class TAV_API CStation : public CObject {
     // parent's station job here (sj itself when its job has no parent); a
     // parent made whole there that is a part itself merges on.
     CStationJob* MergeJob(CStationJob* sj);
+    // A part split itself whose one stay left stands whole at its merge step
+    // (its parts came back while it stood elsewhere too) merges on.
+    static void MergeLeftAlone(CJob* job);
     // The merged parts that nothing references any more lose their commands,
     // once no transfer is under way; every transfer holds a MergeHold.
     static void KillMergedParts() noexcept;
