@@ -77,7 +77,15 @@ bool JobActive(const CStationJob* sj) {
 // while the job's need holds the part as its quantity or size. The need is
 // written directly: the job's setters would make its stations recount their
 // loads in the middle of a scan. It comes back as it was on every path.
+const CStationJob* splitChecked = nullptr;
+
 TransferStatus SplitCheck(CStationJob* sj, bool* pending) {
+    // the part's first station is no merge step of the splitting job's
+    struct Checking {
+        const CStationJob* before = splitChecked;
+        ~Checking() { splitChecked = before; }
+    } checking;
+    splitChecked = sj;
     CNeed* need = sj->GetJob()->GetNeed();
     struct Restore {
         CNeed* need;
@@ -513,6 +521,10 @@ CStationJob* CStation::SplitJob(CStationJob* sj) {
     }
     if (failed) std::rethrow_exception(failed);
     return result;
+}
+
+bool CStation::IsSplitCheck(const CStationJob* sj) {
+    return sj && sj == splitChecked;
 }
 
 double CStation::MergeEntryLoad(CStationJob* sj, CPass* pass, CStationJobCont* record,

@@ -1563,7 +1563,7 @@ TransferStatus CStation::CheckEnter(CStationJob* sj, CPass* pass, CStationJobCon
     if (!job->IsSupplied()) return TsJobSupply;
     CStep* step = pass ? pass->GetStep() : nullptr;
     SplitMergeType merge = SmNone;
-    if (step && step->GetSplit().GetMergeKind() != SmNone && job->GetParent())
+    if (step && step->GetSplit().GetMergeKind() != SmNone && job->GetParent() && !IsSplitCheck(sj))
         merge = step->GetSplit().GetMergeKind();
     if (CStationDown* d = DownFirstDown(DlInput)) {
         if (pending && d->GetDate() >= 0) *pending = true;

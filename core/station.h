@@ -385,6 +385,8 @@ class TAV_API CStation : public CObject {
     // A part split itself whose one stay left stands whole at its merge step
     // (its parts came back while it stood elsewhere too) merges on.
     static void MergeLeftAlone(CJob* job);
+    // Whether sj is being checked for its next part to split off.
+    static bool IsSplitCheck(const CStationJob* sj);
     // The merged parts that nothing references any more lose their commands,
     // once no transfer is under way; every transfer holds a MergeHold.
     static void KillMergedParts() noexcept;
