@@ -1173,6 +1173,16 @@ TransferStatus CStationJob::CheckTransferSteps(CDate* date, bool* downFlag, long
         if (downFlag) *downFlag = false;
         if (tries == kRouteRechecks) return TsConstraint;
     }
+    // a part whose move enters its merge step further in (a technology or
+    // a branch direction) waits as it does for a step of its own route
+    if (E == TsAble && (R == TsBusy || R == TsWait) && job->GetParent() &&
+        job->GetParent()->IsAlive() && TransferIsMerge() != SmNone) {
+        CheckRollback(keep);
+        if (date) date->Put(from);
+        if (downFlag) *downFlag = false;
+        canLeave_ = false;
+        return TsBusy;
+    }
     if (!cmd) CheckRollback(E);
     if (E != TsAble) {
         if (R != TsAble) return E;
