@@ -1457,10 +1457,20 @@ CStationJob* CStationJob::Transfer(bool replay, CStack* stack, int logIndex) {
         if (replay && !S->RestoreLogged(station, logIndex++)) return nullptr;
         // a merge entry merges the part into its parent: the parent's stay
         // takes its place as the result
+        bool merged = false;
         if (type == EnterMerged)
-            if (CStationJob* into = station->MergeJob(S)) S = into;
+            if (CStationJob* into = station->MergeJob(S)) {
+                merged = into != S;
+                S = into;
+            }
         station->Go(0);
         result = S;
+        // a part merged goes no further: what its check holds beyond is let go
+        if (merged) {
+            delete copy;
+            CheckRollback(0);
+            break;
+        }
         r = following;
     }
     while (CStationJobCont* r = list->ListLast()) {
