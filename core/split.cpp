@@ -548,26 +548,38 @@ double CStation::MergeEntryLoad(CStationJob* sj, CPass* pass, CStationJobCont* r
                    : sj->CheckDouble(job->GetQuantity(), pass, record, &CPass::GetQuantity, -2.0);
     };
     // Up the family: a parent that stands here for pass takes the part in
-    // and holds its whole load already; one that enters holds its own,
-    // unless the part makes it whole and it stands nowhere else, when it
-    // merges on into its own parent.
+    // and holds its whole load already; one that enters holds its own. A
+    // parent the part makes whole that stands nowhere else merges on into
+    // its own parent: one standing here gives its place up to it.
+    double freed = 0.0;
     for (int depth = 0; parent && depth <= CJob::kMaxFamilyDepth; ++depth) {
-        for (CStationJob* p = parent->FirstStation(); p; p = parent->NextStation(p))
-            if (p->GetStation() == this && p->GetPass() == pass) return 0.0;
+        CStationJob* here = nullptr;
+        for (CStationJob* p = parent->FirstStation(); p && !here; p = parent->NextStation(p))
+            if (p->GetStation() == this && p->GetPass() == pass) here = p;
         CJob* above = liveParent(parent);
+        const double part = amount(cur);
         const double whole = parent->getSplitValue();
-        const bool mergesOn =
-            above && parent->countStations() == 0 && whole - amount(cur) <= SplitSlack(whole);
-        if (!mergesOn) break;
+        if (here) {
+            const bool mergesOn = above && parent->countStations() == 1 &&
+                                  here->GetMergeKind() != SmNone &&
+                                  here->GetSplitted() - part <= SplitSlack(whole);
+            if (!mergesOn) return 0.0;
+            freed += LoadOf(here);
+        } else {
+            const bool mergesOn =
+                above && parent->countStations() == 0 && whole - part <= SplitSlack(whole);
+            if (!mergesOn) break;
+        }
         cur = parent;
         parent = above;
     }
     if (!parent) return load;
+    double enters = 0.0;
     if (spaceUnit_ == SpaceQuantity)
-        return sj->CheckDouble(parent->GetQuantity(), pass, record, &CPass::GetQuantity, -2.0);
-    return parent->IsSupplied()
-               ? sj->CheckDouble(parent->GetSize(), pass, record, &CPass::GetSize, -2.0)
-               : 0.0;
+        enters = sj->CheckDouble(parent->GetQuantity(), pass, record, &CPass::GetQuantity, -2.0);
+    else if (parent->IsSupplied())
+        enters = sj->CheckDouble(parent->GetSize(), pass, record, &CPass::GetSize, -2.0);
+    return enters - freed > 0 ? enters - freed : 0.0;
 }
 
 void CStation::MergeLeftAlone(CJob* job) {
@@ -578,6 +590,14 @@ void CStation::MergeLeftAlone(CJob* job) {
     CStationJob* sj = job->FirstStation();
     CStation* st = sj->IsPlaced() ? sj->GetStation() : nullptr;
     if (!st || sj->GetMergeKind() == SmNone || sj->GetSplitted() != 0) return;
+    // the ancestor that comes in with it needs the room the stay leaves and more
+    if (!st->kill_ && st->space_ >= 0) {
+        const double load = st->MergeEntryLoad(sj, sj->GetPass(), nullptr, 0.0);
+        const double own = st->LoadOf(sj);
+        if (!std::isfinite(load) || st->total_.InfiniteCount() ||
+            st->total_.Finite() + st->checkedLoad_ - own + load > st->space_)
+            return;
+    }
     const MergeHold hold;
     st->MergeJob(sj);
 }
