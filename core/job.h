@@ -216,6 +216,10 @@ class TAV_API CJob : public CObject {
     void RemoveParent();
     CJobChildCont* GetParent() const { return parent_; }
     CJob* GetParentJob() const { return parent_ ? parent_->parent_ : nullptr; }
+    // The parent while this job is a part not merged back yet, else null.
+    CJob* GetLiveParentJob() const {
+        return parent_ && parent_->IsAlive() ? parent_->parent_ : nullptr;
+    }
     CJobChildCont* GetNextChild(const CJobChildCont* link, bool aliveOnly) const;
     CList<CJobChildCont>* Children() { return &children_; }
     // Whether other is this job or one of its ancestors.

@@ -73,14 +73,15 @@ bool JobActive(const CStationJob* sj) {
     return CJob::IsSupplied(sj->GetJob()) && CJob::GetEnable(sj->GetJob());
 }
 
+// The stay whose next part SplitCheck checks: the part's first station is
+// no merge step of the splitting job's.
+const CStationJob* splitChecked = nullptr;
+
 // The check of sj's next part: the transfer check with the split status
 // while the job's need holds the part as its quantity or size. The need is
 // written directly: the job's setters would make its stations recount their
 // loads in the middle of a scan. It comes back as it was on every path.
-const CStationJob* splitChecked = nullptr;
-
 TransferStatus SplitCheck(CStationJob* sj, bool* pending) {
-    // the part's first station is no merge step of the splitting job's
     struct Checking {
         const CStationJob* before = splitChecked;
         ~Checking() { splitChecked = before; }
@@ -222,9 +223,7 @@ CStep* CStationJob::LinkMerge() const {
 bool CStationJob::WaitsToMerge(const CPass* next) const {
     const CStep* step = CPass::GetStep(next);
     if (!step || step->GetSplit().GetMergeKind() == SmNone) return false;
-    CJob* job = cont_.job_;
-    const CJobChildCont* link = job ? job->GetParent() : nullptr;
-    if (!link || !link->IsAlive() || !link->GetParentJob()) return false;
+    if (!cont_.job_ || !cont_.job_->GetLiveParentJob()) return false;
     if (cont_.processState_ != SjReady) return true;
     // an earlier stay that sent this one ahead leaves first
     CStackEntry* first = cont_.stack_ ? cont_.stack_->First() : nullptr;
@@ -532,11 +531,7 @@ double CStation::MergeEntryLoad(CStationJob* sj, CPass* pass, CStationJobCont* r
     const CStep* mergeStep = CPass::GetStep(pass);
     if (!mergeStep || mergeStep->GetSplit().GetMergeKind() == SmNone) return load;
     CJob* cur = CStationJob::GetJob(sj);
-    auto liveParent = [](const CJob* job) -> CJob* {
-        CJobChildCont* link = job ? job->GetParent() : nullptr;
-        return link && link->IsAlive() ? link->GetParentJob() : nullptr;
-    };
-    CJob* parent = liveParent(cur);
+    CJob* parent = cur ? cur->GetLiveParentJob() : nullptr;
     if (!parent) return load;
     // the amount of job that its parent counts back, in the unit it was
     // split in (the merge step's for a parent linked by hand)
@@ -556,7 +551,7 @@ double CStation::MergeEntryLoad(CStationJob* sj, CPass* pass, CStationJobCont* r
         CStationJob* here = nullptr;
         for (CStationJob* p = parent->FirstStation(); p && !here; p = parent->NextStation(p))
             if (p->GetStation() == this && p->GetPass() == pass) here = p;
-        CJob* above = liveParent(parent);
+        CJob* above = parent->GetLiveParentJob();
         const double part = amount(cur);
         const double whole = parent->getSplitValue();
         if (here) {
@@ -583,9 +578,7 @@ double CStation::MergeEntryLoad(CStationJob* sj, CPass* pass, CStationJobCont* r
 }
 
 void CStation::MergeLeftAlone(CJob* job) {
-    CJobChildCont* link = job ? job->GetParent() : nullptr;
-    if (!link || !link->IsAlive() || !link->GetParentJob() || job->getSplitValue() <= 0 ||
-        job->countStations() != 1)
+    if (!job || !job->GetLiveParentJob() || job->getSplitValue() <= 0 || job->countStations() != 1)
         return;
     CStationJob* sj = job->FirstStation();
     CStation* st = sj->IsPlaced() ? sj->GetStation() : nullptr;
@@ -608,8 +601,7 @@ CStationJob* CStation::MergeJob(CStationJob* sj) {
     // nowhere else, merges on into its own parent.
     while (into && into != sj && into->GetMergeKind() != SmNone && into->GetSplitted() == 0) {
         CJob* job = into->GetJob();
-        CJobChildCont* link = job ? job->GetParent() : nullptr;
-        if (!link || !link->IsAlive() || !link->GetParentJob() || job->countStations() != 1) break;
+        if (!job || !job->GetLiveParentJob() || job->countStations() != 1) break;
         sj = into;
         into = MergeOne(sj);
     }

@@ -1722,7 +1722,8 @@ bool CStation::FitsOnceLeft(const CStationJob* sj, double claimed) const {
 TransferStatus CStation::precheckSpace(CStationJob* sj, CPass* pass,
                                        std::vector<CSpaceClaim>* claims, double* left) {
     double load = sj && sj->GetJob() ? EntryLoad(sj, pass, nullptr, nullptr, nullptr) : 0.0;
-    if (load != 0.0 && sj->GetJob()->GetParent()) load = MergeEntryLoad(sj, pass, nullptr, load);
+    if (sj && sj->GetJob() && sj->GetJob()->GetParent())
+        load = MergeEntryLoad(sj, pass, nullptr, load);
     if (std::isfinite(load)) {
         checkedLoad_ += load;
         if (claims) claims->push_back({this, load});

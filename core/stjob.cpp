@@ -1126,7 +1126,7 @@ TransferStatus CStationJob::CheckTransferSteps(CDate* date, bool* downFlag, long
         if (cont_.parallelCount_ != 0 && status != TsSplitCheck && WaitsForPartners(index))
             return R;
         if (status == TsAble && SequenceSuccessorExists()) return R;
-        if (job->GetParent() && (R == TsBusy || R == TsAble || R == TsWait) && WaitsToMerge(next)) {
+        if (job->GetParent() && (R == TsBusy || R == TsWait) && WaitsToMerge(next)) {
             canLeave_ = false;
             return TsBusy;
         }
@@ -1175,8 +1175,8 @@ TransferStatus CStationJob::CheckTransferSteps(CDate* date, bool* downFlag, long
     }
     // a part whose move enters its merge step further in (a technology or
     // a branch direction) waits as it does for a step of its own route
-    if (E == TsAble && (R == TsBusy || R == TsWait) && job->GetParent() &&
-        job->GetParent()->IsAlive() && TransferIsMerge() != SmNone) {
+    if (E == TsAble && (R == TsBusy || R == TsWait) && job->GetLiveParentJob() &&
+        TransferIsMerge() != SmNone) {
         CheckRollback(keep);
         if (date) date->Put(from);
         if (downFlag) *downFlag = false;
