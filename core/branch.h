@@ -17,6 +17,7 @@ class CBranch;
 class CDate;
 class CStationJob;
 class CStationJobCont;
+class CCheckList;
 struct CSpaceClaim;
 
 // A direction of a branch: a step with a probability, a tag and, when it
@@ -110,6 +111,11 @@ class TAV_API CBranch : public CTech {
     // entry checks compete for one place, so a station two of them lead to
     // counts the job there once.
     bool CountsOnce() const;
+    // Whether the record found, an earlier record of a check list at the
+    // station now checked under parent (the last record when null), meets
+    // that check first in the record of such a branch: the job counts there
+    // once. Records go up by their stack parents, else their predecessors.
+    static bool CountedOnceWith(CCheckList* list, CStationJobCont* found, CStationJobCont* parent);
     // Sets the type (invalid argument outside 0..4), then VerifyActiveProb.
     void PutType(int type);
     int GetParallelMin() const { return parallelMin_; }
@@ -191,9 +197,10 @@ class TAV_API CBranch : public CTech {
     void CheckLimits(int* min, int* max, int* attempts) const;
     // The minimum and the number of directions the pre-tests look at.
     void PrecheckLimits(int* min, int* attempts) const;
-    // The pre-tests, inside the branches of path.
+    // The pre-tests, inside the branches of path; starts holds where each
+    // branch of path began in claims.
     TransferStatus PrecheckSpaceIn(CStationJob* sj, std::vector<CSpaceClaim>* claims,
-                                   std::vector<const CBranch*>* path);
+                                   std::vector<const CBranch*>* path, std::vector<size_t>* starts);
     TransferStatus PrecheckDownIn(CStationJob* sj, bool* pending,
                                   std::vector<const CBranch*>* path);
 

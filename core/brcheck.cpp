@@ -132,6 +132,27 @@ bool CBranch::CountsOnce() const {
     return max <= 1;
 }
 
+bool CBranch::CountedOnceWith(CCheckList* list, CStationJobCont* found, CStationJobCont* parent) {
+    auto up = [](const CStationJobCont* r) {
+        return r->GetStackParent() ? r->GetStackParent() : r->NextLeft();
+    };
+    // Stack parents stand earlier in the list; the bound only ends a broken
+    // chain.
+    const int bound = list->Length() + 1;
+    std::vector<const CStationJobCont*> above;
+    int guard = bound;
+    for (const CStationJobCont* r = up(found); r && guard-- > 0; r = up(r)) above.push_back(r);
+    guard = bound;
+    for (const CStationJobCont* r = parent ? parent : list->Last(); r && guard-- > 0; r = up(r)) {
+        bool shared = false;
+        for (const CStationJobCont* a : above) shared = shared || a == r;
+        if (!shared) continue;
+        return CObject::GetObjType(r->GetStation()) == OtBranch &&
+               static_cast<const CBranch*>(r->GetStation())->CountsOnce();
+    }
+    return false;
+}
+
 void CBranch::PrecheckLimits(int* min, int* attempts) const {
     int max = 0;
     CheckLimits(min, &max, attempts);
@@ -295,7 +316,8 @@ TransferStatus CBranch::CheckEnter(CStationJob* sj, CPass** pass, CStationJobCon
 
 TransferStatus CBranch::precheckSpace(CStationJob* sj, std::vector<CSpaceClaim>* claims) {
     std::vector<const CBranch*> path;
-    return PrecheckSpaceIn(sj, claims, &path);
+    std::vector<size_t> starts;
+    return PrecheckSpaceIn(sj, claims, &path, &starts);
 }
 
 TransferStatus CBranch::precheckStationDown(CStationJob* sj, bool* pending) {
@@ -315,25 +337,34 @@ bool Inside(const CBranch* b, const std::vector<const CBranch*>* path) {
     return false;
 }
 
-// Whether station was claimed before in this pre-test inside a load or
-// balance branch that keeps one direction: the check counts the job there
-// once (CStation::CheckSpace) and claims nothing again.
+// Whether station was claimed before in this pre-test where the claim and
+// the stay asked now meet first in a load or balance branch that keeps one
+// direction: the check counts the job there once (CStation::CheckSpace) and
+// claims nothing again. A branch's claims follow its own start in claims
+// (starts, beside path), so a claim's innermost branch on path is the last
+// one that started before it.
 bool CountedBefore(const CObject* station, const std::vector<CSpaceClaim>* claims,
-                   const std::vector<const CBranch*>* path) {
+                   const std::vector<const CBranch*>* path, const std::vector<size_t>* starts) {
     bool load = false;
     for (const CBranch* b : *path) load = load || b->CountsOnce();
     if (!load) return false;
-    for (const CSpaceClaim& c : *claims)
-        if (c.station == station) return true;
+    for (size_t c = 0; c < claims->size(); ++c) {
+        if ((*claims)[c].station != station) continue;
+        size_t i = starts->size();
+        while (i > 0 && (*starts)[i - 1] > c) --i;
+        if (i > 0 && (*path)[i - 1]->CountsOnce()) return true;
+    }
     return false;
 }
 
 }  // namespace
 
 TransferStatus CBranch::PrecheckSpaceIn(CStationJob* sj, std::vector<CSpaceClaim>* claims,
-                                        std::vector<const CBranch*>* path) {
+                                        std::vector<const CBranch*>* path,
+                                        std::vector<size_t>* starts) {
     if (Inside(this, path)) return TsSpace;
     path->push_back(this);
+    starts->push_back(claims->size());
     CJob* job = CStationJob::GetJob(sj);
     int min = 0;
     int attempts = 0;
@@ -348,10 +379,10 @@ TransferStatus CBranch::PrecheckSpaceIn(CStationJob* sj, std::vector<CSpaceClaim
             CObject* target = s->GetStation();
             // the entry of a technology is not pre-tested: it counts as free
             TransferStatus status = TsAble;
-            if (IsStation(target) && !CountedBefore(target, claims, path))
+            if (IsStation(target) && !CountedBefore(target, claims, path, starts))
                 status = static_cast<CStation*>(target)->precheckSpace(sj, p, claims);
             else if (CObject::GetObjType(target) == OtBranch)
-                status = static_cast<CBranch*>(target)->PrecheckSpaceIn(sj, claims, path);
+                status = static_cast<CBranch*>(target)->PrecheckSpaceIn(sj, claims, path, starts);
             if (status != TsAble) {
                 while (claims->size() > base) {
                     claims->back().station->uncheckLoad(claims->back().load);
@@ -365,6 +396,7 @@ TransferStatus CBranch::PrecheckSpaceIn(CStationJob* sj, std::vector<CSpaceClaim
         if (attempts - i < min - count || count >= min) break;
     }
     path->pop_back();
+    starts->pop_back();
     return count < min ? TsSpace : TsAble;
 }
 

@@ -1593,7 +1593,7 @@ TransferStatus CStation::CheckEnter(CStationJob* sj, CPass* pass, CStationJobCon
     double quantity = 0.0;
     double load = EntryLoad(sj, pass, parent, &size, &quantity);
     if (merge != SmNone) load = MergeEntryLoad(sj, pass, parent, load);
-    const TransferStatus space = CheckSpace(job, sj, load);
+    const TransferStatus space = CheckSpace(sj, parent, load);
     if (space != TsAble) return space;
     if (!keep && !CStep::GetNetNeed(step) && !(setupList_ && setupList_->HasSetups()) &&
         !handlers_[ShEnterCheck]) {
@@ -1648,8 +1648,8 @@ TransferStatus CStation::CheckEnter(CStationJob* sj, CPass* pass, CStationJobCon
     return TsAble;
 }
 
-TransferStatus CStation::CheckSpace(CJob* job, CStationJob* sj, double load, double* left) {
-    (void)job;
+TransferStatus CStation::CheckSpace(CStationJob* sj, CStationJobCont* parent, double load,
+                                    double* left) {
     // An infinite load is never summed: it fits only where space does not count.
     const bool finite = std::isfinite(load);
     if (finite) {
@@ -1669,11 +1669,7 @@ TransferStatus CStation::CheckSpace(CJob* job, CStationJob* sj, double load, dou
         CStationJobCont* found = nullptr;
         for (CStationJobCont* c = list->Last(); c && !found; c = c->NextLeft())
             if (c->GetStation() == this) found = c;
-        for (CStationJobCont* c = found ? list->First() : nullptr; c && c != found;
-             c = c->NextRight()) {
-            if (CObject::GetObjType(c->GetStation()) != OtBranch) continue;
-            if (static_cast<CBranch*>(c->GetStation())->CountsOnce()) return TsAble;
-        }
+        if (found && CBranch::CountedOnceWith(list, found, parent)) return TsAble;
     }
     if (kill_ || space_ < 0) return TsAble;
     if (!finite) {
@@ -1815,7 +1811,7 @@ TransferStatus CStation::CheckSupply(CStationJob* sj, bool* pending) {
     }
     if (blockState_) return TsBlock;
     const double load = LoadOf(sj);
-    if (CheckSpace(sj->GetJob(), nullptr, load) != TsAble) {
+    if (CheckSpace(nullptr, nullptr, load) != TsAble) {
         if (pending) *pending = false;
         return TsSpace;
     }

@@ -310,8 +310,10 @@ class TAV_API CStation : public CObject {
     TransferStatus CheckEnter(CStationJob* sj, CPass* pass, CStationJobCont* parent, CDate* date,
                               long long limit, bool* pending, bool keep = true);
     // Claims load (0) or gives the claim back (27); left receives the space
-    // left on success. sj, when given, is the station job under check.
-    TransferStatus CheckSpace(CJob* job, CStationJob* sj, double load, double* left = nullptr);
+    // left on success. sj, when given, is the station job under check, and
+    // parent the record the entry is checked under.
+    TransferStatus CheckSpace(CStationJob* sj, CStationJobCont* parent, double load,
+                              double* left = nullptr);
     // The space test of the transfer precheck; claims nothing.
     TransferStatus precheckSpace(CStationJob* sj, CPass* pass);
     // The space test of a branch precheck: claims the load and appends the

@@ -151,7 +151,7 @@ TEST_F(CheckTest, OwnLoadCountsWhenLeaving) {
     CStationJob* sj = Placed(P(t, 1));
     CDate d;
     // can leave not set: its own load fills the machine
-    EXPECT_EQ(m->CheckSpace(sj->GetJob(), sj, 1.0), TsSpace);
+    EXPECT_EQ(m->CheckSpace(sj, nullptr, 1.0), TsSpace);
     EXPECT_EQ(sj->CheckTransfer(&d, nullptr, -1, TsAble), TsAble);
     EXPECT_TRUE(sj->CanLeave());
     EXPECT_TRUE(sj->CanEnter());
