@@ -62,13 +62,14 @@
 // last transfer status          CStationJob (stjob.h)
 //   marked by  every check of the stay's move; the pre-check tests only its
 //              obstacle again while that visibly persists; an obstacle of
-//              the next station goes to the full check while the job has a
-//              part out, while the stay returns to a partner stay or waits
-//              for its partners, and a refusal for the space at the stay's
-//              own station, made while it could not leave, once it is not
-//              busy and its own place would fit; a `busy` refusal of a split
-//              part waiting for its merge step stands while the wait holds
-//              (WaitsToMerge, asked again at each pre-check)
+//              the next station goes to the full check while the stay has
+//              a part to split off or the job a part out, while the stay
+//              returns to a partner stay or waits for its partners, and a
+//              refusal for the space at the stay's own station, made while
+//              it could not leave, once it is not busy and its own place
+//              would fit; a `busy` refusal of a split part waiting for its
+//              merge step stands while the wait holds (WaitsToMerge, asked
+//              again at each pre-check)
 //   checked    not apart: it is the stay's own state, which the walks of
 //              the memo check set alike; a loaded stay starts without one
 //              (the files carry none); its skip of a stay whose job was

@@ -1102,6 +1102,13 @@ TransferStatus CStationJob::CheckTransferSteps(CDate* date, bool* downFlag, long
         return R;
     }
     if (R == TsWait && PredecessorCanLeave()) return TsWait;
+    // A stay with parts still to split off stays, also past its forward
+    // time: the parts go on, the job follows them once its split has ended.
+    if (status == TsAble && IsSplitRegistered()) {
+        if (R != TsAble) return R;
+        canLeave_ = false;
+        return TsSplit;
+    }
     if (status == TsAble && HasLivingChild()) return R;
     // The leave check found a next pass before its handlers ran: a handler
     // that ended the route leaves the job standing at its last pass, as a
@@ -1217,7 +1224,8 @@ TransferStatus CStationJob::precheckTransfer(bool* downFlag, long long limit, CP
         case TsBlock:
             return CStation::GetBlockState(station) && station->FirstJob() != this ? last : TsAble;
         case TsSplit:
-            return cont_.splitted_ != 0 && job && job->getSplitValue() - cont_.splitted_ != 0
+            return (cont_.splitted_ != 0 && job && job->getSplitValue() - cont_.splitted_ != 0) ||
+                           IsSplitRegistered()
                        ? last
                        : TsAble;
         case TsPDown:
@@ -1226,8 +1234,8 @@ TransferStatus CStationJob::precheckTransfer(bool* downFlag, long long limit, CP
             return cont_.ready_ ? TsAble : last;
         case TsBusy:
             return cont_.processState_ != SjReady &&
-                           (HasLivingChild() || SequenceSuccessorExists() || noNext() ||
-                            WaitsToMerge(NextPass()))
+                           (IsSplitRegistered() || HasLivingChild() || SequenceSuccessorExists() ||
+                            noNext() || WaitsToMerge(NextPass()))
                        ? last
                        : TsAble;
         case TsHold: {
@@ -1251,14 +1259,17 @@ TransferStatus CStationJob::precheckTransfer(bool* downFlag, long long limit, CP
                     if (q->GetReturn()) returns = true;
             }
             if (returns || r) return TsAble;
-            return HasLivingChild() || SequenceSuccessorExists() || noNext() ? last : TsAble;
+            return IsSplitRegistered() || HasLivingChild() || SequenceSuccessorExists() || noNext()
+                       ? last
+                       : TsAble;
         }
         case TsSplitCheck:
             return TsAble;
         case TsWait: {
             CStackEntry* first = cont_.stack_ ? cont_.stack_->First() : nullptr;
             if (!first || first->getPredecessors()->getLength() == 0) return TsAble;
-            if (SequenceSuccessorExists() || HasLivingChild() || noNext()) return last;
+            if (IsSplitRegistered() || SequenceSuccessorExists() || HasLivingChild() || noNext())
+                return last;
             return PredecessorCanLeave() ? last : TsAble;
         }
         case TsLast:
@@ -1270,9 +1281,11 @@ TransferStatus CStationJob::precheckTransfer(bool* downFlag, long long limit, CP
     }
     if (SequenceSuccessor()) return TsAble;
     // The full check lets the stay go without asking its next station while
-    // the job has a part out, while the stay returns to a partner stay, or
-    // while it waits for its partners: the obstacle there is no answer then.
-    if (job && job->Children()->ListFirst() && HasLivingChild()) return TsAble;
+    // it has a part still to split off, while the job has a part out, while
+    // the stay returns to a partner stay, or while it waits for its partners:
+    // the obstacle there is no answer then.
+    if (IsSplitRegistered() || (job && job->Children()->ListFirst() && HasLivingChild()))
+        return TsAble;
     // (the return only after a leave: not busy, no predecessor to wait for)
     if (job && job->countStations() > 1 && IsBusy() <= SjReady &&
         !(cont_.stack_ && cont_.stack_->First() &&
