@@ -370,6 +370,8 @@ long long CStation::NextSplit(CStationJob** sjOut, TransferStatus* statusOut, bo
     ObjRef bestRef;
     TransferStatus bestStatus = TsError;
     bool bestPending = false;
+    // the best gave its records back to a candidate that did not replace it
+    bool bestLost = false;
     // Check handlers may place jobs here: the walk asks at most the stays
     // there when it began, and notes the next one before each check.
     int left = jobs_.ListLength();
@@ -378,8 +380,10 @@ long long CStation::NextSplit(CStationJob** sjOut, TransferStatus* statusOut, bo
         const long long r = sj->GetRestSplit();
         if (r >= 0 && (best < 0 || r < best) && MaySplit(sj)) {
             // the candidate held so far gives its loads back first
-            if (CStationJob* held = bestRef.GetAs<CStationJob>())
+            if (CStationJob* held = bestRef.GetAs<CStationJob>()) {
                 held->CheckRollback(nullptr, TsError);
+                bestLost = true;
+            }
             bool p = false;
             const TransferStatus s = SplitCheck(sj, &p);
             // a refusal keeps nothing (a move accepted at an infinite date
@@ -391,6 +395,7 @@ long long CStation::NextSplit(CStationJob** sjOut, TransferStatus* statusOut, bo
                 bestRef = ObjRef(sj);
                 bestStatus = s;
                 bestPending = p;
+                bestLost = false;
                 if (r == 0) break;
             }
         }
@@ -399,6 +404,19 @@ long long CStation::NextSplit(CStationJob** sjOut, TransferStatus* statusOut, bo
     }
     CStationJob* found = bestRef.GetAs<CStationJob>();
     if (!found) return -1;
+    // Its check is made again, so that a split claimed holds the records its
+    // execution enters, as the check just answered.
+    if (bestLost && found->GetList() == &jobs_ && bestStatus == TsAble) {
+        bool p = false;
+        const TransferStatus s = SplitCheck(found, &p);
+        if (s != TsAble && found->GetCheckLength()) found->CheckRollback(nullptr, TsError);
+        if (s != TsAble && found->IsSplitStopped()) {
+            if (pendingOut) *pendingOut = true;
+            return -1;
+        }
+        bestStatus = s;
+        bestPending = p;
+    }
     if (sjOut) *sjOut = found;
     if (statusOut) *statusOut = bestStatus;
     if (pendingOut) *pendingOut = bestPending;
