@@ -68,8 +68,8 @@
 //              refusal for the space at the stay's own station, made while
 //              it could not leave, once it is not busy and its own place
 //              would fit; a `busy` refusal of a split part waiting for its
-//              merge step stands while the wait holds (WaitsToMerge, asked
-//              again at each pre-check)
+//              merge step stands while the wait holds (WaitsToMerge and
+//              WaitsAtMerge, asked again at each pre-check)
 //   checked    not apart: it is the stay's own state, which the walks of
 //              the memo check set alike; a loaded stay starts without one
 //              (the files carry none); its skip of a stay whose job was

@@ -230,6 +230,13 @@ bool CStationJob::WaitsToMerge(const CPass* next) const {
     return first && first->getPredecessors()->getLength() != 0;
 }
 
+bool CStationJob::WaitsAtMerge() const {
+    if (cont_.mergeKind_ == SmNone || cont_.splitted_ != 0) return false;
+    if (!cont_.job_ || !cont_.job_->GetLiveParentJob()) return false;
+    CStackEntry* first = cont_.stack_ ? cont_.stack_->First() : nullptr;
+    return first && first->getPredecessors()->getLength() != 0;
+}
+
 void CStationJob::RegisterSplit() {
     CStation* s = cont_.placed_ ? GetStation() : nullptr;
     // only a stay in its station's list is counted there

@@ -1133,7 +1133,8 @@ TransferStatus CStationJob::CheckTransferSteps(CDate* date, bool* downFlag, long
         if (cont_.parallelCount_ != 0 && status != TsSplitCheck && WaitsForPartners(index))
             return R;
         if (status == TsAble && SequenceSuccessorExists()) return R;
-        if (job->GetParent() && (R == TsBusy || R == TsWait) && WaitsToMerge(next)) {
+        if (job->GetParent() && (R == TsBusy || R == TsWait) &&
+            (WaitsToMerge(next) || WaitsAtMerge())) {
             canLeave_ = false;
             return TsBusy;
         }
@@ -1235,7 +1236,7 @@ TransferStatus CStationJob::precheckTransfer(bool* downFlag, long long limit, CP
         case TsBusy:
             return cont_.processState_ != SjReady &&
                            (IsSplitRegistered() || HasLivingChild() || SequenceSuccessorExists() ||
-                            noNext() || WaitsToMerge(NextPass()))
+                            noNext() || WaitsToMerge(NextPass()) || WaitsAtMerge())
                        ? last
                        : TsAble;
         case TsHold: {

@@ -521,6 +521,10 @@ class TAV_API CStationJob : public CObject, public CListEntry<CStationJob> {
     // stands: it moves there once that work ends and that stay has left, so
     // that it merges once.
     bool WaitsToMerge(const CPass* next) const;
+    // A part made whole at its merge step by its own parts while earlier
+    // stays of it still stand: it stays there, and merges on once those
+    // have left (CStation::MergeLeftAlone).
+    bool WaitsAtMerge() const;
     bool IsListedByJob() const;
     // Whether the sequence ancestor of an entry of the route stack, walked
     // from the innermost, can leave its station now.
