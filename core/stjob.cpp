@@ -1104,7 +1104,8 @@ TransferStatus CStationJob::CheckTransferSteps(CDate* date, bool* downFlag, long
     if (R == TsWait && PredecessorCanLeave()) return TsWait;
     // A stay with parts still to split off stays, also past its forward
     // time: the parts go on, the job follows them once its split has ended.
-    if (status == TsAble && IsSplitRegistered()) {
+    // One whose split stopped before any part went goes on whole.
+    if (status == TsAble && WaitsForSplit()) {
         if (R != TsAble) return R;
         canLeave_ = false;
         return TsSplit;
@@ -1226,7 +1227,7 @@ TransferStatus CStationJob::precheckTransfer(bool* downFlag, long long limit, CP
             return CStation::GetBlockState(station) && station->FirstJob() != this ? last : TsAble;
         case TsSplit:
             return (cont_.splitted_ != 0 && job && job->getSplitValue() - cont_.splitted_ != 0) ||
-                           IsSplitRegistered()
+                           WaitsForSplit()
                        ? last
                        : TsAble;
         case TsPDown:
@@ -1235,7 +1236,7 @@ TransferStatus CStationJob::precheckTransfer(bool* downFlag, long long limit, CP
             return cont_.ready_ ? TsAble : last;
         case TsBusy:
             return cont_.processState_ != SjReady &&
-                           (IsSplitRegistered() || HasLivingChild() || SequenceSuccessorExists() ||
+                           (WaitsForSplit() || HasLivingChild() || SequenceSuccessorExists() ||
                             noNext() || WaitsToMerge(NextPass()) || WaitsAtMerge())
                        ? last
                        : TsAble;
@@ -1260,7 +1261,7 @@ TransferStatus CStationJob::precheckTransfer(bool* downFlag, long long limit, CP
                     if (q->GetReturn()) returns = true;
             }
             if (returns || r) return TsAble;
-            return IsSplitRegistered() || HasLivingChild() || SequenceSuccessorExists() || noNext()
+            return WaitsForSplit() || HasLivingChild() || SequenceSuccessorExists() || noNext()
                        ? last
                        : TsAble;
         }
@@ -1269,7 +1270,7 @@ TransferStatus CStationJob::precheckTransfer(bool* downFlag, long long limit, CP
         case TsWait: {
             CStackEntry* first = cont_.stack_ ? cont_.stack_->First() : nullptr;
             if (!first || first->getPredecessors()->getLength() == 0) return TsAble;
-            if (IsSplitRegistered() || SequenceSuccessorExists() || HasLivingChild() || noNext())
+            if (WaitsForSplit() || SequenceSuccessorExists() || HasLivingChild() || noNext())
                 return last;
             return PredecessorCanLeave() ? last : TsAble;
         }
@@ -1285,8 +1286,7 @@ TransferStatus CStationJob::precheckTransfer(bool* downFlag, long long limit, CP
     // it has a part still to split off, while the job has a part out, while
     // the stay returns to a partner stay, or while it waits for its partners:
     // the obstacle there is no answer then.
-    if (IsSplitRegistered() || (job && job->Children()->ListFirst() && HasLivingChild()))
-        return TsAble;
+    if (WaitsForSplit() || (job && job->Children()->ListFirst() && HasLivingChild())) return TsAble;
     // (the return only after a leave: not busy, no predecessor to wait for)
     if (job && job->countStations() > 1 && IsBusy() <= SjReady &&
         !(cont_.stack_ && cont_.stack_->First() &&

@@ -330,6 +330,11 @@ class TAV_API CStationJob : public CObject, public CListEntry<CStationJob> {
     // Stops or releases the split: the station job is blocked meanwhile.
     void PutSplitStopp(bool stop);
     bool IsSplitRegistered() const { return cont_.splitRegistered_ != 0; }
+    // A part is planned and its split not stopped: the stay waits for it to
+    // go. A split stopped before its first part lets the job go on whole.
+    bool WaitsForSplit() const {
+        return cont_.splitRegistered_ != 0 && (!cont_.splitStopped_ || cont_.splitted_ != 0);
+    }
     // Throw the null-pointer exception naming the operation for null.
     static void PutNextSplit(CStationJob* sj);
     static void PutSplitQuan(CStationJob* sj, double x);
