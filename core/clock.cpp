@@ -45,7 +45,7 @@ void CClock::StartAt(CSwitch* s) {
     // the switch chosen decides alone
     recalc_ = true;
     dueAt_ = -1;
-    chosen_ = true;
+    chosenAt_ = Watch;
 }
 
 int CClock::GetNextIndex() {
@@ -71,7 +71,7 @@ long long CClock::RestartOccurrence(int i) {
     const long long length = cycleLength_, count = cycleCount_, position = position_;
     const long long lastTick = lastTick_, dueAt = dueAt_, passedAt = passedAt_;
     const bool recalc = recalc_;
-    const bool chosen = chosen_;
+    const long long chosenAt = chosenAt_;
     // as a loaded clock: no tick yet
     lastTick_ = -1;
     passedAt_ = -1;
@@ -86,14 +86,14 @@ long long CClock::RestartOccurrence(int i) {
     dueAt_ = dueAt;
     passedAt_ = passedAt;
     recalc_ = recalc;
-    chosen_ = chosen;
+    chosenAt_ = chosenAt;
     return at;
 }
 
 void CClock::Mark() {
     if (!recalc_ && lastTick_ != Watch && Occurrence() == Watch) dueAt_ = Watch;
     recalc_ = true;
-    chosen_ = false;
+    chosenAt_ = -1;
 }
 
 long long CClock::GetNextClock() {
@@ -139,6 +139,8 @@ void CClock::Advance() {
 void CClock::Recalc() {
     const long long w = Watch;
     const bool due = dueAt_ == w;
+    // a choice made at another model time no longer holds
+    const bool chosen = chosenAt_ == w;
     dueAt_ = -1;
     CList<CSwitch>* list = GetSwitches();
     CSwitch* next = next_.GetAs<CSwitch>();
@@ -173,7 +175,7 @@ void CClock::Recalc() {
         // held later than the position, the switches dated at it came there
         // since the clock passed it: they tick (unless the clock ticked at
         // this time, below)
-        if (!chosen_ && (next->IsInf() || next->GetDate() > position_))
+        if (!chosen && (next->IsInf() || next->GetDate() > position_))
             while (next->NextLeft() && !next->NextLeft()->IsInf() &&
                    next->NextLeft()->GetDate() == position_)
                 next = next->NextLeft();

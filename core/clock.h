@@ -10,11 +10,12 @@
 //
 // The next switch is cached with the cycle count; an edit, `next` or `watch`
 // marks the clock, and the next question recalculates from the model time.
-// The switch held is where the walk starts: of the switches dated at the
-// model time, it and those after it tick then. A recalculation at the model
-// time of the clock's last tick answers the first occurrence after that
-// time, so a clock edited at its tick does not tick again at that instant;
-// one edited at that instant before its tick keeps the tick. A `next` that
+// The switch held is where the walk starts; one chosen by `next` decides at
+// the model time of the choice: of the switches dated then, it and those
+// after it tick. A recalculation at the model time of the clock's last tick
+// answers the first occurrence after that time, so a clock edited at its
+// tick does not tick again at that instant; one edited at that instant
+// before its tick keeps the tick. A `next` that
 // starts the walk past a tick at the model time counts that tick as made,
 // as it was in the clock a saved `next` line comes from.
 #ifndef TAV_CLOCK_H
@@ -67,6 +68,7 @@ class TAV_API CClock : public CShift {
         lastTick_ = -1;
         dueAt_ = -1;
         passedAt_ = -1;
+        chosenAt_ = -1;
     }
     // The tick at Watch. When a station monitor would refuse the snapshot
     // (its last period starts later), throws its message before anything
@@ -123,9 +125,10 @@ class TAV_API CClock : public CShift {
     // the model time at which `next` started the walk past a tick due then
     // (which counts as made), -1 when none
     long long passedAt_ = -1;
-    // the switch held was chosen (`next`, a restart), not reached by ticks:
-    // switches dated at the position before it count as passed
-    bool chosen_ = false;
+    // the model time at which the switch held was chosen (`next`, a
+    // restart), not reached by ticks, -1 when none: in a recalculation at
+    // that time the switches dated at the position before it count as passed
+    long long chosenAt_ = -1;
 };
 
 // Marks every clock for recalculation (the model time was set).
