@@ -493,7 +493,22 @@ void CObjectFeatures::NoteForeignNamespace() {
     if (!ns || IsGone(ns)) return;
     Namespace* n = AsNs(ns);
     if (n->deleteProc == NSDeleteMessage || n->deleteProc == NSMadeForNames) return;
-    if (n->cmdTable.numEntries > 0 || n->childTable.numEntries > 0) foreignNs_ = n->nsId;
+    if (n->childTable.numEntries > 0) {
+        foreignNs_ = n->nsId;
+        return;
+    }
+    // `this` and `context` another object left here are replaced, not another's
+    Tcl_HashSearch search;
+    for (Tcl_HashEntry* h = Tcl_FirstHashEntry(&n->cmdTable, &search); h;
+         h = Tcl_NextHashEntry(&search)) {
+        const Command* cmd = static_cast<Command*>(Tcl_GetHashValue(h));
+        const char* name = static_cast<const char*>(Tcl_GetHashKey(&n->cmdTable, h));
+        if ((cmd->deleteProc == DeleteThisCommand && strcmp(name, "this") == 0) ||
+            (cmd->deleteProc == DeleteContextCommand && strcmp(name, "context") == 0))
+            continue;
+        foreignNs_ = n->nsId;
+        return;
+    }
 }
 
 void CObjectFeatures::NoteForeignNamespace(const char* simple) {
@@ -557,11 +572,18 @@ void CObjectFeatures::LetGo() {
 
 // Looks the namespace up under the current name when the one held is not
 // valid. A namespace that belongs to another library (its own client data)
-// is never taken.
+// is never taken. One held before and not found again is left behind
+// without the record's commands.
 void CObjectFeatures::UpdateNamespace() {
     if (nsValid_ && namespace_ && !IsGone(namespace_)) return;
+    Tcl_Namespace* held = namespace_ && !IsGone(namespace_) ? namespace_ : nullptr;
     if (namespace_) LetGo();
     nsValid_ = false;
+    FindNamespace();
+    if (held && held != namespace_) DropCommands(held);
+}
+
+void CObjectFeatures::FindNamespace() {
     // a command being deleted still has its name while its object goes
     if (!command_ || !AsCmd(command_)->hPtr) return;
     if (!IsSubObject() && !MayHaveNamespace()) return;
@@ -572,6 +594,23 @@ void CObjectFeatures::UpdateNamespace() {
     if (!ours && (n->deleteProc || n->clientData || n->earlyDeleteProc || n->nsId == foreignNs_))
         return;
     Adopt(ns);
+}
+
+// Readers come here: only a deletion that runs no script is made. A command
+// watched by a trace or imported elsewhere stays until the record, or the
+// next object of that name, puts its own in its place.
+void CObjectFeatures::DropCommands(Tcl_Namespace* ns) {
+    auto drop = [&](Tcl_Command* slot, const char* name) {
+        if (!IsCommandAt(*slot, ns, name)) return;
+        Command* cmd = AsCmd(*slot);
+        if (cmd->tracePtr || cmd->importRefPtr ||
+            RenameUnderWay(interp_, [&](Command* c) { return c == cmd; }))
+            return;
+        Disowned own(std::exchange(*slot, nullptr));
+        own.Delete(interp_);
+    };
+    drop(&thisCommand_, "this");
+    drop(&contextCommand_, "context");
 }
 
 Tcl_Namespace* CObjectFeatures::GetNamespace() {

@@ -158,6 +158,10 @@ class TAV_API CObjectFeatures {
     void UpdateCmd();
     void UpdateCmdSlow();
     void UpdateNamespace();
+    // Takes the namespace under the current name unless it is another's.
+    void FindNamespace();
+    // Deletes the record's `this` and `context` in ns, a namespace it let go.
+    void DropCommands(Tcl_Namespace* ns);
     // Makes ns the record's namespace; a record that had it forgets it.
     void Adopt(Tcl_Namespace* ns);
     // The record lets go of its namespace: Tcl's deletion of it no longer
