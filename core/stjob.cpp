@@ -949,6 +949,9 @@ T LookUp(CCheckList* list, CStack* stack, T def, CPass* pass, CStationJobCont* r
     for (CStationJobCont* r = record ? record : list->Last(); r && guard-- > 0;
          r = r->GetStackParent() ? r->GetStackParent() : r->NextLeft()) {
         if (CPass* p = r->GetCheckedPass()) {
+            // a pass that calls a technology ends the lookup, as it ends the
+            // joins of the stay that enters
+            if (CObject::GetObjType(p->GetStation()) == OtTech) return def;
             const T v = (p->*get)();
             if (v != inherit) return v;
         }
