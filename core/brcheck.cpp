@@ -337,24 +337,26 @@ bool Inside(const CBranch* b, const std::vector<const CBranch*>* path) {
     return false;
 }
 
-// Whether station was claimed before in this pre-test where the claim and
-// the stay asked now meet first in a load or balance branch that keeps one
-// direction: the check counts the job there once (CStation::CheckSpace) and
-// claims nothing again. A branch's claims follow its own start in claims
-// (starts, beside path), so a claim's innermost branch on path is the last
-// one that started before it.
-bool CountedBefore(const CObject* station, const std::vector<CSpaceClaim>* claims,
-                   const std::vector<const CBranch*>* path, const std::vector<size_t>* starts) {
+// What station's claims in this pre-test hold where the claim and the stay
+// asked now meet first in a load or balance branch that keeps one direction,
+// or -1 for none: the check counts the job there once (CStation::CheckSpace),
+// so the stay claims only what it needs beyond that. A branch's claims follow
+// its own start in claims (starts, beside path), so a claim's innermost
+// branch on path is the last one that started before it.
+double CoveredBefore(const CObject* station, const std::vector<CSpaceClaim>* claims,
+                     const std::vector<const CBranch*>* path, const std::vector<size_t>* starts) {
     bool load = false;
     for (const CBranch* b : *path) load = load || b->CountsOnce();
-    if (!load) return false;
+    if (!load) return -1.0;
+    double covered = -1.0;
     for (size_t c = 0; c < claims->size(); ++c) {
         if ((*claims)[c].station != station) continue;
         size_t i = starts->size();
         while (i > 0 && (*starts)[i - 1] > c) --i;
-        if (i > 0 && (*path)[i - 1]->CountsOnce()) return true;
+        if (i > 0 && (*path)[i - 1]->CountsOnce())
+            covered = (covered < 0 ? 0.0 : covered) + (*claims)[c].load;
     }
-    return false;
+    return covered;
 }
 
 }  // namespace
@@ -379,8 +381,9 @@ TransferStatus CBranch::PrecheckSpaceIn(CStationJob* sj, std::vector<CSpaceClaim
             CObject* target = s->GetStation();
             // the entry of a technology is not pre-tested: it counts as free
             TransferStatus status = TsAble;
-            if (IsStation(target) && !CountedBefore(target, claims, path, starts))
-                status = static_cast<CStation*>(target)->precheckSpace(sj, p, claims);
+            if (IsStation(target))
+                status = static_cast<CStation*>(target)->precheckSpace(
+                    sj, p, claims, nullptr, CoveredBefore(target, claims, path, starts));
             else if (CObject::GetObjType(target) == OtBranch)
                 status = static_cast<CBranch*>(target)->PrecheckSpaceIn(sj, claims, path, starts);
             if (status != TsAble) {

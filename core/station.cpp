@@ -1,5 +1,6 @@
 #include "station.h"
 
+#include <algorithm>
 #include <bit>
 #include <cassert>
 #include <cmath>
@@ -1664,12 +1665,21 @@ TransferStatus CStation::CheckSpace(CStationJob* sj, CStationJobCont* parent, do
         }
         checkedLoad_ = checkedLoad_ - load > 0 ? checkedLoad_ - load : 0.0;
     };
+    // Stays counted once with earlier ones here claim in full, and are
+    // tested only for what they need beyond the largest of those.
+    double shared = 0.0;
     if (sj) {
         CCheckList* list = sj->GetCheckedStations();
-        CStationJobCont* found = nullptr;
-        for (CStationJobCont* c = list->Last(); c && !found; c = c->NextLeft())
-            if (c->GetStation() == this) found = c;
-        if (found && CBranch::CountedOnceWith(list, found, parent)) return TsAble;
+        bool once = false;
+        double most = 0.0;
+        for (CStationJobCont* c = list->First(); c; c = c->NextRight()) {
+            if (c->GetStation() != this || !CBranch::CountedOnceWith(list, c, parent)) continue;
+            once = true;
+            // a claim of another transfer level is not in this level's sum
+            if (transfLevel <= 0 || c->claimLevel_ == transfLevel) shared += c->claimedLoad_;
+            most = std::max(most, c->claimedLoad_);
+        }
+        if (once && !(load > most)) return TsAble;
     }
     if (kill_ || space_ < 0) return TsAble;
     if (!finite) {
@@ -1681,7 +1691,7 @@ TransferStatus CStation::CheckSpace(CStationJob* sj, CStationJobCont* parent, do
         const double own = LoadOf(sj);
         if (std::isfinite(own)) capacity += own;
     }
-    const double claimed = transfLevel > 0 ? levelLoads_[transfLevel] : checkedLoad_;
+    const double claimed = (transfLevel > 0 ? levelLoads_[transfLevel] : checkedLoad_) - shared;
     const double rest = total_.InfiniteCount() ? -HUGE_VAL : capacity - claimed - total_.Finite();
     if (rest >= 0) {
         if (left) *left = rest;
@@ -1716,10 +1726,16 @@ bool CStation::FitsOnceLeft(const CStationJob* sj, double claimed) const {
 }
 
 TransferStatus CStation::precheckSpace(CStationJob* sj, CPass* pass,
-                                       std::vector<CSpaceClaim>* claims, double* left) {
+                                       std::vector<CSpaceClaim>* claims, double* left,
+                                       double covered) {
     double load = sj && sj->GetJob() ? EntryLoad(sj, pass, nullptr, nullptr, nullptr) : 0.0;
     if (sj && sj->GetJob() && sj->GetJob()->GetParent())
         load = MergeEntryLoad(sj, pass, nullptr, load);
+    // counted once with claims of covered in all: only the excess is claimed
+    if (covered >= 0) {
+        if (!(load > covered)) return TsAble;
+        load -= covered;
+    }
     if (std::isfinite(load)) {
         checkedLoad_ += load;
         if (claims) claims->push_back({this, load});

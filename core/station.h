@@ -317,9 +317,11 @@ class TAV_API CStation : public CObject {
     // The space test of the transfer precheck; claims nothing.
     TransferStatus precheckSpace(CStationJob* sj, CPass* pass);
     // The space test of a branch precheck: claims the load and appends the
-    // claim to claims, to be given back by uncheckLoad.
+    // claim to claims, to be given back by uncheckLoad. covered, when not
+    // negative, is what claims counted once with this stay hold here: only
+    // the load beyond it is claimed and tested.
     TransferStatus precheckSpace(CStationJob* sj, CPass* pass, std::vector<CSpaceClaim>* claims,
-                                 double* left = nullptr);
+                                 double* left = nullptr, double covered = -1.0);
     // A stay standing here, not busy, that could not leave at its last
     // check: whether it fits, claimed counted, once its own place counts.
     // The pre-tests leave that to the full check.
