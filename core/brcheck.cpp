@@ -132,25 +132,45 @@ bool CBranch::CountsOnce() const {
     return max <= 1;
 }
 
-bool CBranch::CountedOnceWith(CCheckList* list, CStationJobCont* found, CStationJobCont* parent) {
+const CStationJobCont* CBranch::DirectionOf(CCheckList* list, const CStationJobCont* record,
+                                            const CStationJobCont* meet) {
+    int guard = list->Length() + 1;
+    for (const CStationJobCont* r = record; r && guard-- > 0;) {
+        const CStationJobCont* next = r->GetStackParent() ? r->GetStackParent() : r->NextLeft();
+        if (next == meet) return r;
+        r = next;
+    }
+    return nullptr;
+}
+
+const CStationJobCont* CBranch::OnceMeeting(CCheckList* list, const CStationJobCont* found,
+                                            const CStationJobCont* parent,
+                                            const CStationJobCont** foundDir,
+                                            const CStationJobCont** ownDir) {
     auto up = [](const CStationJobCont* r) {
         return r->GetStackParent() ? r->GetStackParent() : r->NextLeft();
     };
     // Stack parents stand earlier in the list; the bound only ends a broken
     // chain.
     const int bound = list->Length() + 1;
-    std::vector<const CStationJobCont*> above;
+    std::vector<const CStationJobCont*> chain{found};
     int guard = bound;
-    for (const CStationJobCont* r = up(found); r && guard-- > 0; r = up(r)) above.push_back(r);
+    for (const CStationJobCont* r = up(found); r && guard-- > 0; r = up(r)) chain.push_back(r);
     guard = bound;
-    for (const CStationJobCont* r = parent ? parent : list->Last(); r && guard-- > 0; r = up(r)) {
-        bool shared = false;
-        for (const CStationJobCont* a : above) shared = shared || a == r;
-        if (!shared) continue;
-        return CObject::GetObjType(r->GetStation()) == OtBranch &&
-               static_cast<const CBranch*>(r->GetStation())->CountsOnce();
+    const CStationJobCont* below = nullptr;
+    for (const CStationJobCont* r = parent ? parent : list->Last(); r && guard-- > 0;
+         below = r, r = up(r)) {
+        size_t i = 1;
+        while (i < chain.size() && chain[i] != r) ++i;
+        if (i == chain.size()) continue;
+        if (CObject::GetObjType(r->GetStation()) != OtBranch ||
+            !static_cast<const CBranch*>(r->GetStation())->CountsOnce())
+            return nullptr;
+        if (foundDir) *foundDir = chain[i - 1];
+        if (ownDir) *ownDir = below;
+        return r;
     }
-    return false;
+    return nullptr;
 }
 
 void CBranch::PrecheckLimits(int* min, int* attempts) const {

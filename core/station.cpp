@@ -1665,21 +1665,41 @@ TransferStatus CStation::CheckSpace(CStationJob* sj, CStationJobCont* parent, do
         }
         checkedLoad_ = checkedLoad_ - load > 0 ? checkedLoad_ - load : 0.0;
     };
-    // Stays counted once with earlier ones here claim in full, and are
-    // tested only for what they need beyond the largest of those.
+    // Stays counted once with earlier ones here (directions of one branch
+    // that keeps one) claim in full; a stay is tested for its direction's
+    // stays here against the largest other direction's, and needs room only
+    // beyond that.
     double shared = 0.0;
     if (sj) {
         CCheckList* list = sj->GetCheckedStations();
-        bool once = false;
-        double most = 0.0;
-        for (CStationJobCont* c = list->First(); c; c = c->NextRight()) {
-            if (c->GetStation() != this || !CBranch::CountedOnceWith(list, c, parent)) continue;
-            once = true;
-            // a claim of another transfer level is not in this level's sum
-            if (transfLevel <= 0 || c->claimLevel_ == transfLevel) shared += c->claimedLoad_;
-            most = std::max(most, c->claimedLoad_);
+        const CStationJobCont* meet = nullptr;
+        const CStationJobCont* own = nullptr;
+        for (CStationJobCont* c = list->First(); c && !meet; c = c->NextRight())
+            if (c->GetStation() == this)
+                meet = CBranch::OnceMeeting(list, c, parent, nullptr, &own);
+        if (meet) {
+            // the other directions' loads here, by the record they come through
+            std::vector<std::pair<const CStationJobCont*, double>> dirs;
+            double same = 0.0;
+            for (CStationJobCont* c = list->First(); c; c = c->NextRight()) {
+                if (c->GetStation() != this) continue;
+                const CStationJobCont* dir = CBranch::DirectionOf(list, c, meet);
+                if (!dir) continue;
+                if (dir == own) {
+                    same += c->claimedLoad_;
+                    continue;
+                }
+                auto it = std::find_if(dirs.begin(), dirs.end(),
+                                       [dir](const auto& d) { return d.first == dir; });
+                if (it == dirs.end()) it = dirs.insert(dirs.end(), {dir, 0.0});
+                it->second += c->claimedLoad_;
+                // a claim of another transfer level is not in this level's sum
+                if (transfLevel <= 0 || c->claimLevel_ == transfLevel) shared += c->claimedLoad_;
+            }
+            double most = 0.0;
+            for (const auto& d : dirs) most = std::max(most, d.second);
+            if (!(load + same > most)) return TsAble;
         }
-        if (once && !(load > most)) return TsAble;
     }
     if (kill_ || space_ < 0) return TsAble;
     if (!finite) {
