@@ -331,9 +331,11 @@ class TAV_API CStationJob : public CObject, public CListEntry<CStationJob> {
     void PutSplitStopp(bool stop);
     bool IsSplitRegistered() const { return cont_.splitRegistered_ != 0; }
     // A part is planned and its split not stopped: the stay waits for it to
-    // go. A split stopped before its first part lets the job go on whole.
+    // go. A split stopped before its first part lets the job go on whole once
+    // its work has ended.
     bool WaitsForSplit() const {
-        return cont_.splitRegistered_ != 0 && (!cont_.splitStopped_ || cont_.splitted_ != 0);
+        return cont_.splitRegistered_ != 0 &&
+               (!cont_.splitStopped_ || cont_.splitted_ != 0 || cont_.processState_ != SjReady);
     }
     // Throw the null-pointer exception naming the operation for null.
     static void PutNextSplit(CStationJob* sj);
