@@ -114,17 +114,16 @@ class TAV_API CBranch : public CTech {
     // The record of such a branch in which the record found, an earlier
     // record of a check list at the station now checked under parent (the
     // last record when null), meets that check first, or null: the job
-    // counts there once per direction of it. foundDir and ownDir get the
-    // records just below it on the two sides (null for the check itself).
-    // Records go up by their stack parents, else their predecessors.
+    // counts there once per direction of it. ownDir gets the record just
+    // below it on the check's side (null for the check itself). Records go
+    // up by their stack parents, else their predecessors.
+    static const CStationJobCont* OnceMeeting(CCheckList* list, const CStationJobCont* found,
+                                              const CStationJobCont* parent,
+                                              const CStationJobCont** ownDir);
     // The record just below meet on record's way up, or null when meet is
     // not on it.
     static const CStationJobCont* DirectionOf(CCheckList* list, const CStationJobCont* record,
                                               const CStationJobCont* meet);
-    static const CStationJobCont* OnceMeeting(CCheckList* list, const CStationJobCont* found,
-                                              const CStationJobCont* parent,
-                                              const CStationJobCont** foundDir,
-                                              const CStationJobCont** ownDir);
     // Sets the type (invalid argument outside 0..4), then VerifyActiveProb.
     void PutType(int type);
     int GetParallelMin() const { return parallelMin_; }

@@ -1,5 +1,6 @@
 // Branch entry checks: the directions a job takes, kept as candidates sorted
 // by possible entry date and load, and the cheap space and down pre-tests.
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <vector>
@@ -132,41 +133,40 @@ bool CBranch::CountsOnce() const {
     return max <= 1;
 }
 
+namespace {
+
+// A record's way up a check list: its stack parent, else its predecessor.
+const CStationJobCont* Up(const CStationJobCont* r) {
+    return r->GetStackParent() ? r->GetStackParent() : r->NextLeft();
+}
+
+}  // namespace
+
 const CStationJobCont* CBranch::DirectionOf(CCheckList* list, const CStationJobCont* record,
                                             const CStationJobCont* meet) {
+    // Stack parents stand earlier in the list; the bound only ends a broken
+    // chain.
     int guard = list->Length() + 1;
-    for (const CStationJobCont* r = record; r && guard-- > 0;) {
-        const CStationJobCont* next = r->GetStackParent() ? r->GetStackParent() : r->NextLeft();
-        if (next == meet) return r;
-        r = next;
-    }
+    for (const CStationJobCont* r = record; r && guard-- > 0; r = Up(r))
+        if (Up(r) == meet) return r;
     return nullptr;
 }
 
 const CStationJobCont* CBranch::OnceMeeting(CCheckList* list, const CStationJobCont* found,
                                             const CStationJobCont* parent,
-                                            const CStationJobCont** foundDir,
                                             const CStationJobCont** ownDir) {
-    auto up = [](const CStationJobCont* r) {
-        return r->GetStackParent() ? r->GetStackParent() : r->NextLeft();
-    };
-    // Stack parents stand earlier in the list; the bound only ends a broken
-    // chain.
     const int bound = list->Length() + 1;
-    std::vector<const CStationJobCont*> chain{found};
+    std::vector<const CStationJobCont*> above;
     int guard = bound;
-    for (const CStationJobCont* r = up(found); r && guard-- > 0; r = up(r)) chain.push_back(r);
+    for (const CStationJobCont* r = Up(found); r && guard-- > 0; r = Up(r)) above.push_back(r);
     guard = bound;
     const CStationJobCont* below = nullptr;
     for (const CStationJobCont* r = parent ? parent : list->Last(); r && guard-- > 0;
-         below = r, r = up(r)) {
-        size_t i = 1;
-        while (i < chain.size() && chain[i] != r) ++i;
-        if (i == chain.size()) continue;
+         below = r, r = Up(r)) {
+        if (std::find(above.begin(), above.end(), r) == above.end()) continue;
         if (CObject::GetObjType(r->GetStation()) != OtBranch ||
             !static_cast<const CBranch*>(r->GetStation())->CountsOnce())
             return nullptr;
-        if (foundDir) *foundDir = chain[i - 1];
         if (ownDir) *ownDir = below;
         return r;
     }

@@ -73,6 +73,12 @@ bool JobActive(const CStationJob* sj) {
     return CJob::IsSupplied(sj->GetJob()) && CJob::GetEnable(sj->GetJob());
 }
 
+// Whether an earlier stay of the job, which sent this one ahead, stands.
+bool SentAhead(CStack* stack) {
+    CStackEntry* first = stack ? stack->First() : nullptr;
+    return first && first->getPredecessors()->getLength() != 0;
+}
+
 // The stay whose next part SplitCheck checks: the part's first station is
 // no merge step of the splitting job's.
 const CStationJob* splitChecked = nullptr;
@@ -226,15 +232,13 @@ bool CStationJob::WaitsToMerge(const CPass* next) const {
     if (!cont_.job_ || !cont_.job_->GetLiveParentJob()) return false;
     if (cont_.processState_ != SjReady) return true;
     // an earlier stay that sent this one ahead leaves first
-    CStackEntry* first = cont_.stack_ ? cont_.stack_->First() : nullptr;
-    return first && first->getPredecessors()->getLength() != 0;
+    return SentAhead(cont_.stack_);
 }
 
 bool CStationJob::WaitsAtMerge() const {
     if (cont_.mergeKind_ == SmNone || cont_.splitted_ != 0) return false;
     if (!cont_.job_ || !cont_.job_->GetLiveParentJob()) return false;
-    CStackEntry* first = cont_.stack_ ? cont_.stack_->First() : nullptr;
-    return first && first->getPredecessors()->getLength() != 0;
+    return SentAhead(cont_.stack_);
 }
 
 void CStationJob::RegisterSplit() {

@@ -1675,8 +1675,7 @@ TransferStatus CStation::CheckSpace(CStationJob* sj, CStationJobCont* parent, do
         const CStationJobCont* meet = nullptr;
         const CStationJobCont* own = nullptr;
         for (CStationJobCont* c = list->First(); c && !meet; c = c->NextRight())
-            if (c->GetStation() == this)
-                meet = CBranch::OnceMeeting(list, c, parent, nullptr, &own);
+            if (c->GetStation() == this) meet = CBranch::OnceMeeting(list, c, parent, &own);
         if (meet) {
             // the other directions' loads here, by the record they come through
             std::vector<std::pair<const CStationJobCont*, double>> dirs;
